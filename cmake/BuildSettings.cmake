@@ -1,0 +1,29 @@
+# Settings supplied with the build. Each is a cache variable; secrets default to empty and are
+# set in an uncommitted local-settings.cmake beside the top CMakeLists.txt (see README).
+if(EXISTS ${CMAKE_SOURCE_DIR}/local-settings.cmake)
+  include(${CMAKE_SOURCE_DIR}/local-settings.cmake)
+endif()
+
+macro(tolvix_setting name default doc)
+  set(${name} "${default}" CACHE STRING "${doc}")
+endmacro()
+
+# Backend options.
+tolvix_setting(TOLVIX_FIREBASE_API_KEY "" "Backend web API key (secret)")
+tolvix_setting(TOLVIX_FIREBASE_APP_ID "1:000000000000:macos:0000000000000000000000" "Backend application id")
+tolvix_setting(TOLVIX_FIREBASE_SENDER_ID "000000000000" "Backend messaging sender id")
+tolvix_setting(TOLVIX_FIREBASE_PROJECT_ID "tolvix-online" "Backend project id")
+tolvix_setting(TOLVIX_FIREBASE_STORAGE_BUCKET "tolvix-online.appspot.com" "Backend storage bucket")
+tolvix_setting(TOLVIX_FIREBASE_BUNDLE_ID "com.tolvix.tolvix2" "Bundle identifier")
+# Administration API.
+tolvix_setting(TOLVIX_ADMIN_API_BASE_URL "http://127.0.0.1:3000" "Administration HTTP API base address")
+tolvix_setting(TOLVIX_ADMIN_API_TOKEN "" "Administration API header token (secret)")
+# Calls.
+tolvix_setting(TOLVIX_STUN_SERVER_HOST "stun.l.google.com" "STUN server host (port 19302)")
+# Web address the QR login screen shows.
+tolvix_setting(TOLVIX_SERVICE_WEB_ADDRESS "tolvix.online" "Service web address shown on the QR login screen")
+# Static map image service.
+tolvix_setting(TOLVIX_MAP_API_KEY "" "Static map API key (secret)")
+
+configure_file(${CMAKE_SOURCE_DIR}/app/core/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -1,0 +1,5 @@
+#include "generated_plugin_registrant.h"
+
+void registerGeneratedPlugins()
+{
+}
