@@ -1,12 +1,9 @@
 #include "app_entry.h"
 
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QUrl>
+#include "core/root_window.h"
 
 extern "C" int tolvix_app_main()
 {
-    auto *engine = new QQmlApplicationEngine(qApp);
-    engine->load(QUrl(QStringLiteral("qrc:/Tolvix/Tolvix.qml")));
-    return engine->rootObjects().isEmpty() ? 1 : 0;
+    core::prepareApplication();
+    return core::showRootWindow() ? 0 : 1;
 }

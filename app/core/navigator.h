@@ -1,0 +1,202 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcoroqmltask.h>
+
+#include "core/screen.h"
+#include "core/singleton.h"
+
+namespace core {
+
+// One entry of the route table. build turns the route's arguments into the page to show, or
+// answers nullopt when the arguments do not fit (the route then generates nothing and the
+// unknown-route handler decides).
+struct Route
+{
+    QString name;
+    std::function<std::optional<Screen>(const QVariant &arguments)> build;
+
+    // A route that always shows screen and ignores its arguments.
+    static Route fixed(const QString &name, Screen screen);
+    // A route whose page depends on (and is checked against) its arguments.
+    static Route generated(const QString &name,
+                           std::function<std::optional<Screen>(const QVariant &arguments)> build);
+};
+
+// The page stack of the one window. C++ owns the stack; the root window's StackView mirrors it
+// (see Tolvix.qml). Every push returns a task that completes with the page's result: the value
+// given to pop(), or a null QVariant when the page leaves the stack another way (replaced,
+// removed, reset). Awaiting it is optional: a dropped task is fine.
+//
+// Pages are built in the QML engine of the attached StackView; before one is attached (start-up,
+// logic tests) the stack holds the entries only and their items are built on attach.
+//
+// A page refuses a pop request (Escape, Alt+Left, the mouse back button, maybePop) with the
+// attached PopScope (below); pop() itself always pops.
+class Navigator : public QObject, public Singleton<Navigator>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int depth READ depth NOTIFY pagesChanged)
+    Q_PROPERTY(QStringList routeNames READ routeNames NOTIFY pagesChanged)
+    Q_PROPERTY(QList<QObject *> pageItems READ pageItemObjects NOTIFY pagesChanged)
+    Q_PROPERTY(bool canPop READ canPop NOTIFY pagesChanged)
+
+public:
+    explicit Navigator(SingletonKey);
+    ~Navigator() override;
+
+    struct Page
+    {
+        quint64 id = 0;
+        QString routeName;   // empty for a screen pushed directly
+        QVariant arguments;  // the route's arguments as given
+        Screen screen;
+        QPointer<QQuickItem> item; // null until built (no StackView attached yet)
+    };
+    using PagePredicate = std::function<bool(const Page &)>;
+
+    // Predicates for pushAndRemoveUntil / popUntil.
+    static PagePredicate removeAll(); // never true: every page goes
+    static PagePredicate untilRoute(const QString &routeName);
+
+    // ---- route table
+    void addRoute(Route route); // replaces a route of the same name
+    void setRoutes(const QList<Route> &routes);
+    // Called with the name when no route resolves it (or its arguments do not fit); answers the
+    // page to show instead.
+    void setUnknownRouteHandler(std::function<Screen(const QString &name)> handler);
+    void clearRoutes();
+    bool hasRoute(const QString &name) const;
+    // The page a name opens: the route's page, else the unknown-route handler's.
+    // Throws Failure("Unknown route: <name>") when neither gives one.
+    Screen resolve(const QString &name, const QVariant &arguments = {}) const;
+
+    // ---- navigation
+    QCoro::Task<QVariant> pushNamed(const QString &name, const QVariant &arguments = {});
+    QCoro::Task<QVariant> push(Screen screen, const QString &routeName = {});
+    // Replaces the top page; the replaced page's task completes with replacedResult.
+    QCoro::Task<QVariant> pushReplacementNamed(const QString &name, const QVariant &arguments = {},
+                                               const QVariant &replacedResult = {});
+    QCoro::Task<QVariant> pushReplacement(Screen screen, const QString &routeName = {},
+                                          const QVariant &replacedResult = {});
+    // Removes pages from the top until keep(page) holds (or none is left), then pushes.
+    QCoro::Task<QVariant> pushNamedAndRemoveUntil(const QString &name, PagePredicate keep,
+                                                  const QVariant &arguments = {});
+    QCoro::Task<QVariant> pushAndRemoveUntil(Screen screen, PagePredicate keep,
+                                             const QString &routeName = {});
+    // Removes pages from the top until keep(page) holds; the bottom page always stays.
+    void popUntil(const PagePredicate &keep);
+    // Clears the stack and opens the initial route (start-up).
+    void start(const QString &initialRoute, const QVariant &arguments = {});
+
+    // Pops the top page with result. False (nothing happens) when it is the only page.
+    Q_INVOKABLE bool pop(const QVariant &result = {});
+    // A pop request: a refusing page gets popRefused and stays; the only page stays too.
+    // True when a page was popped.
+    Q_INVOKABLE bool maybePop(const QVariant &result = {});
+    bool canPop() const { return m_pages.size() > 1; }
+    // The user's pop request (Escape, Alt+Left, the mouse back button): closes the top dialog or
+    // sheet when one is open, else maybePop(). True when something closed or the request was used.
+    Q_INVOKABLE bool back();
+
+    // For QML: open a route or a module type; the returned task's then() gets the result.
+    Q_INVOKABLE QCoro::QmlTask pushRoute(const QString &name, const QVariant &arguments = {});
+    Q_INVOKABLE QCoro::QmlTask pushType(const QString &typeName, const QVariantMap &properties = {});
+    Q_INVOKABLE QCoro::QmlTask replaceWithRoute(const QString &name, const QVariant &arguments = {});
+
+    // ---- reading the stack (tests, the mirror)
+    int depth() const { return int(m_pages.size()); }
+    const std::vector<Page> &pages() const { return m_pages; }
+    QStringList routeNames() const;
+    QList<QQuickItem *> pageItems() const;
+    QQuickItem *topItem() const;
+    const Page *top() const { return m_pages.empty() ? nullptr : &m_pages.back(); }
+
+    // ---- the view
+    // The root window hands over its StackView; pages are built in its engine. Items of the
+    // stack so far are built now.
+    Q_INVOKABLE void attach(QQuickItem *stackView);
+    Q_INVOKABLE void detach();
+    QQuickItem *stackView() const { return m_stackView; }
+
+    // Empties the stack (every waiting task completes with null), the route table and the view
+    // link (tests).
+    void reset();
+
+signals:
+    void pagesChanged();
+
+private slots:
+    void releaseRetiredSlot();
+
+private:
+    struct Pending;
+    QList<QObject *> pageItemObjects() const;
+    QCoro::Task<QVariant> pushEntry(Page page, std::size_t removeFrom, const QVariant &removedResult);
+    Page makePage(Screen screen, const QString &routeName, const QVariant &arguments);
+    void buildItem(Page &page);
+    void removeFrom(std::size_t index, const QVariant &topResult, const QVariant &otherResult);
+    void retire(QQuickItem *item);
+    void releaseRetired();
+    bool topRefusesPop() const;
+    std::size_t keptDepth(const PagePredicate &keep) const;
+
+    QList<Route> m_routes;
+    std::function<Screen(const QString &)> m_unknownRoute;
+    std::vector<Page> m_pages;
+    std::vector<std::shared_ptr<Pending>> m_pending; // parallel to m_pages
+    QPointer<QQuickItem> m_stackView;
+    QList<QPointer<QQuickItem>> m_retired;
+    quint64 m_nextId = 1;
+};
+
+// The pop refusal of a page (like a PopScope): set on the page's root item or any item inside it.
+//
+//   Page {
+//       PopScope.canPop: !state.showsShell
+//       PopScope.onPopRefused: state.onPopRefused()
+//   }
+class PopScopeAttached : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool canPop READ canPop WRITE setCanPop NOTIFY canPopChanged)
+public:
+    explicit PopScopeAttached(QObject *parent) : QObject(parent) {}
+    bool canPop() const { return m_canPop; }
+    void setCanPop(bool canPop);
+signals:
+    void canPopChanged();
+    // A pop request was refused because canPop is false.
+    void popRefused();
+
+private:
+    bool m_canPop = true;
+};
+
+class PopScope : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("PopScope is an attached property")
+    QML_ATTACHED(PopScopeAttached)
+public:
+    static PopScopeAttached *qmlAttachedProperties(QObject *object) { return new PopScopeAttached(object); }
+    // The scope set on item, or nullptr (it is not made by asking).
+    static PopScopeAttached *find(QObject *item);
+};
+
+} // namespace core

@@ -1,0 +1,306 @@
+#include "core/overlay_host.h"
+
+#include <QQmlEngine>
+#include <coroutine>
+
+#include "core/theme.h"
+#include "failure.h"
+
+namespace core {
+
+// Where a waiting showDialog/showBottomSheet parks until its overlay closes.
+struct OverlayEntry::Waiter
+{
+    std::coroutine_handle<> handle;
+    QVariant result;
+    bool done = false;
+
+    void complete(const QVariant &value)
+    {
+        if (done)
+            return;
+        done = true;
+        result = value;
+        if (auto h = std::exchange(handle, {}))
+            h.resume();
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<Waiter> waiter;
+        bool await_ready() const noexcept { return waiter->done; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
+        QVariant await_resume() const { return waiter->result; }
+    };
+};
+
+OverlayEntry::OverlayEntry(Kind kind, Screen screen, QObject *parent)
+    : QObject(parent), m_kind(kind), m_screen(std::move(screen)), m_waiter(std::make_shared<Waiter>())
+{
+}
+
+OverlayEntry::~OverlayEntry()
+{
+    if (m_content)
+        m_content->deleteLater();
+}
+
+OverlayHost::OverlayHost(SingletonKey) {}
+
+OverlayHost::~OverlayHost()
+{
+    reset();
+}
+
+// ---- snack bars
+
+void OverlayHost::showSnackBar(SnackBar snackBar)
+{
+    m_queue.append(std::move(snackBar));
+    if (!m_current)
+        showNextSnackBar();
+}
+
+void OverlayHost::showNextSnackBar()
+{
+    if (m_snackBarTimer)
+        m_snackBarTimer->cancel();
+    m_snackBarTimer.reset();
+    m_current.reset();
+    if (!m_queue.isEmpty()) {
+        m_current = m_queue.takeFirst();
+        m_shown.append(*m_current);
+        m_snackBarTimer = scheduler().singleShot(m_current->durationMs, this, [this] { showNextSnackBar(); });
+    }
+    emit snackBarChanged();
+}
+
+void OverlayHost::hideCurrentSnackBar()
+{
+    if (m_current)
+        showNextSnackBar();
+}
+
+void OverlayHost::clearSnackBars()
+{
+    m_queue.clear();
+    hideCurrentSnackBar();
+}
+
+void OverlayHost::triggerSnackBarAction()
+{
+    if (!m_current || m_current->actionLabel.isEmpty())
+        return;
+    std::function<void()> action = m_current->onAction;
+    hideCurrentSnackBar();
+    if (action)
+        action();
+}
+
+void OverlayHost::showSnackBarFromQml(const QVariantMap &options, const QJSValue &onAction)
+{
+    SnackBar snackBar;
+    snackBar.text = options.value(QStringLiteral("text")).toString();
+    snackBar.background = options.value(QStringLiteral("background")).value<QColor>();
+    snackBar.textColor = options.value(QStringLiteral("textColor")).value<QColor>();
+    snackBar.durationMs = options.value(QStringLiteral("durationMs"), 4000).toLongLong();
+    snackBar.floating = options.value(QStringLiteral("floating")).toBool();
+    snackBar.actionLabel = options.value(QStringLiteral("actionLabel")).toString();
+    snackBar.actionColor = options.value(QStringLiteral("actionColor")).value<QColor>();
+    if (onAction.isCallable())
+        snackBar.onAction = [onAction]() mutable { onAction.call(); };
+    showSnackBar(std::move(snackBar));
+}
+
+const SnackBar *OverlayHost::currentSnackBar() const
+{
+    return m_current ? &*m_current : nullptr;
+}
+
+QString OverlayHost::snackBarText() const
+{
+    return m_current ? m_current->text : QString();
+}
+
+QColor OverlayHost::snackBarBackground() const
+{
+    if (m_current && m_current->background.isValid())
+        return m_current->background;
+    return Theme::instance().inverseSurface();
+}
+
+QColor OverlayHost::snackBarTextColor() const
+{
+    if (m_current && m_current->textColor.isValid())
+        return m_current->textColor;
+    if (m_current && m_current->background.isValid())
+        return QColor(Qt::white);
+    return Theme::instance().inverseOnSurface();
+}
+
+bool OverlayHost::snackBarFloating() const
+{
+    return m_current && m_current->floating;
+}
+
+QString OverlayHost::snackBarActionLabel() const
+{
+    return m_current ? m_current->actionLabel : QString();
+}
+
+QColor OverlayHost::snackBarActionColor() const
+{
+    if (m_current && m_current->actionColor.isValid())
+        return m_current->actionColor;
+    return Theme::instance().inversePrimary();
+}
+
+// ---- dialogs and sheets
+
+QCoro::Task<QVariant> OverlayHost::showDialog(Screen content, DialogOptions options)
+{
+    auto *entry = new OverlayEntry(OverlayEntry::Kind::Dialog, std::move(content), this);
+    entry->m_dismissible = options.barrierDismissible;
+    return open(entry);
+}
+
+QCoro::Task<QVariant> OverlayHost::showBottomSheet(Screen content, SheetOptions options)
+{
+    auto *entry = new OverlayEntry(OverlayEntry::Kind::BottomSheet, std::move(content), this);
+    entry->m_dismissible = options.dismissible;
+    entry->m_sheet = options;
+    return open(entry);
+}
+
+QCoro::Task<bool> OverlayHost::confirm(Confirmation confirmation)
+{
+    const QVariant result = co_await showDialog(Screen::type(QStringLiteral("ConfirmationDialog"),
+                                                             {{QStringLiteral("title"), confirmation.title},
+                                                              {QStringLiteral("message"), confirmation.message},
+                                                              {QStringLiteral("verb"), confirmation.verb},
+                                                              {QStringLiteral("destructive"), confirmation.destructive},
+                                                              {QStringLiteral("cancelLabel"), confirmation.cancelLabel}}));
+    co_return result.toBool();
+}
+
+QCoro::Task<QVariant> OverlayHost::open(OverlayEntry *entry)
+{
+    try {
+        build(entry);
+    } catch (...) {
+        delete entry;
+        throw;
+    }
+    std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
+    m_overlays.append(entry);
+    emit overlaysChanged();
+    co_return co_await OverlayEntry::Waiter::Awaiter{waiter};
+}
+
+void OverlayHost::build(OverlayEntry *entry)
+{
+    if (entry->m_content || !m_layer)
+        return;
+    QQmlEngine *engine = qmlEngine(m_layer);
+    if (!engine)
+        return;
+    entry->m_content = createScreenItem(*engine, entry->m_screen, m_layer);
+    emit entry->contentChanged();
+}
+
+void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
+{
+    if (!m_overlays.removeOne(entry))
+        return;
+    std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
+    emit overlaysChanged();
+    entry->deleteLater();
+    waiter->complete(result);
+}
+
+bool OverlayHost::finish(QObject *from, const QVariant &result)
+{
+    for (OverlayEntry *entry : m_overlays) {
+        for (QObject *node = from; node; node = node->parent()) {
+            auto *item = qobject_cast<QQuickItem *>(node);
+            bool inside = node == entry->m_content;
+            for (QQuickItem *visual = item; visual && !inside; visual = visual->parentItem())
+                inside = visual == entry->m_content;
+            if (inside) {
+                closeEntry(entry, result);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool OverlayHost::close(const QVariant &result)
+{
+    if (OverlayEntry *entry = topOverlay()) {
+        closeEntry(entry, result);
+        return true;
+    }
+    return false;
+}
+
+bool OverlayHost::dismissTop()
+{
+    OverlayEntry *entry = topOverlay();
+    if (!entry)
+        return false;
+    if (entry->m_dismissible)
+        closeEntry(entry, {});
+    return true;
+}
+
+QList<QObject *> OverlayHost::overlayObjects() const
+{
+    QList<QObject *> list;
+    for (OverlayEntry *entry : m_overlays)
+        list << entry;
+    return list;
+}
+
+// ---- view
+
+void OverlayHost::attach(QQuickItem *layer)
+{
+    if (m_layer == layer)
+        return;
+    detach();
+    m_layer = layer;
+    if (!layer)
+        return;
+    connect(layer, &QObject::destroyed, this, [this] { m_layer = nullptr; });
+    for (OverlayEntry *entry : m_overlays)
+        build(entry);
+}
+
+void OverlayHost::detach()
+{
+    if (m_layer)
+        disconnect(m_layer, nullptr, this, nullptr);
+    m_layer = nullptr;
+}
+
+void OverlayHost::reset()
+{
+    if (m_snackBarTimer)
+        m_snackBarTimer->cancel();
+    m_snackBarTimer.reset();
+    m_current.reset();
+    m_queue.clear();
+    m_shown.clear();
+    detach();
+    const QList<OverlayEntry *> open = std::exchange(m_overlays, {});
+    emit snackBarChanged();
+    emit overlaysChanged();
+    for (OverlayEntry *entry : open) {
+        std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
+        delete entry;
+        waiter->complete({});
+    }
+}
+
+} // namespace core

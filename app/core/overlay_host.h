@@ -1,0 +1,204 @@
+#pragma once
+#include <QColor>
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/screen.h"
+#include "core/singleton.h"
+#include "scheduler.h"
+
+namespace core {
+
+// A snack bar: one line of text at the bottom of the window, shown for a while, one at a time
+// (the next waits until the current one is hidden).
+struct SnackBar
+{
+    QString text;
+    QColor background;           // invalid: the theme's default (inverse surface)
+    QColor textColor;            // invalid: white on a colour, else the theme's default
+    qint64 durationMs = 4000;
+    bool floating = false;       // floats above the bottom edge with rounded corners
+    QString actionLabel;         // empty: no action
+    QColor actionColor;          // invalid: the theme's inverse primary
+    std::function<void()> onAction; // runs after the snack bar is hidden by its action
+};
+
+// Options of a dialog (centred over a dimmed window).
+struct DialogOptions
+{
+    bool barrierDismissible = true; // a click beside it or Escape closes it with a null result
+};
+
+// Options of a modal bottom sheet (rising from the bottom edge, rounded top corners).
+struct SheetOptions
+{
+    // Height as a fraction of the window; 0 = as tall as the content's implicitHeight.
+    double heightFraction = 0;
+    // A draggable sheet moves between these fractions (both 0: not draggable).
+    double minHeightFraction = 0;
+    double maxHeightFraction = 0;
+    bool dismissible = true;        // a click above it or Escape closes it with a null result
+    bool transparentBackground = false; // the content draws its own background and corners
+};
+
+// A confirmation dialog: "İptal" beside a verb button ("Sil", "Çıkış Yap", ...), red when the
+// verb is destructive.
+struct Confirmation
+{
+    QString title;
+    QString message;
+    QString verb;
+    bool destructive = false;
+    QString cancelLabel = QStringLiteral("İptal");
+};
+
+// An open dialog or bottom sheet, as the root window draws it and tests read it.
+class OverlayEntry : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isSheet READ isSheet CONSTANT)
+    Q_PROPERTY(QQuickItem *content READ content NOTIFY contentChanged)
+    Q_PROPERTY(bool dismissible READ dismissible CONSTANT)
+    Q_PROPERTY(double heightFraction READ heightFraction CONSTANT)
+    Q_PROPERTY(double minHeightFraction READ minHeightFraction CONSTANT)
+    Q_PROPERTY(double maxHeightFraction READ maxHeightFraction CONSTANT)
+    Q_PROPERTY(bool transparentBackground READ transparentBackground CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+public:
+    enum class Kind { Dialog, BottomSheet };
+    OverlayEntry(Kind kind, Screen screen, QObject *parent);
+    ~OverlayEntry() override;
+
+    Kind kind() const { return m_kind; }
+    bool isSheet() const { return m_kind == Kind::BottomSheet; }
+    const Screen &screen() const { return m_screen; }
+    QString name() const { return m_screen.name(); }
+    // The built content; null while no overlay layer is attached.
+    QQuickItem *content() const { return m_content; }
+    bool dismissible() const { return m_dismissible; }
+    double heightFraction() const { return m_sheet.heightFraction; }
+    double minHeightFraction() const { return m_sheet.minHeightFraction; }
+    double maxHeightFraction() const { return m_sheet.maxHeightFraction; }
+    bool transparentBackground() const { return m_sheet.transparentBackground; }
+
+signals:
+    void contentChanged();
+
+private:
+    friend class OverlayHost;
+    struct Waiter;
+    Kind m_kind;
+    Screen m_screen;
+    bool m_dismissible = true;
+    SheetOptions m_sheet;
+    QPointer<QQuickItem> m_content;
+    std::shared_ptr<Waiter> m_waiter;
+};
+
+// Snack bars, dialogs and bottom sheets, requested from C++ and drawn by the root window's
+// overlay layer (ui/OverlayLayer.qml). Dialog and sheet contents are QML components of the
+// module; their result is given with OverlayHost.finish(this, result) from inside the content
+// (or close(result) for the top one). Tests read what is shown and answer it the same way.
+//
+// Closing a dialog is the overlay host's business, not the navigator's: Navigator.pop() pops a
+// page, never a dialog. The window's back request (Escape, ...) closes the top dismissible
+// overlay first (Navigator::back()).
+class OverlayHost : public QObject, public Singleton<OverlayHost>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool snackBarVisible READ snackBarVisible NOTIFY snackBarChanged)
+    Q_PROPERTY(QString snackBarText READ snackBarText NOTIFY snackBarChanged)
+    Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY snackBarChanged)
+    Q_PROPERTY(QColor snackBarTextColor READ snackBarTextColor NOTIFY snackBarChanged)
+    Q_PROPERTY(bool snackBarFloating READ snackBarFloating NOTIFY snackBarChanged)
+    Q_PROPERTY(QString snackBarActionLabel READ snackBarActionLabel NOTIFY snackBarChanged)
+    Q_PROPERTY(QColor snackBarActionColor READ snackBarActionColor NOTIFY snackBarChanged)
+    Q_PROPERTY(QList<QObject *> overlays READ overlayObjects NOTIFY overlaysChanged)
+
+public:
+    explicit OverlayHost(SingletonKey);
+    ~OverlayHost() override;
+
+    // ---- snack bars
+    void showSnackBar(SnackBar snackBar);
+    // Hides the current snack bar now (the next queued one follows).
+    Q_INVOKABLE void hideCurrentSnackBar();
+    // Hides the current one and drops the queued ones.
+    Q_INVOKABLE void clearSnackBars();
+    // Presses the current snack bar's action (the view's button; tests).
+    Q_INVOKABLE void triggerSnackBarAction();
+    // For QML: {text, background, textColor, durationMs, floating, actionLabel, actionColor}.
+    Q_INVOKABLE void showSnackBarFromQml(const QVariantMap &options, const QJSValue &onAction = {});
+
+    const SnackBar *currentSnackBar() const;
+    const QList<SnackBar> &queuedSnackBars() const { return m_queue; }
+    // Every snack bar shown since the last reset, in order (tests).
+    const QList<SnackBar> &shownSnackBars() const { return m_shown; }
+
+    // ---- dialogs and sheets; each task completes with the content's result (null when
+    // dismissed, or when the host is reset).
+    QCoro::Task<QVariant> showDialog(Screen content, DialogOptions options = {});
+    QCoro::Task<QVariant> showBottomSheet(Screen content, SheetOptions options = {});
+    // The shared confirmation dialog: true when the verb was chosen.
+    QCoro::Task<bool> confirm(Confirmation confirmation);
+
+    // Closes the overlay whose content is (or contains) from, with result.
+    Q_INVOKABLE bool finish(QObject *from, const QVariant &result = {});
+    // Closes the top overlay with result.
+    Q_INVOKABLE bool close(const QVariant &result = {});
+    // The user's dismissal (barrier click, Escape): closes the top overlay with a null result when
+    // it is dismissible. True when an overlay was open (closed or not): the request is used up.
+    Q_INVOKABLE bool dismissTop();
+
+    QList<OverlayEntry *> overlays() const { return m_overlays; }
+    OverlayEntry *topOverlay() const { return m_overlays.isEmpty() ? nullptr : m_overlays.last(); }
+
+    // ---- the view
+    // The root window's overlay layer; contents are built in its engine (now for open ones).
+    Q_INVOKABLE void attach(QQuickItem *layer);
+    Q_INVOKABLE void detach();
+
+    // Closes everything (tasks complete with null), forgets the history (tests).
+    void reset();
+
+signals:
+    void snackBarChanged();
+    void overlaysChanged();
+
+private:
+    QList<QObject *> overlayObjects() const;
+    bool snackBarVisible() const { return m_current.has_value(); }
+    QString snackBarText() const;
+    QColor snackBarBackground() const;
+    QColor snackBarTextColor() const;
+    bool snackBarFloating() const;
+    QString snackBarActionLabel() const;
+    QColor snackBarActionColor() const;
+
+    QCoro::Task<QVariant> open(OverlayEntry *entry);
+    void build(OverlayEntry *entry);
+    void closeEntry(OverlayEntry *entry, const QVariant &result);
+    void showNextSnackBar();
+
+    std::optional<SnackBar> m_current;
+    QList<SnackBar> m_queue;
+    QList<SnackBar> m_shown;
+    TimerPtr m_snackBarTimer;
+    QList<OverlayEntry *> m_overlays;
+    QPointer<QQuickItem> m_layer;
+};
+
+} // namespace core

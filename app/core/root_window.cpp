@@ -1,0 +1,69 @@
+#include "core/root_window.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <qcoro/qcoroqml.h>
+#include <cstdio>
+
+#include "core/navigator.h"
+
+namespace core {
+namespace {
+QPointer<QQmlApplicationEngine> &engineSlot()
+{
+    static QPointer<QQmlApplicationEngine> engine;
+    return engine;
+}
+} // namespace
+
+void prepareApplication()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    if (QQuickStyle::name().isEmpty())
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    QCoro::Qml::registerTypes();
+}
+
+void prepareEngine(QQmlEngine &engine)
+{
+    // qt_add_qml_module puts the module's qmldir at qrc:/Tolvix/qmldir.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+QQuickWindow *showRootWindow(const QString &initialRoute)
+{
+    prepareApplication();
+    auto *engine = new QQmlApplicationEngine(QCoreApplication::instance());
+    prepareEngine(*engine);
+    engine->load(QUrl(QStringLiteral("qrc:/Tolvix/Tolvix.qml")));
+    auto *window = engine->rootObjects().isEmpty()
+        ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    if (!window) {
+        std::fprintf(stderr, "tolvix2: the root view qrc:/Tolvix/Tolvix.qml could not be loaded\n");
+        delete engine;
+        return nullptr;
+    }
+    engineSlot() = engine;
+    Navigator &navigator = Navigator::instance();
+    if (navigator.depth() == 0 && navigator.hasRoute(initialRoute)) {
+        try {
+            navigator.start(initialRoute);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "tolvix2: cannot open %s: %s\n", qPrintable(initialRoute), e.what());
+        }
+    }
+    return window;
+}
+
+QQmlApplicationEngine *rootEngine()
+{
+    return engineSlot().data();
+}
+
+} // namespace core

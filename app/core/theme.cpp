@@ -1,0 +1,81 @@
+#include "core/theme.h"
+
+#include "core/appearance_watcher.h"
+
+namespace core {
+
+Theme::Theme(SingletonKey)
+    : m_light(ColorScheme::fromSeed(seed, false)),
+      m_darkScheme(ColorScheme::fromSeed(seed, true)),
+      m_current(m_light)
+{
+    m_watcher = new AppearanceWatcher([this](bool dark) { setSystemDark(dark); }, this);
+}
+
+Theme::~Theme() = default;
+
+void Theme::setMode(Mode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    emit modeChanged();
+    apply(true);
+}
+
+void Theme::setSystemDark(bool dark)
+{
+    // The first answer arrives while the window is still being built: no fade for it.
+    const bool first = !m_systemKnown;
+    m_systemKnown = true;
+    m_systemDark = dark;
+    apply(!first);
+}
+
+void Theme::apply(bool animate)
+{
+    const bool dark = m_mode == Mode::System ? m_systemDark : m_mode == Mode::Dark;
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    m_from = m_current;
+    m_animationStart = scheduler().nowMs();
+    if (m_animation)
+        m_animation->cancel();
+    if (!animate) {
+        m_current = m_dark ? m_darkScheme : m_light;
+        emit schemeChanged();
+        return;
+    }
+    // About 60 steps a second through the scheduler, so tests can step the fade exactly.
+    m_animation = scheduler().periodic(16, this, [this](Timer &) { step(); });
+    step();
+}
+
+void Theme::step()
+{
+    const ColorScheme &target = m_dark ? m_darkScheme : m_light;
+    const double t = double(scheduler().nowMs() - m_animationStart) / animationMs;
+    if (t >= 1.0) {
+        m_current = target;
+        if (m_animation)
+            m_animation->cancel();
+        m_animation.reset();
+    } else {
+        m_current = ColorScheme::lerp(m_from, target, t);
+        m_current.dark = m_dark;
+    }
+    emit schemeChanged();
+}
+
+QColor Theme::secondaryText() const
+{
+    return m_current.onSurfaceVariant;
+}
+
+QColor Theme::divider() const
+{
+    return m_current.outlineVariant;
+}
+
+} // namespace core

@@ -1,0 +1,121 @@
+#include "main.h"
+
+#include <QGuiApplication>
+
+#include "build_settings.h"
+#include "failure.h"
+#include "log.h"
+#include "services/firebase_auth_service.h"
+#include "services/firebase_firestore_service.h"
+#include "services/phone_auth_service.h"
+#include "services/qr_auth_service.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+#include "services/webrtc_service.h"
+
+namespace app {
+namespace {
+
+// A generated route whose screen is built with the `phoneNumber` text of a string-keyed map.
+core::Route phoneNumberRoute(const QString &name, const QString &screenType)
+{
+    return core::Route::generated(name, [screenType](const QVariant &arguments) -> std::optional<core::Screen> {
+        if (arguments.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        const QVariant phoneNumber = arguments.toMap().value(QStringLiteral("phoneNumber"));
+        if (phoneNumber.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return core::Screen::type(screenType, {{QStringLiteral("phoneNumber"), phoneNumber.toString()}});
+    });
+}
+
+core::Route screenRoute(const QString &name, const QString &screenType)
+{
+    return core::Route::generated(name, [screenType](const QVariant &) -> std::optional<core::Screen> {
+        return core::Screen::type(screenType);
+    });
+}
+
+QCoro::Task<> initializeBackend()
+{
+    try {
+        backend::BackendApp *backendApp = co_await backend::BackendApp::initializeApp(backendOptions());
+        const std::optional<backend::User> user = backendApp->auth().currentUser();
+        core::log(QStringLiteral("✅ Firebase initialized successfully"));
+        core::log(QStringLiteral("🔥 Firebase Auth instance: ") + backend::Auth::typeName());
+        core::log(QStringLiteral("🔥 Firebase Auth app: ") + backendApp->name());
+        core::log(QStringLiteral("🔥 Firebase Auth tenant: None"));
+        core::log(QStringLiteral("🔥 Firebase Auth current user: ") + (user ? user->uid : QStringLiteral("None")));
+        core::log(QStringLiteral("🔥 Firebase project ID: ") + backendApp->options().projectId);
+        core::log(QStringLiteral("🔥 Firebase app ID: ") + backendApp->options().appId);
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Firebase initialization error: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> initializeServices()
+{
+    try {
+        co_await UserService::instance().initialize();
+        co_await SessionManager::instance().initialize();
+        co_await WebRTCService::instance().initialize();
+        FirebaseAuthService::instance();
+        FirebaseFirestoreService::instance();
+        PhoneAuthService::instance();
+        QRAuthService::instance();
+        core::log(QStringLiteral("✅ All services initialized"));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("Service initialization error: ") + failureText(e));
+    }
+}
+
+} // namespace
+
+backend::BackendOptions backendOptions()
+{
+    return {
+        QString::fromUtf8(build_settings::firebaseApiKey),
+        QString::fromUtf8(build_settings::firebaseAppId),
+        QString::fromUtf8(build_settings::firebaseSenderId),
+        QString::fromUtf8(build_settings::firebaseProjectId),
+        QString::fromUtf8(build_settings::firebaseStorageBucket),
+        QString::fromUtf8(build_settings::firebaseBundleId),
+    };
+}
+
+QList<core::Route> routeTable()
+{
+    return {
+        core::Route::fixed(QStringLiteral("/"), core::Screen::type(QStringLiteral("AuthWrapper"))),
+        core::Route::fixed(QStringLiteral("/login"), core::Screen::type(QStringLiteral("LoginScreen"))),
+        core::Route::fixed(QStringLiteral("/register"), core::Screen::type(QStringLiteral("UserRegistrationScreen"))),
+        core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))),
+        phoneNumberRoute(QStringLiteral("/otp-verification"), QStringLiteral("OTPVerificationScreen")),
+        phoneNumberRoute(QStringLiteral("/mandatory-profile"), QStringLiteral("MandatoryProfileScreen")),
+        screenRoute(QStringLiteral("/qr-scanner"), QStringLiteral("QRScannerScreen")),
+        screenRoute(QStringLiteral("/qr-login"), QStringLiteral("QRLoginScreen")),
+    };
+}
+
+core::Screen unknownRoute(const QString &name)
+{
+    core::log(QStringLiteral("⚠️ Unknown route: ") + name);
+    return core::Screen::type(QStringLiteral("AuthWrapper"));
+}
+
+void installRoutes(core::Navigator &navigator)
+{
+    navigator.setRoutes(routeTable());
+    navigator.setUnknownRouteHandler(unknownRoute);
+}
+
+QCoro::Task<> main()
+{
+    // The UI binding: the host made the application object; nothing below may run without it.
+    Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    co_await initializeBackend();
+    co_await initializeServices();
+    // TODO root view
+}
+
+} // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+#include <QList>
+#include <qcoro/qcorotask.h>
+
+#include "backend_app.h"
+#include "core/navigator.h"
+
+// The application's start-up and its route table.
+namespace app {
+
+// Start-up: the UI binding, the backend app, the process-wide services in their fixed order,
+// then the root view Tolvix. Completes when the root view runs; never throws.
+QCoro::Task<> main();
+
+// The backend options supplied with the build.
+backend::BackendOptions backendOptions();
+
+// Every named route of the application. The generated routes check their arguments: a route
+// whose argument does not fit generates nothing, and the unknown-route handler decides.
+QList<core::Route> routeTable();
+// The page opened for a name nothing resolves: a new AuthWrapper, which decides afresh.
+core::Screen unknownRoute(const QString &name);
+// Hands the route table and the unknown-route handler to the navigator.
+void installRoutes(core::Navigator &navigator);
+
+} // namespace app

@@ -1,0 +1,262 @@
+#include "qr_login_screen.h"
+
+#include "build_settings.h"
+#include "core/navigator.h"
+#include "failure.h"
+#include "firestore.h"
+#include "log.h"
+#include "services/qr_auth_service.h"
+#include "services/session_manager.h"
+
+namespace {
+
+const QString statusScanPrompt = QStringLiteral("QR kodu mobil uygulama ile tarayın");
+
+// The entries of an approval's userData that become the user record, in record order.
+const QStringList approvedUserFields = {
+    QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("username"),
+    QStringLiteral("phoneNumber"), QStringLiteral("email"), QStringLiteral("uid"),
+};
+
+bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
+
+bool isNone(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
+}
+
+} // namespace
+
+QRLoginScreenState::QRLoginScreenState(QObject *parent)
+    : QObject(parent), _qrAuthService(QRAuthService::instance())
+{
+}
+
+QRLoginScreenState::~QRLoginScreenState()
+{
+    // The shown request's document is left as it is: the next generation cancels it.
+    _stopListeningAndCountdown();
+}
+
+QString QRLoginScreenState::serviceWebAddress()
+{
+    return QString::fromUtf8(build_settings::serviceWebAddress);
+}
+
+QString QRLoginScreenState::formatRemaining(int seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void QRLoginScreenState::checkPlatform()
+{
+    _checkPlatform();
+}
+
+QCoro::Task<> QRLoginScreenState::_checkPlatform()
+{
+    // Every platform shows the code; nothing to test.
+    co_await _generateNewQR();
+}
+
+void QRLoginScreenState::generateNewQR()
+{
+    if (_isLoading)
+        return;
+    _generateNewQR();
+}
+
+void QRLoginScreenState::goBack()
+{
+    core::Navigator::instance().pushReplacement(core::Screen::type(QStringLiteral("LoginScreen")));
+}
+
+void QRLoginScreenState::_stopListeningAndCountdown()
+{
+    _sessionSubscription.remove();
+    if (_expirationTimer) {
+        _expirationTimer->cancel();
+        _expirationTimer.reset();
+    }
+}
+
+QCoro::Task<> QRLoginScreenState::cancelIfCurrent(QRAuthService &service, QString sessionId)
+{
+    if (service.currentSessionId() == sessionId)
+        co_await service.cancelCurrentSession();
+}
+
+QCoro::Task<> QRLoginScreenState::_generateNewQR()
+{
+    QPointer<QRLoginScreenState> self(this);
+    QRAuthService &service = _qrAuthService;
+    _isLoading = true;
+    _isExpired = false;
+    _isApproving = false;
+    _statusMessage = QStringLiteral("QR kod oluşturuluyor...");
+    emit changed();
+    try {
+        // Stop listening before the previous document is cancelled, so that its cancellation is
+        // never reported to the new code.
+        _stopListeningAndCountdown();
+        co_await service.cancelCurrentSession();
+        if (!self)
+            co_return;
+
+        QRLoginPayload payload = service.generateQRAuthData();
+        const QString text = QRAuthService::payloadText(payload);
+        const QString sessionId = payload.value(QStringLiteral("sessionId")).toString();
+        co_await service.saveQRSession(std::move(payload));
+        if (!self) {
+            // Closed while the request was being stored: nobody will show or cancel it.
+            co_await cancelIfCurrent(service, sessionId);
+            co_return;
+        }
+
+        _qrData = text;
+        _sessionId = sessionId;
+        _isLoading = false;
+        _statusMessage = statusScanPrompt;
+        emit changed();
+        _listenToSession();
+        _startExpirationTimer();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        // The previous code has been cancelled by now: show the placeholder, not a dead code.
+        _qrData.reset();
+        _sessionId.reset();
+        _isLoading = false;
+        _statusMessage = QStringLiteral("QR kod oluşturulamadı: ") + failureText(e);
+        emit changed();
+    }
+}
+
+void QRLoginScreenState::_listenToSession()
+{
+    if (!_sessionId)
+        return;
+    _sessionSubscription = _qrAuthService.listenToQRSession(
+        *_sessionId, this,
+        [this](const backend::DocumentSnapshot &snapshot) { _onSessionSnapshot(snapshot); },
+        [this](const auto &failure) { _onSessionError(failure.toString()); });
+}
+
+void QRLoginScreenState::_onSessionSnapshot(const backend::DocumentSnapshot &snapshot)
+{
+    if (!snapshot.exists())
+        return;
+    const QVariantMap data = snapshot.data();
+    const QVariant status = data.value(QStringLiteral("status"));
+    if (!isText(status))
+        return;
+    if (status.toString() == QLatin1String("approved"))
+        _handleApproval(data);
+    else if (status.toString() == QLatin1String("rejected"))
+        _handleRejection();
+    else if (status.toString() == QLatin1String("cancelled"))
+        _handleCancellation();
+}
+
+void QRLoginScreenState::_onSessionError(const QString &failure)
+{
+    core::log(QStringLiteral("❌ QR session listener error: ") + failure);
+    _sessionSubscription.remove();
+    _statusMessage = QStringLiteral("QR oturumu dinlenemedi: ") + failure;
+    emit changed();
+}
+
+void QRLoginScreenState::_startExpirationTimer()
+{
+    if (_expirationTimer)
+        _expirationTimer->cancel();
+    _remainingSeconds = codeLifetimeSeconds;
+    _expirationTimer = core::scheduler().periodic(1000, this, [this](core::Timer &) { _onCountdownTick(); });
+}
+
+void QRLoginScreenState::_onCountdownTick()
+{
+    --_remainingSeconds;
+    if (_remainingSeconds > 0) {
+        _timeRemaining = formatRemaining(_remainingSeconds);
+        emit changed();
+        return;
+    }
+    _expirationTimer->cancel();
+    _expirationTimer.reset();
+    _isExpired = true;
+    _timeRemaining = QStringLiteral("0:00");
+    _statusMessage = QStringLiteral("QR kodu süresi doldu. Yeni kod oluşturun.");
+    emit changed();
+    // The listener stays attached: the cancellation comes back through it. A newer request of
+    // this installation (another login screen's) is not this screen's to cancel.
+    if (_sessionId)
+        cancelIfCurrent(_qrAuthService, *_sessionId);
+}
+
+UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &userData,
+                                                             const QDateTime &approvedAt)
+{
+    if (userData.typeId() != QMetaType::QVariantMap)
+        throw Failure(QStringLiteral("Onay kullanıcı bilgisi içermiyor"));
+    const QVariantMap user = userData.toMap();
+    UserProfileRecord record;
+    for (const QString &field : approvedUserFields) {
+        const QVariant value = user.value(field);
+        if (isNone(value)) {
+            record.insert(field, QVariant::fromValue(nullptr));
+        } else if (isText(value) && value.toString().size() <= maxUserFieldLength) {
+            record.insert(field, value.toString());
+        } else {
+            throw Failure(QStringLiteral("Geçersiz kullanıcı bilgisi: ") + field);
+        }
+    }
+    record.insert(QStringLiteral("joinDate"), isoLocalText(approvedAt));
+    record.insert(QStringLiteral("isProfileComplete"), true);
+    record.insert(QStringLiteral("loginMethod"), QStringLiteral("qr_auth"));
+    return record;
+}
+
+QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
+{
+    // An approval that arrives after the code ended (expired, rejected, cancelled) or while one
+    // is being applied signs nobody in.
+    if (_isExpired || _isApproving)
+        co_return;
+    QPointer<QRLoginScreenState> self(this);
+    _isApproving = true;
+    _statusMessage = QStringLiteral("Giriş onaylandı! Yönlendiriliyor...");
+    emit changed();
+    try {
+        UserProfileRecord record = userRecordFromApproval(documentData.value(QStringLiteral("userData")),
+                                                          core::scheduler().now());
+        co_await UserService::instance().saveUserData(std::move(record));
+        co_await SessionManager::instance().initialize();
+        if (!self)
+            co_return;
+        core::Navigator::instance().pushAndRemoveUntil(core::Screen::type(QStringLiteral("MainScreen")),
+                                                       core::Navigator::removeAll());
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        _isApproving = false;
+        _statusMessage = QStringLiteral("Giriş işlemi başarısız: ") + failureText(e);
+        emit changed();
+    }
+}
+
+void QRLoginScreenState::_handleRejection()
+{
+    _statusMessage = QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun.");
+    _isExpired = true;
+    emit changed();
+}
+
+void QRLoginScreenState::_handleCancellation()
+{
+    // A cancelled request can change no more: nothing further to listen to.
+    _sessionSubscription.remove();
+    _statusMessage = QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun.");
+    _isExpired = true;
+    emit changed();
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "listener_registration.h"
+#include "scheduler.h"
+#include "services/user_service.h"
+
+class QRAuthService;
+namespace backend {
+class DocumentSnapshot;
+}
+
+// The desktop's sign-in: shows one login request as a QR code with a five-minute countdown and
+// listens to its document until a signed-in device approves it (the approving user's data
+// becomes this installation's user record and the main shell the only page), rejects it, or the
+// request is cancelled. Made by QRLoginScreen.qml; it lives and dies with the view.
+class QRLoginScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString qrData READ qrData NOTIFY changed)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isExpired READ isExpired NOTIFY changed)
+    Q_PROPERTY(QString timeRemaining READ timeRemaining NOTIFY changed)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
+    Q_PROPERTY(bool hasCode READ hasCode NOTIFY changed)
+    Q_PROPERTY(QString serviceWebAddress READ serviceWebAddress CONSTANT)
+
+public:
+    static constexpr int codeLifetimeSeconds = 300;
+    // Longest text accepted for each entry of an approval's user data.
+    static constexpr int maxUserFieldLength = 256;
+
+    explicit QRLoginScreenState(QObject *parent = nullptr);
+    ~QRLoginScreenState() override;
+
+    QString qrData() const { return _qrData.value_or(QString()); }
+    QString sessionId() const { return _sessionId.value_or(QString()); }
+    bool isLoading() const { return _isLoading; }
+    bool isExpired() const { return _isExpired; }
+    QString timeRemaining() const { return _timeRemaining; }
+    QString statusMessage() const { return _statusMessage; }
+    bool hasCode() const { return _qrData.has_value(); }
+    static QString serviceWebAddress();
+
+    // The screen was first shown: make the first code.
+    Q_INVOKABLE void checkPlatform();
+    // The action button: a new code replaces the shown one (ignored while one is being made).
+    Q_INVOKABLE void generateNewQR();
+    // The app bar's back arrow: the login screen replaces this one.
+    Q_INVOKABLE void goBack();
+
+    // The nine-entry user record an approval stores, from the document's userData; throws a
+    // Failure when userData is not a map or an entry is neither text nor none, or too long.
+    static UserProfileRecord userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt);
+    // "4:59" for 299 seconds.
+    static QString formatRemaining(int seconds);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> _checkPlatform();
+    QCoro::Task<> _generateNewQR();
+    void _listenToSession();
+    void _startExpirationTimer();
+    void _onCountdownTick();
+    void _onSessionSnapshot(const backend::DocumentSnapshot &snapshot);
+    void _onSessionError(const QString &failure);
+    QCoro::Task<> _handleApproval(QVariantMap documentData);
+    void _handleRejection();
+    void _handleCancellation();
+    void _stopListeningAndCountdown();
+    // Cancels the request with this id when it is still this installation's current one.
+    static QCoro::Task<> cancelIfCurrent(QRAuthService &service, QString sessionId);
+
+    QRAuthService &_qrAuthService;
+    std::optional<QString> _qrData;
+    std::optional<QString> _sessionId;
+    core::TimerPtr _expirationTimer;
+    backend::ListenerRegistration _sessionSubscription;
+    bool _isLoading = false;
+    bool _isExpired = false;
+    bool _isApproving = false;
+    int _remainingSeconds = codeLifetimeSeconds;
+    QString _timeRemaining = QStringLiteral("5:00");
+    QString _statusMessage = QStringLiteral("QR kodu mobil uygulama ile tarayın");
+};

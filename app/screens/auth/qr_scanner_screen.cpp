@@ -1,0 +1,310 @@
+#include "qr_scanner_screen.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include "camera_permission.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "failure.h"
+#include "log.h"
+#include "registry.h"
+#include "scheduler.h"
+#include "services/qr_auth_service.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+
+namespace {
+const QString exceptionPrefix = QStringLiteral("Exception: ");
+
+QVariant textOrNone(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value : QVariant::fromValue(nullptr);
+}
+} // namespace
+
+QRScannerScreenState::QRScannerScreenState(QObject *parent) : QObject(parent) {}
+
+// Releasing the controller stops its camera.
+QRScannerScreenState::~QRScannerScreenState() = default;
+
+QRAuthService &QRScannerScreenState::_qrAuthService()
+{
+    return QRAuthService::instance();
+}
+
+QString QRScannerScreenState::body() const
+{
+    if (_isInitializing)
+        return QStringLiteral("checking");
+    if (!_hasPermission)
+        return QStringLiteral("permission");
+    if (_errorMessage)
+        return QStringLiteral("error");
+    return QStringLiteral("scanner");
+}
+
+void QRScannerScreenState::close()
+{
+    auto &navigator = core::Navigator::instance();
+    // Only this screen's own page is closed, never another one that happens to be on top.
+    if (navigator.topItem() && navigator.topItem() == parent())
+        navigator.pop();
+}
+
+// ---- permission and start ---------------------------------------------------------------------
+
+QCoro::Task<> QRScannerScreenState::_checkPermissionAndInitialize()
+{
+    QPointer<QRScannerScreenState> self(this);
+    try {
+        auto &permission = platform::require<platform::CameraPermission>();
+        const platform::PermissionStatus status = co_await permission.status();
+        if (!self)
+            co_return;
+        bool granted = status == platform::PermissionStatus::granted;
+        // Only a plain "denied" is asked again; a permanent refusal or a restriction is final.
+        if (status == platform::PermissionStatus::denied) {
+            const platform::PermissionStatus answer = co_await permission.request();
+            if (!self)
+                co_return;
+            granted = answer == platform::PermissionStatus::granted;
+        }
+        _hasPermission = granted;
+        _isInitializing = false;
+        emit changed();
+        if (granted)
+            co_await _initializeScanner();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        _isInitializing = false;
+        showErrorView(QStringLiteral("Kamera başlatılırken hata: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> QRScannerScreenState::_requestPermission()
+{
+    QPointer<QRScannerScreenState> self(this);
+    try {
+        const platform::PermissionStatus answer =
+            co_await platform::require<platform::CameraPermission>().request();
+        if (!self || answer != platform::PermissionStatus::granted)
+            co_return;
+        _hasPermission = true;
+        _errorMessage.reset();
+        emit changed();
+        co_await _initializeScanner();
+    } catch (const std::exception &) {
+        // A failed request changes nothing: the prompt stays.
+    }
+}
+
+QCoro::Task<> QRScannerScreenState::_initializeScanner()
+{
+    QPointer<QRScannerScreenState> self(this);
+    try {
+        // The old camera is let go before a new one is opened.
+        releaseController();
+        _controller = platform::require<platform::BarcodeScanner>().createController(
+            platform::ScannerOptions{platform::CameraFacing::back, /*suppressDuplicates=*/true});
+        connect(_controller.get(), &platform::ScannerController::detected, this,
+                [this](const platform::BarcodeCapture &report) { _onQRCodeDetected(report); });
+        emit changed();
+        co_await _controller->start();
+        if (!self)
+            co_return;
+        core::log(QStringLiteral("✅ QR Scanner başarıyla başlatıldı"));
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString text = failureText(e);
+        // The failed controller stays: the torch button remains over the error view.
+        showErrorView(QStringLiteral("Kamera başlatma hatası: ") + text);
+        core::log(QStringLiteral("❌ QR Scanner start error: ") + text);
+    }
+}
+
+QCoro::Task<> QRScannerScreenState::_retryInitialization()
+{
+    _errorMessage.reset();
+    _isInitializing = true;
+    emit changed();
+    co_await _checkPermissionAndInitialize();
+}
+
+QCoro::Task<> QRScannerScreenState::_toggleFlash()
+{
+    QPointer<QRScannerScreenState> self(this);
+    try {
+        if (_controller)
+            co_await _controller->toggleTorch();
+        if (!self)
+            co_return;
+        _isFlashOn = !_isFlashOn;
+        emit changed();
+    } catch (const std::exception &e) {
+        if (self)
+            _showErrorSnackBar(QStringLiteral("Flash açılamadı: ") + failureText(e));
+    }
+}
+
+// ---- detection and approval --------------------------------------------------------------------
+
+QString QRScannerScreenState::scannedTextPreview(const QString &text)
+{
+    constexpr int shownCharacters = 50;
+    int end = 0;
+    for (int counted = 0; counted < shownCharacters && end < text.size(); ++counted)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
+QCoro::Task<> QRScannerScreenState::_onQRCodeDetected(platform::BarcodeCapture report)
+{
+    // Everything up to the first wait runs at once, so reports that come while a code is being
+    // handled find _isProcessing set and are dropped.
+    if (_isProcessing || report.barcodes.isEmpty())
+        co_return;
+    const std::optional<QString> &rawValue = report.barcodes.first().rawValue;
+    if (!rawValue || rawValue->isEmpty())
+        co_return;
+    const QString text = *rawValue;
+    _isProcessing = true;
+    _errorMessage.reset();
+    emit changed();
+
+    QPointer<QRScannerScreenState> self(this);
+    try {
+        core::log(QStringLiteral("📱 QR Code scanned: ") + scannedTextPreview(text) + QStringLiteral("..."));
+        const QVariantMap result = co_await _qrAuthService().validateQRCode(text);
+        if (!self)
+            co_return;
+        if (result.value(QStringLiteral("isValid")).toBool()) {
+            co_await _handleValidQRCode(result);
+            if (!self)
+                co_return;
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString message = failureText(e).remove(exceptionPrefix);
+        showErrorView(message);
+        _showErrorSnackBar(message);
+    }
+    clearProcessingLater();
+}
+
+QVariantMap QRScannerScreenState::approvalUserData()
+{
+    const std::optional<QString> uid = SessionManager::instance().currentUserId();
+    const std::shared_ptr<UserProfileRecord> &record = UserService::instance().userData();
+    auto fromRecord = [&record](const QString &key) {
+        return textOrNone(record ? record->value(key) : QVariant());
+    };
+    return {
+        {QStringLiteral("uid"), uid ? QVariant(*uid) : QVariant::fromValue(nullptr)},
+        {QStringLiteral("phoneNumber"), fromRecord(QStringLiteral("phoneNumber"))},
+        {QStringLiteral("firstName"), fromRecord(QStringLiteral("firstName"))},
+        {QStringLiteral("lastName"), fromRecord(QStringLiteral("lastName"))},
+        {QStringLiteral("username"), fromRecord(QStringLiteral("username"))},
+        {QStringLiteral("email"), fromRecord(QStringLiteral("email"))},
+        {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
+    };
+}
+
+QCoro::Task<> QRScannerScreenState::_handleValidQRCode(QVariantMap result)
+{
+    QPointer<QRScannerScreenState> self(this);
+    const QString sessionId = result.value(QStringLiteral("sessionId")).toString();
+    try {
+        if (!UserService::instance().isLoggedIn() || !SessionManager::instance().isLoggedIn())
+            throw Failure(QStringLiteral("Bu özelliği kullanmak için giriş yapmalısınız"));
+        const QVariantMap userData = approvalUserData();
+        const bool approved = co_await _showApprovalDialog(sessionId);
+        if (!self)
+            co_return;
+        if (approved) {
+            co_await _qrAuthService().approveQRAuth(sessionId, userData);
+            if (!self)
+                co_return;
+            _showSuccessSnackBar();
+            close();
+        } else {
+            co_await _qrAuthService().rejectQRAuth(sessionId);
+            if (!self)
+                co_return;
+            _showErrorSnackBar(QStringLiteral("QR giriş reddedildi"));
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            _showErrorSnackBar(QStringLiteral("QR işlemi başarısız: ") + failureText(e));
+    }
+}
+
+QCoro::Task<bool> QRScannerScreenState::_showApprovalDialog(QString sessionId)
+{
+    const QVariantMap properties{
+        {QStringLiteral("sessionIdPreview"), sessionId.left(16) + QStringLiteral("...")},
+        {QStringLiteral("timeText"), core::scheduler().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+    };
+    core::DialogOptions options;
+    options.barrierDismissible = false;
+    const QVariant answer = co_await core::OverlayHost::instance().showDialog(
+        core::Screen::type(QStringLiteral("QRApprovalDialog"), properties), options);
+    // Closed any other way than "Onayla": a rejection.
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+QCoro::Task<> QRScannerScreenState::_showHelpDialog()
+{
+    co_await core::OverlayHost::instance().showDialog(core::Screen::type(QStringLiteral("QRScannerHelpDialog")));
+}
+
+// ---- view helpers ------------------------------------------------------------------------------
+
+void QRScannerScreenState::showErrorView(const QString &message)
+{
+    _errorMessage = message;
+    // The error view hides the camera picture, so the camera stops too ("Tekrar Dene" opens a new one).
+    if (_controller)
+        _controller->stop();
+    emit changed();
+}
+
+void QRScannerScreenState::releaseController()
+{
+    if (!_controller)
+        return;
+    _controller->disconnect(this);
+    _controller.reset();
+    emit changed();
+}
+
+void QRScannerScreenState::clearProcessingLater()
+{
+    // Never cancelled; with this object as its context it does nothing once the screen is gone.
+    core::scheduler().singleShot(processingClearMs, this, [this] {
+        _isProcessing = false;
+        emit changed();
+    });
+}
+
+void QRScannerScreenState::_showErrorSnackBar(const QString &text)
+{
+    core::SnackBar snackBar;
+    snackBar.text = text;
+    snackBar.background = core::Theme::instance().error();
+    snackBar.floating = true;
+    core::OverlayHost::instance().showSnackBar(snackBar);
+}
+
+void QRScannerScreenState::_showSuccessSnackBar()
+{
+    core::SnackBar snackBar;
+    snackBar.text = QStringLiteral("QR giriş onaylandı");
+    snackBar.background = core::Theme::green();
+    snackBar.floating = true;
+    core::OverlayHost::instance().showSnackBar(snackBar);
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "barcode_scanner.h"
+
+class QRAuthService;
+
+// The approving side of the QR login: on a signed-in device it runs the camera scanner, reads a
+// desktop's login code, has QRAuthService check it, asks the user and approves or rejects the
+// request. QRScannerScreen.qml creates it and only lays out what it holds.
+class QRScannerScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool isFlashOn READ isFlashOn NOTIFY changed)
+    Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY changed)
+    Q_PROPERTY(bool isInitializing READ isInitializing NOTIFY changed)
+    Q_PROPERTY(bool showsTorchButton READ showsTorchButton NOTIFY changed)
+    Q_PROPERTY(QObject *controller READ controller NOTIFY changed)
+
+public:
+    static constexpr qint64 processingClearMs = 3000;
+
+    explicit QRScannerScreenState(QObject *parent = nullptr);
+    ~QRScannerScreenState() override;
+
+    // Which body the view shows: "checking", "permission", "error" or "scanner".
+    QString body() const;
+    bool isProcessing() const { return _isProcessing; }
+    QString errorMessage() const { return _errorMessage.value_or(QString()); }
+    bool hasErrorMessage() const { return _errorMessage.has_value(); }
+    bool isFlashOn() const { return _isFlashOn; }
+    bool hasPermission() const { return _hasPermission; }
+    bool isInitializing() const { return _isInitializing; }
+    bool showsTorchButton() const { return _hasPermission && _controller; }
+    QObject *controller() const { return _controller.get(); }
+    platform::ScannerController *scannerController() const { return _controller.get(); }
+
+    // The view's actions.
+    Q_INVOKABLE void start() { _checkPermissionAndInitialize(); }
+    Q_INVOKABLE void requestPermission() { _requestPermission(); }
+    Q_INVOKABLE void retryInitialization() { _retryInitialization(); }
+    Q_INVOKABLE void toggleFlash() { _toggleFlash(); }
+    Q_INVOKABLE void showHelpDialog() { _showHelpDialog(); }
+    // "İptal", and the end of an approval: closes this screen's page.
+    Q_INVOKABLE void close();
+
+    // The steps, awaitable by tests. None of them throws.
+    QCoro::Task<> _checkPermissionAndInitialize();
+    QCoro::Task<> _requestPermission();
+    QCoro::Task<> _initializeScanner();
+    QCoro::Task<> _retryInitialization();
+    QCoro::Task<> _toggleFlash();
+    QCoro::Task<> _onQRCodeDetected(platform::BarcodeCapture report);
+    QCoro::Task<> _handleValidQRCode(QVariantMap result);
+    QCoro::Task<bool> _showApprovalDialog(QString sessionId);
+    QCoro::Task<> _showHelpDialog();
+
+    // The approval's user data: uid, phoneNumber, firstName, lastName, username, email, timestamp.
+    static QVariantMap approvalUserData();
+    // The first 50 characters of a scanned text, whole characters only.
+    static QString scannedTextPreview(const QString &text);
+
+signals:
+    void changed();
+
+private:
+    void showErrorView(const QString &message);
+    void releaseController();
+    void clearProcessingLater();
+    void _showErrorSnackBar(const QString &text);
+    void _showSuccessSnackBar();
+
+    std::unique_ptr<platform::ScannerController> _controller;
+    bool _isProcessing = false;
+    std::optional<QString> _errorMessage;
+    bool _isFlashOn = false;
+    bool _hasPermission = false;
+    bool _isInitializing = true;
+    // The service is taken when first needed: it cannot be made before the backend is.
+    static QRAuthService &_qrAuthService();
+};

@@ -1,0 +1,230 @@
+#include "qr_auth_service.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include "core/random_source.h"
+#include "failure.h"
+#include "log.h"
+#include "scheduler.h"
+
+using backend::FieldValue;
+
+namespace {
+
+constexpr qint64 requestLifetimeMs = 300000;
+const QString sessions = QStringLiteral("qr_sessions");
+const QStringList requiredFields = {
+    QStringLiteral("sessionId"), QStringLiteral("timestamp"), QStringLiteral("expirationTime"),
+    QStringLiteral("platform"),  QStringLiteral("status"),    QStringLiteral("type"),
+    QStringLiteral("version")};
+
+bool isText(const QVariant &value, const QString &expected)
+{
+    return value.typeId() == QMetaType::QString && value.toString() == expected;
+}
+
+// Integer milliseconds; any other kind stops validation with the type check's text.
+double millisecondsOf(const QVariant &value, const QString &field)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        throw Failure(QStringLiteral("Expected a number for %1, got %2")
+                          .arg(field, value.isNull() ? QStringLiteral("null") : QString::fromLatin1(value.typeName())));
+    }
+}
+
+} // namespace
+
+QRAuthService::QRAuthService(core::SingletonKey) : _firestore(backend::Firestore::instance()) {}
+
+bool QRAuthService::isWellFormedSessionId(const QVariant &sessionId)
+{
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    return sessionId.typeId() == QMetaType::QString && hex32.match(sessionId.toString()).hasMatch();
+}
+
+QString QRAuthService::shortId(const QString &sessionId)
+{
+    return sessionId.left(8);
+}
+
+// SHA-256 of the clock's milliseconds joined with 16 secure random bytes in Base64: unique even
+// for two requests of the same millisecond, and unguessable.
+QString QRAuthService::_generateSessionId() const
+{
+    const QString millis = QString::number(core::scheduler().nowMs());
+    const QByteArray random = core::randomSource().secureBytes(16).toBase64();
+    const QByteArray digest =
+        QCryptographicHash::hash((millis + QString::fromLatin1(random)).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(32));
+}
+
+QRLoginPayload QRAuthService::generateQRAuthData()
+{
+    const QString sessionId = _generateSessionId();
+    _currentSessionId = sessionId;
+    const qint64 timestamp = core::scheduler().nowMs();
+    return QRLoginPayload{
+        {QStringLiteral("sessionId"), sessionId},
+        {QStringLiteral("timestamp"), timestamp},
+        {QStringLiteral("expirationTime"), timestamp + requestLifetimeMs},
+        {QStringLiteral("platform"), QStringLiteral("web_desktop")},
+        {QStringLiteral("status"), QStringLiteral("pending")},
+        {QStringLiteral("type"), QStringLiteral("auth_request")},
+        {QStringLiteral("version"), QStringLiteral("1.0")},
+    };
+}
+
+QString QRAuthService::generateQRString()
+{
+    return payloadText(generateQRAuthData());
+}
+
+QString QRAuthService::payloadText(const QRLoginPayload &payload)
+{
+    return payload.toJsonText();
+}
+
+QVariantMap QRAuthService::_getDeviceInfo() const
+{
+    return {
+        {QStringLiteral("platform"), QStringLiteral("macOS")},
+        {QStringLiteral("isWeb"), false},
+        {QStringLiteral("userAgent"), QStringLiteral("mobile_app")},
+        {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
+    };
+}
+
+QCoro::Task<> QRAuthService::saveQRSession(QRLoginPayload payload)
+{
+    const QString sessionId = payload.value(QStringLiteral("sessionId")).toString();
+    try {
+        QVariantMap document = payload.toVariantMap();
+        document.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
+        document.insert(QStringLiteral("deviceInfo"), _getDeviceInfo());
+        co_await _firestore.collection(sessions).doc(sessionId).set(document);
+        core::log("📱 QR session saved: " + shortId(sessionId));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to save QR session: " + failureText(e));
+        throw Failure(QStringLiteral("QR oturumu kaydedilemedi"));
+    }
+}
+
+bool QRAuthService::_isValidQRData(const OrderedRecord &data) const
+{
+    for (const QString &field : requiredFields) {
+        if (!data.contains(field)) {
+            core::log("❌ Missing required field: " + field);
+            return false;
+        }
+    }
+    if (!isText(data.value(QStringLiteral("type")), QStringLiteral("auth_request"))
+        || !isText(data.value(QStringLiteral("version")), QStringLiteral("1.0"))) {
+        core::log(QStringLiteral("❌ Invalid QR type or version"));
+        return false;
+    }
+    // Checked before the id reaches the database.
+    if (!isWellFormedSessionId(data.value(QStringLiteral("sessionId")))) {
+        core::log(QStringLiteral("❌ Invalid session ID"));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
+{
+    try {
+        const OrderedRecord scanned = OrderedRecord::fromJsonText(scannedText);
+        if (!_isValidQRData(scanned))
+            throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
+        const QString sessionId = scanned.value(QStringLiteral("sessionId")).toString();
+
+        const backend::DocumentSnapshot stored = co_await _firestore.collection(sessions).doc(sessionId).get();
+        if (!stored.exists())
+            throw Failure(QStringLiteral("QR oturumu bulunamadı"));
+        // The stored request decides when it expires: the scanned text can say anything.
+        const double expiresAt = millisecondsOf(stored.get(QStringLiteral("expirationTime")),
+                                                QStringLiteral("expirationTime"));
+        if (double(core::scheduler().nowMs()) > expiresAt)
+            throw Failure(QStringLiteral("QR kod süresi dolmuş"));
+        if (!isText(stored.get(QStringLiteral("status")), QStringLiteral("pending")))
+            throw Failure(QStringLiteral("QR kod zaten kullanılmış"));
+
+        co_return QVariantMap{
+            {QStringLiteral("sessionId"), sessionId},
+            {QStringLiteral("sessionData"), stored.data()},
+            {QStringLiteral("isValid"), true},
+        };
+    } catch (const std::exception &e) {
+        const QString reason = failureText(e);
+        core::log("❌ QR validation failed: " + reason);
+        throw Failure("QR kod doğrulaması başarısız: " + reason);
+    }
+}
+
+QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userData)
+{
+    try {
+        co_await _firestore.collection(sessions).doc(sessionId).update({
+            {QStringLiteral("status"), QStringLiteral("approved")},
+            {QStringLiteral("userData"), userData},
+            {QStringLiteral("approvedAt"), FieldValue::serverTimestamp()},
+            {QStringLiteral("approvedBy"), userData.value(QStringLiteral("uid"), QVariant::fromValue(nullptr))},
+        });
+        core::log("✅ QR authentication approved for session: " + shortId(sessionId));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to approve QR auth: " + failureText(e));
+        throw Failure(QStringLiteral("QR onayı başarısız"));
+    }
+}
+
+QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
+{
+    try {
+        co_await _firestore.collection(sessions).doc(sessionId).update({
+            {QStringLiteral("status"), QStringLiteral("rejected")},
+            {QStringLiteral("rejectedAt"), FieldValue::serverTimestamp()},
+            {QStringLiteral("rejectionReason"), QStringLiteral("User rejected")},
+        });
+        core::log("❌ QR authentication rejected for session: " + shortId(sessionId));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to reject QR auth: " + failureText(e));
+        throw Failure(QStringLiteral("QR reddi başarısız"));
+    }
+}
+
+QCoro::Task<> QRAuthService::cancelCurrentSession()
+{
+    if (!_currentSessionId)
+        co_return;
+    const QString sessionId = *_currentSessionId;
+    QPointer<QRAuthService> self(this);
+    try {
+        co_await _firestore.collection(sessions).doc(sessionId).update({
+            {QStringLiteral("status"), QStringLiteral("cancelled")},
+            {QStringLiteral("cancelledAt"), FieldValue::serverTimestamp()},
+        });
+        if (!self)
+            co_return;
+        // A newer request made meanwhile stays the current one.
+        if (_currentSessionId == sessionId)
+            _currentSessionId.reset();
+        core::log(QStringLiteral("🚫 QR session cancelled"));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to cancel QR session: " + failureText(e));
+    }
+}
+
+backend::ListenerRegistration QRAuthService::listenToQRSession(const QString &sessionId, const QObject *context,
+                                                               backend::DocumentReference::SnapshotHandler onNext,
+                                                               backend::DocumentReference::ErrorHandler onError)
+{
+    return _firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onNext), std::move(onError));
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/singleton.h"
+#include "services/user_service.h"
+
+#include "firestore.h"
+
+// The QR login request a desktop shows: seven entries in this order (sessionId, timestamp,
+// expirationTime, platform, status, type, version).
+using QRLoginPayload = OrderedRecord;
+
+// The QR login: the desktop makes a short-lived request, stores it as a qr_sessions document and
+// shows it as a QR code; a signed-in device scans it, validates it against the stored document and
+// approves or rejects it. The document is the only channel between the two devices.
+class QRAuthService : public QObject, public core::Singleton<QRAuthService>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    // Takes the default backend app's database; throws when the backend is not initialised.
+    explicit QRAuthService(core::SingletonKey);
+
+    // A new request with a new session id, which becomes the current one; never fails.
+    QRLoginPayload generateQRAuthData();
+    // The compact JSON text of a new request (made as generateQRAuthData makes it).
+    QString generateQRString();
+    // The text the QR code carries: compact JSON, keys in payload order.
+    static QString payloadText(const QRLoginPayload &payload);
+
+    // Stores the request as its qr_sessions document. Throws "QR oturumu kaydedilemedi".
+    QCoro::Task<> saveQRSession(QRLoginPayload payload);
+    // Checks a scanned text and its stored document; answers {sessionId, sessionData, isValid}.
+    // Throws "QR kod doğrulaması başarısız: " followed by the reason's text.
+    QCoro::Task<QVariantMap> validateQRCode(QString scannedText);
+    // Throws "QR onayı başarısız".
+    QCoro::Task<> approveQRAuth(QString sessionId, QVariantMap userData);
+    // Throws "QR reddi başarısız".
+    QCoro::Task<> rejectQRAuth(QString sessionId);
+    // Marks the current request cancelled and forgets it; only logs a failure.
+    QCoro::Task<> cancelCurrentSession();
+    // The live snapshots of the request's document (the current state first).
+    backend::ListenerRegistration listenToQRSession(const QString &sessionId, const QObject *context,
+                                                    backend::DocumentReference::SnapshotHandler onNext,
+                                                    backend::DocumentReference::ErrorHandler onError = {});
+
+    const std::optional<QString> &currentSessionId() const { return _currentSessionId; }
+
+    // A session id is 32 lower-case hexadecimal digits.
+    static bool isWellFormedSessionId(const QVariant &sessionId);
+    // At most the first 8 characters of a session id, for log lines: the whole id lets anyone
+    // follow the login.
+    static QString shortId(const QString &sessionId);
+
+private:
+    QString _generateSessionId() const;
+    bool _isValidQRData(const OrderedRecord &data) const;
+    QVariantMap _getDeviceInfo() const;
+
+    backend::Firestore &_firestore;
+    std::optional<QString> _currentSessionId;
+};

@@ -1,0 +1,370 @@
+#include "session_manager.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+
+#include "failure.h"
+#include "log.h"
+#include "preferences.h"
+#include "scheduler.h"
+#include "services/firebase_auth_service.h"
+
+using backend::FieldValue;
+
+namespace {
+
+const QString sessionKey = QStringLiteral("user_session");
+const QString lastLoginKey = QStringLiteral("last_login");
+const QString deviceIdKey = QStringLiteral("device_id");
+const QString autoLoginKey = QStringLiteral("auto_login_enabled");
+constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
+constexpr qint64 maxSessionAgeDays = 30;
+
+platform::Preferences &preferences()
+{
+    return platform::require<platform::Preferences>();
+}
+
+QVariant textOrNull(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+}
+
+QVariant timeOrNull(const std::optional<QDateTime> &time)
+{
+    return time ? QVariant(isoLocalText(*time)) : QVariant::fromValue(nullptr);
+}
+
+} // namespace
+
+SessionManager::SessionManager(core::SingletonKey)
+    : m_auth(backend::Auth::instance()), m_firestore(backend::Firestore::instance())
+{
+}
+
+// ---- initialisation and the authentication state ----
+
+QCoro::Task<> SessionManager::initialize()
+{
+    try {
+        _loadSessionData();
+        if (m_authSubscription.isActive()) {
+            // Already following the state: handle the current one once more, on the next turn of
+            // the event loop as a new subscription would get it.
+            QMetaObject::invokeMethod(this, [this] { _handleAuthState(m_auth.currentUser()); }, Qt::QueuedConnection);
+        } else {
+            _setupAuthListener();
+        }
+        core::log(QStringLiteral("🔐 SessionManager initialized"));
+    } catch (const std::exception &e) {
+        core::log("❌ SessionManager initialization failed: " + failureText(e));
+    }
+    co_return;
+}
+
+void SessionManager::_loadSessionData()
+{
+    try {
+        if (auto text = preferences().getString(sessionKey))
+            _currentSession = LocalSessionRecord::fromJsonText(*text);
+        _autoLoginEnabled = preferences().getBool(autoLoginKey).value_or(true);
+        core::log(QStringLiteral("📱 Session data loaded: ") + (_currentSession ? u"true" : u"false"));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to load session data: " + failureText(e));
+    }
+}
+
+void SessionManager::_setupAuthListener()
+{
+    m_authSubscription = m_auth.authStateChanges(this, [this](const std::optional<backend::User> &user) {
+        _handleAuthState(user);
+    });
+}
+
+// Handlers are not queued: a new event may start while an earlier one still waits.
+QCoro::Task<> SessionManager::_handleAuthState(std::optional<backend::User> user)
+{
+    if (user)
+        co_await _createSession(*user);
+    else
+        co_await _clearSession();
+}
+
+// ---- starting and ending a session ----
+
+QCoro::Task<> SessionManager::_createSession(backend::User user)
+{
+    QPointer<SessionManager> self(this);
+    try {
+        const LocalSessionRecord record{
+            {QStringLiteral("uid"), user.uid},
+            {QStringLiteral("email"), textOrNull(user.email)},
+            {QStringLiteral("phoneNumber"), textOrNull(user.phoneNumber)},
+            {QStringLiteral("displayName"), textOrNull(user.displayName)},
+            {QStringLiteral("photoURL"), textOrNull(user.photoURL)},
+            {QStringLiteral("emailVerified"), user.emailVerified},
+            {QStringLiteral("creationTime"), timeOrNull(user.metadata.creationTime)},
+            {QStringLiteral("lastSignInTime"), timeOrNull(user.metadata.lastSignInTime)},
+            {QStringLiteral("sessionId"), _generateSessionId()},
+            {QStringLiteral("createdAt"), isoLocalText(core::scheduler().now())},
+            {QStringLiteral("platform"), QStringLiteral("macOS")},
+            {QStringLiteral("isWeb"), false},
+        };
+        _currentSession = record;
+        _saveSessionData();
+        if (!UserService::instance().isLoggedIn()) {
+            co_await _syncUserDataFromFirestore(user.uid);
+            if (!self)
+                co_return;
+        }
+        co_await _saveSessionToFirestore(record);
+        if (!self)
+            co_return;
+        core::log("✅ Session created for user: " + user.uid);
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to create session: " + failureText(e));
+    }
+}
+
+// The local session, its two keys and the user record always go; marking the session document
+// inactive is best effort (it may not exist, or the network may fail).
+QCoro::Task<> SessionManager::_clearSession()
+{
+    QPointer<SessionManager> self(this);
+    const std::optional<LocalSessionRecord> ended = _currentSession;
+    if (ended) {
+        try {
+            const QString uid = ended->value(QStringLiteral("uid")).toString();
+            co_await sessionDocument(uid, _getOrCreateDeviceId()).update({
+                {QStringLiteral("isActive"), false},
+                {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
+            });
+        } catch (const std::exception &e) {
+            core::log("❌ Failed to clear session: " + failureText(e));
+        }
+        if (!self)
+            co_return;
+    }
+    _currentSession.reset();
+    _saveSessionData();
+    // Without a session there is nothing to end: a user record saved by the QR login stays.
+    if (ended)
+        co_await UserService::instance().clearUserData();
+    if (!self)
+        co_return;
+    core::log(QStringLiteral("🚪 Session cleared"));
+}
+
+void SessionManager::_saveSessionData()
+{
+    try {
+        if (_currentSession) {
+            preferences().setString(sessionKey, _currentSession->toJsonText());
+            preferences().setString(lastLoginKey, isoLocalText(core::scheduler().now()));
+        } else {
+            preferences().remove(sessionKey);
+            preferences().remove(lastLoginKey);
+        }
+        core::log(QStringLiteral("💾 Session data saved"));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to save session data: " + failureText(e));
+    }
+}
+
+// ---- the hosted documents ----
+
+backend::DocumentReference SessionManager::sessionDocument(const QString &uid, const QString &deviceId) const
+{
+    return m_firestore.collection(QStringLiteral("user_sessions")).doc(uid + u'_' + deviceId);
+}
+
+QCoro::Task<> SessionManager::_saveSessionToFirestore(LocalSessionRecord record)
+{
+    try {
+        const QString deviceId = _getOrCreateDeviceId();
+        QVariantMap document = record.toVariantMap();
+        document.insert(QStringLiteral("deviceId"), deviceId);
+        document.insert(QStringLiteral("lastActivity"), FieldValue::serverTimestamp());
+        document.insert(QStringLiteral("isActive"), true);
+        co_await sessionDocument(record.value(QStringLiteral("uid")).toString(), deviceId)
+            .set(document, backend::SetOptions{.merge = true});
+        core::log(QStringLiteral("☁️ Session saved to Firestore"));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to save session to Firestore: " + failureText(e));
+    }
+}
+
+QCoro::Task<> SessionManager::_syncUserDataFromFirestore(QString uid)
+{
+    QPointer<SessionManager> self(this);
+    try {
+        const backend::DocumentSnapshot user = co_await m_firestore.collection(QStringLiteral("users")).doc(uid).get();
+        if (!self || !user.exists())
+            co_return;
+        co_await UserService::instance().saveUserData(UserProfileRecord::fromVariantMap(user.data()));
+        core::log(QStringLiteral("📱 User data synced from Firestore"));
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to sync user data from Firestore: " + failureText(e));
+    }
+}
+
+QCoro::Task<> SessionManager::_updateLastActivity()
+{
+    if (!_currentSession)
+        co_return;
+    try {
+        const QString uid = _currentSession->value(QStringLiteral("uid")).toString();
+        co_await sessionDocument(uid, _getOrCreateDeviceId()).update({
+            {QStringLiteral("lastActivity"), FieldValue::serverTimestamp()},
+        });
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to update last activity: " + failureText(e));
+    }
+}
+
+// ---- auto-login and sign-out ----
+
+QCoro::Task<bool> SessionManager::shouldAutoLogin()
+{
+    core::log(QStringLiteral("🔍 Checking auto-login conditions..."));
+    if (!_autoLoginEnabled) {
+        core::log(QStringLiteral("❌ Auto-login disabled by user"));
+        co_return false;
+    }
+    if (!_currentSession) {
+        core::log(QStringLiteral("❌ No current session found"));
+        co_return false;
+    }
+    core::log("✅ Current session exists: " + _currentSession->value(QStringLiteral("uid")).toString());
+    const std::optional<backend::User> user = m_auth.currentUser();
+    if (!user) {
+        core::log(QStringLiteral("❌ Firebase user is null"));
+        co_return false;
+    }
+    core::log("✅ Firebase user exists: " + user->uid);
+
+    qint64 ageDays = 0;
+    try {
+        const QDateTime createdAt = parseIsoDateTime(_currentSession->value(QStringLiteral("createdAt")).toString());
+        ageDays = createdAt.msecsTo(core::scheduler().now()) / dayMs;
+    } catch (const std::exception &e) {
+        core::log("❌ Error parsing session date: " + failureText(e));
+        co_return false;
+    }
+    core::log(QStringLiteral("📅 Session age: %1 days").arg(ageDays));
+    if (ageDays > maxSessionAgeDays) {
+        core::log(QStringLiteral("❌ Session too old (%1 days), logging out").arg(ageDays));
+        co_await logout();
+        co_return false;
+    }
+    core::log(QStringLiteral("✅ All auto-login conditions met"));
+    co_return true;
+}
+
+QCoro::Task<bool> SessionManager::performAutoLogin()
+{
+    QPointer<SessionManager> self(this);
+    try {
+        core::log(QStringLiteral("🔄 Starting auto-login process..."));
+        const bool allowed = co_await shouldAutoLogin();
+        if (!self)
+            co_return false;
+        if (!allowed) {
+            core::log(QStringLiteral("❌ shouldAutoLogin returned false"));
+            co_return false;
+        }
+        const std::optional<backend::User> user = m_auth.currentUser();
+        if (!user) {
+            core::log(QStringLiteral("❌ Firebase user became null during auto-login"));
+            co_return false;
+        }
+        core::log(QStringLiteral("🔄 Reloading Firebase user..."));
+        co_await m_auth.reload();
+        if (!self)
+            co_return false;
+        core::log(QStringLiteral("🔄 Updating last activity..."));
+        co_await _updateLastActivity();
+        if (!self)
+            co_return false;
+        if (!UserService::instance().isLoggedIn()) {
+            core::log(QStringLiteral("🔄 Syncing user data from Firestore..."));
+            co_await _syncUserDataFromFirestore(user->uid);
+            if (!self)
+                co_return false;
+        }
+        core::log("✅ Auto-login successful for user: " + user->uid);
+        co_return true;
+    } catch (const std::exception &e) {
+        core::log("❌ Auto-login failed with error: " + failureText(e));
+        core::log(QStringLiteral("🔄 Clearing invalid session and logging out..."));
+    }
+    // A coroutine cannot wait inside a catch block.
+    if (self)
+        co_await logout();
+    co_return false;
+}
+
+QCoro::Task<> SessionManager::logout()
+{
+    QPointer<SessionManager> self(this);
+    try {
+        co_await _clearSession();
+        if (!self)
+            co_return;
+        co_await FirebaseAuthService::instance().signOut();
+        core::log(QStringLiteral("👋 User logged out"));
+    } catch (const std::exception &e) {
+        core::log("❌ Logout failed: " + failureText(e));
+    }
+}
+
+bool SessionManager::isLoggedIn() const
+{
+    return _currentSession.has_value() && m_auth.currentUser().has_value();
+}
+
+std::optional<QString> SessionManager::currentUserId() const
+{
+    if (!_currentSession)
+        return std::nullopt;
+    return _currentSession->value(QStringLiteral("uid")).toString();
+}
+
+// ---- identifiers ----
+
+QString SessionManager::_getOrCreateDeviceId()
+{
+    QString deviceId;
+    try {
+        if (auto stored = preferences().getString(deviceIdKey))
+            return *stored;
+        deviceId = _generateDeviceId();
+        preferences().setString(deviceIdKey, deviceId);
+        return deviceId;
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to get device ID: " + failureText(e));
+        // Used this once and not stored.
+        return deviceId.isEmpty() ? _generateDeviceId() : deviceId;
+    }
+}
+
+// "macos_" + the milliseconds + "_" + those digits reversed.
+QString SessionManager::_generateDeviceId() const
+{
+    const QString millis = QString::number(core::scheduler().nowMs());
+    QString reversed = millis;
+    std::reverse(reversed.begin(), reversed.end());
+    return (QStringLiteral("macOS_") + millis + u'_' + reversed).toLower();
+}
+
+// The milliseconds and the microsecond part of a second reading. The scheduler's clock counts
+// milliseconds only, so the microsecond part comes from the system clock.
+QString SessionManager::_generateSessionId() const
+{
+    const QString millis = QString::number(core::scheduler().nowMs());
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return millis + u'_' + QString::number(micros % 1000);
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "auth.h"
+#include "core/singleton.h"
+#include "firestore.h"
+#include "services/user_service.h"
+
+// The local session of a person signed in on this installation, built from the authentication
+// user when a session starts; keys in this order: uid, email, phoneNumber, displayName, photoURL,
+// emailVerified, creationTime, lastSignInTime, sessionId, createdAt, platform, isWeb.
+using LocalSessionRecord = OrderedRecord;
+
+// Follows the authentication state, keeps the local session and one user_sessions document per
+// user and device, pulls the users document into the user record when there is none, decides
+// auto-login (at most 30 whole days after the session began) and signs out.
+class SessionManager : public QObject, public core::Singleton<SessionManager>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    // Takes the default backend app's authentication and database; throws when the backend is not
+    // initialised.
+    explicit SessionManager(core::SingletonKey);
+
+    // Loads the stored session and the auto-login switch, then follows the authentication state.
+    // Never fails.
+    QCoro::Task<> initialize();
+    // Tests the auto-login conditions; signs out a session that is too old.
+    QCoro::Task<bool> shouldAutoLogin();
+    // Re-tests, refreshes the user, touches the session document, syncs the user record.
+    QCoro::Task<bool> performAutoLogin();
+    // Ends the session and signs out of the authentication service. Never fails.
+    QCoro::Task<> logout();
+
+    // A local session exists and the authentication service has a current user.
+    Q_INVOKABLE bool isLoggedIn() const;
+    // The session's uid.
+    std::optional<QString> currentUserId() const;
+    const std::optional<LocalSessionRecord> &currentSession() const { return _currentSession; }
+
+private:
+    void _loadSessionData();
+    void _setupAuthListener();
+    QCoro::Task<> _handleAuthState(std::optional<backend::User> user);
+    QCoro::Task<> _createSession(backend::User user);
+    QCoro::Task<> _clearSession();
+    void _saveSessionData();
+    QCoro::Task<> _saveSessionToFirestore(LocalSessionRecord record);
+    QCoro::Task<> _syncUserDataFromFirestore(QString uid);
+    QCoro::Task<> _updateLastActivity();
+    QString _getOrCreateDeviceId();
+    QString _generateDeviceId() const;
+    QString _generateSessionId() const;
+    backend::DocumentReference sessionDocument(const QString &uid, const QString &deviceId) const;
+
+    backend::Auth &m_auth;
+    backend::Firestore &m_firestore;
+    std::optional<LocalSessionRecord> _currentSession;
+    bool _autoLoginEnabled = true;
+    // One subscription for the life of the service, however often initialize runs.
+    backend::ListenerRegistration m_authSubscription;
+};

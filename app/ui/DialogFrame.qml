@@ -1,0 +1,42 @@
+import QtQuick
+import Tolvix
+
+// The card a dialog's content sits on, centred in the window.
+Item {
+    id: frame
+    required property var entry
+    readonly property Item content: entry ? entry.content : null
+
+    Rectangle {
+        id: card
+        objectName: "dialogCard"
+        anchors.centerIn: parent
+        width: frame.content ? Math.min(Math.max(frame.content.implicitWidth, 280), 560, frame.width - 48) : 0
+        height: frame.content ? Math.min(frame.content.implicitHeight, frame.height - 48) : 0
+        radius: 28
+        color: Theme.surface
+        border.width: Theme.dark ? 1 : 0
+        border.color: Theme.outlineVariant
+        clip: true
+
+        // Clicks on the card stay on the card.
+        MouseArea { anchors.fill: parent }
+
+        scale: 0.9
+        opacity: 0
+        Component.onCompleted: { scale = 1; opacity = 1 }
+        Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+
+    function place() {
+        if (!content)
+            return
+        content.parent = card
+        content.anchors.fill = card
+        content.visible = true
+        content.forceActiveFocus()
+    }
+    onContentChanged: place()
+    Component.onCompleted: place()
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import Tolvix
+
+// Draws what OverlayHost holds: dialogs and bottom sheets over a dimmed window (newest on top)
+// and the current snack bar. The root window puts one over its pages.
+Item {
+    id: layer
+    objectName: "overlayLayer"
+
+    Component.onCompleted: OverlayHost.attach(layer)
+    Component.onDestruction: OverlayHost.detach()
+
+    Repeater {
+        model: OverlayHost.overlays
+        delegate: Item {
+            id: overlay
+            required property var modelData
+            required property int index
+            width: layer.width
+            height: layer.height
+            z: index
+
+            // The barrier: dims the window, swallows clicks and closes a dismissible overlay.
+            Rectangle {
+                anchors.fill: parent
+                objectName: "overlayBarrier"
+                color: Qt.rgba(0, 0, 0, 0.54)
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: if (overlay.modelData.dismissible) OverlayHost.finish(overlay.modelData, undefined)
+                    onWheel: wheel => wheel.accepted = true
+                }
+            }
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: overlay.modelData.isSheet ? sheetFrame : dialogFrame
+            }
+
+            Component {
+                id: dialogFrame
+                DialogFrame { entry: overlay.modelData }
+            }
+            Component {
+                id: sheetFrame
+                BottomSheetFrame { entry: overlay.modelData }
+            }
+        }
+    }
+
+    SnackBarView {
+        z: 1000
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

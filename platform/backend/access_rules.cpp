@@ -1,0 +1,111 @@
+#include "access_rules.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "backend_failure.h"
+#include "document_values.h"
+
+namespace backend::detail {
+namespace {
+
+[[noreturn]] void deny() { throw BackendFailure::permissionDenied(); }
+
+QSet<QString> changedFields(const QVariantMap &before, const QVariantMap &after)
+{
+    QSet<QString> changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        auto old = before.constFind(it.key());
+        if (old == before.cend() || indexKey(*old) != indexKey(it.value()))
+            changed.insert(it.key());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changed.insert(it.key());
+    return changed;
+}
+
+bool onlyChanges(const QSet<QString> &changed, std::initializer_list<const char *> allowed)
+{
+    QSet<QString> permitted;
+    for (const char *name : allowed)
+        permitted.insert(QString::fromLatin1(name));
+    return permitted.contains(changed);
+}
+
+QString text(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool beforeExpiry(const QVariantMap &stored, qint64 serverNowMs)
+{
+    const QVariant expiration = stored.value(QStringLiteral("expirationTime"));
+    return expiration.metaType().id() == QMetaType::LongLong && serverNowMs <= expiration.toLongLong();
+}
+
+void checkQrSession(const Caller &caller, const QString &id, const StoredState &before,
+                    const std::optional<QVariantMap> &after, qint64 serverNowMs)
+{
+    static const QRegularExpression sessionId(QStringLiteral("^[0-9a-f]{32}$"));
+    const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
+
+    if (!before.data) {
+        if (after && (!sessionId.match(id).hasMatch() || text(*after, "status") != QLatin1String("pending")))
+            deny();
+        return;
+    }
+    if (!after) {
+        if (!isCreator)
+            deny();
+        return;
+    }
+
+    const QVariantMap &old = *before.data;
+    const QString oldStatus = text(old, "status");
+    const QString newStatus = text(*after, "status");
+    const QSet<QString> changed = changedFields(old, *after);
+    if (changed.isEmpty())
+        return;
+
+    if (newStatus == QLatin1String("cancelled")) {
+        if (!isCreator || !onlyChanges(changed, {"status", "cancelledAt"}))
+            deny();
+        return;
+    }
+    if (oldStatus != QLatin1String("pending") || !caller.uid || !beforeExpiry(old, serverNowMs))
+        deny();
+    if (newStatus == QLatin1String("approved")) {
+        const QVariantMap userData = after->value(QStringLiteral("userData")).toMap();
+        const bool approverIsCaller = text(*after, "approvedBy") == *caller.uid && text(userData, "uid") == *caller.uid;
+        if (!approverIsCaller || !onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"}))
+            deny();
+        return;
+    }
+    if (newStatus == QLatin1String("rejected")) {
+        if (!onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"}))
+            deny();
+        return;
+    }
+    deny();
+}
+
+} // namespace
+
+void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
+                const std::optional<QVariantMap> &after, qint64 serverNowMs)
+{
+    if (caller.trusted || segments.isEmpty())
+        return;
+    const QString &collection = segments.first();
+    if (collection == QLatin1String("admins"))
+        deny();
+    if (collection == QLatin1String("qr_sessions")) {
+        if (segments.size() != 2)
+            deny();
+        checkQrSession(caller, segments.last(), before, after, serverNowMs);
+    }
+}
+
+} // namespace backend::detail

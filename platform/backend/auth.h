@@ -1,0 +1,131 @@
+#pragma once
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "backend_failure.h"
+#include "listener_registration.h"
+
+// Phone-number authentication (the hosted Firebase Authentication's stand-in), used from the UI
+// thread. A code is six random digits, delivered as a line of the SMS outbox file in the backend
+// folder (folders::smsOutboxFile(): "<ISO time>\t<phone number>\t<code>"), valid for five minutes,
+// once, with at most five wrong tries. The signed-in user is kept per installation.
+//
+//   co_await auth.verifyPhoneNumber("+905551112233", callbacks, 60000);
+//   UserCredential signedIn = co_await auth.signInWithCredential(
+//       PhoneAuthProvider::credential(verificationId, smsCode));
+//
+// Failures are AuthFailure with the hosted service's codes: "invalid-phone-number",
+// "invalid-verification-code", "invalid-verification-id", "missing-verification-code",
+// "missing-verification-id", "session-expired", "too-many-requests", "user-not-found",
+// "user-disabled", "no-current-user".
+namespace backend {
+
+class BackendApp;
+
+namespace detail {
+class AuthEngine;
+} // namespace detail
+
+struct UserMetadata
+{
+    std::optional<QDateTime> creationTime;
+    std::optional<QDateTime> lastSignInTime;
+};
+
+struct User
+{
+    QString uid; // 28 letters and digits
+    std::optional<QString> phoneNumber;
+    std::optional<QString> email;
+    std::optional<QString> displayName;
+    std::optional<QString> photoURL;
+    bool emailVerified = false;
+    UserMetadata metadata;
+};
+
+struct PhoneAuthCredential
+{
+    QString providerId = QStringLiteral("phone");
+    QString signInMethod = QStringLiteral("phone");
+    QString verificationId;
+    QString smsCode;
+};
+
+class PhoneAuthProvider
+{
+public:
+    static constexpr const char *providerId = "phone";
+    static PhoneAuthCredential credential(const QString &verificationId, const QString &smsCode);
+};
+
+struct AdditionalUserInfo
+{
+    bool isNewUser = false;
+    QString providerId = QStringLiteral("phone");
+};
+
+struct UserCredential
+{
+    User user;
+    AdditionalUserInfo additionalUserInfo;
+    PhoneAuthCredential credential;
+};
+
+// The events of one phone verification, delivered on the UI thread while context (when given)
+// exists. The desktop has no SMS reader, so a code is never retrieved automatically:
+// verificationCompleted is part of the interface but is not called here.
+struct PhoneVerificationCallbacks
+{
+    QPointer<const QObject> context;
+    std::function<void(const QString &verificationId, std::optional<int> resendToken)> codeSent;
+    std::function<void(const QString &verificationId)> codeAutoRetrievalTimeout;
+    std::function<void(const AuthFailure &failure)> verificationFailed;
+    std::function<void(const PhoneAuthCredential &credential)> verificationCompleted;
+};
+
+class Auth
+{
+public:
+    // The default backend app's authentication; throws BackendFailure ("no-app") before initialisation.
+    static Auth &instance();
+    // "FirebaseAuth"
+    static QString typeName() { return QStringLiteral("FirebaseAuth"); }
+    BackendApp &app() const;
+
+    // Sends a code to phoneNumber (E.164, "+" and 8 to 15 digits). Completes once the request has
+    // been taken; codeSent (with a new verification id and resend token) or verificationFailed is
+    // called before that, and codeAutoRetrievalTimeout after autoRetrievalTimeoutMs on the scheduler.
+    // A forceResendingToken from an earlier codeSent of the same number replaces that earlier code.
+    QCoro::Task<void> verifyPhoneNumber(const QString &phoneNumber, PhoneVerificationCallbacks callbacks,
+                                        qint64 autoRetrievalTimeoutMs = 30000,
+                                        std::optional<int> forceResendingToken = {});
+
+    // Signs in with the code of a verification. The first sign-in of a number creates its user.
+    QCoro::Task<UserCredential> signInWithCredential(const PhoneAuthCredential &credential);
+
+    std::optional<User> currentUser() const;
+    // Refreshes the current user from the service; fails for a deleted or disabled user.
+    QCoro::Task<void> reload();
+    // The current state first (on the next turn of the event loop), then every sign-in and sign-out.
+    ListenerRegistration authStateChanges(const QObject *context,
+                                          std::function<void(const std::optional<User> &user)> onChange);
+    QCoro::Task<void> signOut();
+
+    // The operator's console (tests, server tools): disable or delete an account.
+    QCoro::Task<void> operatorSetUserDisabled(const QString &uid, bool disabled);
+    QCoro::Task<void> operatorDeleteUser(const QString &uid);
+
+private:
+    friend class BackendApp;
+    Auth(BackendApp &app, std::shared_ptr<detail::AuthEngine> engine);
+    BackendApp &m_app;
+    std::shared_ptr<detail::AuthEngine> m_engine;
+};
+
+} // namespace backend

@@ -1,0 +1,195 @@
+#pragma once
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "access_rules.h"
+#include "backend_failure.h"
+#include "firestore.h"
+
+class QSqlQuery;
+class QTimer;
+
+// The SQLite store under the backend: documents, their field index and the authentication tables,
+// in one file shared by every installation (WAL, busy timeout). DocumentStore does the work and is
+// used only on the store's own thread; StoreThread runs jobs there and hands results back as futures.
+namespace backend::detail {
+
+struct StoredDocument
+{
+    bool exists = false;
+    QVariantMap data;
+    qint64 seq = 0; // the write sequence number of the last write of this document
+};
+
+// A document as read at one moment: globalSeq is the store's write sequence at that moment.
+struct DocumentRead
+{
+    QStringList segments;
+    StoredDocument document;
+    qint64 globalSeq = 0;
+};
+
+enum class WriteMode { Set, Merge, Update, Delete };
+
+struct WriteRequest
+{
+    QStringList segments;
+    WriteMode mode = WriteMode::Set;
+    QVariantMap data; // normalised, markers still in place
+    Caller caller;
+    qint64 serverNowMs = 0;
+};
+
+struct WriteOutcome
+{
+    bool changed = false; // false for the delete of a missing document
+    DocumentRead read;    // the document after the write
+};
+
+struct QueryRequest
+{
+    QStringList collection;
+    QList<QueryFilter> filters; // normalised values
+    QList<QueryOrder> orders;
+    std::optional<int> limit;
+};
+
+struct QueryRow
+{
+    QString id;
+    QVariantMap data;
+};
+
+class DocumentStore
+{
+public:
+    explicit DocumentStore(QString filePath);
+    ~DocumentStore();
+    DocumentStore(const DocumentStore &) = delete;
+    DocumentStore &operator=(const DocumentStore &) = delete;
+
+    // Opens (and if needed creates) the file; throws BackendFailure.
+    void open();
+    bool isOpen() const { return m_open; }
+    QSqlDatabase database() const;
+
+    DocumentRead read(const QStringList &segments);
+    QList<DocumentRead> readMany(const QList<QStringList> &paths);
+    WriteOutcome write(const WriteRequest &request);
+    QList<QueryRow> query(const QueryRequest &request);
+    // Whether another connection committed since the last call (PRAGMA data_version).
+    bool changedElsewhere();
+
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws).
+    void inWriteTransaction(const std::function<void()> &fn);
+    // The next write sequence number; call inside a write transaction.
+    qint64 nextSequence();
+
+    // Prepares (once) and returns a statement, and runs one (throwing BackendFailure on an error).
+    QSqlQuery &statement(const QString &sql);
+    static void execute(QSqlQuery &query);
+
+private:
+    void createSchema();
+    StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
+    qint64 currentSequence();
+    void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
+
+    QString m_filePath;
+    QString m_connectionName;
+    bool m_open = false;
+    qint64 m_dataVersion = -1;
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
+
+// A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
+BackendFailure storeFailure(const QString &what, const QString &detail, bool busy);
+
+// The store's thread. Jobs run one after another, in the order they were given.
+class StoreThread : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StoreThread(QString filePath);
+    ~StoreThread() override;
+
+    template<class T>
+    QFuture<T> run(std::function<T(DocumentStore &)> work);
+
+    // While active, polls for other processes' commits and calls onChange on this object's thread.
+    void setPolling(bool active);
+    std::function<void()> onExternalChange;
+
+    // Runs what was given so far, then stops the thread; later jobs fail with "unavailable".
+    void shutdown();
+
+private:
+    template<class T>
+    struct Job;
+    void post(std::function<void()> task);
+    void poll();
+
+    QThread m_thread;
+    QObject *m_worker = nullptr; // lives on m_thread
+    QTimer *m_pollTimer = nullptr; // lives on m_thread
+    std::unique_ptr<DocumentStore> m_store;
+    bool m_stopped = false;
+};
+
+BackendFailure closedFailure();
+
+template<class T>
+struct StoreThread::Job
+{
+    QPromise<T> promise;
+    std::function<T(DocumentStore &)> work;
+    bool done = false;
+
+    ~Job()
+    {
+        if (!done) {
+            promise.setException(std::make_exception_ptr(closedFailure()));
+            promise.finish();
+        }
+    }
+    void run(DocumentStore &store)
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                work(store);
+            else
+                promise.addResult(work(store));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+        promise.finish();
+        done = true;
+    }
+};
+
+template<class T>
+QFuture<T> StoreThread::run(std::function<T(DocumentStore &)> work)
+{
+    auto job = std::make_shared<Job<T>>();
+    job->work = std::move(work);
+    job->promise.start();
+    QFuture<T> future = job->promise.future();
+    if (m_stopped)
+        return future; // the job's destructor fails it
+    DocumentStore *store = m_store.get();
+    post([job, store] { job->run(*store); });
+    return future;
+}
+
+} // namespace backend::detail

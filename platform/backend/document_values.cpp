@@ -1,0 +1,512 @@
+#include "document_values.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "backend_failure.h"
+#include "document_path.h"
+
+namespace backend::detail {
+namespace {
+
+using nlohmann::json;
+
+constexpr int maxDepth = 20;
+constexpr qsizetype maxDocumentBytes = 1024 * 1024;
+const char *const timestampTag = "__timestamp__";
+const char *const doubleTag = "__double__";
+
+// Kinds in the hosted database's order; the gaps leave room for kinds this store does not hold.
+enum Rank : char {
+    RankNull = 0x05,
+    RankBool = 0x0A,
+    RankNumber = 0x14,
+    RankTimestamp = 0x1E,
+    RankString = 0x28,
+    RankArray = 0x50,
+    RankMap = 0x5A,
+};
+constexpr char terminator = 0x00;
+
+[[noreturn]] void fail(const QString &message) { throw BackendFailure::invalidArgument(message); }
+
+QString at(const QString &fieldPath)
+{
+    return fieldPath.isEmpty() ? QString() : QStringLiteral(" (found in field %1)").arg(fieldPath);
+}
+
+QString childPath(const QString &parent, const QString &child)
+{
+    return parent.isEmpty() ? child : parent + QLatin1Char('.') + child;
+}
+
+struct MarkerRules
+{
+    bool serverTimestamp = true;
+    bool deleteField = false;
+    bool deleteNested = false; // a delete marker inside a nested map (set with merge)
+};
+
+QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, MarkerRules rules, bool inArray);
+
+QVariantMap normalizeMap(const QVariantMap &map, const QString &fieldPath, int depth, MarkerRules rules)
+{
+    QVariantMap result;
+    MarkerRules nested = rules;
+    nested.deleteField = rules.deleteNested;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (QString problem = fieldNameError(it.key()); !problem.isEmpty())
+            fail(QStringLiteral("Invalid data: %1%2").arg(problem, at(fieldPath)));
+        result.insert(it.key(), normalize(it.value(), childPath(fieldPath, it.key()), depth + 1, nested, false));
+    }
+    return result;
+}
+
+QVariantList normalizeList(const QVariantList &list, const QString &fieldPath, int depth)
+{
+    QVariantList result;
+    result.reserve(list.size());
+    for (const QVariant &element : list) {
+        if (element.metaType().id() == QMetaType::QVariantList || element.metaType().id() == QMetaType::QStringList)
+            fail(QStringLiteral("Invalid data: nested arrays are not supported%1").arg(at(fieldPath)));
+        result << normalize(element, fieldPath, depth + 1, MarkerRules{false, false, false}, true);
+    }
+    return result;
+}
+
+QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, MarkerRules rules, bool inArray)
+{
+    if (depth > maxDepth)
+        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2").arg(maxDepth).arg(at(fieldPath)));
+    if (isNull(value))
+        return QVariant::fromValue(nullptr);
+
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<FieldValue>()) {
+        const FieldValue marker = value.value<FieldValue>();
+        const bool allowed = marker.kind() == FieldValue::Kind::ServerTimestamp ? rules.serverTimestamp && !inArray
+                                                                                : rules.deleteField && !inArray;
+        if (!allowed) {
+            const char *name = marker.kind() == FieldValue::Kind::ServerTimestamp ? "FieldValue.serverTimestamp()"
+                                                                                  : "FieldValue.delete()";
+            fail(inArray ? QStringLiteral("Invalid data: %1 cannot be used inside an array%2").arg(QLatin1String(name), at(fieldPath))
+                 : marker.kind() == FieldValue::Kind::Delete
+                     ? QStringLiteral("Invalid data: FieldValue.delete() can only be used with update() and set() "
+                                      "with merge: true, at the top level of a field%1").arg(at(fieldPath))
+                     : QStringLiteral("Invalid data: %1 is not allowed here%2").arg(QLatin1String(name), at(fieldPath)));
+        }
+        return value;
+    }
+    if (type == qMetaTypeId<Timestamp>())
+        return value;
+
+    switch (type) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QVariant::fromValue(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            fail(QStringLiteral("Invalid data: integer %1 is out of range%2").arg(value.toULongLong()).arg(at(fieldPath)));
+        return QVariant::fromValue(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QChar:
+        return QString(value.toChar());
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            fail(QStringLiteral("Invalid data: an invalid date-time%1").arg(at(fieldPath)));
+        return QVariant::fromValue(Timestamp::fromDateTime(time));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+        return normalizeList(value.toList(), fieldPath, depth);
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap map = value.toMap();
+        return normalizeMap(map, fieldPath, depth, rules);
+    }
+    case QMetaType::QJsonValue:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+    case QMetaType::QJsonDocument: {
+        QVariant plain = type == QMetaType::QJsonValue      ? value.toJsonValue().toVariant()
+                         : type == QMetaType::QJsonObject   ? QVariant(value.toJsonObject().toVariantMap())
+                         : type == QMetaType::QJsonArray    ? QVariant(value.toJsonArray().toVariantList())
+                         : value.toJsonDocument().toVariant();
+        return normalize(plain, fieldPath, depth, rules, inArray);
+    }
+    default:
+        fail(QStringLiteral("Invalid data: unsupported field value of type %1%2")
+                 .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "unknown"), at(fieldPath)));
+    }
+}
+
+// Server-time markers become the write's time; delete markers were handled by the caller.
+QVariant resolve(const QVariant &value, const Timestamp &serverTime)
+{
+    if (FieldValue::isServerTimestamp(value))
+        return QVariant::fromValue(serverTime);
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end();) {
+            if (FieldValue::isDelete(it.value())) {
+                it = map.erase(it);
+            } else {
+                *it = resolve(*it, serverTime);
+                ++it;
+            }
+        }
+        return map;
+    }
+    return value;
+}
+
+QVariantMap mergeInto(QVariantMap target, const QVariantMap &data, const Timestamp &serverTime)
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (FieldValue::isDelete(it.value())) {
+            target.remove(it.key());
+        } else if (it.value().metaType().id() == QMetaType::QVariantMap) {
+            const QVariant existing = target.value(it.key());
+            QVariantMap base = existing.metaType().id() == QMetaType::QVariantMap ? existing.toMap() : QVariantMap();
+            target.insert(it.key(), mergeInto(base, it.value().toMap(), serverTime));
+        } else {
+            target.insert(it.key(), resolve(it.value(), serverTime));
+        }
+    }
+    return target;
+}
+
+void setAt(QVariantMap &map, const QStringList &path, int index, const QVariant &value)
+{
+    const QString &key = path[index];
+    if (index == path.size() - 1) {
+        map.insert(key, value);
+        return;
+    }
+    QVariant child = map.value(key);
+    QVariantMap childMap = child.metaType().id() == QMetaType::QVariantMap ? child.toMap() : QVariantMap();
+    setAt(childMap, path, index + 1, value);
+    map.insert(key, childMap);
+}
+
+void removeAt(QVariantMap &map, const QStringList &path, int index)
+{
+    const QString &key = path[index];
+    if (index == path.size() - 1) {
+        map.remove(key);
+        return;
+    }
+    auto it = map.find(key);
+    if (it == map.end() || it->metaType().id() != QMetaType::QVariantMap)
+        return;
+    QVariantMap childMap = it->toMap();
+    removeAt(childMap, path, index + 1);
+    *it = childMap;
+}
+
+json toJson(const QVariant &value)
+{
+    if (isNull(value))
+        return nullptr;
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<Timestamp>())
+        return json{{timestampTag, value.value<Timestamp>().toMSecsSinceEpoch()}};
+    switch (type) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return json{{doubleTag, "NaN"}};
+        if (std::isinf(number))
+            return json{{doubleTag, number > 0 ? "Infinity" : "-Infinity"}};
+        return number;
+    }
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::QVariantList: {
+        json list = json::array();
+        for (const QVariant &element : value.toList())
+            list.push_back(toJson(element));
+        return list;
+    }
+    case QMetaType::QVariantMap: {
+        json object = json::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object[it.key().toStdString()] = toJson(it.value());
+        return object;
+    }
+    default:
+        fail(QStringLiteral("Invalid data: unsupported field value of type %1").arg(QString::fromLatin1(value.metaType().name())));
+    }
+}
+
+QVariant fromJson(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null:
+        return QVariant::fromValue(nullptr);
+    case json::value_t::boolean:
+        return value.get<bool>();
+    case json::value_t::number_integer:
+        return QVariant::fromValue(value.get<qint64>());
+    case json::value_t::number_unsigned: {
+        const auto number = value.get<quint64>();
+        return number <= quint64(std::numeric_limits<qint64>::max()) ? QVariant::fromValue(qint64(number))
+                                                                     : QVariant(double(number));
+    }
+    case json::value_t::number_float:
+        return value.get<double>();
+    case json::value_t::string:
+        return QString::fromStdString(value.get<std::string>());
+    case json::value_t::array: {
+        QVariantList list;
+        for (const json &element : value)
+            list << fromJson(element);
+        return list;
+    }
+    case json::value_t::object: {
+        if (value.size() == 1 && value.contains(timestampTag) && value[timestampTag].is_number_integer())
+            return QVariant::fromValue(Timestamp(value[timestampTag].get<qint64>()));
+        if (value.size() == 1 && value.contains(doubleTag) && value[doubleTag].is_string()) {
+            const std::string text = value[doubleTag].get<std::string>();
+            if (text == "NaN")
+                return std::numeric_limits<double>::quiet_NaN();
+            return text == "Infinity" ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+        }
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), fromJson(it.value()));
+        return map;
+    }
+    default:
+        return QVariant::fromValue(nullptr);
+    }
+}
+
+void appendBigEndian(QByteArray &out, quint64 bits)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((bits >> shift) & 0xFF));
+}
+
+void appendText(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (char byte : utf8) {
+        out.append(byte);
+        if (byte == 0)
+            out.append(char(0xFF));
+    }
+    out.append(char(0x00));
+    out.append(char(0x01));
+}
+
+void appendKey(QByteArray &out, const QVariant &value)
+{
+    if (isNull(value)) {
+        out.append(RankNull);
+        return;
+    }
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<Timestamp>()) {
+        out.append(RankTimestamp);
+        appendBigEndian(out, quint64(value.value<Timestamp>().toMSecsSinceEpoch()) ^ (quint64(1) << 63));
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+        out.append(RankBool);
+        out.append(char(value.toBool() ? 1 : 0));
+        return;
+    case QMetaType::LongLong:
+    case QMetaType::Double: {
+        out.append(RankNumber);
+        double number = value.toDouble();
+        if (std::isnan(number)) { // NaN comes before every other number
+            out.append(char(0x00));
+            return;
+        }
+        out.append(char(0x01));
+        if (number == 0)
+            number = 0; // -0.0 equals 0.0
+        quint64 bits = std::bit_cast<quint64>(number);
+        bits = (bits & (quint64(1) << 63)) ? ~bits : bits ^ (quint64(1) << 63);
+        appendBigEndian(out, bits);
+        return;
+    }
+    case QMetaType::QString:
+        out.append(RankString);
+        appendText(out, value.toString());
+        return;
+    case QMetaType::QVariantList:
+        out.append(RankArray);
+        for (const QVariant &element : value.toList())
+            appendKey(out, element);
+        out.append(terminator);
+        return;
+    case QMetaType::QVariantMap: {
+        out.append(RankMap);
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            appendText(out, it.key());
+            appendKey(out, it.value());
+        }
+        out.append(terminator);
+        return;
+    }
+    default:
+        out.append(RankNull);
+    }
+}
+
+char rankOf(const QVariant &value)
+{
+    return indexKey(value).at(0);
+}
+
+void visitEntries(const QVariantMap &map, QStringList &prefix,
+                  const std::function<void(const QString &, const QByteArray &)> &visit)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        prefix << it.key();
+        visit(fieldPathKey(prefix), indexKey(it.value()));
+        if (it.value().metaType().id() == QMetaType::QVariantMap)
+            visitEntries(it.value().toMap(), prefix, visit);
+        prefix.removeLast();
+    }
+}
+
+} // namespace
+
+bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
+}
+
+QVariantMap normalizeWrite(const QVariantMap &data, WriteKind kind)
+{
+    switch (kind) {
+    case WriteKind::Set:
+        return normalizeMap(data, {}, 0, MarkerRules{true, false, false});
+    case WriteKind::Merge:
+        return normalizeMap(data, {}, 0, MarkerRules{true, true, true});
+    case WriteKind::Update: {
+        if (data.isEmpty())
+            fail(QStringLiteral("Invalid data: an update needs at least one field"));
+        QVariantMap result;
+        for (auto it = data.cbegin(); it != data.cend(); ++it) {
+            const ParsedPath path = parseFieldPath(it.key());
+            if (!path.ok())
+                fail(QStringLiteral("Invalid data: %1").arg(path.error));
+            result.insert(it.key(), normalize(it.value(), it.key(), 1, MarkerRules{true, true, false}, false));
+        }
+        return result;
+    }
+    }
+    return {};
+}
+
+QVariant normalizeValue(const QVariant &value, const QString &fieldPath)
+{
+    return normalize(value, fieldPath, 0, MarkerRules{false, false, false}, false);
+}
+
+QVariantMap applySet(const std::optional<QVariantMap> &before, const QVariantMap &data, bool merge,
+                     const Timestamp &serverTime)
+{
+    if (!merge)
+        return resolve(data, serverTime).toMap();
+    return mergeInto(before.value_or(QVariantMap()), data, serverTime);
+}
+
+QVariantMap applyUpdate(const QVariantMap &before, const QVariantMap &fields, const Timestamp &serverTime)
+{
+    QVariantMap result = before;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const QStringList path = parseFieldPath(it.key()).segments;
+        if (FieldValue::isDelete(it.value()))
+            removeAt(result, path, 0);
+        else
+            setAt(result, path, 0, resolve(it.value(), serverTime));
+    }
+    return result;
+}
+
+QByteArray encodeDocument(const QVariantMap &document)
+{
+    const std::string text = toJson(document).dump();
+    if (qsizetype(text.size()) > maxDocumentBytes)
+        fail(QStringLiteral("Invalid data: a document must not be larger than 1 MiB (it is %1 bytes)").arg(text.size()));
+    return QByteArray::fromStdString(text);
+}
+
+QVariantMap decodeDocument(const QByteArray &text)
+{
+    const json parsed = json::parse(text.toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw BackendFailure(QStringLiteral("data-loss"), QStringLiteral("A stored document could not be read."));
+    return fromJson(parsed).toMap();
+}
+
+QByteArray indexKey(const QVariant &normalized)
+{
+    QByteArray key;
+    appendKey(key, normalized);
+    return key;
+}
+
+QByteArray kindLowerBound(const QVariant &normalized) { return QByteArray(1, rankOf(normalized)); }
+QByteArray kindUpperBound(const QVariant &normalized) { return QByteArray(1, char(rankOf(normalized) + 1)); }
+QByteArray nullKey() { return QByteArray(1, RankNull); }
+
+void forEachIndexEntry(const QVariantMap &document,
+                       const std::function<void(const QString &, const QByteArray &)> &visit)
+{
+    QStringList prefix;
+    visitEntries(document, prefix, visit);
+}
+
+std::optional<QVariant> valueAt(const QVariantMap &document, const QStringList &path)
+{
+    QVariantMap current = document;
+    for (int i = 0; i < path.size(); ++i) {
+        auto it = current.constFind(path[i]);
+        if (it == current.cend())
+            return std::nullopt;
+        if (i == path.size() - 1)
+            return *it;
+        if (it->metaType().id() != QMetaType::QVariantMap)
+            return std::nullopt;
+        current = it->toMap();
+    }
+    return std::nullopt;
+}
+
+} // namespace backend::detail
