@@ -1,8 +1,16 @@
+// tolvix2: the desktop host. It makes the application object, registers the platform plug-ins,
+// loads the application library App at run time (it is not linked to it), runs App's entry and
+// then the event loop until the last window closes.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLibrary>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 
 #include "generated_plugin_registrant.h"
@@ -14,13 +22,72 @@ QString appLibraryPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libApp.so"));
 }
+
+// ---- window capture for the host's own test (TOLVIX_HOST_CAPTURE=<file.png>): after the first
+// frame and a settling delay, the window is saved as a PNG, the visible texts with their window
+// rectangles are written beside it (<file.png>.texts, one "text<TAB>x y w h" a line) and the
+// process ends. This is host machinery only; the application library reads no environment.
+
+void collectTexts(QQuickItem *item, QTextStream &out)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0)
+        return;
+    const QVariant text = item->property("text");
+    if (text.metaType().id() == QMetaType::QString && !text.toString().isEmpty()
+        && item->inherits("QQuickText")) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        out << text.toString().replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\t' << int(r.x()) << ' '
+            << int(r.y()) << ' ' << int(r.width()) << ' ' << int(r.height()) << '\n';
+    }
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, out);
+}
+
+bool capture(QQuickWindow *window, const QString &path)
+{
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path))
+        return false;
+    QFile file(path + QStringLiteral(".texts"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    collectTexts(window->contentItem(), out);
+    return true;
+}
+
+void captureWhenShown(const QString &path, int delayMs)
+{
+    auto *poll = new QTimer(qApp);
+    poll->start(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, path, delayMs] {
+        QQuickWindow *window = nullptr;
+        for (QWindow *candidate : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(candidate); quick && quick->isVisible())
+                window = quick;
+        if (!window)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(delayMs, window, [window, path] {
+            const bool saved = capture(window, path);
+            if (!saved)
+                std::fprintf(stderr, "tolvix2: cannot write the capture %s\n", qPrintable(path));
+            QCoreApplication::exit(saved ? 0 : 3);
+        });
+    });
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvix"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvix2"));
+    // Closing the one window ends the process: there is nothing to save, every store is written
+    // when it changes.
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
@@ -37,7 +104,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tolvix2: the application library has no entry point tolvix_app_main\n");
         return 2;
     }
-    if (int failed = entry())
+
+    const QString capturePath = qEnvironmentVariable("TOLVIX_HOST_CAPTURE");
+    if (!capturePath.isEmpty())
+        captureWhenShown(capturePath, qEnvironmentVariableIntValue("TOLVIX_HOST_CAPTURE_DELAY_MS") ?: 700);
+
+    if (int failed = entry()) {
+        std::fprintf(stderr, "tolvix2: the application did not start (code %d)\n", failed);
         return failed;
+    }
     return application.exec();
 }

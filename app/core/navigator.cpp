@@ -370,18 +370,23 @@ void Navigator::releaseRetiredSlot()
     releaseRetired();
 }
 
-void Navigator::reset()
+void Navigator::clear()
 {
     std::vector<std::shared_ptr<Pending>> removed = std::exchange(m_pending, {});
     for (Page &page : m_pages)
         retire(page.item);
     m_pages.clear();
-    detach();
-    releaseRetired();
-    clearRoutes();
     emit pagesChanged();
+    releaseRetired();
     for (auto &entry : removed)
         entry->complete({});
+}
+
+void Navigator::reset()
+{
+    detach();
+    clear();
+    clearRoutes();
 }
 
 // ---- pop scope

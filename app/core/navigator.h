@@ -132,8 +132,9 @@ public:
     Q_INVOKABLE void detach();
     QQuickItem *stackView() const { return m_stackView; }
 
-    // Empties the stack (every waiting task completes with null), the route table and the view
-    // link (tests).
+    // Empties the stack; every waiting task completes with null. Routes and the view stay.
+    void clear();
+    // clear(), and forgets the route table and the view (tests).
     void reset();
 
 signals:

@@ -172,14 +172,22 @@ QCoro::Task<QVariant> OverlayHost::showBottomSheet(Screen content, SheetOptions 
     return open(entry);
 }
 
+namespace {
+// Outside the coroutine: GCC 12 cannot compile QStringLiteral inside one.
+Screen confirmationDialog(const Confirmation &c)
+{
+    return Screen::type(QStringLiteral("ConfirmationDialog"),
+                        {{QStringLiteral("title"), c.title},
+                         {QStringLiteral("message"), c.message},
+                         {QStringLiteral("verb"), c.verb},
+                         {QStringLiteral("destructive"), c.destructive},
+                         {QStringLiteral("cancelLabel"), c.cancelLabel}});
+}
+} // namespace
+
 QCoro::Task<bool> OverlayHost::confirm(Confirmation confirmation)
 {
-    const QVariant result = co_await showDialog(Screen::type(QStringLiteral("ConfirmationDialog"),
-                                                             {{QStringLiteral("title"), confirmation.title},
-                                                              {QStringLiteral("message"), confirmation.message},
-                                                              {QStringLiteral("verb"), confirmation.verb},
-                                                              {QStringLiteral("destructive"), confirmation.destructive},
-                                                              {QStringLiteral("cancelLabel"), confirmation.cancelLabel}}));
+    const QVariant result = co_await showDialog(confirmationDialog(confirmation));
     co_return result.toBool();
 }
 
@@ -221,6 +229,10 @@ void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
 bool OverlayHost::finish(QObject *from, const QVariant &result)
 {
     for (OverlayEntry *entry : m_overlays) {
+        if (from == entry) {
+            closeEntry(entry, result);
+            return true;
+        }
         for (QObject *node = from; node; node = node->parent()) {
             auto *item = qobject_cast<QQuickItem *>(node);
             bool inside = node == entry->m_content;

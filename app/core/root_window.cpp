@@ -50,6 +50,9 @@ QQuickWindow *showRootWindow(const QString &initialRoute)
         return nullptr;
     }
     engineSlot() = engine;
+    // The views go before the services they bind to (those are destroyed with the application).
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, engine,
+                     [engine] { delete engine; });
     Navigator &navigator = Navigator::instance();
     if (navigator.depth() == 0 && navigator.hasRoute(initialRoute)) {
         try {

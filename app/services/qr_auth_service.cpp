@@ -157,11 +157,12 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
         if (!isText(stored.get(QStringLiteral("status")), QStringLiteral("pending")))
             throw Failure(QStringLiteral("QR kod zaten kullanılmış"));
 
-        co_return QVariantMap{
+        const QVariantMap result{
             {QStringLiteral("sessionId"), sessionId},
             {QStringLiteral("sessionData"), stored.data()},
             {QStringLiteral("isValid"), true},
         };
+        co_return result;
     } catch (const std::exception &e) {
         const QString reason = failureText(e);
         core::log("❌ QR validation failed: " + reason);
@@ -172,12 +173,13 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
 QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userData)
 {
     try {
-        co_await _firestore.collection(sessions).doc(sessionId).update({
+        const QVariantMap approval{
             {QStringLiteral("status"), QStringLiteral("approved")},
             {QStringLiteral("userData"), userData},
             {QStringLiteral("approvedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("approvedBy"), userData.value(QStringLiteral("uid"), QVariant::fromValue(nullptr))},
-        });
+        };
+        co_await _firestore.collection(sessions).doc(sessionId).update(approval);
         core::log("✅ QR authentication approved for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ Failed to approve QR auth: " + failureText(e));
@@ -188,11 +190,12 @@ QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userDa
 QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
 {
     try {
-        co_await _firestore.collection(sessions).doc(sessionId).update({
+        const QVariantMap rejection{
             {QStringLiteral("status"), QStringLiteral("rejected")},
             {QStringLiteral("rejectedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("rejectionReason"), QStringLiteral("User rejected")},
-        });
+        };
+        co_await _firestore.collection(sessions).doc(sessionId).update(rejection);
         core::log("❌ QR authentication rejected for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ Failed to reject QR auth: " + failureText(e));
@@ -207,10 +210,11 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
     const QString sessionId = *_currentSessionId;
     QPointer<QRAuthService> self(this);
     try {
-        co_await _firestore.collection(sessions).doc(sessionId).update({
+        const QVariantMap cancellation{
             {QStringLiteral("status"), QStringLiteral("cancelled")},
             {QStringLiteral("cancelledAt"), FieldValue::serverTimestamp()},
-        });
+        };
+        co_await _firestore.collection(sessions).doc(sessionId).update(cancellation);
         if (!self)
             co_return;
         // A newer request made meanwhile stays the current one.

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "log.h"
 #include "preferences.h"
+#include "registry.h"
 #include "scheduler.h"
 #include "services/firebase_auth_service.h"
 
@@ -69,7 +70,8 @@ void SessionManager::_loadSessionData()
         if (auto text = preferences().getString(sessionKey))
             _currentSession = LocalSessionRecord::fromJsonText(*text);
         _autoLoginEnabled = preferences().getBool(autoLoginKey).value_or(true);
-        core::log(QStringLiteral("📱 Session data loaded: ") + (_currentSession ? u"true" : u"false"));
+        core::log(QStringLiteral("📱 Session data loaded: ")
+                  + (_currentSession ? QLatin1String("true") : QLatin1String("false")));
     } catch (const std::exception &e) {
         core::log("❌ Failed to load session data: " + failureText(e));
     }
@@ -136,10 +138,11 @@ QCoro::Task<> SessionManager::_clearSession()
     if (ended) {
         try {
             const QString uid = ended->value(QStringLiteral("uid")).toString();
-            co_await sessionDocument(uid, _getOrCreateDeviceId()).update({
+            const QVariantMap loggedOut{
                 {QStringLiteral("isActive"), false},
                 {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-            });
+            };
+            co_await sessionDocument(uid, _getOrCreateDeviceId()).update(loggedOut);
         } catch (const std::exception &e) {
             core::log("❌ Failed to clear session: " + failureText(e));
         }
@@ -215,9 +218,8 @@ QCoro::Task<> SessionManager::_updateLastActivity()
         co_return;
     try {
         const QString uid = _currentSession->value(QStringLiteral("uid")).toString();
-        co_await sessionDocument(uid, _getOrCreateDeviceId()).update({
-            {QStringLiteral("lastActivity"), FieldValue::serverTimestamp()},
-        });
+        const QVariantMap activity{{QStringLiteral("lastActivity"), FieldValue::serverTimestamp()}};
+        co_await sessionDocument(uid, _getOrCreateDeviceId()).update(activity);
     } catch (const std::exception &e) {
         core::log("❌ Failed to update last activity: " + failureText(e));
     }

@@ -11,6 +11,7 @@
 #include "folders.h"
 #include "log.h"
 #include "preferences.h"
+#include "registry.h"
 #include "scheduler.h"
 #include "backend_values.h"
 
@@ -410,14 +411,14 @@ bool UserService::isLoggedIn() const
 {
     const bool hasRecord = m_userData != nullptr;
     core::log(QStringLiteral("👤 UserService.isLoggedIn check:"));
-    core::log(QStringLiteral("   - Has user data: ") + (hasRecord ? u"true" : u"false"));
+    core::log(QStringLiteral("   - Has user data: ") + (hasRecord ? QLatin1String("true") : QLatin1String("false")));
     if (hasRecord) {
         core::log("   - User ID: " + nullOr(m_userData->value(QStringLiteral("uid"))));
         core::log("   - Phone: " + nullOr(m_userData->value(QStringLiteral("phoneNumber"))));
         const bool basicInfo = isSet(m_userData->value(QStringLiteral("firstName")))
             && isSet(m_userData->value(QStringLiteral("lastName")))
             && isSet(m_userData->value(QStringLiteral("phoneNumber")));
-        core::log(QStringLiteral("   - Has basic info: ") + (basicInfo ? u"true" : u"false"));
+        core::log(QStringLiteral("   - Has basic info: ") + (basicInfo ? QLatin1String("true") : QLatin1String("false")));
     }
     return hasRecord;
 }

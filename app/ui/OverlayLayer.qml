@@ -8,7 +8,6 @@ Item {
     objectName: "overlayLayer"
 
     Component.onCompleted: OverlayHost.attach(layer)
-    Component.onDestruction: OverlayHost.detach()
 
     Repeater {
         model: OverlayHost.overlays

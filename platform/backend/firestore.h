@@ -120,6 +120,7 @@ public:
 protected:
     friend class Firestore;
     friend class DocumentReference;
+    friend class detail::Database;
     Query(std::shared_ptr<detail::Database> database, QStringList segments, QString error);
 
     std::shared_ptr<detail::Database> m_database;
@@ -150,6 +151,7 @@ public:
 private:
     friend class Firestore;
     friend class DocumentReference;
+    friend class detail::Database;
     using Query::Query;
 };
 

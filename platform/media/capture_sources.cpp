@@ -53,7 +53,7 @@ QString videoCaps(int width, int height, int frameRate)
         caps += QStringLiteral(",width=%1,height=%2").arg(width).arg(height);
     if (frameRate > 0)
         caps += QStringLiteral(",framerate=%1/1").arg(frameRate);
-    return caps;
+    return QStringLiteral("capsfilter caps=\"%1\"").arg(caps);
 }
 } // namespace
 
@@ -78,7 +78,7 @@ CaptureSource DeviceCaptureSources::display()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         throw deviceNotFound(QStringLiteral("display"));
     GstElement *bin = makeBin(QStringLiteral(
-        "ximagesrc use-damage=false show-pointer=true ! videoconvert ! videorate ! video/x-raw,framerate=15/1"));
+        "ximagesrc use-damage=false show-pointer=true ! videoconvert ! videorate ! capsfilter caps=\"video/x-raw,framerate=15/1\""));
     return {bin, QStringLiteral("Screen")};
 }
 

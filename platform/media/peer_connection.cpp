@@ -1,3 +1,6 @@
+// libnice uses "signals" as a name, which Qt defines as a keyword: its header goes first.
+#include <agent.h>
+
 #include "peer_connection.h"
 
 #include <QCoreApplication>
@@ -6,7 +9,6 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
-#include <agent.h>
 
 namespace media {
 namespace {
@@ -28,11 +30,11 @@ QString senderChain(TrackKind kind)
                                           " leaky-type=downstream max-buffers=16");
     if (kind == TrackKind::Audio)
         return source + QStringLiteral(" ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111"
-                                       " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111");
+                                       " ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111\"");
     return source + QStringLiteral(" ! videoconvert ! queue max-size-buffers=2 leaky=downstream"
                                    " ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 error-resilient=partitions"
                                    " ! rtpvp8pay pt=96 picture-id-mode=15-bit"
-                                   " ! application/x-rtp,media=video,encoding-name=VP8,payload=96");
+                                   " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96\"");
 }
 
 const char *codecCaps(TrackKind kind)
@@ -363,7 +365,7 @@ QList<StreamPtr> PeerConnection::getRemoteStreams() const
 
 Pending<StructurePtr> PeerConnection::emitWithPromise(const char *signal, gpointer argument)
 {
-    std::erase_if(m_pending, [](const Pending<StructurePtr> &pending) { return pending.isDone(); });
+    m_pending.removeIf([](const Pending<StructurePtr> &pending) { return pending.isDone(); });
     Pending<StructurePtr> pending;
     m_pending.append(pending);
     GstPromise *promise = gst_promise_new_with_change_func(onPromiseReplied, new PromiseContext{m_gate, pending},

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // A result that arrives later on the UI thread, awaitable from a coroutine:
 //
@@ -11,7 +12,8 @@
 //   answer.resolve(text);              // or answer.reject(std::make_exception_ptr(...))
 //   QString text = co_await answer;
 //
-// The first resolve or reject wins; later ones are ignored. Everything runs on the UI thread.
+// Any number of coroutines may wait. The first resolve or reject wins; later ones are ignored.
+// Everything runs on the UI thread.
 namespace media {
 
 template<class T>
@@ -21,7 +23,7 @@ class Pending
     {
         std::optional<T> value;
         std::exception_ptr error;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
         bool done = false;
     };
 
@@ -48,7 +50,7 @@ public:
         {
             std::shared_ptr<State> state;
             bool await_ready() const noexcept { return state->done; }
-            void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
+            void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
             T await_resume()
             {
                 if (state->error)
@@ -63,7 +65,7 @@ private:
     void finish()
     {
         m_state->done = true;
-        if (auto waiter = std::exchange(m_state->waiter, {}))
+        for (std::coroutine_handle<> waiter : std::exchange(m_state->waiters, {}))
             waiter.resume();
     }
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QMediaDevices>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
@@ -31,7 +33,8 @@ QString failureOf(QCoro::Task<> task)
         done = true;
     };
     auto running = body();
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        return QStringLiteral("<still running>");
     return failure;
 }
 

@@ -9,7 +9,6 @@ Page {
     id: root
     objectName: "otpVerificationScreen"
     required property string phoneNumber
-    readonly property alias state: screenState
 
     background: Rectangle { color: Theme.surface }
 

@@ -1,24 +1,22 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
 
 // Asks whether the scanned desktop login may go ahead: true for "Onayla", false for "Reddet".
-Pane {
+Item {
     id: dialog
     objectName: "qrApprovalDialog"
     property string sessionIdPreview
     property string timeText
 
-    width: 400
-    padding: 24
-    Material.elevation: 24
-    Material.background: Theme.surface
-    background: Rectangle { color: Theme.surface; radius: 28 }
+    implicitWidth: 400
+    implicitHeight: column.implicitHeight + 48
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
+        anchors.margins: 24
         spacing: 16
         Label {
             text: "QR Giriş Onayı"
@@ -27,7 +25,8 @@ Pane {
         }
         Label {
             text: "Web/Desktop cihazında giriş yapmak istiyor musunuz?"
-            wrapMode: Text.WordWrap
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
             color: Theme.onSurfaceVariant
             Layout.fillWidth: true
         }
@@ -38,7 +37,8 @@ Pane {
             implicitHeight: details.implicitHeight + 24
             ColumnLayout {
                 id: details
-                anchors { fill: parent; margins: 12 }
+                anchors.fill: parent
+                anchors.margins: 12
                 spacing: 4
                 Label { text: "Oturum ID:"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
                 Label {
@@ -48,8 +48,12 @@ Pane {
                     font.family: "DejaVu Sans Mono"
                     color: Theme.onSurface
                 }
-                Item { implicitHeight: 4 }
-                Label { text: "Zaman:"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                Label {
+                    text: "Zaman:"
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    Layout.topMargin: 8
+                }
                 Label { objectName: "timeText"; text: dialog.timeText; color: Theme.onSurface }
             }
         }
@@ -57,24 +61,20 @@ Pane {
             text: "⚠️ Sadece güvendiğiniz cihazlarda onaylayın"
             font.pixelSize: 12
             color: Theme.error
-            wrapMode: Text.WordWrap
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            Button {
+            TextButton {
                 objectName: "rejectButton"
                 text: "Reddet"
-                flat: true
-                font.capitalization: Font.MixedCase
                 onClicked: OverlayHost.finish(dialog, false)
             }
-            Button {
+            FilledButton {
                 objectName: "approveButton"
                 text: "Onayla"
-                highlighted: true
-                font.capitalization: Font.MixedCase
                 onClicked: OverlayHost.finish(dialog, true)
             }
         }

@@ -1,20 +1,19 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
 
-// How the QR login works, from both devices' side.
-Pane {
+// How the QR login works, on the desktop and on the approving device.
+Item {
     id: dialog
     objectName: "qrScannerHelpDialog"
-    width: 400
-    padding: 24
-    Material.elevation: 24
-    background: Rectangle { color: Theme.surface; radius: 28 }
+    implicitWidth: 400
+    implicitHeight: column.implicitHeight + 48
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
+        anchors.margins: 24
         spacing: 4
         Label {
             text: "QR Kod Tarayıcı Yardım"
@@ -23,21 +22,19 @@ Pane {
             Layout.bottomMargin: 12
         }
         Repeater {
-            model: ["🖥️ Web/Desktop cihazında:", "1. Tolvix'i açın", "2. \"QR ile Giriş\" seçeneğini tıklayın",
-                    "3. Ekranda QR kod görünecek"]
-            Label { text: modelData; color: Theme.onSurfaceVariant; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+            model: ["🖥️ Web/Desktop cihazında:", "1. Tolvix'i açın",
+                    "2. \"QR ile Giriş\" seçeneğini tıklayın", "3. Ekranda QR kod görünecek"]
+            Label { text: modelData; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
         }
         Item { implicitHeight: 12 }
         Repeater {
             model: ["📱 Mobil cihazınızda:", "1. QR kodu kamera ile tarayın", "2. Giriş isteğini onaylayın",
                     "3. Web/Desktop cihazında otomatik giriş"]
-            Label { text: modelData; color: Theme.onSurfaceVariant; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+            Label { text: modelData; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
         }
-        Button {
+        TextButton {
             objectName: "understoodButton"
             text: "Anladım"
-            flat: true
-            font.capitalization: Font.MixedCase
             Layout.alignment: Qt.AlignRight
             Layout.topMargin: 12
             onClicked: OverlayHost.finish(dialog, null)

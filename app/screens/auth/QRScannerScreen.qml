@@ -13,42 +13,20 @@ Page {
     QRScannerScreenState { id: scanner }
     Component.onCompleted: scanner.start()
 
-    header: ToolBar {
-        background: Rectangle { color: "black" }
-        Material.foreground: "white"
-        height: 56
-
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            ToolButton {
-                objectName: "backButton"
-                text: "←"
-                font.pixelSize: 22
-                onClicked: Navigator.maybePop()
-            }
-            Label {
-                text: "QR Kod Tarayıcı"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.Medium
-                horizontalAlignment: Theme.appBarCenterTitle ? Text.AlignHCenter : Text.AlignLeft
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "torchButton"
-                visible: scanner.showsTorchButton
-                text: scanner.isFlashOn ? "ϟ" : "⌀"
-                font.pixelSize: 20
-                ToolTip.text: scanner.isFlashOn ? "Flaş açık" : "Flaş kapalı"
-                onClicked: scanner.toggleFlash()
-            }
-            ToolButton {
-                objectName: "helpButton"
-                text: "?"
-                font.pixelSize: 20
-                onClicked: scanner.showHelpDialog()
-            }
+    header: AppBar {
+        title: "QR Kod Tarayıcı"
+        backgroundColor: "black"
+        foregroundColor: "white"
+        ToolButton {
+            objectName: "torchButton"
+            visible: scanner.showsTorchButton
+            onClicked: scanner.toggleFlash()
+            contentItem: ScannerIcon { name: scanner.isFlashOn ? "flashOn" : "flashOff" }
+        }
+        ToolButton {
+            objectName: "helpButton"
+            onClicked: scanner.showHelpDialog()
+            contentItem: ScannerIcon { name: "help" }
         }
     }
 
@@ -73,10 +51,11 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 16
-        Label {
-            text: "📷"
-            font.pixelSize: 80
+        ScannerIcon {
+            name: "camera"
             color: "white"
+            implicitWidth: 80
+            implicitHeight: 80
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
@@ -93,10 +72,9 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
-        Button {
+        FilledButton {
             objectName: "grantButton"
             text: "İzin Ver"
-            font.capitalization: Font.MixedCase
             Layout.alignment: Qt.AlignHCenter
             onClicked: scanner.requestPermission()
         }
@@ -109,10 +87,11 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 480)
         spacing: 16
-        Label {
-            text: "⊗"
-            font.pixelSize: 80
+        ScannerIcon {
+            name: "error"
             color: Theme.red
+            implicitWidth: 80
+            implicitHeight: 80
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
@@ -131,10 +110,9 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
-        Button {
+        FilledButton {
             objectName: "retryButton"
             text: "Tekrar Dene"
-            font.capitalization: Font.MixedCase
             Layout.alignment: Qt.AlignHCenter
             onClicked: scanner.retryInitialization()
         }
@@ -202,10 +180,10 @@ Page {
                 anchors.centerIn: parent
                 width: parent.width - 32
                 spacing: 8
-                Label {
-                    text: "▣"
-                    color: "white"
-                    font.pixelSize: 32
+                ScannerIcon {
+                    name: "qrScanner"
+                    implicitWidth: 32
+                    implicitHeight: 32
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Label {
@@ -215,12 +193,10 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     Layout.fillWidth: true
                 }
-                Button {
+                TextButton {
                     objectName: "cancelButton"
                     text: "İptal"
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    Material.foreground: "white"
+                    textColor: "white"
                     Layout.alignment: Qt.AlignHCenter
                     onClicked: scanner.close()
                 }

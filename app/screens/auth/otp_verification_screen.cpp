@@ -20,6 +20,11 @@ QString withoutExceptionPrefix(QString text)
     return text.remove(QStringLiteral("Exception: "));
 }
 
+core::Screen mandatoryProfileScreen(const QString &phoneNumber)
+{
+    return core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{QStringLiteral("phoneNumber"), phoneNumber}});
+}
+
 } // namespace
 
 OTPVerificationScreenState::OTPVerificationScreenState(QObject *parent)
@@ -234,8 +239,7 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
             }
         }
         if (self)
-            core::Navigator::instance().pushReplacement(
-                core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{QStringLiteral("phoneNumber"), phoneNumber}}));
+            core::Navigator::instance().pushReplacement(mandatoryProfileScreen(phoneNumber));
     } catch (const std::exception &e) {
         if (!self)
             co_return;

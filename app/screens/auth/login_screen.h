@@ -1,0 +1,30 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// The desktop's login screen: a short redirect page that replaces itself with the QR login
+// screen right after its first frame, once per login screen.
+class LoginScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool hasRedirected READ hasRedirected NOTIFY hasRedirectedChanged)
+
+public:
+    explicit LoginScreenState(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool hasRedirected() const { return _hasRedirected; }
+
+    // The view was built: schedule the redirect for the end of the frame that shows it.
+    Q_INVOKABLE void onBuilt(QQuickItem *view);
+
+signals:
+    void hasRedirectedChanged();
+
+private:
+    static void redirect();
+
+    bool _hasRedirected = false;
+};

@@ -1,0 +1,105 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "image_picker.h"
+#include "services/user_service.h"
+
+// The page after the SMS-code sign-in for a person without a stored `users` document: first name,
+// last name, user name and an optional square photo. Completing it writes a new user record,
+// starts the session manager again and opens the main shell. The user-name check is local: a
+// fixed list of reserved names after a fixed wait.
+class MandatoryProfileScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString phoneNumber READ phoneNumber WRITE setPhoneNumber NOTIFY phoneNumberChanged)
+    Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY textChanged)
+    Q_PROPERTY(QString lastName READ lastName WRITE setLastName NOTIFY textChanged)
+    Q_PROPERTY(QString username READ username NOTIFY textChanged)
+    Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY validationChanged)
+    Q_PROPERTY(QString lastNameError READ lastNameError NOTIFY validationChanged)
+    Q_PROPERTY(QString usernameError READ usernameError NOTIFY validationChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool isCheckingUsername READ isCheckingUsername NOTIFY stateChanged)
+    Q_PROPERTY(bool hasProfileImage READ hasProfileImage NOTIFY stateChanged)
+    Q_PROPERTY(QUrl profileImageUrl READ profileImageUrl NOTIFY stateChanged)
+
+public:
+    static constexpr qint64 usernameCheckMs = 500;
+    static constexpr qint64 snackBarMs = 4000;
+    static const QStringList reservedUsernames;
+
+    explicit MandatoryProfileScreenState(QObject *parent = nullptr);
+
+    QString phoneNumber() const { return m_phoneNumber; }
+    void setPhoneNumber(const QString &phoneNumber);
+    QString firstName() const { return _firstNameController; }
+    void setFirstName(const QString &text);
+    QString lastName() const { return _lastNameController; }
+    void setLastName(const QString &text);
+    QString username() const { return _usernameController; }
+    QString firstNameError() const { return m_firstNameError.value_or(QString()); }
+    QString lastNameError() const { return m_lastNameError.value_or(QString()); }
+    QString usernameError() const { return m_usernameError.value_or(QString()); }
+    bool isLoading() const { return _isLoading; }
+    bool isCheckingUsername() const { return _isCheckingUsername; }
+    bool hasProfileImage() const { return _profileImage.has_value(); }
+    const std::optional<QString> &profileImage() const { return _profileImage; }
+    QUrl profileImageUrl() const;
+
+    // The user-name field while typing: keeps the formatted form and answers it (the view puts it
+    // into the field, caret at the end, when it differs from what was typed).
+    Q_INVOKABLE QString editUsername(const QString &text);
+    // "Profili Tamamla", "Fotoğrafsız Devam Et", the photo circle.
+    Q_INVOKABLE void completeProfile();
+    Q_INVOKABLE void continueWithoutPhoto();
+    Q_INVOKABLE void pickImage();
+
+    // Drop a leading "@", keep ASCII letters, digits, "." and "_", lower-case.
+    static QString _formatUsername(const QString &text);
+    // The validators: the message of the first failing rule, or nothing.
+    static std::optional<QString> validateFirstName(const QString &text);
+    static std::optional<QString> validateLastName(const QString &text);
+    static std::optional<QString> validateUsername(const QString &text);
+
+    // Validates the three fields together; the messages show under the fields.
+    bool validateForm();
+    QCoro::Task<bool> _isUsernameAvailable(QString username);
+    QCoro::Task<> _completeProfile();
+    QCoro::Task<> _continueWithoutPhoto();
+    QCoro::Task<> _pickImage();
+    QCoro::Task<> _getImage(platform::ImageSource source);
+    void removeProfileImage();
+
+    // The record the completion writes (without the photo copy), keys in their stored order.
+    UserProfileRecord buildRecord(const std::optional<QString> &storedImagePath) const;
+
+signals:
+    void phoneNumberChanged();
+    void textChanged();
+    void validationChanged();
+    void stateChanged();
+
+private:
+    void setLoading(bool loading);
+    void setCheckingUsername(bool checking);
+    void showErrorSnackBar(const QString &text);
+    // The photo as this installation keeps it: a copy in the application's documents folder.
+    static QString storeProfileImageCopy(const QString &path);
+
+    QString m_phoneNumber;
+    QString _firstNameController;
+    QString _lastNameController;
+    QString _usernameController;
+    std::optional<QString> m_firstNameError;
+    std::optional<QString> m_lastNameError;
+    std::optional<QString> m_usernameError;
+    bool _isLoading = false;
+    bool _isCheckingUsername = false;
+    std::optional<QString> _profileImage;
+};

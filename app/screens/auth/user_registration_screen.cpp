@@ -1,0 +1,312 @@
+#include "user_registration_screen.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "failure.h"
+#include "log.h"
+#include "scheduler.h"
+
+namespace {
+
+const char *const dateFormat = "yyyy-MM-dd";
+
+QVariant textOrNull(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant::fromValue(nullptr);
+}
+
+core::Screen datePicker(const QDate &initial, const QDate &first, const QDate &last)
+{
+    return core::Screen::file(QStringLiteral("ui/DatePickerDialog.qml"),
+                              {{QStringLiteral("initialDate"), initial.toString(QLatin1String(dateFormat))},
+                               {QStringLiteral("firstDate"), first.toString(QLatin1String(dateFormat))},
+                               {QStringLiteral("lastDate"), last.toString(QLatin1String(dateFormat))}});
+}
+
+// An image handed in through the route arguments: a local path or file address.
+std::optional<QString> localImagePath(const QVariant &value)
+{
+    const QUrl url = value.metaType() == QMetaType::fromType<QUrl>() ? value.toUrl() : QUrl(value.toString());
+    const QString path = url.isLocalFile() ? url.toLocalFile() : value.toString();
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace
+
+UserRegistrationScreenState::UserRegistrationScreenState(QObject *parent)
+    : QObject(parent),
+      _countries{QStringLiteral("Türkiye"), QStringLiteral("Almanya"), QStringLiteral("Amerika Birleşik Devletleri"),
+                 QStringLiteral("İngiltere"), QStringLiteral("Fransa"), QStringLiteral("İtalya"),
+                 QStringLiteral("Hollanda"), QStringLiteral("Belçika"), QStringLiteral("Avusturya"),
+                 QStringLiteral("İsviçre"), QStringLiteral("Kanada"), QStringLiteral("Avustralya"),
+                 QStringLiteral("Japonya"), QStringLiteral("Güney Kore"), QStringLiteral("Singapur")},
+      _genders{QStringLiteral("Erkek"), QStringLiteral("Kadın"), QStringLiteral("Diğer"),
+               QStringLiteral("Belirtmek İstemiyorum")},
+      _educationLevels{QStringLiteral("İlkokul"), QStringLiteral("Ortaokul"), QStringLiteral("Lise"),
+                       QStringLiteral("Ön Lisans"), QStringLiteral("Lisans"), QStringLiteral("Yüksek Lisans"),
+                       QStringLiteral("Doktora")},
+      _relationshipStatuses{QStringLiteral("Bekar"), QStringLiteral("İlişkide"), QStringLiteral("Evli"),
+                            QStringLiteral("Boşanmış"), QStringLiteral("Dul"), QStringLiteral("Belirtmek İstemiyorum")},
+      _interestOptions{QStringLiteral("Teknoloji"), QStringLiteral("Spor"), QStringLiteral("Müzik"),
+                       QStringLiteral("Sinema"), QStringLiteral("Kitap"), QStringLiteral("Seyahat"),
+                       QStringLiteral("Yemek"), QStringLiteral("Sanat"), QStringLiteral("Fotoğrafçılık"),
+                       QStringLiteral("Oyun"), QStringLiteral("Dans"), QStringLiteral("Fitness"),
+                       QStringLiteral("Doğa"), QStringLiteral("Bilim"), QStringLiteral("Tarih"),
+                       QStringLiteral("Moda"), QStringLiteral("Girişimcilik"), QStringLiteral("Eğitim"),
+                       QStringLiteral("Sağlık"), QStringLiteral("Hayvanlar")},
+      _languageOptions{QStringLiteral("Türkçe"), QStringLiteral("İngilizce"), QStringLiteral("Almanca"),
+                       QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
+                       QStringLiteral("Rusça"), QStringLiteral("Arapça"), QStringLiteral("Çince"),
+                       QStringLiteral("Japonca"), QStringLiteral("Korece"), QStringLiteral("Portekizce")}
+{
+}
+
+QUrl UserRegistrationScreenState::profileImageUrl() const
+{
+    return _profileImage ? QUrl::fromLocalFile(*_profileImage) : QUrl();
+}
+
+void UserRegistrationScreenState::setText(QString &field, const QString &text)
+{
+    if (field == text)
+        return;
+    field = text;
+    emit fieldsChanged();
+}
+
+void UserRegistrationScreenState::setChoice(std::optional<QString> &field, const QString &value,
+                                            const QStringList &options)
+{
+    std::optional<QString> choice = options.contains(value) ? std::optional<QString>(value) : std::nullopt;
+    if (field == choice)
+        return;
+    field = std::move(choice);
+    emit fieldsChanged();
+}
+
+void UserRegistrationScreenState::setSwitch(bool &field, bool on)
+{
+    if (field == on)
+        return;
+    field = on;
+    emit fieldsChanged();
+}
+
+void UserRegistrationScreenState::setBirthDate(const QDate &date)
+{
+    if (!date.isValid() || date < firstPickerDate() || date > lastPickerDate())
+        return;
+    _birthDate = date;
+    emit fieldsChanged();
+}
+
+QString UserRegistrationScreenState::birthDateText() const
+{
+    return _birthDate ? _birthDate->toString(QStringLiteral("d/M/yyyy")) : QString();
+}
+
+// Whole days of 24 hours back from now, as the local calendar then shows them.
+QDate UserRegistrationScreenState::daysBeforeToday(int days) const
+{
+    return QDateTime::fromMSecsSinceEpoch(core::scheduler().nowMs() - qint64(days) * 24 * 3600 * 1000).date();
+}
+
+QDate UserRegistrationScreenState::initialPickerDate() const
+{
+    return daysBeforeToday(initialBirthDateDays);
+}
+
+QDate UserRegistrationScreenState::firstPickerDate() const
+{
+    return daysBeforeToday(earliestBirthDateDays);
+}
+
+QDate UserRegistrationScreenState::lastPickerDate() const
+{
+    return daysBeforeToday(latestBirthDateDays);
+}
+
+void UserRegistrationScreenState::toggle(QStringList &selection, const QString &entry)
+{
+    if (!selection.removeOne(entry))
+        selection.append(entry);
+}
+
+void UserRegistrationScreenState::toggleInterest(const QString &interest)
+{
+    if (!_interestOptions.contains(interest))
+        return;
+    toggle(_selectedInterests, interest);
+    emit fieldsChanged();
+}
+
+void UserRegistrationScreenState::toggleLanguage(const QString &language)
+{
+    if (!_languageOptions.contains(language))
+        return;
+    toggle(_selectedLanguages, language);
+    emit fieldsChanged();
+}
+
+void UserRegistrationScreenState::_nextPage()
+{
+    if (_currentPage < lastPage)
+        emit animateToPage(_currentPage + 1);
+}
+
+void UserRegistrationScreenState::_previousPage()
+{
+    if (_currentPage > 0)
+        emit animateToPage(_currentPage - 1);
+}
+
+void UserRegistrationScreenState::pageShown(int index)
+{
+    if (index < 0 || index > lastPage || index == _currentPage)
+        return;
+    _currentPage = index;
+    emit currentPageChanged();
+}
+
+void UserRegistrationScreenState::mainAction()
+{
+    if (_isSaving)
+        return;
+    if (isLastPage())
+        _completeRegistration();
+    else
+        _nextPage();
+}
+
+void UserRegistrationScreenState::openBirthDatePicker()
+{
+    _pickBirthDate();
+}
+
+QCoro::Task<> UserRegistrationScreenState::_pickBirthDate()
+{
+    QPointer<UserRegistrationScreenState> self(this);
+    const QVariant chosen = co_await core::OverlayHost::instance().showDialog(
+        datePicker(initialPickerDate(), firstPickerDate(), lastPickerDate()));
+    if (!self || chosen.isNull() || !chosen.isValid())
+        co_return;
+    setBirthDate(QDate::fromString(chosen.toString(), QLatin1String(dateFormat)));
+}
+
+void UserRegistrationScreenState::applyRouteArguments(QQuickItem *screenItem)
+{
+    for (const core::Navigator::Page &page : core::Navigator::instance().pages()) {
+        if (page.item && page.item == screenItem) {
+            prefill(page.arguments);
+            return;
+        }
+    }
+    prefill(m_arguments);
+}
+
+void UserRegistrationScreenState::prefill(const QVariant &arguments)
+{
+    m_arguments = arguments;
+    if (arguments.metaType() != QMetaType::fromType<QVariantMap>())
+        return;
+    const QVariantMap map = arguments.toMap();
+    bool changed = false;
+    auto fillIfEmpty = [&](QString &field, const QString &key) {
+        const QVariant value = map.value(key);
+        if (field.isEmpty() && value.metaType() == QMetaType::fromType<QString>()) {
+            field = value.toString();
+            changed = true;
+        }
+    };
+    fillIfEmpty(_firstNameController, QStringLiteral("firstName"));
+    fillIfEmpty(_lastNameController, QStringLiteral("lastName"));
+    if (!_profileImage && map.contains(QStringLiteral("profileImage"))) {
+        _profileImage = localImagePath(map.value(QStringLiteral("profileImage")));
+        changed = changed || _profileImage.has_value();
+    }
+    if (changed)
+        emit fieldsChanged();
+}
+
+bool UserRegistrationScreenState::validateAll()
+{
+    // Names and user names count as typed: a single space fills a field.
+    m_firstNameError = _firstNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Ad gerekli")) : std::nullopt;
+    m_lastNameError = _lastNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Soyad gerekli")) : std::nullopt;
+    if (_usernameController.isEmpty())
+        m_usernameError = QStringLiteral("Kullanıcı adı gerekli");
+    else if (_usernameController.size() < 3)
+        m_usernameError = QStringLiteral("Kullanıcı adı en az 3 karakter olmalı");
+    else
+        m_usernameError.reset();
+    m_countryError = _selectedCountry ? std::nullopt : std::optional<QString>(QStringLiteral("Ülke seçimi gerekli"));
+    emit validationChanged();
+
+    // Show the first page that holds a failing field.
+    if (m_firstNameError || m_lastNameError || m_usernameError) {
+        if (_currentPage != 0)
+            emit animateToPage(0);
+        return false;
+    }
+    if (m_countryError) {
+        if (_currentPage != 1)
+            emit animateToPage(1);
+        return false;
+    }
+    return true;
+}
+
+UserProfileRecord UserRegistrationScreenState::buildRecord() const
+{
+    QString phoneNumber;
+    if (m_arguments.metaType() == QMetaType::fromType<QVariantMap>())
+        phoneNumber = m_arguments.toMap().value(QStringLiteral("phoneNumber")).toString();
+
+    UserProfileRecord record;
+    record.insert(QStringLiteral("firstName"), _firstNameController);
+    record.insert(QStringLiteral("lastName"), _lastNameController);
+    record.insert(QStringLiteral("username"), _usernameController);
+    record.insert(QStringLiteral("bio"), _bioController);
+    record.insert(QStringLiteral("phoneNumber"), phoneNumber);
+    record.insert(QStringLiteral("email"), QString());
+    record.insert(QStringLiteral("country"), textOrNull(_selectedCountry));
+    record.insert(QStringLiteral("city"), _cityController);
+    record.insert(QStringLiteral("birthDate"), _birthDate ? QVariant(isoLocalText(QDateTime(*_birthDate, QTime(0, 0))))
+                                                          : QVariant::fromValue(nullptr));
+    record.insert(QStringLiteral("gender"), textOrNull(_selectedGender));
+    record.insert(QStringLiteral("education"), textOrNull(_selectedEducation));
+    record.insert(QStringLiteral("profession"), _professionController);
+    record.insert(QStringLiteral("relationshipStatus"), textOrNull(_selectedRelationshipStatus));
+    record.insert(QStringLiteral("languages"), _selectedLanguages);
+    record.insert(QStringLiteral("interests"), _selectedInterests);
+    record.insert(QStringLiteral("joinDate"), isoLocalText(core::scheduler().now()));
+    record.insert(QStringLiteral("isPublicProfile"), _isPublicProfile);
+    record.insert(QStringLiteral("allowFriendRequests"), _allowFriendRequests);
+    record.insert(QStringLiteral("showOnlineStatus"), _showOnlineStatus);
+    return record;
+}
+
+QCoro::Task<> UserRegistrationScreenState::_completeRegistration()
+{
+    if (!validateAll())
+        co_return;
+    _isSaving = true;
+    emit savingChanged();
+
+    QPointer<UserRegistrationScreenState> self(this);
+    co_await core::sleep(savingWaitMs);
+    // Closed meanwhile: nothing is saved.
+    if (!self)
+        co_return;
+    try {
+        co_await UserService::instance().saveUserData(buildRecord());
+        if (self)
+            core::Navigator::instance().pushReplacementNamed(QStringLiteral("/main"));
+    } catch (const std::exception &e) {
+        // saveUserData reports nothing; only a failing navigation lands here.
+        core::log(QStringLiteral("❌ Registration failed: ") + failureText(e));
+    }
+}

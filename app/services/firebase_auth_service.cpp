@@ -1,0 +1,17 @@
+#include "services/firebase_auth_service.h"
+
+#include "backend_app.h"
+#include "log.h"
+
+FirebaseAuthService::FirebaseAuthService(core::SingletonKey) : m_auth(backend::Auth::instance()) {}
+
+QCoro::Task<void> FirebaseAuthService::signOut()
+{
+    try {
+        co_await m_auth.signOut();
+        core::log(QStringLiteral("✅ User signed out successfully"));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ SignOut error: ") + failureText(e));
+        throw;
+    }
+}

@@ -1,0 +1,46 @@
+// Draws assets/images/logo.png: a rounded indigo square with a white speech bubble holding a "T".
+// Build and run with make_logo.sh (needs only Qt Gui).
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("logo.png");
+    const int size = 512;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Tile: the seed colour 0xFF6366F1 running into a deeper indigo.
+    QLinearGradient tile(0, 0, size, size);
+    tile.setColorAt(0, QColor(0x81, 0x84, 0xF8));
+    tile.setColorAt(0.5, QColor(0x63, 0x66, 0xF1));
+    tile.setColorAt(1, QColor(0x43, 0x38, 0xCA));
+    QPainterPath square;
+    square.addRoundedRect(QRectF(16, 16, size - 32, size - 32), 112, 112);
+    p.fillPath(square, tile);
+
+    // Bubble with its tail at the lower left.
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(104, 116, 304, 232), 72, 72);
+    QPainterPath tail;
+    tail.moveTo(150, 320);
+    tail.lineTo(136, 410);
+    tail.lineTo(240, 340);
+    tail.closeSubpath();
+    p.fillPath(bubble.united(tail), Qt::white);
+
+    // The "T", drawn as two bars in the tile's colour.
+    const QColor ink(0x4F, 0x46, 0xE5);
+    QPainterPath bar, stem;
+    bar.addRoundedRect(QRectF(176, 160, 160, 40), 20, 20);
+    stem.addRoundedRect(QRectF(236, 160, 40, 148), 20, 20);
+    p.fillPath(bar.united(stem), ink);
+    p.end();
+    return image.save(output) ? 0 : 1;
+}

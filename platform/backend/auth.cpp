@@ -1,0 +1,57 @@
+#include "auth.h"
+
+#include "auth_engine.h"
+#include "backend_app.h"
+
+namespace backend {
+
+PhoneAuthCredential PhoneAuthProvider::credential(const QString &verificationId, const QString &smsCode)
+{
+    PhoneAuthCredential credential;
+    credential.verificationId = verificationId;
+    credential.smsCode = smsCode;
+    return credential;
+}
+
+Auth::Auth(BackendApp &app, std::shared_ptr<detail::AuthEngine> engine) : m_app(app), m_engine(std::move(engine)) {}
+
+Auth &Auth::instance() { return BackendApp::app().auth(); }
+
+BackendApp &Auth::app() const { return m_app; }
+
+QCoro::Task<void> Auth::verifyPhoneNumber(const QString &phoneNumber, PhoneVerificationCallbacks callbacks,
+                                          qint64 autoRetrievalTimeoutMs, std::optional<int> forceResendingToken)
+{
+    return detail::AuthEngine::verifyPhoneNumber(m_engine, phoneNumber, std::move(callbacks), autoRetrievalTimeoutMs,
+                                                 forceResendingToken);
+}
+
+QCoro::Task<UserCredential> Auth::signInWithCredential(const PhoneAuthCredential &credential)
+{
+    return detail::AuthEngine::signIn(m_engine, credential);
+}
+
+std::optional<User> Auth::currentUser() const { return m_engine->currentUser(); }
+
+QCoro::Task<void> Auth::reload() { return detail::AuthEngine::reload(m_engine); }
+
+ListenerRegistration Auth::authStateChanges(const QObject *context, std::function<void(const std::optional<User> &)> onChange)
+{
+    const quint64 id = m_engine->addListener(context, std::move(onChange));
+    std::weak_ptr<detail::AuthEngine> engine = m_engine;
+    return ListenerRegistration([engine, id] {
+        if (auto alive = engine.lock())
+            alive->removeListener(id);
+    });
+}
+
+QCoro::Task<void> Auth::signOut() { return detail::AuthEngine::signOut(m_engine); }
+
+QCoro::Task<void> Auth::operatorSetUserDisabled(const QString &uid, bool disabled)
+{
+    return detail::AuthEngine::setDisabled(m_engine, uid, disabled);
+}
+
+QCoro::Task<void> Auth::operatorDeleteUser(const QString &uid) { return detail::AuthEngine::deleteUser(m_engine, uid); }
+
+} // namespace backend

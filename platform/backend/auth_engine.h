@@ -1,0 +1,65 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "auth.h"
+#include "document_store.h"
+
+// Phone authentication over the shared store: accounts and pending verifications live in the
+// backend's tables; the signed-in user of this installation lives in its own owner-only file.
+namespace backend::detail {
+
+class AuthEngine : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 codeLifetimeMs = 5 * 60 * 1000;
+    static constexpr int maxWrongCodes = 5;
+
+    AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile);
+
+    // Restores the installation's signed-in user from its file (nothing when there is none).
+    void loadSignedInUser();
+    const std::optional<User> &currentUser() const { return m_current; }
+
+    static QCoro::Task<void> verifyPhoneNumber(std::shared_ptr<AuthEngine> engine, QString phoneNumber,
+                                               PhoneVerificationCallbacks callbacks, qint64 timeoutMs,
+                                               std::optional<int> forceResendingToken);
+    static QCoro::Task<UserCredential> signIn(std::shared_ptr<AuthEngine> engine, PhoneAuthCredential credential);
+    static QCoro::Task<void> reload(std::shared_ptr<AuthEngine> engine);
+    static QCoro::Task<void> signOut(std::shared_ptr<AuthEngine> engine);
+    static QCoro::Task<void> setDisabled(std::shared_ptr<AuthEngine> engine, QString uid, bool disabled);
+    static QCoro::Task<void> deleteUser(std::shared_ptr<AuthEngine> engine, QString uid);
+
+    using StateHandler = std::function<void(const std::optional<User> &)>;
+    quint64 addListener(const QObject *context, StateHandler onChange);
+    void removeListener(quint64 id);
+
+    static bool isValidPhoneNumber(const QString &phoneNumber);
+
+private:
+    struct Listener
+    {
+        QPointer<const QObject> context;
+        bool hasContext = false;
+        bool delivered = false;
+        StateHandler onChange;
+    };
+    void deliver(quint64 id);
+    void notifyAll();
+    void storeSignedInUser(const std::optional<User> &user);
+
+    std::shared_ptr<StoreThread> m_store;
+    QString m_userFile;
+    QString m_outboxFile;
+    std::optional<User> m_current;
+    std::map<quint64, Listener> m_listeners;
+    quint64 m_nextId = 1;
+};
+
+} // namespace backend::detail

@@ -1,0 +1,329 @@
+#include "database.h"
+
+#include <QSet>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
+
+#include "document_path.h"
+#include "document_values.h"
+#include "scheduler.h"
+#include "secure_random.h"
+
+namespace backend::detail {
+
+struct SnapshotHub::Listener
+{
+    std::weak_ptr<Database> database;
+    QStringList segments;
+    QPointer<const QObject> context;
+    bool hasContext = false;
+    DocumentReference::SnapshotHandler onNext;
+    DocumentReference::ErrorHandler onError;
+    QMetaObject::Connection contextWatch;
+    // What was delivered last, so a stale or repeated state is never delivered.
+    bool delivered = false;
+    bool lastExists = false;
+    qint64 lastDocumentSeq = 0;
+    qint64 lastSeen = 0;
+};
+
+BackendFailure detachedFailure()
+{
+    return BackendFailure(QStringLiteral("failed-precondition"), QStringLiteral("The reference belongs to no database."));
+}
+
+SnapshotHub::SnapshotHub(std::shared_ptr<StoreThread> store) : m_store(std::move(store))
+{
+    m_store->onExternalChange = [this] { refreshAll(); };
+}
+
+SnapshotHub::~SnapshotHub()
+{
+    m_store->onExternalChange = {};
+    clear();
+}
+
+quint64 SnapshotHub::add(std::weak_ptr<Database> database, QStringList segments, const QObject *context,
+                         DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError)
+{
+    const quint64 id = m_nextId++;
+    auto listener = std::make_unique<Listener>();
+    listener->database = std::move(database);
+    listener->segments = segments;
+    listener->context = context;
+    listener->hasContext = context != nullptr;
+    listener->onNext = std::move(onNext);
+    listener->onError = std::move(onError);
+    if (context)
+        listener->contextWatch = connect(context, &QObject::destroyed, this, [this, id] { remove(id); });
+    m_listeners.emplace(id, std::move(listener));
+    updatePolling();
+    if (!segments.isEmpty())
+        fetchInitial(this, m_store, id, segments);
+    return id;
+}
+
+void SnapshotHub::remove(quint64 id)
+{
+    auto it = m_listeners.find(id);
+    if (it == m_listeners.end())
+        return;
+    disconnect(it->second->contextWatch);
+    m_listeners.erase(it);
+    updatePolling();
+}
+
+void SnapshotHub::clear()
+{
+    for (auto &[id, listener] : m_listeners)
+        disconnect(listener->contextWatch);
+    m_listeners.clear();
+    updatePolling();
+}
+
+void SnapshotHub::updatePolling()
+{
+    const bool wanted = !m_listeners.empty();
+    if (wanted != m_polling) {
+        m_polling = wanted;
+        m_store->setPolling(wanted);
+    }
+}
+
+void SnapshotHub::failLater(quint64 id, const BackendFailure &failure)
+{
+    QMetaObject::invokeMethod(this, [this, id, failure] {
+        auto it = m_listeners.find(id);
+        if (it == m_listeners.end())
+            return;
+        auto onError = it->second->onError;
+        const bool contextGone = it->second->hasContext && !it->second->context;
+        remove(id);
+        if (onError && !contextGone)
+            onError(failure);
+    }, Qt::QueuedConnection);
+}
+
+void SnapshotHub::deliver(quint64 id, const DocumentRead &read)
+{
+    auto it = m_listeners.find(id);
+    if (it == m_listeners.end())
+        return;
+    Listener &listener = *it->second;
+    if (listener.hasContext && !listener.context) {
+        remove(id);
+        return;
+    }
+    if (listener.delivered && read.globalSeq <= listener.lastSeen)
+        return; // older than (or the same as) what this listener already has
+    listener.lastSeen = read.globalSeq;
+    const bool differs = !listener.delivered || read.document.exists != listener.lastExists
+                         || (read.document.exists && read.document.seq != listener.lastDocumentSeq);
+    if (!differs)
+        return;
+    listener.delivered = true;
+    listener.lastExists = read.document.exists;
+    listener.lastDocumentSeq = read.document.seq;
+    std::shared_ptr<Database> database = listener.database.lock();
+    if (!database)
+        return;
+    // The handler may remove this or any other listener: it gets its own copy to run.
+    const auto onNext = listener.onNext;
+    if (onNext)
+        onNext(database->snapshot(read.segments, read.document));
+}
+
+void SnapshotHub::deliverWrite(const DocumentRead &read)
+{
+    QList<quint64> ids;
+    for (const auto &[id, listener] : m_listeners)
+        if (listener->segments == read.segments)
+            ids << id;
+    for (quint64 id : ids)
+        deliver(id, read);
+}
+
+void SnapshotHub::refreshAll()
+{
+    if (m_listeners.empty())
+        return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    fetchAll(this, m_store);
+}
+
+QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store, quint64 id,
+                                            QStringList segments)
+{
+    try {
+        const DocumentRead read = co_await store->run<DocumentRead>(
+            [segments](DocumentStore &documents) { return documents.read(segments); });
+        if (hub)
+            hub->deliver(id, read);
+    } catch (const BackendFailure &failure) {
+        if (hub)
+            hub->failLater(id, failure);
+    } catch (const std::exception &e) {
+        if (hub)
+            hub->failLater(id, BackendFailure(QStringLiteral("internal"), QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store)
+{
+    hub->m_refreshing = true;
+    QList<QStringList> paths;
+    for (const auto &[id, listener] : hub->m_listeners)
+        if (!paths.contains(listener->segments))
+            paths << listener->segments;
+    bool failed = false;
+    try {
+        const QList<DocumentRead> reads = co_await store->run<QList<DocumentRead>>(
+            [paths](DocumentStore &documents) { return documents.readMany(paths); });
+        if (!hub)
+            co_return;
+        for (const DocumentRead &read : reads)
+            hub->deliverWrite(read);
+    } catch (...) {
+        failed = true; // the store was busy or closing: look again shortly
+    }
+    if (!hub)
+        co_return;
+    hub->m_refreshing = false;
+    if (failed) {
+        QTimer::singleShot(100, hub, [hub] { if (hub) hub->refreshAll(); });
+    } else if (std::exchange(hub->m_refreshAgain, false)) {
+        hub->refreshAll();
+    }
+}
+
+Database::Database(std::shared_ptr<StoreThread> store, std::shared_ptr<SnapshotHub> hub, CallerSource caller, bool trusted)
+    : m_store(std::move(store)), m_hub(std::move(hub)), m_caller(std::move(caller)), m_trusted(trusted)
+{
+}
+
+Caller Database::caller() const
+{
+    Caller caller = m_caller ? m_caller() : Caller();
+    caller.trusted = m_trusted;
+    return caller;
+}
+
+DocumentReference Database::reference(QStringList segments, QString error)
+{
+    return DocumentReference(shared_from_this(), std::move(segments), std::move(error));
+}
+
+CollectionReference Database::collection(QStringList segments, QString error)
+{
+    return CollectionReference(shared_from_this(), std::move(segments), std::move(error));
+}
+
+DocumentSnapshot Database::snapshot(const QStringList &segments, const StoredDocument &document)
+{
+    return DocumentSnapshot(reference(segments), document.exists, document.data);
+}
+
+QString Database::newDocumentId() { return randomAlphanumeric(20); }
+
+QCoro::Task<DocumentSnapshot> Database::get(std::shared_ptr<Database> database, DocumentReference reference)
+{
+    if (!database)
+        throw detachedFailure();
+    if (!reference.m_error.isEmpty())
+        throw BackendFailure::invalidArgument(reference.m_error);
+    const QStringList segments = reference.m_segments;
+    const DocumentRead read = co_await database->m_store->run<DocumentRead>(
+        [segments](DocumentStore &documents) { return documents.read(segments); });
+    co_return database->snapshot(read.segments, read.document);
+}
+
+QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentReference reference, WriteMode mode,
+                                  QVariantMap data)
+{
+    if (!database)
+        throw detachedFailure();
+    if (!reference.m_error.isEmpty())
+        throw BackendFailure::invalidArgument(reference.m_error);
+    WriteRequest request;
+    request.segments = reference.m_segments;
+    request.mode = mode;
+    switch (mode) {
+    case WriteMode::Set:
+        request.data = normalizeWrite(data, WriteKind::Set);
+        break;
+    case WriteMode::Merge:
+        request.data = normalizeWrite(data, WriteKind::Merge);
+        break;
+    case WriteMode::Update:
+        request.data = normalizeWrite(data, WriteKind::Update);
+        break;
+    case WriteMode::Delete:
+        break;
+    }
+    request.caller = database->caller();
+    request.serverNowMs = core::scheduler().nowMs();
+    const WriteOutcome outcome = co_await database->m_store->run<WriteOutcome>(
+        [request](DocumentStore &documents) { return documents.write(request); });
+    if (outcome.changed)
+        database->m_hub->deliverWrite(outcome.read);
+}
+
+QCoro::Task<DocumentReference> Database::add(std::shared_ptr<Database> database, CollectionReference collection,
+                                             QVariantMap data)
+{
+    DocumentReference reference = collection.doc();
+    co_await write(database, reference, WriteMode::Set, std::move(data));
+    co_return reference;
+}
+
+QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, QStringList collection, QString error,
+                                           QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit)
+{
+    if (!database)
+        throw detachedFailure();
+    if (!error.isEmpty())
+        throw BackendFailure::invalidArgument(error);
+    if (limit && *limit <= 0)
+        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: a limit must be positive, not %1").arg(*limit));
+    QueryRequest request;
+    request.collection = collection;
+    request.limit = limit;
+    for (QueryFilter filter : filters) {
+        if (const ParsedPath path = parseFieldPath(filter.field); !path.ok())
+            throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
+        filter.value = normalizeValue(filter.value, filter.field);
+        request.filters << filter;
+    }
+    for (const QueryOrder &order : orders) {
+        if (const ParsedPath path = parseFieldPath(order.field); !path.ok())
+            throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
+        request.orders << order;
+    }
+    const QList<QueryRow> rows = co_await database->m_store->run<QList<QueryRow>>(
+        [request](DocumentStore &documents) { return documents.query(request); });
+    QuerySnapshot result;
+    result.m_docs.reserve(rows.size());
+    for (const QueryRow &row : rows)
+        result.m_docs << DocumentSnapshot(database->reference(collection + QStringList{row.id}), true, row.data);
+    co_return result;
+}
+
+ListenerRegistration Database::listen(const DocumentReference &reference, const QObject *context,
+                                      DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError)
+{
+    std::weak_ptr<SnapshotHub> hub = m_hub;
+    const quint64 id = reference.m_error.isEmpty()
+                           ? m_hub->add(weak_from_this(), reference.m_segments, context, std::move(onNext), std::move(onError))
+                           : m_hub->add(weak_from_this(), {}, context, {}, std::move(onError));
+    if (!reference.m_error.isEmpty())
+        m_hub->failLater(id, BackendFailure::invalidArgument(reference.m_error));
+    return ListenerRegistration([hub, id] {
+        if (auto alive = hub.lock())
+            alive->remove(id);
+    });
+}
+
+} // namespace backend::detail

@@ -1,0 +1,94 @@
+// Two peer connections in one process connect over loopback; the answerer decodes the offerer's
+// test-pattern audio and video.
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include "audio_level_meter.h"
+#include "capture_sources.h"
+#include "media_devices.h"
+#include "peer_connection.h"
+#include "registry.h"
+#include "video_renderer.h"
+#include "await_task.h"
+
+using namespace media;
+
+class TestWebRTCLoopback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setLoopbackOnly(true);
+        platform::provideInstance<CaptureSources>(std::make_shared<TestPatternCaptureSources>());
+    }
+
+    void answererReceivesDecodedAudioAndVideo()
+    {
+        const QVariantMap config{{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}};
+        auto offerer = std::make_shared<PeerConnection>(config);
+        auto answerer = std::make_shared<PeerConnection>(config);
+
+        // Unprocessed audio, so the sine arrives at its own level.
+        const QVariantMap constraints{
+            {"audio", QVariantMap{{"echoCancellation", false}, {"noiseSuppression", false}, {"autoGainControl", false}}},
+            {"video", true}};
+        StreamPtr local = testing::awaitTask(getUserMedia(constraints));
+        QCOMPARE(local->getTracks().size(), 2);
+        for (const TrackPtr &track : local->getTracks())
+            offerer->addTrack(track, local);
+
+        offerer->onIceCandidate = [&](const IceCandidate &c) {
+            QVERIFY(c.candidate.startsWith("candidate:"));
+            QVERIFY(!c.sdpMid.isEmpty());
+            answerer->addCandidate(c);
+        };
+        answerer->onIceCandidate = [&](const IceCandidate &c) { offerer->addCandidate(c); };
+        QList<PeerConnectionState> offererStates;
+        offerer->onConnectionState = [&](PeerConnectionState s) { offererStates << s; };
+
+        VideoRenderer renderer;
+        testing::awaitTask(renderer.initialize());
+        AudioLevelMeter meter;
+        StreamPtr remote;
+        answerer->onAddStream = [&](StreamPtr stream) { remote = stream; };
+        answerer->onTrack = [&](TrackPtr track, StreamPtr stream) {
+            if (track->kind() == "video")
+                renderer.setSrcObject(stream);
+            else
+                meter.setTrack(track);
+        };
+
+        SessionDescription offer = testing::awaitTask(offerer->createOffer());
+        QCOMPARE(offer.type, QString("offer"));
+        QVERIFY(offer.sdp.contains("OPUS", Qt::CaseInsensitive));
+        QVERIFY(offer.sdp.contains("VP8"));
+        testing::awaitTask(offerer->setLocalDescription(offer));
+        testing::awaitTask(answerer->setRemoteDescription(offer));
+        SessionDescription answer = testing::awaitTask(answerer->createAnswer());
+        QCOMPARE(answer.type, QString("answer"));
+        testing::awaitTask(answerer->setLocalDescription(answer));
+        testing::awaitTask(offerer->setRemoteDescription(answer));
+
+        QTRY_VERIFY_WITH_TIMEOUT(offererStates.contains(PeerConnectionState::Connected), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(remote && remote->getTracks().size() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(renderer.renderedFrames() >= 5, 10000);
+        QCOMPARE(renderer.videoSize(), QSize(320, 240));
+        // The 440 Hz sine at half scale is -9 dBFS; opus keeps it within a few dB.
+        QTRY_VERIFY_WITH_TIMEOUT(meter.measurements() >= 3 && meter.decibels() > -15.0, 10000);
+
+        // A muted microphone sends silence.
+        local->getAudioTracks().first()->setEnabled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(meter.decibels() < -50.0, 10000);
+
+        testing::awaitTask(offerer->close());
+        testing::awaitTask(answerer->close());
+        QCOMPARE(offerer->connectionState(), PeerConnectionState::Closed);
+        for (const TrackPtr &track : local->getTracks())
+            track->stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebRTCLoopback)
+#include "test_webrtc_loopback.moc"

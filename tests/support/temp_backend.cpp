@@ -1,0 +1,95 @@
+#include "temp_backend.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "await_task.h"
+#include "folders.h"
+#include "registry.h"
+
+TempBackend::TempBackend()
+{
+    m_hadBackendDir = qEnvironmentVariableIsSet("TOLVIX_BACKEND_DIR");
+    m_hadInstallationDir = qEnvironmentVariableIsSet("TOLVIX_INSTALLATION_DIR");
+    m_previousBackendDir = qgetenv("TOLVIX_BACKEND_DIR");
+    m_previousInstallationDir = qgetenv("TOLVIX_INSTALLATION_DIR");
+    qputenv("TOLVIX_BACKEND_DIR", backendDir().toUtf8());
+    start();
+}
+
+TempBackend::~TempBackend()
+{
+    backend::BackendApp::reset();
+    m_preferences.reset();
+    if (m_hadBackendDir)
+        qputenv("TOLVIX_BACKEND_DIR", m_previousBackendDir);
+    else
+        qunsetenv("TOLVIX_BACKEND_DIR");
+    if (m_hadInstallationDir)
+        qputenv("TOLVIX_INSTALLATION_DIR", m_previousInstallationDir);
+    else
+        qunsetenv("TOLVIX_INSTALLATION_DIR");
+}
+
+backend::BackendOptions TempBackend::testOptions()
+{
+    backend::BackendOptions options;
+    options.apiKey = QStringLiteral("test-api-key-0000000000000000000000000");
+    options.appId = QStringLiteral("1:000000000000:macos:0000000000000000000000");
+    options.messagingSenderId = QStringLiteral("000000000000");
+    options.projectId = QStringLiteral("tolvix-test");
+    options.storageBucket = QStringLiteral("tolvix-test.appspot.com");
+    options.iosBundleId = QStringLiteral("com.tolvix.tolvix2");
+    return options;
+}
+
+QString TempBackend::backendDir() const { return QDir(m_root.path()).filePath(QStringLiteral("backend")); }
+
+QString TempBackend::installationDir() const
+{
+    return QDir(m_root.path()).filePath(QStringLiteral("installations/") + m_installationName);
+}
+
+void TempBackend::start()
+{
+    qputenv("TOLVIX_INSTALLATION_DIR", installationDir().toUtf8());
+    test_support::awaitTask(backend::BackendApp::initializeApp(testOptions()));
+    m_preferences = std::make_shared<platform::IniPreferences>(platform::folders::preferencesFile());
+    platform::provideInstance<platform::Preferences>(m_preferences);
+}
+
+void TempBackend::useInstallation(const QString &name)
+{
+    backend::BackendApp::reset();
+    m_installationName = name;
+    start();
+}
+
+QString TempBackend::latestSmsCode(const QString &phoneNumber) const
+{
+    QFile outbox(platform::folders::smsOutboxFile());
+    if (!outbox.open(QIODevice::ReadOnly))
+        return {};
+    QString code;
+    for (const QByteArray &line : outbox.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 3 && QString::fromUtf8(parts[1]) == phoneNumber)
+            code = QString::fromUtf8(parts[2]);
+    }
+    return code;
+}
+
+backend::User TempBackend::signInWithPhone(const QString &phoneNumber)
+{
+    QString verificationId;
+    QString failure;
+    backend::PhoneVerificationCallbacks callbacks;
+    callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
+    callbacks.verificationFailed = [&](const backend::AuthFailure &error) { failure = error.toString(); };
+    test_support::awaitTask(auth().verifyPhoneNumber(phoneNumber, callbacks, -1));
+    if (verificationId.isEmpty())
+        throw Failure(QStringLiteral("no code was sent to %1: %2").arg(phoneNumber, failure));
+    const backend::UserCredential credential = test_support::awaitTask(
+        auth().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
+    return credential.user;
+}

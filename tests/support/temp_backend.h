@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "backend_app.h"
+#include "ini_preferences.h"
+
+// A private backend for one test case: the backend and installation folders point into a temporary
+// folder, the backend app is initialised there and the real INI preferences of the installation are
+// registered. Make one per case (in init()) and destroy it in cleanup(); destroy services that hold
+// backend clients (core::resetSingletons()) before it.
+//
+//   TempBackend backend;
+//   backend::User user = backend.signInWithPhone("+905551112233");
+//   backend.useInstallation("phone");   // a second installation of the same machine
+class TempBackend
+{
+public:
+    TempBackend();
+    ~TempBackend();
+    TempBackend(const TempBackend &) = delete;
+    TempBackend &operator=(const TempBackend &) = delete;
+
+    static backend::BackendOptions testOptions();
+
+    QString rootDir() const { return m_root.path(); }
+    QString backendDir() const;
+    QString installationDir() const;
+    backend::Firestore &firestore() const { return backend::Firestore::instance(); }
+    // Writes without the access rules (seeding `admins`, fixtures).
+    backend::Firestore &console() const { return backend::Firestore::instance().operatorConsole(); }
+    backend::Auth &auth() const { return backend::Auth::instance(); }
+    platform::IniPreferences &preferences() const { return *m_preferences; }
+
+    // Switches to another installation (folder <root>/installations/<name>) on the same backend:
+    // the backend app is initialised again, with that installation's signed-in user and preferences.
+    void useInstallation(const QString &name);
+
+    // The last code the SMS outbox holds for phoneNumber, empty when none.
+    QString latestSmsCode(const QString &phoneNumber) const;
+    // Signs phoneNumber in on the current installation through the real code road.
+    backend::User signInWithPhone(const QString &phoneNumber);
+
+private:
+    void start();
+    QTemporaryDir m_root;
+    QString m_installationName = QStringLiteral("desktop");
+    QByteArray m_previousBackendDir;
+    QByteArray m_previousInstallationDir;
+    bool m_hadBackendDir = false;
+    bool m_hadInstallationDir = false;
+    std::shared_ptr<platform::IniPreferences> m_preferences;
+};
