@@ -55,7 +55,8 @@ Item {
     }
 
     Shortcut {
-        sequences: ["Escape", "Alt+Left", StandardKey.Back]
+        // (StandardKey.Back is Alt+Left here: listing both would make the shortcut ambiguous.)
+        sequences: ["Escape", "Alt+Left", "Back"]
         context: Qt.WindowShortcut
         onActivated: Navigator.back()
     }

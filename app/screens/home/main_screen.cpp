@@ -1,0 +1,277 @@
+#include "main_screen.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/screen.h"
+#include "failure.h"
+#include "log.h"
+#include "screens/home/call_indicator.h"
+#include "services/user_service.h"
+#include "services/voice_channel_service.h"
+#include "services/webrtc_service.h"
+
+namespace {
+
+struct NavigationItem
+{
+    QString icon;       // not selected (outlined form)
+    QString activeIcon; // selected (filled form)
+    QString label;
+    QString description;
+    QString screenType;
+};
+
+const QList<NavigationItem> &navigationItemList()
+{
+    static const QList<NavigationItem> items = {
+        {QStringLiteral("chat_bubble_outline"), QStringLiteral("chat_bubble"), QStringLiteral("Mesajlar"),
+         QStringLiteral("Özel mesajlar ve sohbetler"), QStringLiteral("MessagesScreen")},
+        {QStringLiteral("people_outline"), QStringLiteral("people"), QStringLiteral("Topluluklar"),
+         QStringLiteral("Sesli sohbet, gruplar ve topluluklar"), QStringLiteral("CommunityScreen")},
+        {QStringLiteral("storefront"), QStringLiteral("store"), QStringLiteral("Pazaryeri"),
+         QStringLiteral("Alışveriş ve ürünler"), QStringLiteral("MarketplaceScreen")},
+        {QStringLiteral("person_outline"), QStringLiteral("person"), QStringLiteral("Profil"),
+         QStringLiteral("Hesap ve ayarlar"), QStringLiteral("ProfileScreen")},
+    };
+    return items;
+}
+
+std::optional<bool> &desktopOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+CallIndicatorInput currentCallInput()
+{
+    const WebRTCService &calls = WebRTCService::instance();
+    const VoiceChannelService &voice = VoiceChannelService::instance();
+    CallIndicatorInput input;
+    input.callState = calls.callState();
+    input.callType = calls.callType();
+    input.remoteUserName = calls.remoteUserName();
+    input.remoteUserAvatar = calls.remoteUserAvatar();
+    input.formattedDuration = calls.getFormattedDuration();
+    input.inVoiceChannel = voice.channelState() == VoiceChannelState::connected;
+    input.channelName = voice.currentChannelName();
+    return input;
+}
+
+} // namespace
+
+MainScreenState::MainScreenState(QObject *parent) : QObject(parent), _isDesktop(platformIsDesktop())
+{
+    // The call engine's changes rebuild the frame; so do the voice channel's, so that leaving the
+    // channel from the pill updates it.
+    connect(&WebRTCService::instance(), &WebRTCService::changed, this, &MainScreenState::_onCallStateChanged);
+    connect(&VoiceChannelService::instance(), &VoiceChannelService::changed, this,
+            &MainScreenState::_onCallStateChanged);
+}
+
+MainScreenState::~MainScreenState()
+{
+    if (m_currentArea)
+        delete m_currentArea.data();
+}
+
+bool MainScreenState::platformIsDesktop()
+{
+    if (desktopOverride())
+        return *desktopOverride();
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN) || defined(Q_OS_LINUX)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void MainScreenState::setDesktopPlatformOverride(std::optional<bool> desktop)
+{
+    desktopOverride() = desktop;
+}
+
+QStringList MainScreenState::areaScreenTypes()
+{
+    QStringList types;
+    for (const NavigationItem &item : navigationItemList())
+        types << item.screenType;
+    return types;
+}
+
+QVariantList MainScreenState::navigationItems() const
+{
+    QVariantList list;
+    for (const NavigationItem &item : navigationItemList()) {
+        list << QVariantMap{
+            {QStringLiteral("icon"), item.icon},
+            {QStringLiteral("activeIcon"), item.activeIcon},
+            {QStringLiteral("label"), item.label},
+            {QStringLiteral("description"), item.description},
+        };
+    }
+    return list;
+}
+
+void MainScreenState::setAreaHost(QQuickItem *host)
+{
+    if (host == m_areaHost)
+        return;
+    m_areaHost = host;
+    emit areaHostChanged();
+    showArea();
+}
+
+// Only the selected area's screen exists: the previous one is disposed and the new one made afresh.
+void MainScreenState::showArea()
+{
+    if (QQuickItem *previous = m_currentArea) {
+        m_currentArea = nullptr;
+        previous->setVisible(false);
+        previous->setParentItem(nullptr);
+        previous->deleteLater();
+    }
+    QQmlEngine *engine = m_areaHost ? qmlEngine(m_areaHost) : nullptr;
+    if (engine) {
+        try {
+            m_currentArea = core::createScreenItem(
+                *engine, core::Screen::type(navigationItemList().at(_selectedIndex).screenType), m_areaHost);
+        } catch (const std::exception &e) {
+            core::log(QStringLiteral("❌ Cannot show area: ") + failureText(e));
+        }
+    }
+    emit currentAreaChanged();
+}
+
+QString MainScreenState::userFullName() const
+{
+    return UserService::instance().fullName();
+}
+
+QString MainScreenState::userInitials() const
+{
+    return UserService::instance().initials();
+}
+
+bool MainScreenState::showCallIndicator() const
+{
+    return describeCallIndicator(currentCallInput()).visible;
+}
+
+bool MainScreenState::indicatorShowsVoiceChannel() const
+{
+    return describeCallIndicator(currentCallInput()).showsVoiceChannel;
+}
+
+QString MainScreenState::indicatorBadge() const
+{
+    return describeCallIndicator(currentCallInput()).badge;
+}
+
+QString MainScreenState::indicatorTitle() const
+{
+    return describeCallIndicator(currentCallInput()).title;
+}
+
+QString MainScreenState::indicatorSubtitle() const
+{
+    return describeCallIndicator(currentCallInput()).subtitle;
+}
+
+QString MainScreenState::indicatorIcon() const
+{
+    return describeCallIndicator(currentCallInput()).icon;
+}
+
+void MainScreenState::_selectTab(int index)
+{
+    if (index < 0 || index >= navigationItemList().size() || index == _selectedIndex)
+        return;
+    _selectedIndex = index;
+    emit selectedIndexChanged();
+    showArea();
+}
+
+void MainScreenState::_expandSidebar()
+{
+    if (_isSidebarExpanded)
+        return;
+    _isSidebarExpanded = true;
+    emit sidebarExpandedChanged();
+    if (!_isDesktop)
+        _showMobileDrawer();
+}
+
+void MainScreenState::_collapseSidebar()
+{
+    if (!_isSidebarExpanded)
+        return;
+    _isSidebarExpanded = false;
+    emit sidebarExpandedChanged();
+}
+
+void MainScreenState::pointerLeftSidebar()
+{
+    // Not withdrawn when the pointer comes back: the sidebar then collapses under it.
+    core::scheduler().singleShot(sidebarCollapseDelayMs, this, [this] { _collapseSidebar(); });
+}
+
+void MainScreenState::_showMobileDrawer()
+{
+    emit drawerRequested();
+}
+
+void MainScreenState::onPopRefused()
+{
+    if (_selectedIndex == 0)
+        _showExitDialog();
+    else
+        _selectTab(0);
+}
+
+void MainScreenState::_showExitDialog()
+{
+    exitDialog();
+}
+
+QCoro::Task<> MainScreenState::exitDialog()
+{
+    QPointer<MainScreenState> self(this);
+    core::Confirmation question;
+    question.title = QStringLiteral("Çıkış Yap");
+    question.message = QStringLiteral("Uygulamadan çıkmak istediğinize emin misiniz?");
+    question.verb = QStringLiteral("Çıkış Yap");
+    const bool leave = co_await core::OverlayHost::instance().confirm(question);
+    if (!self || !leave)
+        co_return;
+    core::Navigator &navigator = core::Navigator::instance();
+    if (navigator.canPop()) {
+        navigator.pop();
+        co_return;
+    }
+    // Nothing below the shell: leaving it means leaving the application, not an empty window.
+    if (QQuickItem *stack = navigator.stackView(); stack && stack->window())
+        stack->window()->close();
+}
+
+void MainScreenState::_onCallStateChanged()
+{
+    emit rebuilt();
+}
+
+void MainScreenState::endFromIndicator()
+{
+    if (describeCallIndicator(currentCallInput()).showsVoiceChannel)
+        VoiceChannelService::instance().leaveChannel();
+    else
+        WebRTCService::instance().endCall();
+}
+
+void MainScreenState::openCallScreen()
+{
+    const WebRTCService &calls = WebRTCService::instance();
+    const CallScreenRequest request = callScreenFor(calls.callType(), calls.remoteUserName(), calls.remoteUserAvatar());
+    core::Navigator::instance().push(core::Screen::type(request.typeName, request.properties));
+}

@@ -1,0 +1,233 @@
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "qml_view_fixture.h"
+#include "scheduler.h"
+
+using core::OverlayHost;
+using core::Screen;
+using core::SnackBar;
+
+namespace {
+Screen testDialog(const QString &question = QStringLiteral("Adınız?"))
+{
+    return Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/TestDialog.qml")),
+                       {{QStringLiteral("question"), question}});
+}
+
+SnackBar snack(const QString &text, qint64 durationMs = 4000, QColor background = {})
+{
+    SnackBar bar;
+    bar.text = text;
+    bar.durationMs = durationMs;
+    bar.background = background;
+    return bar;
+}
+
+QStringList texts(const QList<SnackBar> &bars)
+{
+    QStringList list;
+    for (const SnackBar &bar : bars)
+        list << bar.text;
+    return list;
+}
+} // namespace
+
+class OverlayHostTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        OverlayHost::instance().reset();
+        core::Navigator::instance().reset();
+    }
+
+    // One at a time, each for its own duration, on the scheduler in force.
+    void snackBarsQueueAndExpire()
+    {
+        core::ScopedManualScheduler clock;
+        OverlayHost &host = OverlayHost::instance();
+        host.showSnackBar(snack(QStringLiteral("Birinci")));
+        host.showSnackBar(snack(QStringLiteral("İkinci"), 2000));
+        QCOMPARE(host.currentSnackBar()->text, QStringLiteral("Birinci"));
+        clock.advance(3999);
+        QCOMPARE(host.currentSnackBar()->text, QStringLiteral("Birinci"));
+        clock.advance(1);
+        QCOMPARE(host.currentSnackBar()->text, QStringLiteral("İkinci"));
+        clock.advance(2000);
+        QVERIFY(!host.currentSnackBar());
+        QCOMPARE(texts(host.shownSnackBars()), (QStringList{"Birinci", "İkinci"}));
+
+        host.showSnackBar(snack(QStringLiteral("Üç")));
+        host.showSnackBar(snack(QStringLiteral("Dört")));
+        host.hideCurrentSnackBar();
+        QCOMPARE(host.currentSnackBar()->text, QStringLiteral("Dört"));
+        host.showSnackBar(snack(QStringLiteral("Beş")));
+        host.clearSnackBars();
+        QVERIFY(!host.currentSnackBar());
+        QVERIFY(host.queuedSnackBars().isEmpty());
+        QCOMPARE(clock.pendingCount(), 0);
+    }
+
+    void snackBarActionHidesAndRuns()
+    {
+        core::ScopedManualScheduler clock;
+        OverlayHost &host = OverlayHost::instance();
+        int undone = 0;
+        SnackBar bar = snack(QStringLiteral("Kanaldan ayrıldınız"));
+        bar.actionLabel = QStringLiteral("Geri Al");
+        bar.onAction = [&] { ++undone; };
+        host.showSnackBar(bar);
+        host.triggerSnackBarAction();
+        host.triggerSnackBarAction(); // nothing left to press
+        QCOMPARE(undone, 1);
+        QVERIFY(!host.currentSnackBar());
+    }
+
+    // The view draws the current snack bar: its colour, its text as plain text, its action button.
+    void snackBarIsDrawn()
+    {
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        OverlayHost &host = OverlayHost::instance();
+        int pressed = 0;
+        SnackBar bar = snack(QStringLiteral("<b>Hata:</b> bağlantı yok"), 4000, core::Theme::red());
+        bar.floating = true;
+        bar.actionLabel = QStringLiteral("Tekrar Dene");
+        bar.onAction = [&] { ++pressed; };
+        host.showSnackBar(bar);
+        QVERIFY(view.waitForText(QStringLiteral("<b>Hata:</b> bağlantı yok")));
+        QCOMPARE(view.findText(QStringLiteral("<b>Hata:</b> bağlantı yok"))->property("textFormat").toInt(),
+                 int(Qt::PlainText));
+        QCOMPARE(host.property("snackBarBackground").value<QColor>(), core::Theme::red());
+        QCOMPARE(host.property("snackBarTextColor").value<QColor>(), QColor(Qt::white));
+        const QImage shot = view.grab();
+        QQuickItem *text = view.find(QStringLiteral("snackBarText"));
+        const QPointF corner = text->mapToScene(QPointF(-8, 2));
+        QCOMPARE(QColor(shot.pixel(corner.toPoint())), core::Theme::red());
+        QVERIFY(view.click(QStringLiteral("snackBarAction")));
+        QCOMPARE(pressed, 1);
+        QVERIFY(!view.findText(QStringLiteral("<b>Hata:</b> bağlantı yok")));
+
+        host.showSnackBar(snack(QStringLiteral("Varsayılan")));
+        QCOMPARE(host.property("snackBarBackground").value<QColor>(), core::Theme::instance().inverseSurface());
+    }
+
+    // A dialog's content answers with OverlayHost.finish(); the awaiting caller gets the value.
+    void dialogIsAwaitedAndAnswered()
+    {
+        QmlViewFixture view;
+        QCoro::Task<QVariant> answer = OverlayHost::instance().showDialog(testDialog());
+        QVERIFY(view.waitForText(QStringLiteral("Adınız?")));
+        QCOMPARE(OverlayHost::instance().topOverlay()->name(), QStringLiteral("TestDialog"));
+        QVERIFY(view.typeText(QStringLiteral("answerField"), QStringLiteral("Şükrü")));
+        QVERIFY(view.click(QStringLiteral("answerButton")));
+        QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(QStringLiteral("Şükrü")));
+        QVERIFY(OverlayHost::instance().overlays().isEmpty());
+        QTRY_VERIFY(!view.findText(QStringLiteral("Adınız?")));
+    }
+
+    // Shown before any window exists, built when the overlay layer attaches; tests answer without
+    // clicks.
+    void dialogWithoutWindowIsAnsweredProgrammatically()
+    {
+        QCoro::Task<QVariant> answer = OverlayHost::instance().showDialog(testDialog(QStringLiteral("Soru")));
+        QCOMPARE(OverlayHost::instance().overlays().size(), 1);
+        QVERIFY(!OverlayHost::instance().topOverlay()->content());
+        {
+            QmlViewFixture view;
+            QVERIFY(view.waitForText(QStringLiteral("Soru")));
+            QVERIFY(OverlayHost::instance().close(42));
+        }
+        QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(42));
+    }
+
+    void confirmationDialog()
+    {
+        QmlViewFixture view;
+        OverlayHost &host = OverlayHost::instance();
+        const core::Confirmation question{QStringLiteral("Sohbeti Sil"),
+                                          QStringLiteral("Ayşe ile olan sohbeti silmek istediğinizden emin misiniz?"),
+                                          QStringLiteral("Sil"), true};
+        QCoro::Task<bool> first = host.confirm(question);
+        QVERIFY(view.waitForText(QStringLiteral("Sohbeti Sil")));
+        QVERIFY(view.findText(QStringLiteral("İptal")));
+        QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(), core::Theme::red());
+        QVERIFY(view.click(QStringLiteral("verbButton")));
+        QVERIFY(test_support::awaitTask(std::move(first)));
+
+        QCoro::Task<bool> second = host.confirm(question);
+        QVERIFY(view.click(QStringLiteral("cancelButton")));
+        QVERIFY(!test_support::awaitTask(std::move(second)));
+
+        // A click beside it dismisses it: no.
+        QCoro::Task<bool> third = host.confirm({QStringLiteral("Ara"), {}, QStringLiteral("Ara")});
+        QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(),
+                 core::Theme::instance().primary());
+        QVERIFY(view.click(view.find(QStringLiteral("overlayBarrier"))));
+        QVERIFY(!test_support::awaitTask(std::move(third)));
+    }
+
+    void undismissibleDialogStays()
+    {
+        QmlViewFixture view;
+        OverlayHost &host = OverlayHost::instance();
+        QCoro::Task<QVariant> answer = host.showDialog(testDialog(), {.barrierDismissible = false});
+        QVERIFY(view.waitForText(QStringLiteral("Adınız?")));
+        QVERIFY(view.click(view.find(QStringLiteral("overlayBarrier"))));
+        view.pressKey(Qt::Key_Escape);
+        QVERIFY(!answer.isReady());
+        QCOMPARE(host.overlays().size(), 1);
+        QVERIFY(host.close(QStringLiteral("kapandı")));
+        QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(QStringLiteral("kapandı")));
+    }
+
+    void bottomSheetHeightsAndDismissal()
+    {
+        QmlViewFixture view(QSize(800, 600));
+        OverlayHost &host = OverlayHost::instance();
+        QCoro::Task<QVariant> sheet = host.showBottomSheet(testDialog(QStringLiteral("Seçenekler")),
+                                                           {.heightFraction = 0.7, .minHeightFraction = 0.5,
+                                                            .maxHeightFraction = 0.9});
+        QVERIFY(view.waitForText(QStringLiteral("Seçenekler")));
+        auto *frame = view.find(QStringLiteral("bottomSheet"));
+        QCOMPARE(frame->height(), 420.0);
+        QCOMPARE(frame->y() + frame->height(), 600.0);
+        QVERIFY(view.find(QStringLiteral("sheetHandle"))->isVisible());
+        // The barrier above the sheet closes it with no result.
+        QQuickItem *barrier = view.find(QStringLiteral("overlayBarrier"));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(400, 50));
+        view.settle();
+        QVERIFY(barrier);
+        QVERIFY(!test_support::awaitTask(std::move(sheet)).isValid());
+
+        // As tall as its content when no fraction is given.
+        QCoro::Task<QVariant> small = host.showBottomSheet(testDialog(QStringLiteral("Küçük")));
+        QVERIFY(view.waitForText(QStringLiteral("Küçük")));
+        QCOMPARE(view.find(QStringLiteral("bottomSheet"))->height(), 160.0);
+        QVERIFY(!view.find(QStringLiteral("sheetHandle"))->isVisible());
+        host.close();
+    }
+
+    void nestedOverlaysCloseInOrder()
+    {
+        QmlViewFixture view;
+        OverlayHost &host = OverlayHost::instance();
+        QCoro::Task<QVariant> lower = host.showDialog(testDialog(QStringLiteral("Alt")));
+        QCoro::Task<QVariant> upper = host.showBottomSheet(testDialog(QStringLiteral("Üst")));
+        QVERIFY(view.waitForText(QStringLiteral("Üst")));
+        // The lower dialog answers itself even though it is not on top.
+        QVERIFY(host.finish(host.overlays().first()->content(), QStringLiteral("alt")));
+        QCOMPARE(test_support::awaitTask(std::move(lower)), QVariant(QStringLiteral("alt")));
+        QVERIFY(!upper.isReady());
+        host.reset();
+        QVERIFY(!test_support::awaitTask(std::move(upper)).isValid());
+    }
+};
+
+QTEST_MAIN(OverlayHostTest)
+#include "test_overlay_host.moc"

@@ -1,0 +1,220 @@
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QtTest>
+
+#include "core/appearance_watcher.h"
+#include "core/color_scheme.h"
+#include "core/theme.h"
+#include "core/turkish_text.h"
+#include "qml_view_fixture.h"
+#include "scheduler.h"
+
+using core::ColorScheme;
+using core::Theme;
+
+namespace {
+bool near(const QColor &actual, QRgb expected, int tolerance = 1)
+{
+    const QColor e = QColor::fromRgb(expected);
+    return std::abs(actual.red() - e.red()) <= tolerance && std::abs(actual.green() - e.green()) <= tolerance
+        && std::abs(actual.blue() - e.blue()) <= tolerance;
+}
+
+// A stand-in for the desktop portal's Settings interface on a private session bus.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 0;
+public slots:
+    QDBusVariant ReadOne(const QString &nameSpace, const QString &key)
+    {
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(scheme);
+        return QDBusVariant(QString());
+    }
+signals:
+    void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+};
+} // namespace
+
+class ThemeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Every case starts without a session bus unless it starts its own.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+    }
+    void cleanup() { Theme::resetInstance(); }
+
+    // Material's baseline scheme is generated from 0xFF6750A4: the palettes must reproduce it.
+    void baselineSchemeFromItsSeed()
+    {
+        const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, false);
+        const ColorScheme dark = ColorScheme::fromSeed(0xFF6750A4, true);
+        const QList<std::pair<QColor, QRgb>> expected{
+            {light.primary, 0x6750A4}, {light.onPrimary, 0xFFFFFF}, {light.primaryContainer, 0xEADDFF},
+            {light.onPrimaryContainer, 0x21005D}, {light.secondary, 0x625B71}, {light.secondaryContainer, 0xE8DEF8},
+            {light.tertiary, 0x7D5260}, {light.error, 0xB3261E}, {light.errorContainer, 0xF9DEDC},
+            {light.background, 0xFFFBFE}, {light.onSurface, 0x1C1B1F}, {light.surfaceVariant, 0xE7E0EC},
+            {light.onSurfaceVariant, 0x49454F}, {light.outline, 0x79747E}, {light.inverseSurface, 0x313033},
+            {light.inversePrimary, 0xD0BCFF},
+            {dark.primary, 0xD0BCFF}, {dark.onPrimary, 0x381E72}, {dark.primaryContainer, 0x4F378B},
+            {dark.onPrimaryContainer, 0xEADDFF}, {dark.secondary, 0xCCC2DC}, {dark.tertiary, 0xEFB8C8},
+            {dark.error, 0xF2B8B5}, {dark.background, 0x1C1B1F}, {dark.onSurface, 0xE6E1E5},
+            {dark.surfaceVariant, 0x49454F}, {dark.outline, 0x938F99}};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto &[actual, wanted] = expected[i];
+            QVERIFY2(near(actual, wanted), qPrintable(QStringLiteral("role %1: %2 instead of #%3")
+                                                          .arg(i).arg(actual.name()).arg(wanted, 6, 16, QLatin1Char('0'))));
+        }
+    }
+
+    // The application's seed: tones are exact L*, the hue is the seed's.
+    void applicationSchemeTones()
+    {
+        const Theme &theme = Theme::instance();
+        const core::Hct seed = core::Hct::fromRgb(Theme::seed);
+        const auto tone = [](const QColor &c) { return core::lstarFromRgb(c.rgb()); };
+        QVERIFY(std::abs(tone(theme.lightScheme().primary) - 40) < 0.6);
+        QVERIFY(std::abs(tone(theme.lightScheme().primaryContainer) - 90) < 0.6);
+        QVERIFY(std::abs(tone(theme.darkScheme().primary) - 80) < 0.6);
+        QVERIFY(std::abs(tone(theme.darkScheme().surface) - 10) < 0.6);
+        QVERIFY(std::abs(core::Hct::fromRgb(theme.lightScheme().primary.rgb()).hue() - seed.hue()) < 2.0);
+        QCOMPARE(theme.lightScheme().onPrimary, QColor(Qt::white));
+        QVERIFY(!theme.dark());
+        QCOMPARE(theme.primary(), theme.lightScheme().primary);
+        QVERIFY(theme.appBarCenterTitle());
+        QCOMPARE(theme.appBarElevation(), 0);
+    }
+
+    // A change fades over 200 ms on the scheduler.
+    void forcedModeAnimates()
+    {
+        core::ScopedManualScheduler clock;
+        Theme &theme = Theme::instance();
+        QSignalSpy changes(&theme, &Theme::schemeChanged);
+        theme.setMode(Theme::Mode::Dark);
+        QVERIFY(theme.dark());
+        QVERIFY(!theme.appBarCenterTitle());
+        QCOMPARE(theme.current().background, theme.lightScheme().background);
+        clock.advance(96);
+        const QColor halfway = theme.background();
+        QVERIFY(halfway != theme.lightScheme().background && halfway != theme.darkScheme().background);
+        QVERIFY(halfway.lightness() < theme.lightScheme().background.lightness());
+        QVERIFY(halfway.lightness() > theme.darkScheme().background.lightness());
+        clock.advance(104);
+        QVERIFY(theme.current() == theme.darkScheme());
+        QCOMPARE(clock.pendingCount(), 0);
+        QVERIFY(changes.count() >= 10);
+
+        // Light forced while the system is dark.
+        theme.setSystemDark(true);
+        theme.setMode(Theme::Mode::Light);
+        clock.advance(200);
+        QVERIFY(theme.current() == theme.lightScheme());
+        theme.setMode(Theme::Mode::System);
+        clock.advance(200);
+        QVERIFY(theme.current() == theme.darkScheme());
+    }
+
+    // The views bind the roles: the harness window (as the root window) takes the background.
+    void viewsFollowTheTheme()
+    {
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        QCOMPARE(view.window()->color(), Theme::instance().lightScheme().background);
+        Theme::instance().setMode(Theme::Mode::Dark);
+        clock.advance(200);
+        view.settle();
+        QCOMPARE(view.window()->color(), Theme::instance().darkScheme().background);
+    }
+
+    void portalValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("no preference") << QVariant(0u) << false;
+        QTest::newRow("prefer dark") << QVariant(1u) << true;
+        QTest::newRow("prefer light") << QVariant(2u) << false;
+        QTest::newRow("wrapped twice") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u)))) << true;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("dark")) << false;
+    }
+    void portalValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, dark);
+        QCOMPARE(core::AppearanceWatcher::isDarkValue(value), dark);
+    }
+
+    // The real road: a portal on a private session bus answers dark, then announces light.
+    void followsThePortal()
+    {
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+        if (!daemon.waitForStarted(3000))
+            QSKIP("dbus-daemon is not installed");
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QByteArray address = daemon.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        {
+            QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("portal"));
+            QVERIFY(portalBus.isConnected());
+            FakePortal portal;
+            portal.scheme = 1;
+            QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+            QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+            Theme &theme = Theme::instance();
+            QTRY_VERIFY(theme.dark());
+            // The first answer is applied at once: no fade at start-up.
+            QVERIFY(theme.current() == theme.darkScheme());
+
+            emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                                       QDBusVariant(2u));
+            QTRY_VERIFY(!theme.dark());
+            QTRY_VERIFY(theme.current() == theme.lightScheme());
+            emit portal.SettingChanged(QStringLiteral("org.freedesktop.other"), QStringLiteral("color-scheme"),
+                                       QDBusVariant(1u));
+            QTest::qWait(50);
+            QVERIFY(!theme.dark());
+            Theme::resetInstance();
+            portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        daemon.terminate();
+        daemon.waitForFinished(3000);
+    }
+
+    void turkishCase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("dotted i") << "ikinci" << "İKİNCİ" << "ikinci";
+        QTest::newRow("dotless ı") << "ılık" << "ILIK" << "ılık";
+        QTest::newRow("capital İ") << "İptal" << "İPTAL" << "iptal";
+        QTest::newRow("capital I") << "IŞIK" << "IŞIK" << "ışık";
+        QTest::newRow("other letters") << "çöğüş" << "ÇÖĞÜŞ" << "çöğüş";
+    }
+    void turkishCase()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, upper);
+        QFETCH(QString, lower);
+        QCOMPARE(core::turkishUpper(text), upper);
+        QCOMPARE(core::turkishLower(text), lower);
+        QCOMPARE(core::TurkishText::instance().upper(text), upper);
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "test_theme.moc"

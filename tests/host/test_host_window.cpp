@@ -1,0 +1,129 @@
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+struct ShownText
+{
+    QString text;
+    QRect rect;
+};
+
+QList<ShownText> readTexts(const QString &path)
+{
+    QList<ShownText> texts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() != 2)
+            continue;
+        const QList<QByteArray> n = parts[1].split(' ');
+        if (n.size() == 4)
+            texts.append({QString::fromUtf8(parts[0]), QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())});
+    }
+    return texts;
+}
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+double inkShare(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty())
+        return 0;
+    const QRgb background = image.pixel(r.topLeft());
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ink += image.pixel(x, y) != background;
+    return double(ink) / (r.width() * r.height());
+}
+
+bool hasTurkishLetter(const QString &text)
+{
+    static const QString letters = QStringLiteral("çğıöşüÇĞİÖŞÜ");
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return letters.contains(c); });
+}
+} // namespace
+
+class HostWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsAThemedWindowWithTurkishText_data()
+    {
+        QTest::addColumn<bool>("xvfb");
+        QTest::newRow("offscreen") << false;
+        QTest::newRow("xvfb") << true;
+    }
+    void showsAThemedWindowWithTurkishText()
+    {
+        QFETCH(bool, xvfb);
+        QTemporaryDir dir;
+        const QString capture = dir.filePath(QStringLiteral("window.png"));
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLVIX_HOST_CAPTURE"), capture);
+        env.insert(QStringLiteral("HOME"), dir.path()); // the installation's own files go here
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (xvfb) {
+            const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+            if (xvfbRun.isEmpty())
+                QSKIP("xvfb-run is not installed");
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            host.setProcessEnvironment(env);
+            host.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(TOLVIX_HOST_BINARY)});
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            host.setProcessEnvironment(env);
+            host.start(QStringLiteral(TOLVIX_HOST_BINARY));
+        }
+        QVERIFY(host.waitForFinished(60000));
+        const QByteArray errors = host.readAllStandardError();
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+
+        const QImage image(capture);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 1000 && image.height() >= 700);
+        QVERIFY(distinctColours(image) > 20); // not blank
+        const QList<ShownText> texts = readTexts(capture + QStringLiteral(".texts"));
+        QVERIFY(!texts.isEmpty());
+        bool turkishDrawn = false;
+        for (const ShownText &shown : texts)
+            turkishDrawn = turkishDrawn || (hasTurkishLetter(shown.text) && inkShare(image, shown.rect) > 0.03);
+        QVERIFY2(turkishDrawn, "no Turkish text drawn");
+    }
+
+    // Without its application library beside it the host says so and fails.
+    void missingApplicationLibrary()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("bin"));
+        const QString copy = dir.filePath(QStringLiteral("bin/tolvix2"));
+        QVERIFY(QFile::copy(QStringLiteral(TOLVIX_HOST_BINARY), copy));
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(TOLVIX_LIBRARY_DIR)); // platform libraries only
+        host.setProcessEnvironment(env);
+        host.start(copy);
+        QVERIFY(host.waitForFinished(20000));
+        QCOMPARE(host.exitCode(), 2);
+        QVERIFY(host.readAllStandardError().contains("tolvix2: cannot load the application library"));
+    }
+};
+
+QTEST_MAIN(HostWindowTest)
+#include "test_host_window.moc"

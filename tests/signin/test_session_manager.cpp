@@ -1,0 +1,314 @@
+#include <QtTest>
+
+#include "await_task.h"
+#include "log_capture.h"
+#include "scheduler.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+#include "temp_backend.h"
+
+using core::ScopedManualScheduler;
+using test_support::awaitTask;
+
+namespace {
+
+constexpr qint64 startMs = 1736942400123;
+constexpr qint64 hourMs = 60LL * 60 * 1000;
+constexpr qint64 dayMs = 24 * hourMs;
+const QString phone = QStringLiteral("+905551112233");
+// "macos_" + the milliseconds + "_" + their digits reversed.
+const QString expectedDeviceId = QStringLiteral("macos_1736942400123_3210042496371");
+
+SessionManager &sessions() { return SessionManager::instance(); }
+UserService &users() { return UserService::instance(); }
+
+} // namespace
+
+class SessionManagerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+
+    platform::IniPreferences &prefs() { return m_backend->preferences(); }
+
+    backend::DocumentSnapshot sessionDocument(const QString &uid)
+    {
+        return awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).get());
+    }
+
+    int count(const QString &line) const { return int(m_log->lines().count(line)); }
+
+    // Initialises the manager and lets it handle the first authentication event.
+    void start()
+    {
+        awaitTask(sessions().initialize());
+        QTRY_VERIFY(count("🚪 Session cleared") + m_log->startingWith("✅ Session created").size()
+                    + m_log->startingWith("❌ Failed to create session").size() > 0);
+    }
+
+    // Signs in through the code road and waits until the session is recorded.
+    QString signIn()
+    {
+        const int before = int(m_log->startingWith("✅ Session created for user: ").size());
+        const QString uid = m_backend->signInWithPhone(phone).uid;
+        [&] { QTRY_COMPARE(int(m_log->startingWith("✅ Session created for user: ").size()), before + 1); }();
+        return uid;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<ScopedManualScheduler>(QDateTime::fromMSecsSinceEpoch(startMs));
+        m_backend = std::make_unique<TempBackend>();
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        core::resetSingletons();
+        m_log.reset();
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void firstStartWithoutData()
+    {
+        start();
+        QCOMPARE(m_log->lines().mid(0, 2),
+                 (QStringList{"📱 Session data loaded: false", "🔐 SessionManager initialized"}));
+        QVERIFY(!sessions().isLoggedIn());
+        QVERIFY(!sessions().currentUserId());
+        QVERIFY(!prefs().containsKey("device_id")); // made only when a session document is touched
+    }
+
+    void signInRecordsSessionAndDocument()
+    {
+        start();
+        const QString uid = signIn();
+        QCOMPARE(sessions().currentUserId().value(), uid);
+        QVERIFY(sessions().isLoggedIn());
+        QCOMPARE(prefs().getString("device_id").value(), expectedDeviceId);
+        QCOMPARE(prefs().getString("last_login").value(), isoLocalText(m_clock->now()));
+
+        const LocalSessionRecord stored = LocalSessionRecord::fromJsonText(prefs().getString("user_session").value());
+        QCOMPARE(stored.keys(), (QStringList{"uid", "email", "phoneNumber", "displayName", "photoURL", "emailVerified",
+                                             "creationTime", "lastSignInTime", "sessionId", "createdAt", "platform",
+                                             "isWeb"}));
+        QCOMPARE(stored.value("uid").toString(), uid);
+        QCOMPARE(stored.value("phoneNumber").toString(), phone);
+        QVERIFY(stored.value("email").isNull());
+        QCOMPARE(stored.value("emailVerified"), QVariant(false));
+        QVERIFY(QRegularExpression("^1736942400123_[0-9]{1,3}$").match(stored.value("sessionId").toString()).hasMatch());
+        QCOMPARE(stored.value("createdAt").toString(), isoLocalText(m_clock->now()));
+        QCOMPARE(stored.value("platform").toString(), QStringLiteral("macOS"));
+        QCOMPARE(stored.value("isWeb"), QVariant(false));
+
+        const QVariantMap document = sessionDocument(uid).data();
+        for (const QString &key : stored.keys())
+            QCOMPARE(document.value(key).toString(), stored.value(key).toString());
+        QCOMPARE(document.value("deviceId").toString(), expectedDeviceId);
+        QCOMPARE(document.value("isActive"), QVariant(true));
+        QCOMPARE(document.value("lastActivity").value<backend::Timestamp>().toMSecsSinceEpoch(), startMs);
+        QVERIFY(m_log->contains("☁️ Session saved to Firestore"));
+    }
+
+    void shouldAutoLogin_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<qint64>("sessionAge");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("lastLine");
+
+        QTest::newRow("switch off") << "switch off" << 0LL << false << "❌ Auto-login disabled by user";
+        QTest::newRow("no session") << "signed out" << 0LL << false << "❌ No current session found";
+        QTest::newRow("no auth user") << "stored session only" << 0LL << false << "❌ Firebase user is null";
+        QTest::newRow("fresh") << "signed in" << 0LL << true << "✅ All auto-login conditions met";
+        QTest::newRow("30 days 23 hours") << "signed in" << 30 * dayMs + 23 * hourMs << true
+                                          << "✅ All auto-login conditions met";
+        QTest::newRow("31 days") << "signed in" << 31 * dayMs << false << "👋 User logged out";
+        QTest::newRow("unreadable start") << "unreadable createdAt" << 0LL << false
+                                          << "❌ Error parsing session date: Exception: Invalid date format: gestern";
+    }
+
+    void shouldAutoLogin()
+    {
+        QFETCH(QString, setup);
+        QFETCH(qint64, sessionAge);
+        QFETCH(bool, answer);
+        QFETCH(QString, lastLine);
+
+        QString uid;
+        if (setup == "switch off")
+            prefs().setBool("auto_login_enabled", false);
+        if (setup == "stored session only") {
+            prefs().setString("user_session", R"({"uid":"u1","createdAt":"2025-01-15T12:00:00.000"})");
+            // Asked before the first authentication event arrives (it comes on the next turn).
+            awaitTask(sessions().initialize());
+        } else {
+            start();
+        }
+        if (setup != "signed out" && setup != "stored session only")
+            uid = signIn();
+        if (setup == "unreadable createdAt") {
+            prefs().setString("user_session", R"({"uid":")" + uid + R"(","createdAt":"gestern"})");
+            awaitTask(sessions().initialize()); // reloads; the renewed session comes a turn later
+        }
+        m_clock->advance(sessionAge);
+
+        m_log->clear();
+        QCOMPARE(awaitTask(sessions().shouldAutoLogin()), answer);
+        QCOMPARE(m_log->lines().first(), QStringLiteral("🔍 Checking auto-login conditions..."));
+        QCOMPARE(m_log->lines().last(), lastLine);
+
+        if (sessionAge == 31 * dayMs) {
+            QVERIFY(m_log->contains("📅 Session age: 31 days"));
+            QVERIFY(m_log->contains("❌ Session too old (31 days), logging out"));
+            QVERIFY(!m_backend->auth().currentUser());
+            QVERIFY(!sessions().currentSession());
+            QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(false));
+        } else if (sessionAge > 0) {
+            QVERIFY(m_log->contains("📅 Session age: 30 days"));
+        }
+        if (setup == "unreadable createdAt")
+            QVERIFY(sessions().currentSession()); // kept, not signed out
+    }
+
+    void signOutAndInReusesTheSessionDocument()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(users().saveUserData({{"uid", uid}}));
+        const QString firstSessionId = sessions().currentSession()->value("sessionId").toString();
+
+        m_clock->advance(hourMs);
+        awaitTask(sessions().logout());
+        QVERIFY(m_log->contains("👋 User logged out"));
+        QVERIFY(!m_backend->auth().currentUser());
+        QVERIFY(!sessions().currentSession());
+        QVERIFY(!users().userData());
+        QVERIFY(!prefs().containsKey("user_session") && !prefs().containsKey("last_login"));
+        const backend::DocumentSnapshot loggedOut = sessionDocument(uid);
+        QCOMPARE(loggedOut.get("isActive"), QVariant(false));
+        QCOMPARE(loggedOut.get("loggedOutAt").value<backend::Timestamp>().toMSecsSinceEpoch(), startMs + hourMs);
+
+        m_clock->advance(hourMs);
+        QCOMPARE(signIn(), uid);
+        const backend::DocumentSnapshot again = sessionDocument(uid);
+        QCOMPARE(again.get("isActive"), QVariant(true));
+        QVERIFY(again.contains("loggedOutAt"));
+        QVERIFY(again.get("sessionId").toString() != firstSessionId);
+        QCOMPARE(prefs().getString("device_id").value(), expectedDeviceId);
+    }
+
+    // The QR road stores a record and then initialises: the first event has no user and no
+    // session to end, and the record stays.
+    void eventWithoutUserKeepsTheQrLoginRecord()
+    {
+        awaitTask(users().saveUserData({{"uid", "u1"}, {"loginMethod", "qr_auth"}}));
+        start();
+        QVERIFY(m_log->contains("🚪 Session cleared"));
+        QVERIFY(users().userData());
+        QCOMPARE(LocalSessionRecord::fromJsonText(prefs().getString("user_data").value()).value("uid").toString(),
+                 QStringLiteral("u1"));
+    }
+
+    // Ending a session always clears it here, even when the session document cannot be updated.
+    void failedRemoteUpdateStillClearsLocally()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(users().saveUserData({{"uid", uid}}));
+        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).remove());
+
+        awaitTask(sessions().logout());
+        QCOMPARE(m_log->startingWith("❌ Failed to clear session: ").size(), 1);
+        QVERIFY(!sessions().currentSession());
+        QVERIFY(!prefs().containsKey("user_session") && !prefs().containsKey("last_login"));
+        QVERIFY(!users().userData());
+        QVERIFY(!prefs().containsKey("user_data"));
+        QVERIFY(m_log->contains("🚪 Session cleared"));
+    }
+
+    void repeatedInitializeKeepsOneSubscription()
+    {
+        start();
+        const QString uid = signIn();
+        // The code road and the profile initialise again after signing in: each handles the
+        // current state once more.
+        awaitTask(sessions().initialize());
+        awaitTask(sessions().initialize());
+        QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 3);
+        QCOMPARE(m_log->lines().count("📱 Session data loaded: true"), 2);
+
+        m_log->clear();
+        awaitTask(m_backend->auth().signOut());
+        QTRY_COMPARE(count("🚪 Session cleared"), 1);
+        QTest::qWait(50);
+        QCOMPARE(count("🚪 Session cleared"), 1);
+        QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(false));
+    }
+
+    void userRecordComesFromTheUsersDocument()
+    {
+        const QString uid = m_backend->signInWithPhone(phone).uid;
+        const QDateTime joined(QDate(2024, 1, 10), QTime(8, 0));
+        awaitTask(m_backend->console().doc("users/" + uid).set(
+            {{"uid", uid}, {"firstName", "Ayşe"}, {"joinDate", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))}}));
+
+        start();
+        QTRY_VERIFY(m_log->contains("📱 User data synced from Firestore"));
+        QCOMPARE(users().fullName(), QStringLiteral("Ayşe"));
+        QCOMPARE(users().userData()->value("joinDate").toString(), isoLocalText(joined));
+        QVERIFY(prefs().getString("user_data").value().contains(isoLocalText(joined))); // storable
+
+        // A record that exists is not replaced by the document.
+        awaitTask(users().updateUserData({{"firstName", "Zeynep"}}));
+        awaitTask(sessions().initialize());
+        QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 2);
+        QCOMPARE(m_log->lines().count("📱 User data synced from Firestore"), 1);
+        QCOMPARE(users().fullName(), QStringLiteral("Zeynep"));
+    }
+
+    void missingUsersDocumentLeavesNoRecord()
+    {
+        start();
+        signIn();
+        QVERIFY(!users().userData());
+        QVERIFY(!m_log->contains("📱 User data synced from Firestore"));
+    }
+
+    void performAutoLoginTouchesTheSession()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(users().saveUserData({{"uid", uid}}));
+        m_clock->advance(2 * dayMs);
+        m_log->clear();
+        QVERIFY(awaitTask(sessions().performAutoLogin()));
+        QCOMPARE(m_log->lines().first(), QStringLiteral("🔄 Starting auto-login process..."));
+        QCOMPARE(m_log->lines().last(), "✅ Auto-login successful for user: " + uid);
+        QVERIFY(!m_log->contains("🔄 Syncing user data from Firestore..."));
+        QCOMPARE(sessionDocument(uid).get("lastActivity").value<backend::Timestamp>().toMSecsSinceEpoch(),
+                 startMs + 2 * dayMs);
+    }
+
+    void failedReloadEndsTheSession()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(m_backend->auth().operatorDeleteUser(uid));
+        m_log->clear();
+        QVERIFY(!awaitTask(sessions().performAutoLogin()));
+        QCOMPARE(m_log->startingWith("❌ Auto-login failed with error: ").size(), 1);
+        QVERIFY(m_log->contains("🔄 Clearing invalid session and logging out..."));
+        QVERIFY(m_log->contains("👋 User logged out"));
+        QVERIFY(!sessions().currentSession());
+        QVERIFY(!m_backend->auth().currentUser());
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionManagerTest)
+#include "test_session_manager.moc"

@@ -1,0 +1,255 @@
+#include "qml_view_fixture.h"
+
+#include <QQmlComponent>
+#include <QSet>
+#include <QtTest>
+
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/root_window.h"
+
+namespace {
+// The test harness: the root window's content without the application's own window settings.
+const char harnessQml[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tolvix
+
+ApplicationWindow {
+    visible: true
+    color: Theme.background
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.onSurface
+    font.capitalization: Font.MixedCase
+    PageHost { anchors.fill: parent }
+}
+)";
+
+void visit(QObject *node, QSet<QObject *> &seen, const std::function<bool(QObject *)> &fn)
+{
+    if (!node || seen.contains(node))
+        return;
+    seen.insert(node);
+    if (fn(node))
+        return;
+    if (auto *item = qobject_cast<QQuickItem *>(node))
+        for (QQuickItem *child : item->childItems())
+            visit(child, seen, fn);
+    for (QObject *child : node->children())
+        visit(child, seen, fn);
+}
+
+bool isTextItem(QObject *object)
+{
+    return object->inherits("QQuickText") || object->inherits("QQuickTextInput")
+        || object->inherits("QQuickTextEdit");
+}
+} // namespace
+
+QmlViewFixture::QmlViewFixture(QSize size) : m_engine(std::make_unique<QQmlEngine>()), m_size(size)
+{
+    core::prepareApplication();
+    core::prepareEngine(*m_engine);
+    createHarness();
+}
+
+QmlViewFixture::~QmlViewFixture()
+{
+    core::OverlayHost::instance().reset();
+    core::Navigator::instance().clear();
+    destroyWindow();
+    m_engine.reset();
+}
+
+void QmlViewFixture::createHarness()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(harnessQml, QUrl(QStringLiteral("qrc:/Tolvix/TestHarness.qml")));
+    QObject *object = component.create();
+    m_window = qobject_cast<QQuickWindow *>(object);
+    if (!m_window) {
+        qWarning("Test harness failed: %s", qPrintable(component.errorString()));
+        delete object;
+        return;
+    }
+    m_window->resize(m_size);
+    if (!QTest::qWaitForWindowExposed(m_window))
+        qWarning("The test window was not exposed");
+    settle();
+}
+
+void QmlViewFixture::destroyWindow()
+{
+    delete m_window.data();
+    m_window = nullptr;
+    // Deleted pages and overlay contents go now, while their engine still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QQuickItem *QmlViewFixture::loadPage(const core::Screen &screen)
+{
+    try {
+        core::Navigator::instance().push(screen);
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+        return nullptr;
+    }
+    settle();
+    return core::Navigator::instance().topItem();
+}
+
+QQuickItem *QmlViewFixture::loadRoute(const QString &name, const QVariant &arguments)
+{
+    try {
+        core::Navigator::instance().pushNamed(name, arguments);
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+        return nullptr;
+    }
+    settle();
+    return core::Navigator::instance().topItem();
+}
+
+QQuickWindow *QmlViewFixture::loadRootWindow()
+{
+    core::OverlayHost::instance().reset();
+    core::Navigator::instance().clear();
+    destroyWindow();
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Tolvix/Tolvix.qml")));
+    QObject *object = component.create();
+    m_window = qobject_cast<QQuickWindow *>(object);
+    if (!m_window) {
+        qWarning("Root view failed: %s", qPrintable(component.errorString()));
+        delete object;
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(m_window))
+        qWarning("The test window was not exposed");
+    settle();
+    return m_window;
+}
+
+QObject *QmlViewFixture::findObject(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    QObject *found = nullptr;
+    QSet<QObject *> seen;
+    visit(m_window->contentItem(), seen, [&](QObject *node) {
+        if (node->objectName() == objectName)
+            found = node;
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool QmlViewFixture::isShown(QQuickItem *item) const
+{
+    if (!item || !m_window || item->window() != m_window.data())
+        return false;
+    for (QQuickItem *node = item; node; node = node->parentItem())
+        if (!node->isVisible() || node->opacity() <= 0.0)
+            return false;
+    return true;
+}
+
+QQuickItem *QmlViewFixture::findText(const QString &text) const
+{
+    if (!m_window)
+        return nullptr;
+    QQuickItem *found = nullptr;
+    QSet<QObject *> seen;
+    visit(m_window->contentItem(), seen, [&](QObject *node) {
+        auto *item = qobject_cast<QQuickItem *>(node);
+        if (item && isTextItem(item) && item->property("text").toString() == text && isShown(item))
+            found = item;
+        return found != nullptr;
+    });
+    return found;
+}
+
+QStringList QmlViewFixture::visibleTexts() const
+{
+    QStringList texts;
+    if (!m_window)
+        return texts;
+    QSet<QObject *> seen;
+    visit(m_window->contentItem(), seen, [&](QObject *node) {
+        auto *item = qobject_cast<QQuickItem *>(node);
+        if (item && isTextItem(item) && isShown(item)) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+        }
+        return false;
+    });
+    return texts;
+}
+
+bool QmlViewFixture::waitForText(const QString &text, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return findText(text) != nullptr; }, timeoutMs);
+}
+
+void QmlViewFixture::settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (m_window)
+        for (QQuickItem *item : m_window->contentItem()->childItems())
+            item->ensurePolished();
+}
+
+bool QmlViewFixture::click(const QString &objectName)
+{
+    return click(find(objectName));
+}
+
+bool QmlViewFixture::click(QQuickItem *item, Qt::MouseButton button)
+{
+    settle();
+    if (!isShown(item) || !item->isEnabled())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, button, Qt::NoModifier, centre.toPoint());
+    settle();
+    return true;
+}
+
+bool QmlViewFixture::clickText(const QString &text)
+{
+    return click(findText(text));
+}
+
+bool QmlViewFixture::typeText(const QString &objectName, const QString &text)
+{
+    auto *item = find(objectName);
+    settle();
+    if (!isShown(item))
+        return false;
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, c, Qt::NoModifier);
+    settle();
+    return true;
+}
+
+void QmlViewFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_window)
+        return;
+    QTest::keyClick(m_window.data(), key, modifiers);
+    settle();
+}
+
+QImage QmlViewFixture::grab()
+{
+    settle();
+    return m_window ? m_window->grabWindow() : QImage();
+}

@@ -1,0 +1,140 @@
+#include <QFontMetrics>
+#include <QtTest>
+
+#include "core/assets.h"
+#include "core/navigator.h"
+#include "core/theme.h"
+#include "qml_view_fixture.h"
+#include "scheduler.h"
+
+using core::Screen;
+
+namespace {
+// A page made of shared pieces, as a screen would use them.
+const char samplePage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    property string outside: "<i>Kullanıcı</i> adı"
+    AppBar { id: bar; objectName: "bar"; width: parent.width; title: "Ayarlar"
+             TextButton { objectName: "save"; text: "Kaydet" } }
+    Column {
+        anchors.top: bar.bottom; anchors.margins: 16; spacing: 8; x: 16
+        TextButton { objectName: "second"; text: "ikinci seçenek" }
+        FilledButton { objectName: "filled"; text: "İleri" }
+        Label { objectName: "outside"; text: parent.parent.outside; textFormat: Text.PlainText }
+        ProgressIndicator { objectName: "progress" }
+    }
+}
+)";
+
+// How much of the rectangle differs from its corner pixel: ink of drawn text.
+double inkShare(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty())
+        return 0;
+    const QRgb background = image.pixel(r.topLeft());
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ink += image.pixel(x, y) != background;
+    return double(ink) / (r.width() * r.height());
+}
+
+QRect sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+} // namespace
+
+class SharedViewsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/SamplePageXXXXXX.qml"));
+        file.setAutoRemove(false);
+        QVERIFY(file.open());
+        file.write(samplePage);
+        m_samplePage = file.fileName();
+    }
+    void cleanup()
+    {
+        QFile::remove(m_samplePage);
+        core::Navigator::instance().reset();
+        core::Theme::resetInstance();
+    }
+
+    // Button labels stay as written (Material would give "IKINCI SEÇENEK"); outside text is plain.
+    void textsKeepTheirCaseAndMarkup()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        for (const char *name : {"save", "second", "filled"})
+            QCOMPARE(view.find(QString::fromLatin1(name))->property("font").value<QFont>().capitalization(),
+                     QFont::MixedCase);
+        QVERIFY(view.findText(QStringLiteral("ikinci seçenek")));
+        QVERIFY(view.findText(QStringLiteral("<i>Kullanıcı</i> adı")));
+        QVERIFY(view.find(QStringLiteral("progress"))->property("running").toBool());
+    }
+
+    // Light: flat, title centred, no back arrow on the only page. Dark: title at the start.
+    void appBarFollowsTheTheme()
+    {
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QQuickItem *bar = view.find(QStringLiteral("bar"));
+        QQuickItem *title = view.findText(QStringLiteral("Ayarlar"));
+        QVERIFY(bar && title);
+        QVERIFY(std::abs(title->x() + title->width() / 2 - bar->width() / 2) < 1.0);
+        QVERIFY(!view.find(QStringLiteral("appBarBack"))->isVisible());
+
+        core::Theme::instance().setMode(core::Theme::Mode::Dark);
+        clock.advance(200);
+        view.settle();
+        QVERIFY(title->x() < 40);
+
+        // A second page gets the back arrow, which asks for a pop.
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = qobject_cast<QQuickItem *>(core::Navigator::instance().topItem()
+                                                           ->findChild<QObject *>(QStringLiteral("appBarBack"))))
+                    && view.isShown(back));
+        QVERIFY(view.click(back));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    void logoAsset()
+    {
+        const QImage logo(core::assetPath(QStringLiteral("images/logo.png")));
+        QCOMPARE(logo.size(), QSize(512, 512));
+        QCOMPARE(QColor(logo.pixel(256, 256)).alpha(), 255);
+        QCOMPARE(QColor(logo.pixel(2, 2)).alpha(), 0); // rounded corners
+    }
+
+    // The splash with Turkish text, drawn: its letters (ü) leave ink where the label is.
+    void splashRendersTurkishText()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.waitForText(QStringLiteral("Yükleniyor...")));
+        QQuickItem *message = view.findText(QStringLiteral("Yükleniyor..."));
+        QQuickItem *logo = view.find(QStringLiteral("logoImage"));
+        QTRY_COMPARE(logo->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(!view.find(QStringLiteral("logoFallback"))->isVisible());
+        const QImage shot = view.grab();
+        QVERIFY(inkShare(shot, sceneRect(message)) > 0.05);
+        QVERIFY(inkShare(shot, sceneRect(logo)) > 0.5);
+        QVERIFY(QFontMetrics(message->property("font").value<QFont>()).inFont(QChar(0x00FC)));
+    }
+
+private:
+    QString m_samplePage;
+};
+
+QTEST_MAIN(SharedViewsTest)
+#include "test_shared_views.moc"
