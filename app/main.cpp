@@ -1,8 +1,10 @@
 #include "main.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 
 #include "build_settings.h"
+#include "core/root_window.h"
 #include "failure.h"
 #include "log.h"
 #include "services/firebase_auth_service.h"
@@ -69,6 +71,19 @@ QCoro::Task<> initializeServices()
     }
 }
 
+// The root view Tolvix: one supported locale, the route table, the window at route "/".
+void runRootView()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installRoutes(core::Navigator::instance());
+    if (!core::showRootWindow(QStringLiteral("/"))) {
+        // Without its window the application has nothing to show; queued, since the event loop
+        // may not run yet.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                                  Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 backend::BackendOptions backendOptions()
@@ -115,7 +130,7 @@ QCoro::Task<> main()
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     co_await initializeBackend();
     co_await initializeServices();
-    // TODO root view
+    runRootView();
 }
 
 } // namespace app

@@ -182,14 +182,12 @@ QCoro::Task<bool> WebRTCService::startCall(QString targetUserId, CallType callTy
         co_await _simulateSignaling(targetUserId, calls::callTypeName(callType), callId);
         co_return true;
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self)
-            co_return false;
-        logFailure(QStringLiteral("Error starting call: "), failure);
-        if (callId == m_callId)
-            co_await endCall();
-        co_return false;
+        if (self)
+            logFailure(QStringLiteral("Error starting call: "), std::current_exception());
     }
+    if (self && callId == m_callId)
+        co_await endCall();
+    co_return false;
 }
 
 void WebRTCService::scheduleTimedSteps(quint64 callId)
@@ -510,7 +508,8 @@ QCoro::Task<bool> WebRTCService::startScreenShare()
     QPointer<WebRTCService> self(this);
     media::StreamPtr display;
     try {
-        display = co_await media::getDisplayMedia({{"video", true}, {"audio", true}});
+        const QVariantMap constraints{{QStringLiteral("video"), true}, {QStringLiteral("audio"), true}};
+        display = co_await media::getDisplayMedia(constraints);
         if (!self || !m_peerConnection) {
             stopTracks(display);
             co_return false;
@@ -532,8 +531,8 @@ QCoro::Task<bool> WebRTCService::startScreenShare()
         stopTracks(display);
         if (self)
             logFailure(QStringLiteral("Error starting screen share: "), std::current_exception());
-        co_return false;
     }
+    co_return false;
 }
 
 QCoro::Task<void> WebRTCService::stopScreenShare()

@@ -126,6 +126,7 @@ private slots:
         QCOMPARE(OverlayHost::instance().topOverlay()->name(), QStringLiteral("TestDialog"));
         QVERIFY(view.typeText(QStringLiteral("answerField"), QStringLiteral("Şükrü")));
         QVERIFY(view.click(QStringLiteral("answerButton")));
+        QVERIFY(answer.isReady());
         QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(QStringLiteral("Şükrü")));
         QVERIFY(OverlayHost::instance().overlays().isEmpty());
         QTRY_VERIFY(!view.findText(QStringLiteral("Adınız?")));
