@@ -71,11 +71,10 @@ QCoro::Task<> initializeServices()
     }
 }
 
-// The root view Tolvix: one supported locale, the route table, the window at route "/".
+// The root view Tolvix: the window at route "/".
 void runRootView()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    installRoutes(core::Navigator::instance());
+    prepareRootView();
     if (!core::showRootWindow(QStringLiteral("/"))) {
         // Without its window the application has nothing to show; queued, since the event loop
         // may not run yet.
@@ -124,12 +123,23 @@ void installRoutes(core::Navigator &navigator)
     navigator.setUnknownRouteHandler(unknownRoute);
 }
 
-QCoro::Task<> main()
+void prepareRootView()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installRoutes(core::Navigator::instance());
+}
+
+QCoro::Task<> startUp()
 {
     // The UI binding: the host made the application object; nothing below may run without it.
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     co_await initializeBackend();
     co_await initializeServices();
+}
+
+QCoro::Task<> main()
+{
+    co_await startUp();
     runRootView();
 }
 

@@ -11,6 +11,11 @@ namespace app {
 // Start-up: the UI binding, the backend app, the process-wide services in their fixed order,
 // then the root view Tolvix. Completes when the root view runs; never throws.
 QCoro::Task<> main();
+// Its first part: the UI binding, the backend app and the services, each failure logged.
+QCoro::Task<> startUp();
+// What the root view fixes before its window opens: the one supported locale (en_US) and the
+// route table.
+void prepareRootView();
 
 // The backend options supplied with the build.
 backend::BackendOptions backendOptions();

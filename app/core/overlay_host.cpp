@@ -221,6 +221,11 @@ void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
     if (!m_overlays.removeOne(entry))
         return;
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
+    // Out of the window at once: only the deletion waits for the event loop.
+    if (QQuickItem *content = entry->m_content) {
+        content->setVisible(false);
+        content->setParentItem(nullptr);
+    }
     emit overlaysChanged();
     entry->deleteLater();
     waiter->complete(result);

@@ -210,7 +210,7 @@ QCoro::Task<media::StreamPtr> WebRTCService::_getUserMedia(CallType callType)
         co_return co_await media::getUserMedia(mediaConstraints(callType));
     } catch (...) {
         logFailure(QStringLiteral("Error getting user media: "), std::current_exception());
-        co_return nullptr;
+        co_return media::StreamPtr();
     }
 }
 

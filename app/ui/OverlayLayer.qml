@@ -4,10 +4,10 @@ import Tolvix
 // Draws what OverlayHost holds: dialogs and bottom sheets over a dimmed window (newest on top)
 // and the current snack bar. The root window puts one over its pages.
 Item {
-    id: layer
+    id: overlayLayer
     objectName: "overlayLayer"
 
-    Component.onCompleted: OverlayHost.attach(layer)
+    Component.onCompleted: OverlayHost.attach(overlayLayer)
 
     Repeater {
         model: OverlayHost.overlays
@@ -15,8 +15,8 @@ Item {
             id: overlay
             required property var modelData
             required property int index
-            width: layer.width
-            height: layer.height
+            width: overlayLayer.width
+            height: overlayLayer.height
             z: index
 
             // The barrier: dims the window, swallows clicks and closes a dismissible overlay.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMetaType>
 #include <qcoro/qcorotask.h>
 
 // The platform's camera permission: a status query and a request.
@@ -26,3 +27,5 @@ public:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::PermissionStatus)

@@ -13,6 +13,11 @@ Item {
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 48
 
+    // A click beside the dialog does not close it, but Escape does, as a back button would; the
+    // dialog takes the key before the window's back shortcut, and counts it as "Reddet".
+    Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+    Keys.onEscapePressed: OverlayHost.finish(dialog, false)
+
     ColumnLayout {
         id: column
         anchors.fill: parent

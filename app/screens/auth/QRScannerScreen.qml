@@ -10,7 +10,7 @@ Page {
     objectName: "qrScannerScreen"
     background: Rectangle { color: "black" }
 
-    QRScannerScreenState { id: scanner }
+    QRScannerScreenState { id: scanner; objectName: "scannerState" }
     Component.onCompleted: scanner.start()
 
     header: AppBar {

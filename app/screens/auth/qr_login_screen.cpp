@@ -27,9 +27,13 @@ bool isNone(const QVariant &value)
 
 } // namespace
 
-QRLoginScreenState::QRLoginScreenState(QObject *parent)
-    : QObject(parent), _qrAuthService(QRAuthService::instance())
+QRLoginScreenState::QRLoginScreenState(QObject *parent) : QObject(parent) {}
+
+QRAuthService &QRLoginScreenState::qrAuthService()
 {
+    if (!_qrAuthService)
+        _qrAuthService = &QRAuthService::instance();
+    return *_qrAuthService;
 }
 
 QRLoginScreenState::~QRLoginScreenState()
@@ -89,7 +93,6 @@ QCoro::Task<> QRLoginScreenState::cancelIfCurrent(QRAuthService &service, QStrin
 QCoro::Task<> QRLoginScreenState::_generateNewQR()
 {
     QPointer<QRLoginScreenState> self(this);
-    QRAuthService &service = _qrAuthService;
     _isLoading = true;
     _isExpired = false;
     _isApproving = false;
@@ -99,6 +102,7 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
         // Stop listening before the previous document is cancelled, so that its cancellation is
         // never reported to the new code.
         _stopListeningAndCountdown();
+        QRAuthService &service = qrAuthService();
         co_await service.cancelCurrentSession();
         if (!self)
             co_return;
@@ -136,7 +140,7 @@ void QRLoginScreenState::_listenToSession()
 {
     if (!_sessionId)
         return;
-    _sessionSubscription = _qrAuthService.listenToQRSession(
+    _sessionSubscription = qrAuthService().listenToQRSession(
         *_sessionId, this,
         [this](const backend::DocumentSnapshot &snapshot) { _onSessionSnapshot(snapshot); },
         [this](const auto &failure) { _onSessionError(failure.toString()); });
@@ -191,7 +195,7 @@ void QRLoginScreenState::_onCountdownTick()
     // The listener stays attached: the cancellation comes back through it. A newer request of
     // this installation (another login screen's) is not this screen's to cancel.
     if (_sessionId)
-        cancelIfCurrent(_qrAuthService, *_sessionId);
+        cancelIfCurrent(qrAuthService(), *_sessionId);
 }
 
 UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &userData,

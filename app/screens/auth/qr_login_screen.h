@@ -81,7 +81,10 @@ private:
     // Cancels the request with this id when it is still this installation's current one.
     static QCoro::Task<> cancelIfCurrent(QRAuthService &service, QString sessionId);
 
-    QRAuthService &_qrAuthService;
+    // The service, taken at the first generation: it cannot exist without the backend, and the
+    // screen must still show why.
+    QRAuthService &qrAuthService();
+    QRAuthService *_qrAuthService = nullptr;
     std::optional<QString> _qrData;
     std::optional<QString> _sessionId;
     core::TimerPtr _expirationTimer;

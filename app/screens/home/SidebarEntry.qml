@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Tolvix
+
+// One area in the desktop sidebar: icon, and in a wide sidebar its label and description. Area 1
+// ("Topluluklar") is marked with a star badge and, when selected, a gradient.
+Item {
+    id: entry
+    required property var modelData
+    required property int index
+    property bool wide: false
+    required property var shellState
+    readonly property bool selected: index === shellState.selectedIndex
+    readonly property bool marked: index === 1
+    readonly property color foreground: selected ? (marked ? "white" : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
+
+    objectName: "sidebarEntry" + index
+    height: wide && modelData.description.length > 0 ? 60 : 48
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 12
+        color: entry.selected && !entry.marked ? Theme.primaryContainer : "transparent"
+    }
+    DropShadow {
+        anchors.fill: markedBackground
+        source: markedBackground
+        visible: markedBackground.visible
+        radius: 8
+        verticalOffset: 2
+        color: Qt.rgba(0, 0, 0, 0.2)
+    }
+    LinearGradient {
+        id: markedBackground
+        anchors.fill: background
+        visible: entry.selected && entry.marked
+        source: background
+        start: Qt.point(0, 0)
+        end: Qt.point(width, height)
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.9) }
+            GradientStop { position: 1; color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.9) }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: background
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        spacing: 12
+        MaterialIcon {
+            name: entry.selected ? modelData.activeIcon : modelData.icon
+            color: entry.foreground
+            Rectangle {
+                visible: entry.marked
+                width: 12; height: 12; radius: 6
+                x: parent.width - 6; y: -4
+                color: entry.selected ? "white" : Theme.primary
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "star"
+                    size: 9
+                    color: entry.selected ? Theme.primary : "white"
+                }
+            }
+        }
+        ColumnLayout {
+            visible: entry.wide
+            Layout.fillWidth: true
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: modelData.label
+                elide: Text.ElideRight
+                font.bold: entry.selected
+                color: entry.foreground
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: modelData.description.length > 0
+                text: modelData.description
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 11
+                color: entry.foreground
+                opacity: 0.8
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: entry.shellState._selectTab(entry.index)
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "core/singleton.h"
+#include "media_stream.h"
+#include "peer_connection.h"
+#include "scheduler.h"
+#include "video_renderer.h"
+
+namespace voice {
+Q_NAMESPACE
+
+enum class VoiceChannelState { disconnected, connecting, connected, failed };
+Q_ENUM_NS(VoiceChannelState)
+
+QString voiceChannelStateName(VoiceChannelState state);
+
+// A remote participant of a voice channel.
+struct VoiceChannelParticipant
+{
+    bool isAudioMuted = false;
+    bool isSpeaking = false;
+};
+
+} // namespace voice
+
+using voice::VoiceChannelParticipant;
+using voice::VoiceChannelState;
+
+// Connects the user to one community voice channel at a time: microphone capture, a WebRTC peer
+// connection with the STUN server, the stored audio preferences applied to the microphone, and the
+// microphone switched by the chosen mode (continuous, push-to-talk or voice activation).
+//
+// The three broadcast streams are the signals channelStateStream, participantsStream and
+// audioMuteStream; changed() follows every change of a member that screens show.
+class VoiceChannelService : public QObject, public core::Singleton<VoiceChannelService>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(voice::VoiceChannelState channelState READ channelState NOTIFY changed)
+    Q_PROPERTY(QString channelStateName READ channelStateName NOTIFY changed)
+    Q_PROPERTY(QVariant currentChannelName READ currentChannelName NOTIFY changed)
+    Q_PROPERTY(bool isAudioMuted READ isAudioMuted NOTIFY changed)
+    Q_PROPERTY(bool pushToTalkEnabled READ pushToTalkEnabled NOTIFY changed)
+    Q_PROPERTY(bool voiceActivationEnabled READ voiceActivationEnabled NOTIFY changed)
+    Q_PROPERTY(bool continuousModeEnabled READ continuousModeEnabled NOTIFY changed)
+    Q_PROPERTY(double voiceThreshold READ voiceThreshold NOTIFY changed)
+    Q_PROPERTY(double inputVolume READ inputVolume NOTIFY changed)
+    Q_PROPERTY(bool isCurrentUserSpeaking READ isCurrentUserSpeaking NOTIFY changed)
+
+public:
+    explicit VoiceChannelService(core::SingletonKey);
+    ~VoiceChannelService() override;
+
+    VoiceChannelState channelState() const { return m_channelState; }
+    QString channelStateName() const { return voice::voiceChannelStateName(m_channelState); }
+    // Text, or null when no channel is joined.
+    QVariant currentChannelName() const { return m_currentChannelName; }
+    bool isAudioMuted() const { return m_isAudioMuted; }
+    double inputVolume() const { return m_inputVolume; }
+    bool pushToTalkEnabled() const { return m_pushToTalkEnabled; }
+    bool voiceActivationEnabled() const { return m_voiceActivationEnabled; }
+    bool continuousModeEnabled() const { return m_continuousModeEnabled; }
+    double voiceThreshold() const { return m_voiceThreshold; }
+    bool noiseSuppression() const { return m_noiseSuppression; }
+    bool echoCancellation() const { return m_echoCancellation; }
+    bool autoGainControl() const { return m_autoGainControl; }
+    bool isCurrentUserSpeaking() const { return m_isCurrentUserSpeaking; }
+    bool isSimulationPaused() const { return m_isSimulationPaused; }
+    const QList<VoiceChannelParticipant> &participants() const { return m_participants; }
+    media::PeerConnectionPtr peerConnection() const { return m_peerConnection; }
+    media::StreamPtr localStream() const { return m_localStream; }
+    media::VideoRenderer *renderer() const { return m_renderer; }
+    core::TimerPtr speakingSimulationTimer() const { return m_speakingSimulationTimer; }
+    core::TimerPtr voiceActivationReleaseTimer() const { return m_voiceActivationReleaseTimer; }
+
+    // Never throws.
+    QCoro::Task<void> initialize();
+    // Rethrows its failure after the state became failed. The channel id is not used.
+    QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString communityName);
+    // Never throws; always ends disconnected.
+    QCoro::Task<void> leaveChannel();
+    QCoro::Task<void> toggleAudioMute();
+    void handlePushToTalk(bool pressed);
+    // One voice level sample, 0-100.
+    void handleVoiceActivation(double level);
+    void setMicrophoneEnabled(bool enabled);
+    void updateCurrentUserSpeaking(bool speaking);
+    QCoro::Task<void> reloadAudioSettings();
+    void pauseSpeakingSimulation();
+    void resumeSpeakingSimulation();
+
+signals:
+    void channelStateStream(voice::VoiceChannelState state);
+    void participantsStream(const QList<voice::VoiceChannelParticipant> &participants);
+    void audioMuteStream(bool muted);
+    void changed();
+
+private:
+    void _loadAudioSettings();
+    QCoro::Task<void> _applyAudioSettings();
+    void _updateMicrophoneMode();
+    QCoro::Task<media::PeerConnectionPtr> _createPeerConnection();
+    void _addMockParticipants();
+    void _startSpeakingSimulation();
+    void _updateState(VoiceChannelState state);
+
+    // Stops the capture and closes the connection, each on its own; failures are logged with lead.
+    QCoro::Task<void> releaseMedia(QString lead);
+    bool voiceActivationIsMode() const
+    {
+        return m_voiceActivationEnabled && !m_pushToTalkEnabled && !m_continuousModeEnabled;
+    }
+    void publishParticipants() { emit participantsStream(m_participants); }
+
+    VoiceChannelState m_channelState = VoiceChannelState::disconnected;
+    QVariant m_currentChannelName;
+    bool m_isAudioMuted = false;
+    double m_inputVolume = 50;
+    bool m_pushToTalkEnabled = false;
+    bool m_voiceActivationEnabled = true;
+    bool m_continuousModeEnabled = false;
+    double m_voiceThreshold = 30;
+    bool m_noiseSuppression = true;
+    bool m_echoCancellation = true;
+    bool m_autoGainControl = true;
+    media::PeerConnectionPtr m_peerConnection;
+    media::StreamPtr m_localStream;
+    QPointer<media::VideoRenderer> m_renderer;
+    QList<VoiceChannelParticipant> m_participants;
+    core::TimerPtr m_speakingSimulationTimer;
+    bool m_isCurrentUserSpeaking = false;
+    bool m_isSimulationPaused = false;
+    core::TimerPtr m_voiceActivationReleaseTimer;
+    quint64 m_attempt = 0; // each join and leave starts a new attempt; an older join ends quietly
+};

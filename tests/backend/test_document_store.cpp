@@ -1,0 +1,463 @@
+// The document database: values, writes, queries, paths and snapshot streams, on a real SQLite
+// store in a temporary folder.
+#include <QtTest>
+
+#include "await_task.h"
+#include "scheduler.h"
+#include "temp_backend.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+QVariantMap map(std::initializer_list<std::pair<QString, QVariant>> entries)
+{
+    QVariantMap result;
+    for (const auto &[key, value] : entries)
+        result.insert(key, value);
+    return result;
+}
+
+QStringList ids(const QuerySnapshot &snapshot)
+{
+    QStringList result;
+    for (const DocumentSnapshot &doc : snapshot.docs())
+        result << doc.id();
+    return result;
+}
+
+int typeOf(const QVariant &value) { return value.metaType().id(); }
+
+} // namespace
+
+class TestDocumentStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    Firestore &db() { return m_backend->firestore(); }
+
+    void seed(const QString &collection, const QMap<QString, QVariantMap> &documents)
+    {
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it)
+            awaitTask(db().collection(collection).doc(it.key()).set(it.value()));
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void valuesComeBackAsWhatTheyWere()
+    {
+        const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9, 123));
+        const QVariantMap written = map({
+            {"int", 42},
+            {"big", qint64(1736942400123)},
+            {"double", 1.0},
+            {"fraction", 2.5},
+            {"text", "2025-01-15T12:00:00"},
+            {"quote", "it's \"quoted\"; DROP TABLE documents; --"},
+            {"turkish", "Çağrı İşık ğüşöç"},
+            {"flag", true},
+            {"none", QVariant()},
+            {"time", QVariant::fromValue(Timestamp::fromDateTime(when))},
+            {"dateTime", when},
+            {"list", QVariantList{1, "two", 3.5}},
+            {"nested", map({{"a", map({{"b", 1}})}, {"empty", QVariantMap()}})},
+        });
+        awaitTask(db().doc("things/t1").set(written));
+        const DocumentSnapshot read = awaitTask(db().doc("things/t1").get());
+        QVERIFY(read.exists());
+        QCOMPARE(read.id(), QString("t1"));
+        const QVariantMap data = read.data();
+        QCOMPARE(typeOf(data["int"]), int(QMetaType::LongLong));
+        QCOMPARE(data["int"].toLongLong(), 42);
+        QCOMPARE(data["big"].toLongLong(), qint64(1736942400123));
+        QCOMPARE(typeOf(data["double"]), int(QMetaType::Double));
+        QCOMPARE(data["fraction"].toDouble(), 2.5);
+        QCOMPARE(typeOf(data["text"]), int(QMetaType::QString));
+        QCOMPARE(data["text"].toString(), QString("2025-01-15T12:00:00"));
+        QCOMPARE(data["quote"].toString(), written["quote"].toString());
+        QCOMPARE(data["turkish"].toString(), QString("Çağrı İşık ğüşöç"));
+        QCOMPARE(data["flag"], QVariant(true));
+        QVERIFY(data.contains("none") && data["none"].isNull());
+        QCOMPARE(typeOf(data["time"]), qMetaTypeId<Timestamp>());
+        QCOMPARE(data["time"].value<Timestamp>().toDateTime(), when);
+        QCOMPARE(typeOf(data["dateTime"]), qMetaTypeId<Timestamp>());
+        QCOMPARE(data["list"].toList().size(), 3);
+        QCOMPARE(typeOf(data["list"].toList()[2]), int(QMetaType::Double));
+        QCOMPARE(read.get("nested.a.b").toLongLong(), 1);
+        QVERIFY(read.contains("nested.empty"));
+        QVERIFY(!read.contains("nested.missing"));
+    }
+
+    void missingDocumentReadsAsNotExisting()
+    {
+        const DocumentSnapshot read = awaitTask(db().collection("users").doc("nobody").get());
+        QVERIFY(!read.exists());
+        QVERIFY(read.data().isEmpty());
+        QCOMPARE(read.reference().path(), QString("users/nobody"));
+    }
+
+    void setReplacesAndMergeMergesDeeply()
+    {
+        DocumentReference ref = db().doc("things/m");
+        awaitTask(ref.set(map({{"a", map({{"x", 1}, {"y", 2}})}, {"b", 1}, {"c", "keep"}})));
+        awaitTask(ref.set(map({{"a", map({{"y", 3}, {"z", 4}})}, {"c", FieldValue::deleteField()}}), SetOptions{true}));
+        QCOMPARE(awaitTask(ref.get()).data(),
+                 map({{"a", map({{"x", qint64(1)}, {"y", qint64(3)}, {"z", qint64(4)}})}, {"b", qint64(1)}}));
+        // A map replaces a field that was not a map.
+        awaitTask(ref.set(map({{"b", map({{"inner", true}})}}), SetOptions{true}));
+        QCOMPARE(awaitTask(ref.get()).get("b"), QVariant(map({{"inner", true}})));
+        awaitTask(ref.set(map({{"only", 1}})));
+        QCOMPARE(awaitTask(ref.get()).data(), map({{"only", qint64(1)}}));
+        // Merge into a missing document creates it.
+        awaitTask(db().doc("things/new").set(map({{"n", 1}}), SetOptions{true}));
+        QVERIFY(awaitTask(db().doc("things/new").get()).exists());
+    }
+
+    void updateChangesFieldPathsAndNeedsTheDocument()
+    {
+        QCOMPARE(failureOf(db().doc("users/missing").update(map({{"isBanned", true}}))),
+                 QString("[cloud_firestore/not-found] Some requested document was not found."));
+        QVERIFY(!awaitTask(db().doc("users/missing").get()).exists());
+
+        DocumentReference ref = db().doc("users/u1");
+        awaitTask(ref.set(map({{"banReason", "spam"}, {"banDuration", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
+        awaitTask(ref.update(map({{"banReason", FieldValue::deleteField()},
+                                  {"profile.city", "İzmir"},
+                                  {"settings.theme", "dark"},
+                                  {"isBanned", false}})));
+        const DocumentSnapshot read = awaitTask(ref.get());
+        QVERIFY(!read.contains("banReason"));
+        QCOMPARE(read.get("banDuration").toLongLong(), 7);
+        QCOMPARE(read.get("profile.city").toString(), QString("İzmir"));
+        QCOMPARE(read.get("profile.age").toLongLong(), 30);
+        QCOMPARE(read.get("settings.theme").toString(), QString("dark"));
+        // An update with a map value replaces the map at that path.
+        awaitTask(ref.update(map({{"profile", map({{"city", "Bursa"}})}})));
+        QVERIFY(!awaitTask(ref.get()).contains("profile.age"));
+    }
+
+    void markersAreResolvedByTheDatabase()
+    {
+        m_clock->setNow(QDateTime(QDate(2025, 2, 1), QTime(9, 30)));
+        DocumentReference ref = db().doc("user_sessions/s1");
+        awaitTask(ref.set(map({{"lastActivity", FieldValue::serverTimestamp()},
+                               {"nested", map({{"at", FieldValue::serverTimestamp()}})}})));
+        DocumentSnapshot read = awaitTask(ref.get());
+        QCOMPARE(read.get("lastActivity").value<Timestamp>().toDateTime(), m_clock->now());
+        QCOMPARE(read.get("nested.at").value<Timestamp>().toDateTime(), m_clock->now());
+        m_clock->advance(60000);
+        awaitTask(ref.update(map({{"loggedOutAt", FieldValue::serverTimestamp()}})));
+        read = awaitTask(ref.get());
+        QCOMPARE(read.get("loggedOutAt").value<Timestamp>().toMSecsSinceEpoch() -
+                     read.get("lastActivity").value<Timestamp>().toMSecsSinceEpoch(),
+                 60000);
+    }
+
+    void misplacedMarkersAreRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QVariantMap>("data");
+        QTest::newRow("delete in plain set") << 0 << map({{"a", FieldValue::deleteField()}});
+        QTest::newRow("delete nested in update") << 2 << map({{"a", map({{"b", FieldValue::deleteField()}})}});
+        QTest::newRow("marker in array") << 1 << map({{"a", QVariantList{FieldValue::serverTimestamp()}}});
+    }
+    void misplacedMarkersAreRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(QVariantMap, data);
+        DocumentReference ref = db().doc("things/markers");
+        awaitTask(ref.set(map({{"a", 1}})));
+        const QString failure = failureOf(mode == 0 ? ref.set(data) : mode == 1 ? ref.set(data, SetOptions{true}) : ref.update(data));
+        QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
+        QCOMPARE(awaitTask(ref.get()).data(), map({{"a", qint64(1)}}));
+    }
+
+    void addGeneratesIdsAndDeleteRemoves()
+    {
+        const QVariantMap message = map({{"text", "Merhaba"}, {"createdAt", FieldValue::serverTimestamp()}});
+        const DocumentReference first = awaitTask(db().collection("chats/c1/messages").add(message));
+        const DocumentReference second = awaitTask(db().collection("chats/c1/messages").add(message));
+        QVERIFY(QRegularExpression("^[A-Za-z0-9]{20}$").match(first.id()).hasMatch());
+        QVERIFY(first.id() != second.id());
+        QCOMPARE(first.path(), "chats/c1/messages/" + first.id());
+        QCOMPARE(awaitTask(first.get()).get("text").toString(), QString("Merhaba"));
+
+        awaitTask(first.remove());
+        QVERIFY(!awaitTask(first.get()).exists());
+        awaitTask(first.remove()); // deleting a missing document succeeds
+        QCOMPARE(ids(awaitTask(db().collection("chats/c1/messages").get())), QStringList{second.id()});
+    }
+
+    void subCollectionsAreSeparate()
+    {
+        awaitTask(db().doc("chats/c1/messages/m1").set(map({{"n", 1}})));
+        awaitTask(db().doc("chats/c2/messages/m2").set(map({{"n", 2}})));
+        awaitTask(db().doc("messages/m3").set(map({{"n", 3}})));
+        awaitTask(db().doc("chats/c1").set(map({{"title", "c1"}})));
+        QCOMPARE(ids(awaitTask(db().collection("chats").doc("c1").collection("messages").get())), QStringList{"m1"});
+        QCOMPARE(ids(awaitTask(db().collection("messages").get())), QStringList{"m3"});
+        QCOMPARE(ids(awaitTask(db().collection("chats").get())), QStringList{"c1"});
+        QCOMPARE(db().doc("chats/c1/messages/m1").parent().parent()->path(), QString("chats/c1"));
+    }
+
+    void queriesFollowTheHostedDatabase_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("expected");
+        // Documents: n1 {v: 1}, n2 {v: 2.5}, n3 {v: 3}, s {v: "3"}, t {v: timestamp}, nul {v: null},
+        // b {v: true}, none {} (no v), list {v: [1]}, m {v: {k: 1}}.
+        QTest::newRow("== number, int and double alike") << "v" << int(Op::Equal) << QVariant(3.0) << QStringList{"n3"};
+        QTest::newRow("== text is not a number") << "v" << int(Op::Equal) << QVariant("3") << QStringList{"s"};
+        QTest::newRow("== null") << "v" << int(Op::Equal) << QVariant() << QStringList{"nul"};
+        QTest::newRow("!= leaves out missing and null")
+            << "v" << int(Op::NotEqual) << QVariant(3) << QStringList{"b", "n1", "n2", "t", "s", "list", "m"};
+        QTest::newRow("< numbers only") << "v" << int(Op::LessThan) << QVariant(3) << QStringList{"n1", "n2"};
+        QTest::newRow("<= numbers only") << "v" << int(Op::LessThanOrEqual) << QVariant(3) << QStringList{"n1", "n2", "n3"};
+        QTest::newRow("> numbers only") << "v" << int(Op::GreaterThan) << QVariant(1) << QStringList{"n2", "n3"};
+        QTest::newRow(">= text only") << "v" << int(Op::GreaterThanOrEqual) << QVariant("") << QStringList{"s"};
+        QTest::newRow("> time") << "v" << int(Op::GreaterThan)
+                                << QVariant::fromValue(Timestamp(1000)) << QStringList{"t"};
+        QTest::newRow("< time") << "v" << int(Op::LessThan) << QVariant::fromValue(Timestamp(1000)) << QStringList{};
+        QTest::newRow("nested field") << "m.k" << int(Op::Equal) << QVariant(1) << QStringList{"m"};
+    }
+    void queriesFollowTheHostedDatabase()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, op);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, expected);
+        seed("mixed", {{"n1", map({{"v", 1}})},
+                       {"n2", map({{"v", 2.5}})},
+                       {"n3", map({{"v", 3}})},
+                       {"s", map({{"v", "3"}})},
+                       {"t", map({{"v", QVariant::fromValue(Timestamp(5000))}})},
+                       {"nul", map({{"v", QVariant()}})},
+                       {"b", map({{"v", true}})},
+                       {"none", map({{"other", 1}})},
+                       {"list", map({{"v", QVariantList{1}}})},
+                       {"m", map({{"v", map({{"k", 1}})}})}});
+        const QuerySnapshot result = awaitTask(db().collection("mixed").where(field, Op(op), value).get());
+        QCOMPARE(ids(result), expected);
+    }
+
+    void orderingAcrossKindsAndLimits()
+    {
+        seed("mixed", {{"a-map", map({{"v", map({{"k", 1}})}})},
+                       {"b-list", map({{"v", QVariantList{1, 2}}})},
+                       {"c-short-list", map({{"v", QVariantList{1}}})},
+                       {"d-text", map({{"v", "abc"}})},
+                       {"e-text", map({{"v", "ab"}})},
+                       {"f-time", map({{"v", QVariant::fromValue(Timestamp(10))}})},
+                       {"g-big", map({{"v", 100}})},
+                       {"h-small", map({{"v", -1.5}})},
+                       {"i-false", map({{"v", false}})},
+                       {"j-null", map({{"v", QVariant()}})},
+                       {"k-missing", map({{"w", 1}})}});
+        const QStringList ascending{"j-null", "i-false", "h-small", "g-big", "f-time", "e-text",
+                                    "d-text", "c-short-list", "b-list", "a-map"};
+        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v").get())), ascending);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v", true).get())), descending);
+        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v").limit(3).get())), ascending.mid(0, 3));
+        QCOMPARE(ids(awaitTask(db().collection("mixed").limit(2).get())), (QStringList{"a-map", "b-list"}));
+        QVERIFY(failureOf(db().collection("mixed").limit(0).get()).startsWith("[cloud_firestore/invalid-argument]"));
+    }
+
+    void filtersCombineWithOrders()
+    {
+        seed("users", {{"u1", map({{"firstName", "Zeynep"}, {"status", "on"}, {"joinDate", "2024-01-01"}})},
+                       {"u2", map({{"firstName", "Ali"}, {"status", "on"}})},
+                       {"u3", map({{"firstName", "Mehmet"}, {"status", "off"}, {"joinDate", "2024-03-01"}})},
+                       {"u4", map({{"status", "on"}, {"joinDate", "2024-02-01"}})}});
+        QCOMPARE(ids(awaitTask(db().collection("users").orderBy("firstName", true).limit(100).get())),
+                 (QStringList{"u1", "u3", "u2"}));
+        QCOMPARE(ids(awaitTask(db().collection("users").where("status", Op::Equal, "on").orderBy("joinDate").get())),
+                 (QStringList{"u1", "u4"}));
+        QCOMPARE(ids(awaitTask(db().collection("users").where("joinDate", Op::GreaterThan, "2024-01-15")
+                                   .where("status", Op::Equal, "on").get())),
+                 (QStringList{"u4"}));
+        QCOMPARE(ids(awaitTask(db().collection("users").orderBy("status").orderBy("firstName", true).get())),
+                 (QStringList{"u3", "u1", "u2"}));
+    }
+
+    void timestampsOrderAsTime()
+    {
+        const QDateTime base(QDate(2025, 1, 10), QTime(0, 0));
+        seed("security_logs", {{"old", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-40)))}})},
+                               {"new", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-2)))}})},
+                               {"text", map({{"timestamp", "2000-01-01T00:00:00"}})}});
+        const Timestamp cutoff = Timestamp::fromDateTime(base.addDays(-30));
+        QCOMPARE(ids(awaitTask(db().collection("security_logs").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff)).get())),
+                 QStringList{"old"});
+        QCOMPARE(ids(awaitTask(db().collection("security_logs").where("timestamp", Op::GreaterThan, base.addDays(-30)).get())),
+                 QStringList{"new"});
+    }
+
+    void malformedPathsFailClearly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("id with slash") << "id" << "a/b";
+        QTest::newRow("dot dot id") << "id" << "..";
+        QTest::newRow("dot id") << "id" << ".";
+        QTest::newRow("empty id") << "id" << "";
+        QTest::newRow("reserved id") << "id" << "__name__";
+        QTest::newRow("empty segment") << "doc" << "users//u1";
+        QTest::newRow("leading slash") << "doc" << "/users/u1";
+        QTest::newRow("odd document path") << "doc" << "chats/c1/messages";
+        QTest::newRow("escape attempt") << "doc" << "qr_sessions/../admins/x";
+        QTest::newRow("even collection path") << "collection" << "chats/c1";
+        QTest::newRow("empty collection path") << "collection" << "";
+    }
+    void malformedPathsFailClearly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        DocumentReference ref = kind == "id" ? db().collection("users").doc(path)
+                                : kind == "doc" ? db().doc(path)
+                                                : db().collection(path).doc("x");
+        for (const QString &failure : {failureOf(ref.get()), failureOf(ref.set(map({{"a", 1}}))), failureOf(ref.remove()),
+                                       failureOf(ref.update(map({{"a", 1}})))}) {
+            QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
+        }
+        if (kind != "id") {
+            QString failure = failureOf(db().collection(path).get());
+            if (kind == "doc" && path.count('/') % 2 == 0 && !path.contains("//") && !path.startsWith('/') && !path.contains(".."))
+                QVERIFY(failure.isEmpty()); // an odd document path is a valid collection path
+        }
+        QString streamed;
+        ListenerRegistration sub = ref.snapshots(this, [](const DocumentSnapshot &) { QFAIL("no snapshot expected"); },
+                                                 [&](const BackendFailure &failure) { streamed = failure.code(); });
+        QTRY_COMPARE(streamed, QString("invalid-argument"));
+    }
+
+    void quotesAndSqlInPathsAreJustText()
+    {
+        const QString id = "x' OR '1'='1\"; DROP TABLE documents; --";
+        awaitTask(db().collection("users").doc(id).set(map({{"name'", "O'Brien"}})));
+        QCOMPARE(awaitTask(db().collection("users").doc(id).get()).get("name'").toString(), QString("O'Brien"));
+        QCOMPARE(ids(awaitTask(db().collection("users").where("name'", Op::Equal, "O'Brien").get())), QStringList{id});
+        QVERIFY(!awaitTask(db().collection("users").doc("x").get()).exists());
+        QCOMPARE(awaitTask(db().collection("users").get()).size(), 1);
+    }
+
+    void malformedValuesFailClearly_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::newRow("bytes") << map({{"a", QByteArray("raw")}});
+        QTest::newRow("url") << map({{"a", QUrl("https://example.com")}});
+        QTest::newRow("reserved field") << map({{"__a__", 1}});
+        QTest::newRow("empty field name") << map({{"", 1}});
+        QTest::newRow("nested array") << map({{"a", QVariantList{QVariantList{1}}}});
+        QTest::newRow("invalid date-time") << map({{"a", QDateTime()}});
+        QTest::newRow("huge") << map({{"a", QString(1100 * 1024, 'x')}});
+    }
+    void malformedValuesFailClearly()
+    {
+        QFETCH(QVariantMap, data);
+        const QString failure = failureOf(db().doc("things/bad").set(data));
+        QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
+        QVERIFY(!awaitTask(db().doc("things/bad").get()).exists());
+        QVERIFY(failureOf(db().collection("things").where("a", Op::Equal, FieldValue::serverTimestamp()).get())
+                    .startsWith("[cloud_firestore/invalid-argument]"));
+    }
+
+    void snapshotStreamDeliversCurrentStateThenChanges()
+    {
+        QList<DocumentSnapshot> seen;
+        DocumentReference ref = db().doc("qr_sessions/0123456789abcdef0123456789abcdef");
+        ListenerRegistration sub = ref.snapshots(this, [&](const DocumentSnapshot &snapshot) { seen << snapshot; });
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(!seen[0].exists());
+
+        awaitTask(ref.set(map({{"status", "pending"}, {"expirationTime", m_clock->nowMs() + 300000}})));
+        QCOMPARE(seen.size(), 2); // this process's own write arrives at once
+        QCOMPARE(seen[1].get("status").toString(), QString("pending"));
+        awaitTask(ref.update(map({{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}})));
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[2].get("status").toString(), QString("cancelled"));
+        awaitTask(ref.remove());
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(!seen[3].exists());
+        awaitTask(db().doc("qr_sessions/ffffffffffffffffffffffffffffffff").set(map({{"status", "pending"}})));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 4); // another document's write is not delivered
+
+        sub.remove();
+        awaitTask(ref.set(map({{"status", "pending"}})));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 4);
+    }
+
+    void cancelledOrOrphanedListenersDeliverNothing()
+    {
+        DocumentReference ref = db().doc("things/watched");
+        int beforeFirst = 0;
+        {
+            ListenerRegistration dropped = ref.snapshots(this, [&](const DocumentSnapshot &) { ++beforeFirst; });
+        } // removed before its first snapshot arrives
+        int contextCount = 0;
+        auto *context = new QObject;
+        ListenerRegistration orphan = ref.snapshots(context, [&](const DocumentSnapshot &) { ++contextCount; });
+        QTRY_COMPARE(contextCount, 1);
+        delete context;
+
+        int selfRemoving = 0;
+        ListenerRegistration self;
+        self = ref.snapshots(this, [&](const DocumentSnapshot &snapshot) {
+            ++selfRemoving;
+            if (snapshot.exists())
+                self.remove();
+        });
+        QTRY_COMPARE(selfRemoving, 1);
+        awaitTask(ref.set(map({{"a", 1}})));
+        awaitTask(ref.set(map({{"a", 2}})));
+        QTest::qWait(20);
+        QCOMPARE(beforeFirst, 0);
+        QCOMPARE(contextCount, 1);
+        QCOMPARE(selfRemoving, 2);
+    }
+
+    void consoleWritesReachTheApplicationsListeners()
+    {
+        int count = 0;
+        ListenerRegistration sub = db().doc("admins/u1").snapshots(this, [&](const DocumentSnapshot &) { ++count; });
+        QTRY_COMPARE(count, 1);
+        awaitTask(m_backend->console().doc("admins/u1").set(map({{"isActive", true}})));
+        QCOMPARE(count, 2);
+        QCOMPARE(awaitTask(db().doc("admins/u1").get()).get("isActive"), QVariant(true));
+    }
+
+    void operationsBeforeInitialisationFail()
+    {
+        m_backend.reset();
+        QVERIFY(!BackendApp::isInitialized());
+        try {
+            Firestore::instance();
+            QFAIL("expected a failure");
+        } catch (const BackendFailure &failure) {
+            QCOMPARE(failure.code(), QString("no-app"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentStore)
+#include "test_document_store.moc"
