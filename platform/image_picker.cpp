@@ -317,19 +317,25 @@ QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QByteAr
         component.loadUrl(url, QQmlComponent::PreferSynchronous);
     else
         component.setData(qmlText, QUrl(QStringLiteral("qrc:/platform/dialog.qml")));
-    std::unique_ptr<QObject, void (*)(QObject *)> dialog(
-        component.isReady() ? component.createWithInitialProperties(properties, engine->rootContext()) : nullptr,
-        [](QObject *object) { object->deleteLater(); });
-    if (!dialog)
+    QObject *created = component.isReady() ? component.createWithInitialProperties(properties, engine->rootContext()) : nullptr;
+    if (!created)
         throw Failure(QStringLiteral("İletişim kutusu açılamadı: ") + component.errorString(), QStringLiteral("dialog_failed"));
-    QJSEngine::setObjectOwnership(dialog.get(), QJSEngine::CppOwnership);
+    // Owned by the window's content (a closed window takes its dialog along), gone once answered.
+    created->setParent(window->contentItem());
+    QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
+    auto release = [](QPointer<QObject> *object) {
+        if (*object)
+            (*object)->deleteLater();
+        delete object;
+    };
+    std::unique_ptr<QPointer<QObject>, decltype(release)> dialogGuard(new QPointer<QObject>(created), release);
+    QObject *dialog = created;
 
     auto answer = std::make_unique<DialogAnswer>();
-    if (!QObject::connect(dialog.get(), SIGNAL(done(QVariant)), answer.get(), SLOT(take(QVariant))))
+    if (!QObject::connect(dialog, SIGNAL(done(QVariant)), answer.get(), SLOT(take(QVariant))))
         throw Failure(QStringLiteral("İletişim kutusu yanıt vermiyor"), QStringLiteral("dialog_failed"));
-    QObject::connect(dialog.get(), &QObject::destroyed, answer.get(), &DialogAnswer::abandon);
-    QObject::connect(window, &QObject::destroyed, answer.get(), &DialogAnswer::abandon);
-    QMetaObject::invokeMethod(dialog.get(), "open");
+    QObject::connect(dialog, &QObject::destroyed, answer.get(), &DialogAnswer::abandon);
+    QMetaObject::invokeMethod(dialog, "open");
 
     if (!answer->answered)
         co_await qCoro(answer.get(), &DialogAnswer::finished);

@@ -8,7 +8,8 @@ FirebaseAuthService::FirebaseAuthService(core::SingletonKey) : m_auth(backend::A
 QCoro::Task<void> FirebaseAuthService::signOut()
 {
     try {
-        co_await m_auth.signOut();
+        QCoro::Task<void> signingOut = m_auth.signOut();
+        co_await signingOut;
         core::log(QStringLiteral("✅ User signed out successfully"));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ SignOut error: ") + failureText(e));

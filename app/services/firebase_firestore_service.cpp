@@ -8,7 +8,8 @@ FirebaseFirestoreService::FirebaseFirestoreService(core::SingletonKey) : m_fires
 QCoro::Task<std::optional<QVariantMap>> FirebaseFirestoreService::getUserData(QString uid)
 {
     try {
-        const backend::DocumentSnapshot user = co_await m_firestore.collection(QStringLiteral("users")).doc(uid).get();
+        QCoro::Task<backend::DocumentSnapshot> reading = m_firestore.collection(QStringLiteral("users")).doc(uid).get();
+        const backend::DocumentSnapshot user = co_await reading;
         if (!user.exists()) {
             core::log(QStringLiteral("⚠️ User not found: ") + uid);
             co_return std::nullopt;
@@ -24,7 +25,8 @@ QCoro::Task<std::optional<QVariantMap>> FirebaseFirestoreService::getUserData(QS
 QCoro::Task<backend::DocumentReference> FirebaseFirestoreService::addDocument(QString collectionPath, QVariantMap data)
 {
     try {
-        const backend::DocumentReference added = co_await m_firestore.collection(collectionPath).add(data);
+        QCoro::Task<backend::DocumentReference> adding = m_firestore.collection(collectionPath).add(data);
+        const backend::DocumentReference added = co_await adding;
         core::log(QStringLiteral("✅ Document added: ") + collectionPath + QLatin1Char('/') + added.id());
         co_return added;
     } catch (const std::exception &e) {
@@ -37,8 +39,8 @@ QCoro::Task<backend::QuerySnapshot> FirebaseFirestoreService::queryCollectionWit
 {
     const QString field = QStringLiteral("createdAt");
     try {
-        const backend::QuerySnapshot result =
-            co_await m_firestore.collection(collectionPath).orderBy(field).limit(50).get();
+        QCoro::Task<backend::QuerySnapshot> querying = m_firestore.collection(collectionPath).orderBy(field).limit(50).get();
+        const backend::QuerySnapshot result = co_await querying;
         core::log(QStringLiteral("✅ Ordered query completed: %1 ordered by %2 (%3 results)")
                       .arg(collectionPath, field)
                       .arg(result.size()));

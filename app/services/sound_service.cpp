@@ -32,8 +32,10 @@ QCoro::Task<void> SoundService::playOn(platform::AudioPlayer *player, QString as
                                        QString errorLead)
 {
     try {
-        co_await player->stop();
-        co_await player->play(asset);
+        QCoro::Task<void> stopping = player->stop();
+        co_await stopping;
+        QCoro::Task<void> starting = player->play(asset);
+        co_await starting;
         core::log(playedLine);
     } catch (const std::exception &e) {
         core::log(errorLead + failureText(e));

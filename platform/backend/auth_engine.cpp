@@ -283,9 +283,10 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
     const qint64 nowMs = core::scheduler().nowMs();
     const QString nowText = core::scheduler().now().toString(Qt::ISODateWithMs);
     const QString outbox = engine->m_outboxFile;
-    const SentCode sent = co_await engine->m_store->run<SentCode>([=](DocumentStore &store) {
+    QFuture<SentCode> pending = engine->m_store->run<SentCode>([=](DocumentStore &store) {
         return issueCode(store, outbox, phoneNumber, forceResendingToken, nowMs, nowText);
     });
+    const SentCode sent = co_await pending;
 
     if (callbacks.codeSent && contextAlive())
         callbacks.codeSent(sent.verificationId, sent.resendToken);
@@ -307,8 +308,9 @@ QCoro::Task<UserCredential> AuthEngine::signIn(std::shared_ptr<AuthEngine> engin
         throw authFailure("missing-verification-code", "The phone auth credential was created with an empty SMS verification code.");
 
     const qint64 nowMs = core::scheduler().nowMs();
-    const SignInResult result = co_await engine->m_store->run<SignInResult>(
+    QFuture<SignInResult> pending = engine->m_store->run<SignInResult>(
         [credential, nowMs](DocumentStore &store) { return checkCodeAndSignIn(store, credential, nowMs); });
+    const SignInResult result = co_await pending;
 
     engine->storeSignedInUser(result.user);
     engine->m_current = result.user;
@@ -321,8 +323,9 @@ QCoro::Task<void> AuthEngine::reload(std::shared_ptr<AuthEngine> engine)
     if (!engine->m_current)
         throw authFailure("no-current-user", "No user currently signed in.");
     const QString uid = engine->m_current->uid;
-    const std::optional<AccountRow> account = co_await engine->m_store->run<std::optional<AccountRow>>(
+    QFuture<std::optional<AccountRow>> pending = engine->m_store->run<std::optional<AccountRow>>(
         [uid](DocumentStore &store) { return findAccount(store, "uid", uid); });
+    const std::optional<AccountRow> account = co_await pending;
     if (!account)
         throw authFailure("user-not-found",
                           "There is no user record corresponding to this identifier. The user may have been deleted.");
@@ -346,21 +349,23 @@ QCoro::Task<void> AuthEngine::signOut(std::shared_ptr<AuthEngine> engine)
 
 QCoro::Task<void> AuthEngine::setDisabled(std::shared_ptr<AuthEngine> engine, QString uid, bool disabled)
 {
-    co_await engine->m_store->run<void>([uid, disabled](DocumentStore &store) {
+    QFuture<void> pending = engine->m_store->run<void>([uid, disabled](DocumentStore &store) {
         QSqlQuery &update = store.statement(QStringLiteral("UPDATE auth_users SET disabled = ? WHERE uid = ?"));
         update.bindValue(0, disabled ? 1 : 0);
         update.bindValue(1, uid);
         DocumentStore::execute(update);
     });
+    co_await pending;
 }
 
 QCoro::Task<void> AuthEngine::deleteUser(std::shared_ptr<AuthEngine> engine, QString uid)
 {
-    co_await engine->m_store->run<void>([uid](DocumentStore &store) {
+    QFuture<void> pending = engine->m_store->run<void>([uid](DocumentStore &store) {
         QSqlQuery &remove = store.statement(QStringLiteral("DELETE FROM auth_users WHERE uid = ?"));
         remove.bindValue(0, uid);
         DocumentStore::execute(remove);
     });
+    co_await pending;
 }
 
 quint64 AuthEngine::addListener(const QObject *context, StateHandler onChange)

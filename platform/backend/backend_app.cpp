@@ -76,7 +76,8 @@ QCoro::Task<BackendApp *> BackendApp::initializeApp(BackendOptions options)
 
     auto store = std::make_shared<detail::StoreThread>(platform::folders::backendDatabaseFile());
     try {
-        co_await store->run<void>([](detail::DocumentStore &documents) { documents.open(); });
+        QFuture<void> opening = store->run<void>([](detail::DocumentStore &documents) { documents.open(); });
+        co_await opening;
     } catch (const Failure &failure) {
         throw initializationFailure(failure.message());
     }

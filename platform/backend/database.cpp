@@ -9,6 +9,8 @@
 #include "scheduler.h"
 #include "secure_random.h"
 
+// Every awaited future or task is made in a statement of its own before the co_await: GCC 12
+// destroys temporaries of a co_await full-expression twice.
 namespace backend::detail {
 
 struct SnapshotHub::Listener
@@ -158,8 +160,9 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
                                             QStringList segments)
 {
     try {
-        const DocumentRead read = co_await store->run<DocumentRead>(
-            [segments](DocumentStore &documents) { return documents.read(segments); });
+        QFuture<DocumentRead> pending =
+            store->run<DocumentRead>([segments](DocumentStore &documents) { return documents.read(segments); });
+        const DocumentRead read = co_await pending;
         if (hub)
             hub->deliver(id, read);
     } catch (const BackendFailure &failure) {
@@ -180,8 +183,9 @@ QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_p
             paths << listener->segments;
     bool failed = false;
     try {
-        const QList<DocumentRead> reads = co_await store->run<QList<DocumentRead>>(
+        QFuture<QList<DocumentRead>> pending = store->run<QList<DocumentRead>>(
             [paths](DocumentStore &documents) { return documents.readMany(paths); });
+        const QList<DocumentRead> reads = co_await pending;
         if (!hub)
             co_return;
         for (const DocumentRead &read : reads)
@@ -235,8 +239,9 @@ QCoro::Task<DocumentSnapshot> Database::get(std::shared_ptr<Database> database, 
     if (!reference.m_error.isEmpty())
         throw BackendFailure::invalidArgument(reference.m_error);
     const QStringList segments = reference.m_segments;
-    const DocumentRead read = co_await database->m_store->run<DocumentRead>(
-        [segments](DocumentStore &documents) { return documents.read(segments); });
+    QFuture<DocumentRead> pending =
+        database->m_store->run<DocumentRead>([segments](DocumentStore &documents) { return documents.read(segments); });
+    const DocumentRead read = co_await pending;
     co_return database->snapshot(read.segments, read.document);
 }
 
@@ -265,8 +270,9 @@ QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentRe
     }
     request.caller = database->caller();
     request.serverNowMs = core::scheduler().nowMs();
-    const WriteOutcome outcome = co_await database->m_store->run<WriteOutcome>(
-        [request](DocumentStore &documents) { return documents.write(request); });
+    QFuture<WriteOutcome> pending =
+        database->m_store->run<WriteOutcome>([request](DocumentStore &documents) { return documents.write(request); });
+    const WriteOutcome outcome = co_await pending;
     if (outcome.changed)
         database->m_hub->deliverWrite(outcome.read);
 }
@@ -275,7 +281,8 @@ QCoro::Task<DocumentReference> Database::add(std::shared_ptr<Database> database,
                                              QVariantMap data)
 {
     DocumentReference reference = collection.doc();
-    co_await write(database, reference, WriteMode::Set, std::move(data));
+    QCoro::Task<void> writing = write(database, reference, WriteMode::Set, std::move(data));
+    co_await writing;
     co_return reference;
 }
 
@@ -302,8 +309,9 @@ QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, Q
             throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
         request.orders << order;
     }
-    const QList<QueryRow> rows = co_await database->m_store->run<QList<QueryRow>>(
-        [request](DocumentStore &documents) { return documents.query(request); });
+    QFuture<QList<QueryRow>> pending =
+        database->m_store->run<QList<QueryRow>>([request](DocumentStore &documents) { return documents.query(request); });
+    const QList<QueryRow> rows = co_await pending;
     QuerySnapshot result;
     result.m_docs.reserve(rows.size());
     for (const QueryRow &row : rows)

@@ -147,13 +147,16 @@ void CapturePipeline::start()
 {
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        m_running = false;
         throw Failure(QStringLiteral("NotReadableError: Could not start %1").arg(m_label),
                       QStringLiteral("NotReadableError"));
     }
+    m_running = true;
 }
 
 void CapturePipeline::stop()
 {
+    m_running = false;
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
@@ -180,11 +183,10 @@ void CapturePipeline::setProcessing(const AudioProcessing &processing)
         return;
     }
     // webrtcdsp reads its switches when it sets up: restart the capture around the change.
-    GstState state = GST_STATE_NULL;
-    gst_element_get_state(m_pipeline, &state, nullptr, 0);
+    const bool running = m_running;
     gst_element_set_state(m_pipeline, GST_STATE_READY);
     applyProcessingProperties();
-    if (state == GST_STATE_PLAYING)
+    if (running)
         start();
 }
 
@@ -214,6 +216,11 @@ MediaStreamTrack::MediaStreamTrack(TrackKind kind, QString label, std::unique_pt
 MediaStreamTrack::~MediaStreamTrack()
 {
     stop();
+}
+
+QString MediaStreamTrack::label() const
+{
+    return m_capture ? m_capture->label() : m_label;
 }
 
 void MediaStreamTrack::stop()

@@ -80,7 +80,8 @@ public:
     QString id() const { return m_id; }
     TrackKind trackKind() const { return m_kind; }
     QString kind() const { return m_kind == TrackKind::Audio ? QStringLiteral("audio") : QStringLiteral("video"); }
-    QString label() const { return m_label; }
+    // The capture's device (it changes with a camera switch).
+    QString label() const;
     bool enabled() const { return m_feed->isEnabled(); }
     void setEnabled(bool enabled) { m_feed->setEnabled(enabled); }
     // readyState "live" until stop() (or the end of its capture).
@@ -162,6 +163,7 @@ private:
     QString m_label;
     AudioProcessing m_processing;
     std::shared_ptr<TrackFeed> m_feed;
+    bool m_running = false;
 };
 
 } // namespace media

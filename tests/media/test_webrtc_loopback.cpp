@@ -34,7 +34,7 @@ private slots:
         const QVariantMap constraints{
             {"audio", QVariantMap{{"echoCancellation", false}, {"noiseSuppression", false}, {"autoGainControl", false}}},
             {"video", true}};
-        StreamPtr local = testing::awaitTask(getUserMedia(constraints));
+        StreamPtr local = test_support::awaitTask(getUserMedia(constraints));
         QCOMPARE(local->getTracks().size(), 2);
         for (const TrackPtr &track : local->getTracks())
             offerer->addTrack(track, local);
@@ -49,7 +49,7 @@ private slots:
         offerer->onConnectionState = [&](PeerConnectionState s) { offererStates << s; };
 
         VideoRenderer renderer;
-        testing::awaitTask(renderer.initialize());
+        test_support::awaitTask(renderer.initialize());
         AudioLevelMeter meter;
         StreamPtr remote;
         answerer->onAddStream = [&](StreamPtr stream) { remote = stream; };
@@ -60,16 +60,16 @@ private slots:
                 meter.setTrack(track);
         };
 
-        SessionDescription offer = testing::awaitTask(offerer->createOffer());
+        SessionDescription offer = test_support::awaitTask(offerer->createOffer());
         QCOMPARE(offer.type, QString("offer"));
         QVERIFY(offer.sdp.contains("OPUS", Qt::CaseInsensitive));
         QVERIFY(offer.sdp.contains("VP8"));
-        testing::awaitTask(offerer->setLocalDescription(offer));
-        testing::awaitTask(answerer->setRemoteDescription(offer));
-        SessionDescription answer = testing::awaitTask(answerer->createAnswer());
+        test_support::awaitTask(offerer->setLocalDescription(offer));
+        test_support::awaitTask(answerer->setRemoteDescription(offer));
+        SessionDescription answer = test_support::awaitTask(answerer->createAnswer());
         QCOMPARE(answer.type, QString("answer"));
-        testing::awaitTask(answerer->setLocalDescription(answer));
-        testing::awaitTask(offerer->setRemoteDescription(answer));
+        test_support::awaitTask(answerer->setLocalDescription(answer));
+        test_support::awaitTask(offerer->setRemoteDescription(answer));
 
         QTRY_VERIFY_WITH_TIMEOUT(offererStates.contains(PeerConnectionState::Connected), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(remote && remote->getTracks().size() == 2, 10000);
@@ -82,8 +82,8 @@ private slots:
         local->getAudioTracks().first()->setEnabled(false);
         QTRY_VERIFY_WITH_TIMEOUT(meter.decibels() < -50.0, 10000);
 
-        testing::awaitTask(offerer->close());
-        testing::awaitTask(answerer->close());
+        test_support::awaitTask(offerer->close());
+        test_support::awaitTask(answerer->close());
         QCOMPARE(offerer->connectionState(), PeerConnectionState::Closed);
         for (const TrackPtr &track : local->getTracks())
             track->stop();

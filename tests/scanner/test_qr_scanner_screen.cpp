@@ -308,7 +308,6 @@ private slots:
 
     void aMalformedSessionIdIsRefused()
     {
-        signIn();
         auto state = startedScanner();
         const QString forged = QStringLiteral(
             R"({"sessionId":"../users/x","timestamp":1,"expirationTime":99999999999999,)"
@@ -506,8 +505,11 @@ private slots:
         QVERIFY(view.waitForText(QStringLiteral("Kamera başlatma hatası: Exception: Kamera bulunamadı")));
         QVERIFY(view.findText(QStringLiteral("Hata")));
         QVERIFY(view.isShown(view.find(QStringLiteral("torchButton"))));
+        // "Tekrar Dene" checks the permission again: now granted, the camera starts.
         m_scanner->nextStartFailure.reset();
+        m_permission->statusAnswer = PermissionStatus::granted;
         QVERIFY(view.click(QStringLiteral("retryButton")));
+        QVERIFY(view.waitForText(QStringLiteral("QR kodu çerçeve içine getirin")));
         QVERIFY(view.waitForText(QStringLiteral("Web/Desktop cihazında Tolvix'i açın\nve QR kod giriş seçeneğini kullanın")));
     }
 

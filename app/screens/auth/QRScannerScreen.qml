@@ -172,14 +172,14 @@ Page {
         // Above the processing layer, so that "İptal" works while a code is handled.
         Rectangle {
             anchors { bottom: parent.bottom; bottomMargin: 50; left: parent.left; right: parent.right; leftMargin: 32; rightMargin: 32 }
-            height: panel.implicitHeight + 32
+            height: panel.implicitHeight + 24
             radius: 12
             color: Qt.rgba(0, 0, 0, 0.7)
             ColumnLayout {
                 id: panel
                 anchors.centerIn: parent
                 width: parent.width - 32
-                spacing: 8
+                spacing: 4
                 ScannerIcon {
                     name: "qrScanner"
                     implicitWidth: 32

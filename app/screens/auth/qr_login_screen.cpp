@@ -31,9 +31,7 @@ QRLoginScreenState::QRLoginScreenState(QObject *parent) : QObject(parent) {}
 
 QRAuthService &QRLoginScreenState::qrAuthService()
 {
-    if (!_qrAuthService)
-        _qrAuthService = &QRAuthService::instance();
-    return *_qrAuthService;
+    return QRAuthService::instance();
 }
 
 QRLoginScreenState::~QRLoginScreenState()

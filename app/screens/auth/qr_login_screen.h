@@ -81,10 +81,9 @@ private:
     // Cancels the request with this id when it is still this installation's current one.
     static QCoro::Task<> cancelIfCurrent(QRAuthService &service, QString sessionId);
 
-    // The service, taken at the first generation: it cannot exist without the backend, and the
-    // screen must still show why.
-    QRAuthService &qrAuthService();
-    QRAuthService *_qrAuthService = nullptr;
+    // The service is asked for when needed: it cannot exist without the backend, and the screen
+    // must still show why a code cannot be made.
+    static QRAuthService &qrAuthService();
     std::optional<QString> _qrData;
     std::optional<QString> _sessionId;
     core::TimerPtr _expirationTimer;

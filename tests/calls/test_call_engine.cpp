@@ -1,0 +1,291 @@
+// The call engine on the real media stack (test-pattern capture, loopback ICE) with the manual clock.
+#include <QtTest>
+
+#include "call_fixture.h"
+#include "services/webrtc_service.h"
+
+using test_support::awaitTask;
+
+class TestCallEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+    QList<CallState> notified;
+
+    WebRTCService &engine()
+    {
+        WebRTCService &e = WebRTCService::instance();
+        if (!e.property("observed").toBool()) {
+            connect(&e, &WebRTCService::changed, this, [this, &e] { notified << e.callState(); });
+            e.setProperty("observed", true);
+        }
+        return e;
+    }
+    bool logged(const QString &prefix) const { return !f->log.startingWith(prefix).isEmpty(); }
+    QStringList ringtoneCalls() const { return f->playback->players.empty() ? QStringList{} : f->playback->players.front()->calls; }
+
+    // Starts a call and waits until its start sequence reaches the simulated signalling's first wait.
+    QCoro::Task<bool> startUntilSignalling(const QString &target, CallType type)
+    {
+        QCoro::Task<bool> task = engine().startCall(target, type, QStringLiteral("AY"), QStringLiteral("Ayşe"));
+        return task;
+    }
+    void waitForSimulatedOffer()
+    {
+        WAIT_FOR(!f->log.startingWith(QStringLiteral("Signaling message: {\"type\":\"offer\"")).isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<CallFixture>();
+        notified.clear();
+    }
+    void cleanup() { f.reset(); }
+
+    void initializeIsIdempotent()
+    {
+        awaitTask(engine().initialize());
+        awaitTask(engine().initialize());
+        QVERIFY(engine().localRenderer()->isInitialized());
+        QVERIFY(engine().remoteRenderer()->isInitialized());
+        QCOMPARE(engine().callState(), CallState::none);
+        QCOMPARE(engine().callType(), CallType::audio);
+        QVERIFY(engine().remoteUserName().isNull());
+    }
+
+    // outgoing at the offer, connecting 2 s later, connected 1 s after that, with the ringtone rule.
+    void callStateTable()
+    {
+        QCoro::Task<bool> start = startUntilSignalling(QStringLiteral("user_42"), CallType::audio);
+        WAIT_FOR(engine().callState() == CallState::outgoing && engine().participants().size() == 2);
+        QCOMPARE(notified, QList<CallState>{CallState::outgoing});
+        QCOMPARE(engine().remoteUserName().toString(), QStringLiteral("Ayşe"));
+        QCOMPARE(engine().remoteUserAvatar().toString(), QStringLiteral("AY"));
+
+        // The offer is logged as map text with the ICE password masked.
+        const QStringList offers = f->log.startingWith(QStringLiteral("Signaling message: {type: offer, targetUserId: user_42, offer: {sdp: v=0"));
+        QCOMPARE(offers.size(), 1);
+        QVERIFY(offers.first().endsWith(QStringLiteral(", type: offer}, callType: audio}")));
+        QVERIFY(offers.first().contains(QStringLiteral("a=ice-pwd:****")));
+        QVERIFY(!QRegularExpression(QStringLiteral("a=ice-pwd:(?!\\*\\*\\*\\*)")).match(offers.first()).hasMatch());
+
+        QCOMPARE(ringtoneCalls(), (QStringList{"play sounds/ringtone.wav", "loop on"}));
+        QVERIFY(f->log.contains(QStringLiteral("Ringtone started playing")));
+
+        waitForSimulatedOffer();
+        QVERIFY(f->log.startingWith(QStringLiteral("Signaling message: {\"type\":\"offer\"")).first().contains("a=ice-pwd:****"));
+        f->clock.advance(1000);
+        // A standard stack refuses an answer without a remote offer: the simulation ends there.
+        WAIT_FOR(start.isReady());
+        QVERIFY(logged(QStringLiteral("Signaling error: ")));
+        QCOMPARE(awaitTask(std::move(start)), true);
+        QCOMPARE(engine().callState(), CallState::outgoing);
+
+        f->clock.advance(1000); // 2 s after the offer
+        QCOMPARE(engine().callState(), CallState::connecting);
+        QCOMPARE(ringtoneCalls().last(), QStringLiteral("stop"));
+        QVERIFY(f->log.contains(QStringLiteral("Ringtone stopped")));
+        f->clock.advance(999);
+        QCOMPARE(engine().callState(), CallState::connecting);
+        f->clock.advance(1);
+        QCOMPARE(engine().callState(), CallState::connected);
+        QCOMPARE(notified, (QList<CallState>{CallState::outgoing, CallState::connecting, CallState::connected}));
+
+        // The duration runs while connected.
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("00:00"));
+        f->clock.advance(65000);
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("01:05"));
+        f->clock.advance(535000);
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("10:00"));
+
+        const QList<media::TrackPtr> tracks = engine().localStream()->getTracks();
+        notified.clear();
+        awaitTask(engine().endCall());
+        QCOMPARE(notified, QList<CallState>{CallState::none});
+        QVERIFY(f->log.contains(QStringLiteral("Call ended")));
+        QVERIFY(engine().remoteUserName().isNull());
+        QVERIFY(engine().peerConnection() == nullptr);
+        QVERIFY(engine().participants().isEmpty());
+        for (const media::TrackPtr &track : tracks)
+            QVERIFY(!track->isLive());
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("10:00")); // kept until the next call
+        f->clock.advance(5000);
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("10:00"));
+
+        // Ending again does nothing.
+        notified.clear();
+        awaitTask(engine().endCall());
+        QVERIFY(notified.isEmpty());
+    }
+
+    void voiceChannelTargetPlaysNoRingtone()
+    {
+        QCoro::Task<bool> start = engine().startCall(QStringLiteral("voice_channel"), CallType::audio, "🎤", "Kanal");
+        waitForSimulatedOffer();
+        QVERIFY(ringtoneCalls().filter("play").isEmpty());
+        QVERIFY(!f->log.contains(QStringLiteral("Ringtone started playing")));
+        awaitTask(engine().endCall());
+    }
+
+    void refusedCaptureFailsThenIdles()
+    {
+        f->sources->options().microphone = false;
+        QCOMPARE(awaitTask(engine().startCall("user_1", CallType::audio, "A", "Ali")), false);
+        QCOMPARE(notified, (QList<CallState>{CallState::failed, CallState::none}));
+        QCOMPARE(f->log.startingWith("Error getting user media: ").value(0),
+                 QStringLiteral("Error getting user media: Exception: NotFoundError: Requested device not found (microphone)"));
+        QVERIFY(engine().remoteUserName().isNull());
+
+        // The next call proceeds normally.
+        f->sources->options().microphone = true;
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        QCOMPARE(engine().callState(), CallState::outgoing);
+        awaitTask(engine().endCall());
+    }
+
+    void secondCallIsRefusedWhileOneRuns()
+    {
+        QCoro::Task<bool> first = engine().startCall("user_1", CallType::video, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        notified.clear();
+        QCOMPARE(awaitTask(engine().startCall("user_2", CallType::audio, "B", "Banu")), false);
+        QVERIFY(f->log.contains(QStringLiteral("Call already in progress")));
+        QVERIFY(notified.isEmpty());
+        QCOMPARE(engine().remoteUserName().toString(), QStringLiteral("Ali"));
+        QCOMPARE(engine().callType(), CallType::video);
+        awaitTask(engine().endCall());
+        QCOMPARE(engine().callType(), CallType::video); // the last call's type stays
+    }
+
+    void muteIsResetByANewCall()
+    {
+        QCoro::Task<bool> first = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        awaitTask(engine().toggleAudioMute());
+        QVERIFY(engine().isAudioMuted());
+        QVERIFY(engine().localParticipant()->isMuted);
+        QVERIFY(!engine().localStream()->getAudioTracks().first()->enabled());
+        // An audio call has no camera to mute or switch.
+        notified.clear();
+        awaitTask(engine().toggleVideoMute());
+        awaitTask(engine().switchCamera());
+        QVERIFY(notified.isEmpty());
+        awaitTask(engine().endCall());
+        QVERIFY(!engine().isAudioMuted());
+
+        QCoro::Task<bool> second = engine().startCall("user_2", CallType::audio, "B", "Banu");
+        WAIT_FOR(engine().participants().size() == 2);
+        QVERIFY(!engine().isAudioMuted());
+        QVERIFY(engine().localStream()->getAudioTracks().first()->enabled());
+        QCOMPARE(engine().getFormattedDuration(), QStringLiteral("00:00"));
+        awaitTask(engine().endCall());
+    }
+
+    // A timer of an ended call does not move the next call.
+    void delayedStepsBelongToTheirCall()
+    {
+        QCoro::Task<bool> first = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        f->clock.advance(1500);
+        awaitTask(engine().endCall());
+        QCoro::Task<bool> second = engine().startCall("user_2", CallType::audio, "B", "Banu");
+        WAIT_FOR(engine().participants().size() == 2);
+        f->clock.advance(600); // the first call's 2 s step falls due
+        QCOMPARE(engine().callState(), CallState::outgoing);
+        awaitTask(engine().endCall());
+    }
+
+    void videoCallTogglesAndScreenShare()
+    {
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::video, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        QCOMPARE(engine().localStream()->getVideoTracks().size(), 1);
+        QVERIFY(engine().localRenderer()->hasSource());
+
+        awaitTask(engine().toggleVideoMute());
+        QVERIFY(engine().isVideoMuted());
+        awaitTask(engine().toggleVideoMute());
+        QVERIFY(!engine().isVideoMuted());
+        const media::TrackPtr camera = engine().localStream()->getVideoTracks().first();
+        awaitTask(engine().switchCamera());
+        QCOMPARE(camera->capture()->cameraIndex, 1);
+        awaitTask(engine().toggleSpeaker());
+        QVERIFY(engine().isSpeakerOn());
+
+        QCOMPARE(awaitTask(engine().startScreenShare()), true);
+        QVERIFY(engine().isScreenSharing());
+        const media::TrackPtr screen = engine().localRenderer()->srcObject()->getVideoTracks().first();
+        QCOMPARE(screen->label(), QStringLiteral("Test screen"));
+        media::SenderPtr videoSender;
+        for (const media::SenderPtr &sender : engine().peerConnection()->getSenders())
+            if (sender->kind() == media::TrackKind::Video)
+                videoSender = sender;
+        QCOMPARE(videoSender->track(), screen);
+
+        awaitTask(engine().stopScreenShare());
+        QVERIFY(!engine().isScreenSharing());
+        QVERIFY(!screen->isLive());
+        QVERIFY(!camera->isLive());
+        const media::TrackPtr freshCamera = engine().localStream()->getVideoTracks().first();
+        QVERIFY(freshCamera->isLive());
+        QCOMPARE(videoSender->track(), freshCamera);
+        // One microphone throughout: the one the mute toggle acts on is the one being sent.
+        QCOMPARE(engine().localStream()->getAudioTracks().size(), 1);
+
+        const QList<media::TrackPtr> tracks = engine().localStream()->getTracks();
+        awaitTask(engine().endCall());
+        for (const media::TrackPtr &track : tracks)
+            QVERIFY(!track->isLive());
+    }
+
+    void screenShareFailuresReleaseTheCapture()
+    {
+        // No call: no peer connection.
+        QCOMPARE(awaitTask(engine().startScreenShare()), false);
+        QCOMPARE(f->sources->displayCaptures(), 1);
+
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        notified.clear();
+        QCOMPARE(awaitTask(engine().startScreenShare()), false);
+        QVERIFY(logged(QStringLiteral("Error starting screen share: ")));
+        QVERIFY(!engine().isScreenSharing());
+        QVERIFY(notified.isEmpty());
+        QVERIFY(!engine().localRenderer()->srcObject()->getVideoTracks().size());
+
+        f->sources->options().display = false;
+        QCOMPARE(awaitTask(engine().startScreenShare()), false);
+        awaitTask(engine().stopScreenShare()); // nothing shared: nothing happens
+        QVERIFY(notified.isEmpty());
+        awaitTask(engine().endCall());
+    }
+
+    void formattedDuration_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0 << "00:00";
+        QTest::newRow("65 s") << 65 << "01:05";
+        QTest::newRow("600 s") << 600 << "10:00";
+        QTest::newRow("59 min 59 s") << 3599 << "59:59";
+    }
+    void formattedDuration()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        waitForSimulatedOffer();
+        f->clock.advance(3000);
+        WAIT_FOR(engine().callState() == CallState::connected);
+        f->clock.advance(qint64(seconds) * 1000);
+        QCOMPARE(engine().getFormattedDuration(), text);
+        awaitTask(engine().endCall());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallEngine)
+#include "test_call_engine.moc"

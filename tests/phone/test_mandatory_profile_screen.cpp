@@ -1,0 +1,384 @@
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "failure.h"
+#include "folders.h"
+#include "image_picker.h"
+#include "log_capture.h"
+#include "qml_view_fixture.h"
+#include "registry.h"
+#include "scheduler.h"
+#include "screens/auth/mandatory_profile_screen.h"
+#include "services/user_service.h"
+#include "temp_backend.h"
+
+using core::ScopedManualScheduler;
+using test_support::awaitTask;
+
+namespace {
+
+const QString phone = QStringLiteral("+905551112233");
+
+class FakePicker : public platform::ImagePicker
+{
+public:
+    std::optional<QString> answer;
+    QString failure;
+    QList<platform::ImageSource> sources;
+    platform::ImagePickOptions options;
+
+    QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource source, platform::ImagePickOptions given) override
+    {
+        sources << source;
+        options = given;
+        if (!failure.isEmpty())
+            throw Failure(failure);
+        co_return answer;
+    }
+};
+
+class FakeCropper : public platform::ImageCropper
+{
+public:
+    std::optional<QString> answer;
+    QStringList sources;
+    platform::ImageCropSettings settings;
+
+    QCoro::Task<std::optional<QString>> cropImage(QString sourcePath, platform::ImageCropSettings given) override
+    {
+        sources << sourcePath;
+        settings = given;
+        co_return answer;
+    }
+};
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class MandatoryProfileScreenTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+    std::shared_ptr<FakePicker> m_picker;
+    std::shared_ptr<FakeCropper> m_cropper;
+
+    static void fill(MandatoryProfileScreenState &state, const QString &first, const QString &last, const QString &user)
+    {
+        state.setFirstName(first);
+        state.setLastName(last);
+        state.editUsername(user);
+    }
+
+    QStringList snackTexts() const
+    {
+        QStringList texts;
+        for (const core::SnackBar &snackBar : core::OverlayHost::instance().shownSnackBars())
+            texts << snackBar.text;
+        return texts;
+    }
+
+    // Chooses a photo through the fakes: picked, then cropped.
+    void choosePhoto(MandatoryProfileScreenState &state, const QString &name = QStringLiteral("cropped.jpg"))
+    {
+        m_picker->answer = writeFile(m_backend->rootDir() + "/picked.jpg", "picked bytes");
+        m_cropper->answer = writeFile(m_backend->rootDir() + "/" + name, "cropped bytes of " + name.toUtf8());
+        awaitTask(state._getImage(platform::ImageSource::Gallery));
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+        m_picker = std::make_shared<FakePicker>();
+        m_cropper = std::make_shared<FakeCropper>();
+        platform::provideInstance<platform::ImagePicker>(m_picker);
+        platform::provideInstance<platform::ImageCropper>(m_cropper);
+        core::Navigator::instance().push(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}}));
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        core::Navigator::instance().reset();
+        core::OverlayHost::instance().reset();
+        core::resetSingletons();
+        m_log.reset();
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void formatsUserNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("leading at-sign") << "@ali" << "ali";
+        QTest::newRow("only the first at-sign") << "@@ali" << "ali";
+        QTest::newRow("capitals") << "AliVeli" << "aliveli";
+        QTest::newRow("dots and underscores stay") << "ali.veli_1" << "ali.veli_1";
+        QTest::newRow("space removed") << "ali veli" << "aliveli";
+        QTest::newRow("Turkish letters removed") << "çağrı" << "ar";
+        QTest::newRow("dotted capital I removed") << "İsmail" << "smail";
+        QTest::newRow("symbols removed") << "a-b+c!" << "abc";
+    }
+    void formatsUserNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, formatted);
+        QCOMPARE(MandatoryProfileScreenState::_formatUsername(typed), formatted);
+    }
+
+    void validators_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first empty") << "first" << "" << "Ad gerekli";
+        QTest::newRow("first spaces") << "first" << "   " << "Ad gerekli";
+        QTest::newRow("first one letter") << "first" << " a " << "Ad en az 2 karakter olmalı";
+        QTest::newRow("first two letters") << "first" << "Al" << "";
+        QTest::newRow("last empty") << "last" << "" << "Soyad gerekli";
+        QTest::newRow("last one letter") << "last" << "K" << "Soyad en az 2 karakter olmalı";
+        QTest::newRow("last fine") << "last" << "Kaya" << "";
+        QTest::newRow("user empty") << "user" << "" << "Kullanıcı adı gerekli";
+        QTest::newRow("user spaces") << "user" << "  " << "Kullanıcı adı gerekli";
+        QTest::newRow("user two") << "user" << "ab" << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user two after format") << "user" << "@a ç b" << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user three") << "user" << "abc" << "";
+        QTest::newRow("user twenty") << "user" << QString(20, 'a') << "";
+        QTest::newRow("user twenty-one") << "user" << QString(21, 'a') << "Kullanıcı adı en fazla 20 karakter olabilir";
+        QTest::newRow("user leading dot") << "user" << ".abc" << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user trailing dot") << "user" << "abc." << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user two dots inside") << "user" << "a..b" << "";
+        QTest::newRow("user two underscores") << "user" << "a__b" << "";
+        QTest::newRow("user leading underscore") << "user" << "_ab" << "";
+        QTest::newRow("user leading digit") << "user" << "1ab" << "";
+        QTest::newRow("reserved passes the validator") << "user" << "Admin" << "";
+    }
+    void validators()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        std::optional<QString> result = field == "first" ? MandatoryProfileScreenState::validateFirstName(text)
+                                        : field == "last" ? MandatoryProfileScreenState::validateLastName(text)
+                                                          : MandatoryProfileScreenState::validateUsername(text);
+        QCOMPARE(result.value_or(QString()), message);
+    }
+
+    void invalidFormSavesNothing()
+    {
+        MandatoryProfileScreenState state;
+        state.setFirstName(QStringLiteral("A"));
+        state.completeProfile();
+        QCOMPARE(state.firstNameError(), QStringLiteral("Ad en az 2 karakter olmalı"));
+        QCOMPARE(state.lastNameError(), QStringLiteral("Soyad gerekli"));
+        QCOMPARE(state.usernameError(), QStringLiteral("Kullanıcı adı gerekli"));
+        QVERIFY(!state.isLoading());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(!UserService::instance().userData());
+    }
+
+    void reservedNamesStopAfterTheCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("admin in capitals") << "Admin";
+        QTest::newRow("tolvix") << "tolvix";
+        QTest::newRow("guest with at-sign") << "@guest";
+    }
+    void reservedNamesStopAfterTheCheck()
+    {
+        QFETCH(QString, typed);
+        MandatoryProfileScreenState state;
+        fill(state, QStringLiteral("Ali"), QStringLiteral("Veli"), typed);
+        state.completeProfile();
+        QVERIFY(state.isLoading());
+        QVERIFY(state.isCheckingUsername());
+        m_clock->advance(499);
+        QVERIFY(state.isCheckingUsername());
+        QVERIFY(snackTexts().isEmpty());
+        m_clock->advance(1);
+        QVERIFY(!state.isCheckingUsername());
+        QVERIFY(!state.isLoading());
+        QCOMPARE(snackTexts(),
+                 QStringList{"Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."});
+        const core::SnackBar &shown = core::OverlayHost::instance().shownSnackBars().last();
+        QCOMPARE(shown.background, core::Theme::instance().error());
+        QCOMPARE(shown.durationMs, 4000);
+        QVERIFY(!UserService::instance().userData());
+        QCOMPARE(core::Navigator::instance().top()->screen.typeName, QStringLiteral("MandatoryProfileScreen"));
+    }
+
+    void completionWritesTheRecordWithTheSignedInUid()
+    {
+        const QString uid = m_backend->signInWithPhone(phone).uid;
+        MandatoryProfileScreenState state;
+        state.setPhoneNumber(phone);
+        fill(state, QStringLiteral(" Ali "), QStringLiteral(" Veli "), QStringLiteral("@Ali.Veli"));
+        state.completeProfile();
+        m_clock->advance(500);
+        QTRY_COMPARE(core::Navigator::instance().top()->screen.typeName, QStringLiteral("MainScreen"));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+
+        const auto record = UserService::instance().userData();
+        QVERIFY(record);
+        QCOMPARE(record->keys(), (QStringList{"uid", "firstName", "lastName", "username", "phoneNumber", "profileImage",
+                                              "joinDate", "isProfileComplete", "bio", "isPublicProfile",
+                                              "allowFriendRequests", "showOnlineStatus"}));
+        QCOMPARE(record->value("uid").toString(), uid);
+        QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ali"));
+        QCOMPARE(record->value("lastName").toString(), QStringLiteral("Veli"));
+        QCOMPARE(record->value("username").toString(), QStringLiteral("ali.veli"));
+        QCOMPARE(record->value("phoneNumber").toString(), phone);
+        QVERIFY(record->value("profileImage").isNull());
+        QCOMPARE(record->value("joinDate").toString(), isoLocalText(m_clock->now()));
+        QCOMPARE(record->value("isProfileComplete").toBool(), true);
+        QCOMPARE(record->value("bio").toString(), QString());
+        QCOMPARE(record->value("isPublicProfile").toBool(), true);
+        QCOMPARE(record->value("allowFriendRequests").toBool(), true);
+        QCOMPARE(record->value("showOnlineStatus").toBool(), true);
+    }
+
+    void photoRoadAsksForASquareCrop()
+    {
+        MandatoryProfileScreenState state;
+        choosePhoto(state);
+        QCOMPARE(m_picker->sources, QList<platform::ImageSource>{platform::ImageSource::Gallery});
+        QCOMPARE(m_picker->options.maxWidth, 1024);
+        QCOMPARE(m_picker->options.maxHeight, 1024);
+        QCOMPARE(m_picker->options.imageQuality, 80);
+        QCOMPARE(m_cropper->sources, QStringList{m_backend->rootDir() + "/picked.jpg"});
+        const platform::ImageCropSettings &settings = m_cropper->settings;
+        QCOMPARE(settings.aspectRatio, QSizeF(1, 1));
+        QCOMPARE(settings.compressQuality, 90);
+        QVERIFY(!settings.maxSize);
+        QCOMPARE(settings.title, QStringLiteral("Profil Fotoğrafını Düzenle"));
+        QCOMPARE(settings.toolbarColor, core::Theme::instance().primary());
+        QCOMPARE(settings.toolbarWidgetColor, QColor(Qt::white));
+        QVERIFY(settings.lockAspectRatio);
+        QCOMPARE(settings.initialPreset, platform::CropAspectRatioPreset::Square);
+        QCOMPARE(settings.presets.size(), 5);
+        QVERIFY(settings.rectangleFrame);
+        QCOMPARE(*state.profileImage(), m_backend->rootDir() + "/cropped.jpg");
+    }
+
+    void photoCancelsAndFailures()
+    {
+        MandatoryProfileScreenState state;
+        choosePhoto(state, QStringLiteral("first.jpg"));
+        const QString first = *state.profileImage();
+
+        m_picker->answer.reset(); // cancelled in the picker
+        awaitTask(state._getImage(platform::ImageSource::Camera));
+        QCOMPARE(*state.profileImage(), first);
+
+        m_picker->answer = first;
+        m_cropper->answer.reset(); // cancelled in the cropper
+        awaitTask(state._getImage(platform::ImageSource::Camera));
+        QCOMPARE(*state.profileImage(), first);
+
+        m_picker->failure = QStringLiteral("Kamera bulunamadı");
+        awaitTask(state._getImage(platform::ImageSource::Camera));
+        QCOMPARE(*state.profileImage(), first);
+        QCOMPARE(snackTexts(), QStringList{"Fotoğraf seçilirken hata oluştu: Exception: Kamera bulunamadı"});
+    }
+
+    void photoIsCopiedIntoTheDocumentsFolder()
+    {
+        MandatoryProfileScreenState state;
+        state.setPhoneNumber(phone);
+        choosePhoto(state);
+        fill(state, QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("aliveli"));
+        state.continueWithoutPhoto(); // behaves like "Profili Tamamla", photo included
+        m_clock->advance(500);
+        QTRY_COMPARE(core::Navigator::instance().top()->screen.typeName, QStringLiteral("MainScreen"));
+        const QString stored = UserService::instance().userData()->value("profileImage").toString();
+        const QFileInfo info(stored);
+        QCOMPARE(info.absolutePath(), QFileInfo(platform::folders::documentsFolder()).absoluteFilePath());
+        QVERIFY(QRegularExpression("^profile_\\d+\\.jpg$").match(info.fileName()).hasMatch());
+        QCOMPARE(readFile(stored), QByteArray("cropped bytes of cropped.jpg"));
+        QVERIFY(QFile::exists(m_backend->rootDir() + "/cropped.jpg"));
+    }
+
+    void continueWithoutPhotoNeedsAllThreeFields()
+    {
+        MandatoryProfileScreenState state;
+        fill(state, QStringLiteral("A"), QStringLiteral("  "), QStringLiteral("abc"));
+        state.continueWithoutPhoto();
+        QCOMPARE(snackTexts(), QStringList{"Ad, soyad ve kullanıcı adı bilgileri zorunludur"});
+        const core::SnackBar &shown = core::OverlayHost::instance().shownSnackBars().last();
+        QVERIFY(!shown.background.isValid());
+        QCOMPARE(shown.durationMs, 4000);
+        // The form was not validated.
+        QCOMPARE(state.firstNameError(), QString());
+        QVERIFY(!state.isLoading());
+    }
+
+    void photoSheetOffersRemovalOnlyWithAPhoto()
+    {
+        MandatoryProfileScreenState state;
+        QCoro::Task<> sheet = state._pickImage();
+        core::OverlayEntry *entry = core::OverlayHost::instance().topOverlay();
+        QVERIFY(entry && entry->isSheet());
+        QCOMPARE(entry->screen().properties.value("hasPhoto").toBool(), false);
+        m_picker->answer = writeFile(m_backend->rootDir() + "/picked.jpg", "picked");
+        m_cropper->answer = writeFile(m_backend->rootDir() + "/cropped.jpg", "cropped");
+        core::OverlayHost::instance().close(QStringLiteral("camera"));
+        awaitTask(std::move(sheet));
+        QCOMPARE(m_picker->sources, QList<platform::ImageSource>{platform::ImageSource::Camera});
+        QVERIFY(state.hasProfileImage());
+
+        QCoro::Task<> again = state._pickImage();
+        QCOMPARE(core::OverlayHost::instance().topOverlay()->screen().properties.value("hasPhoto").toBool(), true);
+        core::OverlayHost::instance().close(QStringLiteral("remove"));
+        awaitTask(std::move(again));
+        QVERIFY(!state.hasProfileImage());
+        QCOMPARE(m_picker->sources.size(), 1);
+    }
+
+    void viewFormatsAndValidates()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}})));
+        QVERIFY(view.waitForText(QStringLiteral("Profil Bilgileri")));
+        QVERIFY(view.findText(QStringLiteral("Toplulukta görünecek kullanıcı adınız")));
+        QVERIFY(view.typeText(QStringLiteral("usernameField"), QStringLiteral("@Ali Ş.V")));
+        view.settle();
+        auto *field = view.find(QStringLiteral("usernameField"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ali.v"));
+        QCOMPARE(field->property("cursorPosition").toInt(), 5);
+
+        QVERIFY(view.click(QStringLiteral("completeProfileButton")));
+        QVERIFY(view.waitForText(QStringLiteral("Ad gerekli")));
+        QVERIFY(view.findText(QStringLiteral("Soyad gerekli")));
+
+        QVERIFY(view.click(QStringLiteral("photoCircle")));
+        QVERIFY(view.waitForText(QStringLiteral("Galeri")));
+        QVERIFY(view.findText(QStringLiteral("Kamera")));
+        QVERIFY(!view.findText(QStringLiteral("Fotoğrafı Kaldır")));
+        QVERIFY(view.clickText(QStringLiteral("Galeri")));
+        QTRY_COMPARE(m_picker->sources.size(), 1);
+    }
+};
+
+QTEST_MAIN(MandatoryProfileScreenTest)
+#include "test_mandatory_profile_screen.moc"

@@ -1,0 +1,312 @@
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "log_capture.h"
+#include "phone_verification.h"
+#include "qml_view_fixture.h"
+#include "registry.h"
+#include "scheduler.h"
+#include "screens/auth/otp_verification_screen.h"
+#include "services/phone_auth_service.h"
+#include "services/user_service.h"
+#include "temp_backend.h"
+
+using core::ScopedManualScheduler;
+using test_support::awaitTask;
+
+namespace {
+
+const QString phone = QStringLiteral("+905551112233");
+
+QStringList snackTexts()
+{
+    QStringList texts;
+    for (const core::SnackBar &snackBar : core::OverlayHost::instance().shownSnackBars())
+        texts << snackBar.text;
+    return texts;
+}
+
+const core::SnackBar *lastSnackBar()
+{
+    const auto &shown = core::OverlayHost::instance().shownSnackBars();
+    return shown.isEmpty() ? nullptr : &shown.last();
+}
+
+} // namespace
+
+class OTPVerificationScreenTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+
+    void offerPhoneVerification(bool offered)
+    {
+        if (offered)
+            platform::provide<platform::PhoneVerificationSupport>(
+                [] { return std::make_unique<platform::PhoneVerificationOffered>(); });
+        else
+            platform::provide<platform::PhoneVerificationSupport>(
+                [] { return std::make_unique<platform::PhoneVerificationRefused>(); });
+    }
+
+    // The screen as the route opens it: its page is on the stack, its state started.
+    std::unique_ptr<OTPVerificationScreenState> openScreen()
+    {
+        core::Navigator::instance().push(core::Screen::type(QStringLiteral("OTPVerificationScreen"),
+                                                            {{QStringLiteral("phoneNumber"), phone}}));
+        auto state = std::make_unique<OTPVerificationScreenState>();
+        state->setPhoneNumber(phone);
+        state->start();
+        return state;
+    }
+
+    static void type(OTPVerificationScreenState &state, const QString &code)
+    {
+        for (int i = 0; i < code.size(); ++i)
+            state.enterText(i, code.mid(i, 1));
+    }
+
+    QString waitForCode()
+    {
+        [] { QTRY_VERIFY(PhoneAuthService::instance().verificationId().has_value()); }();
+        return m_backend->latestSmsCode(phone);
+    }
+
+    // A person who signed in before (so the backend knows their uid), signed out again.
+    QString knownUid()
+    {
+        const QString uid = m_backend->signInWithPhone(phone).uid;
+        awaitTask(m_backend->auth().signOut());
+        return uid;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+        offerPhoneVerification(true);
+        core::Navigator::instance().addRoute(core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        core::Navigator::instance().reset();
+        core::OverlayHost::instance().reset();
+        core::resetSingletons();
+        m_log.reset();
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void sixBoxInput()
+    {
+        OTPVerificationScreenState state;
+        state.focusBox(0);
+        state.enterText(0, QStringLiteral("1"));
+        QCOMPARE(state.focusedBox(), 1);
+        state.enterText(1, QStringLiteral("a")); // refused: no change, the focus stays
+        QCOMPARE(state.codeDigits()[1], QString());
+        QCOMPARE(state.focusedBox(), 1);
+        state.enterText(1, QStringLiteral("2"));
+        state.enterText(2, QStringLiteral("3"));
+        state.enterText(3, QStringLiteral("4"));
+        QCOMPARE(state.focusedBox(), 4);
+        state.enterText(3, QString()); // deleting box 3 moves back to box 2
+        QCOMPARE(state.focusedBox(), 2);
+        state.enterText(2, QStringLiteral("39")); // a second digit into a filled box is cut off
+        QCOMPARE(state.codeDigits()[2], QStringLiteral("3"));
+        QCOMPARE(state._getOTPCode(), QStringLiteral("123"));
+
+        state.focusBox(0);
+        state.enterText(0, QString()); // deleting in box 0 keeps the focus there
+        QCOMPARE(state.focusedBox(), 0);
+        state.enterText(0, QStringLiteral("654321")); // pasted: only the first digit stays
+        QCOMPARE(state.codeDigits()[0], QStringLiteral("6"));
+        QCOMPARE(state.focusedBox(), 1);
+        state.enterText(4, QStringLiteral("x9")); // letters of a paste are dropped
+        QCOMPARE(state.codeDigits()[4], QStringLiteral("9"));
+    }
+
+    void incompleteCode()
+    {
+        OTPVerificationScreenState state;
+        type(state, QStringLiteral("12 45"));
+        state.enterText(5, QStringLiteral("6")); // the last box with box 2 empty: no message
+        QCOMPARE(state.focusedBox(), -1);
+        QVERIFY(!state.hasError());
+        QVERIFY(!state.isLoading());
+
+        state.verify();
+        QCOMPARE(state.errorText(), QStringLiteral("Lütfen 6 haneli kodu eksiksiz girin"));
+        QVERIFY(core::OverlayHost::instance().shownSnackBars().isEmpty());
+        state.enterText(2, QStringLiteral("3")); // any change clears the box
+        QVERIFY(!state.hasError());
+    }
+
+    void resendCountdown()
+    {
+        auto state = openScreen();
+        QCOMPARE(state->resendLabel(), QStringLiteral("Yeniden gönder (60)"));
+        QVERIFY(!state->canResend());
+        m_clock->advance(1000);
+        QCOMPARE(state->resendLabel(), QStringLiteral("Yeniden gönder (59)"));
+        state->resend(); // refused while counting down
+        QVERIFY(!state->isResending());
+        m_clock->advance(59000);
+        QCOMPARE(state->resendCountdown(), 0);
+        QCOMPARE(state->resendLabel(), QStringLiteral("Kodu yeniden gönder"));
+        QVERIFY(state->canResend());
+        m_clock->advance(10000);
+        QCOMPARE(state->resendCountdown(), 0); // the countdown has stopped
+
+        waitForCode();
+        state->resend();
+        QVERIFY(state->isResending());
+        QTRY_VERIFY(!state->isResending());
+        QCOMPARE(m_log->lines().count("🔄 Resending OTP..."), 1);
+        QCOMPARE(state->resendCountdown(), 60);
+        QCOMPARE(snackTexts(), (QStringList{"OTP kod gönderildi", "OTP kod gönderildi", "Kod yeniden gönderildi"}));
+        QCOMPARE(lastSnackBar()->background, core::Theme::instance().primary());
+        QVERIFY(lastSnackBar()->floating);
+    }
+
+    void platformRefusingAtOnce()
+    {
+        offerPhoneVerification(false);
+        auto state = openScreen();
+        const QString refusal = QStringLiteral("OTP gönderimi başarısız: Exception: Bu platformda telefon doğrulaması desteklenmiyor");
+        QCOMPARE(state->errorText(), refusal);
+        QCOMPARE(snackTexts(), QStringList{refusal});
+        QCOMPARE(lastSnackBar()->background, core::Theme::instance().error());
+
+        // A refused resend is not announced as sent.
+        m_clock->advance(60000);
+        state->resend();
+        QTRY_VERIFY(!state->isResending());
+        QCOMPARE(snackTexts(), (QStringList{refusal, refusal}));
+        QCOMPARE(state->resendCountdown(), 60);
+
+        type(*state, QStringLiteral("123456"));
+        QTRY_VERIFY(!state->isLoading());
+        QCOMPARE(state->errorText(), QStringLiteral("OTP doğrulama hatası: Verification ID not found. Please request OTP again."));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    void existingUsersDocumentLeadsToTheShell()
+    {
+        const QString uid = knownUid();
+        awaitTask(m_backend->console().doc("users/" + uid).set(
+            {{"uid", uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"createdAt", QVariant::fromValue(backend::Timestamp(1700000000000LL))}}));
+        auto state = openScreen();
+        type(*state, waitForCode()); // the sixth digit starts the verification
+        QVERIFY(state->isLoading());
+        QTRY_COMPARE(core::Navigator::instance().routeNames(), QStringList{"/main"});
+        QVERIFY(m_log->contains("✅ Existing user data loaded from Firestore"));
+        const auto record = UserService::instance().userData();
+        QVERIFY(record);
+        QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ayşe"));
+        QCOMPARE(record->value("uid").toString(), uid);
+    }
+
+    void noUsableDocumentLeadsToTheMandatoryProfile_data()
+    {
+        QTest::addColumn<bool>("emptyDocument");
+        QTest::newRow("no document") << false;
+        QTest::newRow("empty document") << true;
+    }
+    void noUsableDocumentLeadsToTheMandatoryProfile()
+    {
+        QFETCH(bool, emptyDocument);
+        if (emptyDocument) {
+            const QString uid = knownUid();
+            awaitTask(m_backend->console().doc("users/" + uid).set({}));
+        }
+        auto state = openScreen();
+        type(*state, waitForCode());
+        QTRY_VERIFY(core::Navigator::instance().top()->screen.typeName == QLatin1String("MandatoryProfileScreen"));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QCOMPARE(core::Navigator::instance().top()->screen.properties.value("phoneNumber").toString(), phone);
+        QVERIFY(!UserService::instance().userData());
+        QVERIFY(PhoneAuthService::instance().currentUser().has_value());
+    }
+
+    void wrongCodeShowsTheServicesText()
+    {
+        auto state = openScreen();
+        const QString code = waitForCode();
+        type(*state, code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+        QTRY_VERIFY(!state->isLoading());
+        const QString text = QStringLiteral("Geçersiz doğrulama kodu. Lütfen 6 haneli kodu kontrol edin.");
+        QCOMPARE(state->errorText(), text);
+        QCOMPARE(snackTexts().last(), text);
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(!m_log->startingWith("🔐 Verifying OTP: present for phone: ***********33").isEmpty());
+    }
+
+    void timeoutShowsASnackBarOnly()
+    {
+        auto state = openScreen();
+        waitForCode();
+        m_clock->advance(60000);
+        QCOMPARE(snackTexts().last(), QStringLiteral("Doğrulama kodu süresi doldu"));
+        QCOMPARE(lastSnackBar()->background, core::Theme::instance().error());
+        QVERIFY(!state->hasError());
+    }
+
+    void closingTheScreenEndsTheVerification()
+    {
+        auto state = openScreen();
+        waitForCode();
+        state.reset();
+        QVERIFY(!PhoneAuthService::instance().verificationId());
+        m_clock->advance(60000);
+        QCOMPARE(snackTexts(), QStringList{"OTP kod gönderildi"});
+        QCOMPARE(m_log->lines().count("⏰ OTP verification timeout"), 0);
+    }
+
+    void eventsAfterClosingTouchNothing()
+    {
+        auto state = openScreen();
+        state.reset(); // closed before the code-sent event arrives
+        QTest::qWait(200);
+        QVERIFY(snackTexts().isEmpty());
+        QVERIFY(!PhoneAuthService::instance().verificationId());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    void viewShowsAndTakesTheCode()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{"phoneNumber", phone}}));
+        QVERIFY(page);
+        QVERIFY(view.waitForText(QStringLiteral("Doğrulama Kodu")));
+        QVERIFY(view.findText(phone + QStringLiteral(" numarasına gönderilen 6 haneli kodu girin.")));
+        QVERIFY(view.findText(QStringLiteral("Yeniden gönder (60)")));
+        QVERIFY(!view.find(QStringLiteral("resendButton"))->isEnabled());
+
+        QVERIFY(view.typeText(QStringLiteral("otpBox0"), QStringLiteral("7")));
+        view.settle();
+        QCOMPARE(view.find(QStringLiteral("otpBox0"))->property("text").toString(), QStringLiteral("7"));
+        QTRY_VERIFY(view.find(QStringLiteral("otpBox1"))->hasActiveFocus());
+        QVERIFY(view.typeText(QStringLiteral("otpBox1"), QStringLiteral("b")));
+        view.settle();
+        QCOMPARE(view.find(QStringLiteral("otpBox1"))->property("text").toString(), QString());
+
+        QVERIFY(view.click(QStringLiteral("verifyButton")));
+        QVERIFY(view.waitForText(QStringLiteral("Lütfen 6 haneli kodu eksiksiz girin")));
+        m_clock->advance(60000);
+        QVERIFY(view.waitForText(QStringLiteral("Kodu yeniden gönder")));
+        QVERIFY(view.find(QStringLiteral("resendButton"))->isEnabled());
+    }
+};
+
+QTEST_MAIN(OTPVerificationScreenTest)
+#include "test_otp_verification_screen.moc"

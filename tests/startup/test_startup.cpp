@@ -1,0 +1,208 @@
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/overlay_host.h"
+#include "fake_preferences.h"
+#include "log_capture.h"
+#include "registry.h"
+#include "screens/auth/qr_login_screen.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+int indexOf(const QStringList &lines, const QString &prefix, int from = 0)
+{
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+
+// The lines appear in this order (others may come between them).
+bool inOrder(const QStringList &lines, const QStringList &expected)
+{
+    int at = 0;
+    for (const QString &line : expected) {
+        at = indexOf(lines, line, at);
+        if (at < 0) {
+            qWarning("missing in order: %s", qPrintable(line));
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+int countQrLoginScreens(QQuickWindow *window)
+{
+    return window ? int(window->contentItem()->findChildren<QRLoginScreenState *>().size()) : 0;
+}
+
+const QString qrTitle = QStringLiteral("Web/Desktop Girişi");
+const QString storedRecord = QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"+905551112233"})");
+
+} // namespace
+
+// Start-up in its order, the first-screen decision and the road to the QR login screen.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { platform::resetRegistry(); }
+
+    void cleanFirstStartReachesOneQrLoginScreen()
+    {
+        StartupFixture app;
+        LogCapture log;
+        awaitTask(app::startUp());
+        QVERIFY(inOrder(log.lines(), {
+            "✅ Firebase initialized successfully",
+            "🔥 Firebase Auth instance: FirebaseAuth",
+            "🔥 Firebase Auth app: [DEFAULT]",
+            "🔥 Firebase Auth tenant: None",
+            "🔥 Firebase Auth current user: None",
+            "🔥 Firebase project ID: " + TempBackend::testOptions().projectId,
+            "🔥 Firebase app ID: " + TempBackend::testOptions().appId,
+            "🔐 SessionManager initialized",
+            "✅ All services initialized",
+        }));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(TempBackend::testOptions().apiKey), qPrintable(line));
+
+        // Every frame that shows the login page's note is counted.
+        app::prepareRootView();
+        app.ui().loadRootWindow();
+        int framesWithRedirectNote = 0;
+        QObject::connect(app.ui().window(), &QQuickWindow::frameSwapped, app.ui().window(), [&] {
+            if (app.ui().findText("QR Kod login sayfasına yönlendiriliyor..."))
+                ++framesWithRedirectNote;
+        }, Qt::DirectConnection);
+        core::Navigator::instance().start("/");
+        app.ui().settle();
+        QVERIFY(app.ui().findText("Yükleniyor..."));
+        QVERIFY(log.contains("🔍 Starting auth status check..."));
+
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText(qrTitle) != nullptr; }));
+        QVERIFY(inOrder(log.lines(), {
+            "🔄 Checking if auto-login should be performed...",
+            "❌ Auto-login conditions not met",
+            "📱 UserService.isLoggedIn: false",
+            "🔐 SessionManager.isLoggedIn: false",
+            "✅ Combined auth status: false",
+            "❌ User not authenticated - showing login screen",
+        }));
+        QVERIFY(framesWithRedirectNote >= 1);
+        // Let further frames pass: the login screen redirects only once.
+        QTest::qWait(200);
+        app.clock.runDue();
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QCOMPARE(app.topScreen(), QStringLiteral("QRLoginScreen"));
+        QCOMPARE(countQrLoginScreens(app.ui().window()), 1);
+    }
+
+    // A desktop signed in through a QR login has a user record but no authentication user.
+    void storedRecordWithoutAuthUserShowsLogin()
+    {
+        StartupFixture app;
+        app.backend->preferences().setString("user_data", storedRecord);
+        LogCapture log;
+        awaitTask(app::startUp());
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("QRLoginScreen"); }));
+        QVERIFY(log.contains("📱 UserService.isLoggedIn: true"));
+        QVERIFY(log.contains("🔐 SessionManager.isLoggedIn: false"));
+        QVERIFY(log.contains("✅ Combined auth status: false"));
+    }
+
+    void failingAutoLoginShowsLogin()
+    {
+        StartupFixture app;
+        const backend::User user = app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
+        awaitTask(app::startUp());
+        // The start-up subscription makes the session.
+        QVERIFY(app.pumpUntil([] { return SessionManager::instance().isLoggedIn(); }));
+        // The account is disabled meanwhile: refreshing the user fails during auto-login.
+        awaitTask(app.backend->auth().operatorSetUserDisabled(user.uid, true));
+
+        LogCapture log;
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("QRLoginScreen"); }));
+        QVERIFY(inOrder(log.lines(), {
+            "✅ Auto-login conditions met, performing auto-login...",
+            "🔄 Auto-login result: false",
+            "❌ Auto-login failed - showing login screen",
+        }));
+        QVERIFY(!log.contains("📱 UserService.isLoggedIn: true"));
+    }
+
+    void failingBackendStillReachesLogin()
+    {
+        core::ScopedManualScheduler clock;
+        QTemporaryDir root;
+        // A backend folder below a plain file cannot be made.
+        QFile blocker(root.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("TOLVIX_BACKEND_DIR", root.filePath("file/backend").toUtf8());
+        qputenv("TOLVIX_INSTALLATION_DIR", root.filePath("installation").toUtf8());
+        platform::provideInstance<platform::Preferences>(std::make_shared<FakePreferences>());
+
+        LogCapture log;
+        awaitTask(app::startUp());
+        QCOMPARE(log.startingWith("❌ Firebase initialization error: ").size(), 1);
+        QCOMPARE(log.startingWith("Service initialization error: ").size(), 1);
+        QVERIFY(!log.contains("✅ All services initialized"));
+
+        {
+            QmlViewFixture ui;
+            app::prepareRootView();
+            ui.loadRootWindow();
+            core::Navigator::instance().start("/");
+            QVERIFY(QTest::qWaitFor([&] {
+                clock.runDue();
+                return ui.findText(qrTitle) != nullptr;
+            }, 5000));
+            QCOMPARE(log.startingWith("❌ Auth check error: ").size(), 1);
+            // No code can be made: the placeholder, the full time and the failure, button enabled.
+            QVERIFY(ui.waitForText("QR kod hazırlanıyor..."));
+            QVERIFY(ui.findText("Süre: 5:00"));
+            QVERIFY(ui.find("statusMessage")->property("text").toString().startsWith("QR kod oluşturulamadı: "));
+            QVERIFY(ui.find("refreshButton")->isEnabled());
+        }
+        core::resetSingletons();
+        qunsetenv("TOLVIX_BACKEND_DIR");
+        qunsetenv("TOLVIX_INSTALLATION_DIR");
+    }
+
+    // A signed-in start shows the shell inside route "/", whose page cannot be popped; leaving
+    // through the exit dialog with nothing below closes the window.
+    void shellInsideAuthWrapperRefusesPop()
+    {
+        StartupFixture app;
+        app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
+        awaitTask(app::startUp());
+        QVERIFY(app.pumpUntil([] { return SessionManager::instance().isLoggedIn(); }));
+
+        LogCapture log;
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
+        QVERIFY(log.contains("✅ Auto-login successful - redirecting to main screen"));
+
+        QVERIFY(!core::Navigator::instance().back());
+        QVERIFY(log.contains("🚫 Back button pressed in main screen - navigation blocked"));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        // Area 0: the exit dialog.
+        QVERIFY(app.ui().waitForText("Uygulamadan çıkmak istediğinize emin misiniz?"));
+        QVERIFY(app.ui().click("verbButton"));
+        QVERIFY(QTest::qWaitFor([&] { return !app.ui().window()->isVisible(); }, 2000));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
