@@ -25,9 +25,11 @@ struct Navigator::Pending
             handle.resume();
     }
 
+    // Holds no reference: the awaiting coroutine keeps the entry alive. (GCC 12 may destroy a
+    // temporary awaiter in "co_return co_await" twice, so the awaiter is always a named local.)
     struct Awaiter
     {
-        std::shared_ptr<Pending> pending;
+        Pending *pending;
         bool await_ready() const noexcept { return pending->done; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
         QVariant await_resume() const { return pending->result; }
@@ -202,7 +204,9 @@ QCoro::Task<QVariant> Navigator::pushEntry(Page page, std::size_t removeFrom, co
         entry->complete(removedResult);
     releaseRetired();
 
-    co_return co_await Pending::Awaiter{pending};
+    Pending::Awaiter awaiter{pending.get()};
+    QVariant result = co_await awaiter;
+    co_return result;
 }
 
 void Navigator::removeFrom(std::size_t index, const QVariant &topResult, const QVariant &otherResult)

@@ -25,9 +25,11 @@ struct OverlayEntry::Waiter
             h.resume();
     }
 
+    // Holds no reference: the awaiting coroutine keeps the waiter alive. (GCC 12 may destroy a
+    // temporary awaiter in "co_return co_await" twice, so the awaiter is always a named local.)
     struct Awaiter
     {
-        std::shared_ptr<Waiter> waiter;
+        Waiter *waiter;
         bool await_ready() const noexcept { return waiter->done; }
         void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
         QVariant await_resume() const { return waiter->result; }
@@ -202,7 +204,9 @@ QCoro::Task<QVariant> OverlayHost::open(OverlayEntry *entry)
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
     m_overlays.append(entry);
     emit overlaysChanged();
-    co_return co_await OverlayEntry::Waiter::Awaiter{waiter};
+    OverlayEntry::Waiter::Awaiter awaiter{waiter.get()};
+    QVariant result = co_await awaiter;
+    co_return result;
 }
 
 void OverlayHost::build(OverlayEntry *entry)

@@ -47,8 +47,6 @@ void Theme::apply(bool animate)
         emit schemeChanged();
         return;
     }
-    // About 60 steps a second through the scheduler, so tests can step the fade exactly.
-    m_animation = scheduler().periodic(16, this, [this](Timer &) { step(); });
     step();
 }
 
@@ -58,12 +56,14 @@ void Theme::step()
     const double t = double(scheduler().nowMs() - m_animationStart) / animationMs;
     if (t >= 1.0) {
         m_current = target;
-        if (m_animation)
-            m_animation->cancel();
         m_animation.reset();
     } else {
         m_current = ColorScheme::lerp(m_from, target, t);
         m_current.dark = m_dark;
+        // About 60 steps a second through the scheduler, the last one exactly at the end, so tests
+        // can step the fade.
+        const qint64 remaining = m_animationStart + animationMs - scheduler().nowMs();
+        m_animation = scheduler().singleShot(std::min<qint64>(16, remaining), this, [this] { step(); });
     }
     emit schemeChanged();
 }

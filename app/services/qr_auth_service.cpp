@@ -1,6 +1,7 @@
 #include "qr_auth_service.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "core/random_source.h"

@@ -68,7 +68,7 @@ json toJson(const QVariant &value)
     case QMetaType::QVariantHash:
         return toJsonObject(OrderedRecord::fromVariantMap(value.toMap()));
     default:
-        if (value.canConvert<OrderedRecord>() && value.metaType() == QMetaType::fromType<OrderedRecord>())
+        if (value.metaType() == QMetaType::fromType<OrderedRecord>())
             return toJsonObject(value.value<OrderedRecord>());
         throw Failure(QStringLiteral("Converting object to an encodable object failed: %1")
                           .arg(QString::fromLatin1(value.typeName())));

@@ -37,6 +37,9 @@ Popup {
     padding: 0
     modal: true
     closePolicy: Popup.CloseOnEscape
+    // It covers the window: no fade in or out.
+    enter: null
+    exit: null
     onClosed: answer(null)
     Component.onCompleted: cropRect = centred(aspectRatio)
 

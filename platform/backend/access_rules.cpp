@@ -66,8 +66,6 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
     const QString oldStatus = text(old, "status");
     const QString newStatus = text(*after, "status");
     const QSet<QString> changed = changedFields(old, *after);
-    if (changed.isEmpty())
-        return;
 
     if (newStatus == QLatin1String("cancelled")) {
         if (!isCreator || !onlyChanges(changed, {"status", "cancelledAt"}))

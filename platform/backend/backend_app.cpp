@@ -1,5 +1,6 @@
 #include "backend_app.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <qcoro/qcorofuture.h>
@@ -107,6 +108,10 @@ QCoro::Task<BackendApp *> BackendApp::initializeApp(BackendOptions options)
     app->m_auth.reset(new Auth(*app, privateParts->auth));
     app->m_keepAlive = privateParts;
     defaultApp() = std::move(app);
+    // The store closes with the application object, while Qt's SQL layer still exists.
+    static bool closesWithApplication = false;
+    if (!std::exchange(closesWithApplication, true))
+        qAddPostRoutine(&BackendApp::reset);
     co_return defaultApp().get();
 }
 

@@ -475,17 +475,18 @@ void PeerConnection::addRemoteTrack(std::shared_ptr<TrackFeed> feed, TrackKind k
                                                     std::move(feed));
     m_remoteStream->addTrack(track);
     StreamPtr stream = m_remoteStream;
-    if (newStream && onAddStream)
-        onAddStream(stream);
-    if (onTrack)
-        onTrack(track, stream);
+    // Handlers run from copies: one may drop the last reference to this connection.
+    if (auto handler = onAddStream; newStream && handler)
+        handler(stream);
+    if (auto handler = onTrack)
+        handler(track, stream);
 }
 
 void PeerConnection::removeRemoteStream()
 {
     StreamPtr stream = std::exchange(m_remoteStream, nullptr);
-    if (stream && onRemoveStream)
-        onRemoveStream(stream);
+    if (auto handler = onRemoveStream; stream && handler)
+        handler(stream);
 }
 
 QString PeerConnection::midForLine(int mlineIndex) const
@@ -505,7 +506,8 @@ void PeerConnection::handleCandidate(int mlineIndex, const QString &candidate)
     if (m_closed || !onIceCandidate)
         return;
     QString text = candidate.startsWith(QLatin1String("a=")) ? candidate.mid(2) : candidate;
-    onIceCandidate(IceCandidate{text, midForLine(mlineIndex), mlineIndex});
+    auto handler = onIceCandidate;
+    handler(IceCandidate{text, midForLine(mlineIndex), mlineIndex});
 }
 
 void PeerConnection::handleState(int gstState)
@@ -521,13 +523,17 @@ void PeerConnection::handleState(int gstState)
     m_state = state;
     if ((state == PeerConnectionState::Failed || state == PeerConnectionState::Closed) && m_remoteStream)
         removeRemoteStream();
-    if (onConnectionState)
-        onConnectionState(state);
+    if (auto handler = onConnectionState)
+        handler(state);
 }
 
 QCoro::Task<PeerConnectionPtr> createPeerConnection(QVariantMap configuration)
 {
-    co_return std::make_shared<PeerConnection>(std::move(configuration));
+    // Deleted from the event loop: the last reference may go inside one of its own handlers.
+    co_return PeerConnectionPtr(new PeerConnection(std::move(configuration)), [](PeerConnection *connection) {
+        connection->close();
+        connection->deleteLater();
+    });
 }
 
 } // namespace media

@@ -29,9 +29,10 @@ public:
 private:
     QCoro::Task<> waitUntilActive();
     CameraFacing m_facing;
+    // The session goes first, while the camera and the sink it refers to still exist.
+    QVideoSink m_sink;
     std::unique_ptr<QCamera> m_camera;
     QMediaCaptureSession m_session;
-    QVideoSink m_sink;
 };
 
 // An image file, delivered a few times a second and read again whenever the file changes.

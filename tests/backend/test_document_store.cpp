@@ -235,7 +235,7 @@ private slots:
         QTest::newRow("> time") << "v" << int(Op::GreaterThan)
                                 << QVariant::fromValue(Timestamp(1000)) << QStringList{"t"};
         QTest::newRow("< time") << "v" << int(Op::LessThan) << QVariant::fromValue(Timestamp(1000)) << QStringList{};
-        QTest::newRow("nested field") << "m.k" << int(Op::Equal) << QVariant(1) << QStringList{"m"};
+        QTest::newRow("nested field") << "v.k" << int(Op::Equal) << QVariant(1) << QStringList{"m"};
     }
     void queriesFollowTheHostedDatabase()
     {

@@ -159,17 +159,20 @@ private slots:
         QVERIFY(view.findText(QStringLiteral("İptal")));
         QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(), core::Theme::red());
         QVERIFY(view.click(QStringLiteral("verbButton")));
+        QVERIFY(first.isReady());
         QVERIFY(test_support::awaitTask(std::move(first)));
 
         QCoro::Task<bool> second = host.confirm(question);
         QVERIFY(view.click(QStringLiteral("cancelButton")));
+        QVERIFY(second.isReady());
         QVERIFY(!test_support::awaitTask(std::move(second)));
 
         // A click beside it dismisses it: no.
         QCoro::Task<bool> third = host.confirm({QStringLiteral("Ara"), {}, QStringLiteral("Ara")});
         QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(),
                  core::Theme::instance().primary());
-        QVERIFY(view.click(view.find(QStringLiteral("overlayBarrier"))));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(third.isReady());
         QVERIFY(!test_support::awaitTask(std::move(third)));
     }
 
@@ -179,11 +182,12 @@ private slots:
         OverlayHost &host = OverlayHost::instance();
         QCoro::Task<QVariant> answer = host.showDialog(testDialog(), {.barrierDismissible = false});
         QVERIFY(view.waitForText(QStringLiteral("Adınız?")));
-        QVERIFY(view.click(view.find(QStringLiteral("overlayBarrier"))));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(10, 10));
         view.pressKey(Qt::Key_Escape);
         QVERIFY(!answer.isReady());
         QCOMPARE(host.overlays().size(), 1);
         QVERIFY(host.close(QStringLiteral("kapandı")));
+        QVERIFY(answer.isReady());
         QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(QStringLiteral("kapandı")));
     }
 
@@ -204,6 +208,7 @@ private slots:
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(400, 50));
         view.settle();
         QVERIFY(barrier);
+        QVERIFY(sheet.isReady());
         QVERIFY(!test_support::awaitTask(std::move(sheet)).isValid());
 
         // As tall as its content when no fraction is given.
@@ -226,6 +231,7 @@ private slots:
         QCOMPARE(test_support::awaitTask(std::move(lower)), QVariant(QStringLiteral("alt")));
         QVERIFY(!upper.isReady());
         host.reset();
+        QVERIFY(upper.isReady());
         QVERIFY(!test_support::awaitTask(std::move(upper)).isValid());
     }
 };

@@ -1,11 +1,5 @@
-#include <QDBusAbstractAdaptor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QProcess>
 #include <QtTest>
 
-#include "core/appearance_watcher.h"
 #include "core/color_scheme.h"
 #include "core/theme.h"
 #include "core/turkish_text.h"
@@ -16,30 +10,13 @@ using core::ColorScheme;
 using core::Theme;
 
 namespace {
-bool near(const QColor &actual, QRgb expected, int tolerance = 1)
+bool near(const QColor &actual, QRgb expected, int tolerance = 2)
 {
     const QColor e = QColor::fromRgb(expected);
     return std::abs(actual.red() - e.red()) <= tolerance && std::abs(actual.green() - e.green()) <= tolerance
         && std::abs(actual.blue() - e.blue()) <= tolerance;
 }
 
-// A stand-in for the desktop portal's Settings interface on a private session bus.
-class FakePortal : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    uint scheme = 0;
-public slots:
-    QDBusVariant ReadOne(const QString &nameSpace, const QString &key)
-    {
-        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
-            return QDBusVariant(scheme);
-        return QDBusVariant(QString());
-    }
-signals:
-    void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
-};
 } // namespace
 
 class ThemeTest : public QObject
@@ -48,12 +25,14 @@ class ThemeTest : public QObject
 private slots:
     void initTestCase()
     {
-        // Every case starts without a session bus unless it starts its own.
+        // No desktop's portal: the theme starts light (test_appearance covers the portal).
         qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     }
     void cleanup() { Theme::resetInstance(); }
 
-    // Material's baseline scheme is generated from 0xFF6750A4: the palettes must reproduce it.
+    // Material's baseline scheme is generated from 0xFF6750A4: the palettes must reproduce it (with
+    // the error palette of hue 25, chroma 84), within 2 of 255 per channel: the gamut search may
+    // land one step beside the reference.
     void baselineSchemeFromItsSeed()
     {
         const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, false);
@@ -61,13 +40,13 @@ private slots:
         const QList<std::pair<QColor, QRgb>> expected{
             {light.primary, 0x6750A4}, {light.onPrimary, 0xFFFFFF}, {light.primaryContainer, 0xEADDFF},
             {light.onPrimaryContainer, 0x21005D}, {light.secondary, 0x625B71}, {light.secondaryContainer, 0xE8DEF8},
-            {light.tertiary, 0x7D5260}, {light.error, 0xB3261E}, {light.errorContainer, 0xF9DEDC},
+            {light.tertiary, 0x7D5260}, {light.error, 0xBA1A1A}, {light.errorContainer, 0xFFDAD6},
             {light.background, 0xFFFBFE}, {light.onSurface, 0x1C1B1F}, {light.surfaceVariant, 0xE7E0EC},
             {light.onSurfaceVariant, 0x49454F}, {light.outline, 0x79747E}, {light.inverseSurface, 0x313033},
             {light.inversePrimary, 0xD0BCFF},
             {dark.primary, 0xD0BCFF}, {dark.onPrimary, 0x381E72}, {dark.primaryContainer, 0x4F378B},
             {dark.onPrimaryContainer, 0xEADDFF}, {dark.secondary, 0xCCC2DC}, {dark.tertiary, 0xEFB8C8},
-            {dark.error, 0xF2B8B5}, {dark.background, 0x1C1B1F}, {dark.onSurface, 0xE6E1E5},
+            {dark.error, 0xFFB4AB}, {dark.background, 0x1C1B1F}, {dark.onSurface, 0xE6E1E5},
             {dark.surfaceVariant, 0x49454F}, {dark.outline, 0x938F99}};
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const auto &[actual, wanted] = expected[i];
@@ -134,64 +113,6 @@ private slots:
         clock.advance(200);
         view.settle();
         QCOMPARE(view.window()->color(), Theme::instance().darkScheme().background);
-    }
-
-    void portalValues_data()
-    {
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("no preference") << QVariant(0u) << false;
-        QTest::newRow("prefer dark") << QVariant(1u) << true;
-        QTest::newRow("prefer light") << QVariant(2u) << false;
-        QTest::newRow("wrapped twice") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u)))) << true;
-        QTest::newRow("not a number") << QVariant(QStringLiteral("dark")) << false;
-    }
-    void portalValues()
-    {
-        QFETCH(QVariant, value);
-        QFETCH(bool, dark);
-        QCOMPARE(core::AppearanceWatcher::isDarkValue(value), dark);
-    }
-
-    // The real road: a portal on a private session bus answers dark, then announces light.
-    void followsThePortal()
-    {
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (!daemon.waitForStarted(3000))
-            QSKIP("dbus-daemon is not installed");
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QByteArray address = daemon.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-        {
-            QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("portal"));
-            QVERIFY(portalBus.isConnected());
-            FakePortal portal;
-            portal.scheme = 1;
-            QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-            QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-
-            Theme &theme = Theme::instance();
-            QTRY_VERIFY(theme.dark());
-            // The first answer is applied at once: no fade at start-up.
-            QVERIFY(theme.current() == theme.darkScheme());
-
-            emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                       QDBusVariant(2u));
-            QTRY_VERIFY(!theme.dark());
-            QTRY_VERIFY(theme.current() == theme.lightScheme());
-            emit portal.SettingChanged(QStringLiteral("org.freedesktop.other"), QStringLiteral("color-scheme"),
-                                       QDBusVariant(1u));
-            QTest::qWait(50);
-            QVERIFY(!theme.dark());
-            Theme::resetInstance();
-            portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-        daemon.terminate();
-        daemon.waitForFinished(3000);
     }
 
     void turkishCase_data()

@@ -6,12 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include "await_task.h"
 #include "barcode_scanner.h"
 #include "frame_sources.h"
+#include "ini_preferences.h"
 #include "temp_backend.h"
 
 using test_support::awaitTask;
@@ -56,7 +56,7 @@ public:
     QString waitFor(const QString &word, int timeoutMs = 30000)
     {
         QString found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const QString &line : std::as_const(m_lines))
                 if (line.startsWith(word + '\t')) {
                     found = line.mid(word.size() + 1);
@@ -116,7 +116,7 @@ class EndToEndQrLoginTest : public QObject
         QObject::connect(&screen, &platform::FrameSource::frameArrived, &screen,
                          [&frame](const QImage &image) { frame = image; });
         awaitTask(screen.start());
-        QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
         screen.stop();
         return frame;
     }
@@ -124,7 +124,7 @@ class EndToEndQrLoginTest : public QObject
     QString sessionIdOnScreen(int timeoutMs = 20000)
     {
         QString sessionId;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const platform::Barcode &code : platform::decodeBarcodes(grabScreen())) {
                 const QJsonObject payload = QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
                 if (payload.value("type").toString() == "auth_request")
@@ -150,8 +150,8 @@ class EndToEndQrLoginTest : public QObject
     // The desktop's stored user record (its preferences), as JSON.
     QJsonObject desktopUserRecord()
     {
-        QSettings preferences(installationDir("desktop") + "/preferences.ini", QSettings::IniFormat);
-        return QJsonDocument::fromJson(preferences.value("user_data").toString().toUtf8()).object();
+        const platform::IniPreferences preferences(installationDir("desktop") + "/preferences.ini");
+        return QJsonDocument::fromJson(preferences.getString("user_data").value_or(QString()).toUtf8()).object();
     }
 
     // Starts the desktop's real host and answers the login code it shows.

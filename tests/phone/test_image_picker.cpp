@@ -191,7 +191,8 @@ private slots:
                                             [&] { return view.window(); });
         QCoro::Task<std::optional<QString>> crop =
             cropper.cropImage(writeQuarters(m_dir->path(), QSize(100, 100)), squareSettings());
-        QTRY_VERIFY(view.click(QStringLiteral("cropCancelButton")));
+        QTRY_VERIFY(view.find(QStringLiteral("cropCancelButton")));
+        QVERIFY(view.click(QStringLiteral("cropCancelButton")));
         QVERIFY(!awaitTask(std::move(crop)).has_value());
     }
 
@@ -203,8 +204,11 @@ private slots:
         QCoro::Task<std::optional<QString>> pick = picker.pickImage(platform::ImageSource::Gallery, {1024, 1024, 80});
         QObject *dialog = view.findObject(QStringLiteral("galleryDialog"));
         QVERIFY(dialog);
-        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(source)));
-        qWarning() << "selected" << dialog->property("selectedFile") << dialog->property("currentFolder");
+        QVERIFY(dialog->setProperty("currentFolder", QUrl::fromLocalFile(m_dir->path())));
+        // The person clicks the file in the dialog's list, then accepts.
+        QVERIFY(view.waitForText(QStringLiteral("source.png")));
+        QVERIFY(view.clickText(QStringLiteral("source.png")));
+        view.settle();
         QMetaObject::invokeMethod(dialog, "accept");
         const std::optional<QString> path = awaitTask(std::move(pick));
         QVERIFY(path.has_value());

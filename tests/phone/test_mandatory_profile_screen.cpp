@@ -93,6 +93,8 @@ class MandatoryProfileScreenTest : public QObject
         QStringList texts;
         for (const core::SnackBar &snackBar : core::OverlayHost::instance().shownSnackBars())
             texts << snackBar.text;
+        for (const core::SnackBar &snackBar : core::OverlayHost::instance().queuedSnackBars())
+            texts << snackBar.text;
         return texts;
     }
 
@@ -357,7 +359,8 @@ private slots:
 
     void viewFormatsAndValidates()
     {
-        QmlViewFixture view;
+        core::Navigator::instance().reset();
+        QmlViewFixture view(QSize(900, 1200));
         QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}})));
         QVERIFY(view.waitForText(QStringLiteral("Profil Bilgileri")));
         QVERIFY(view.findText(QStringLiteral("Toplulukta görünecek kullanıcı adınız")));

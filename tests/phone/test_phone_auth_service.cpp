@@ -228,13 +228,19 @@ private slots:
     void eventsOfARequestEndedByDisposeTouchNothing()
     {
         Recorder caller;
-        QCoro::Task<bool> request = caller.send(service(), localNumber);
-        service().dispose(); // the screen closed while the service still had the request
-        awaitTask(std::move(request));
-        QVERIFY(caller.codeSent.isEmpty());
-        QVERIFY(caller.errors.isEmpty());
+        awaitTask(caller.send(service(), localNumber));
+        service().dispose(); // the screen closed; the request's later events still come
+        m_clock->advance(PhoneAuthService::autoRetrievalTimeoutMs);
+        QCOMPARE(count("⏰ Code auto-retrieval timeout: present"), 0);
         QVERIFY(!service().verificationId());
-        QVERIFY(!service().timeoutArmed());
+        QCOMPARE(caller.timeouts, 0);
+
+        // Without dispose, the same event replaces the stored id.
+        Recorder next;
+        awaitTask(next.send(service(), localNumber));
+        m_clock->advance(PhoneAuthService::autoRetrievalTimeoutMs);
+        QCOMPARE(count("⏰ Code auto-retrieval timeout: present"), 1);
+        QVERIFY(service().verificationId().has_value());
     }
 
     void verifyAfterClearNeedsANewCode()

@@ -271,7 +271,7 @@ private slots:
         QTRY_VERIFY(view.find(QStringLiteral("monthGrid")));
         QObject *picker = view.findObject(QStringLiteral("datePickerDialog"));
         QVERIFY(picker);
-        QVERIFY(view.findText(QStringLiteral("22 Ocak 2000")));
+        QVERIFY(view.waitForText(QStringLiteral("22 Ocak 2000")));
         picker->setProperty("shownYear", 2012);
         picker->setProperty("shownMonth", 0);
         view.settle();

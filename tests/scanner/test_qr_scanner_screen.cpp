@@ -234,7 +234,7 @@ private slots:
         awaitTask(state->_onQRCodeDetected(report));
         QVERIFY(!state->isProcessing());
         QCOMPARE(state->body(), QStringLiteral("scanner"));
-        QVERIFY(log.startingWith(QStringLiteral("📱")).isEmpty());
+        QVERIFY(log.startingWith(QStringLiteral("📱 QR Code scanned: ")).isEmpty());
         QVERIFY(overlays().shownSnackBars().isEmpty());
     }
 
@@ -255,7 +255,7 @@ private slots:
         LogCapture log;
         auto state = startedScanner();
         awaitTask(state->_onQRCodeDetected(captureOf({text})));
-        QCOMPARE(log.startingWith(QStringLiteral("📱")),
+        QCOMPARE(log.startingWith(QStringLiteral("📱 QR Code scanned: ")),
                  QStringList{QStringLiteral("📱 QR Code scanned: ") + logged + QStringLiteral("...")});
         // Not a login code: validation refuses it.
         QCOMPARE(state->body(), QStringLiteral("error"));
@@ -274,7 +274,7 @@ private slots:
         QTRY_VERIFY(overlays().topOverlay());
         scan(*state, QStringLiteral("başka bir kod"));
         QCOMPARE(overlays().overlays().size(), 1);
-        QCOMPARE(log.startingWith(QStringLiteral("📱")).size(), 1);
+        QCOMPARE(log.startingWith(QStringLiteral("📱 QR Code scanned: ")).size(), 1);
         overlays().close(false);
         QTRY_VERIFY(snackTexts().contains(QStringLiteral("QR giriş reddedildi")));
     }
@@ -428,6 +428,7 @@ private slots:
     {
         signIn();
         QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
         QQuickItem *page = view.loadPage(core::Screen::type(QStringLiteral("QRScannerScreen")));
         QVERIFY(page);
         auto *state = view.find<QRScannerScreenState>(QStringLiteral("scannerState"));
@@ -454,8 +455,11 @@ private slots:
         QVERIFY(view.waitForText(QStringLiteral("QR Giriş Onayı")));
         view.pressKey(Qt::Key_Escape);
         QTRY_COMPARE(document(second).value("status").toString(), QStringLiteral("rejected"));
-        // The scanner page is still there.
+        // The scanner page is still there, until "İptal".
         QCOMPARE(core::Navigator::instance().topItem(), page);
+        m_clock->advance(3000);
+        QVERIFY(view.click(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(core::Navigator::instance().topItem() != page);
     }
 
     void anApprovalClosesTheScreen()

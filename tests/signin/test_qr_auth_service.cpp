@@ -238,6 +238,7 @@ private slots:
         QCOMPARE(data.value("approvedAt").value<backend::Timestamp>().toMSecsSinceEpoch(), startMs + 1000);
 
         // Once decided, a request stays decided.
+        m_clock->advance(1000);
         QCOMPARE(failureOf(qr().approveQRAuth(id, userData)), QStringLiteral("Exception: QR onayı başarısız"));
         QCOMPARE(failureOf(qr().rejectQRAuth(id)), QStringLiteral("Exception: QR reddi başarısız"));
     }

@@ -6,6 +6,8 @@
 #include "core/singleton.h"
 #include "main.h"
 #include "qml_view_fixture.h"
+#include "qr_image.h"
+#include "registry.h"
 #include "scheduler.h"
 #include "temp_backend.h"
 
@@ -15,7 +17,10 @@
 class StartupFixture
 {
 public:
-    StartupFixture() : clock(QDateTime::currentDateTime()), backend(std::make_unique<TempBackend>()) {}
+    StartupFixture() : clock(QDateTime::currentDateTime()), backend(std::make_unique<TempBackend>())
+    {
+        platform::provide<platform::QrImage>([] { return std::make_unique<platform::QrcodegenImage>(); });
+    }
     ~StartupFixture()
     {
         view.reset();

@@ -37,9 +37,17 @@ bool inOrder(const QStringList &lines, const QStringList &expected)
     return true;
 }
 
+int countItemsNamed(QQuickItem *item, const QString &objectName)
+{
+    int count = item->objectName() == objectName ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        count += countItemsNamed(child, objectName);
+    return count;
+}
+
 int countQrLoginScreens(QQuickWindow *window)
 {
-    return window ? int(window->contentItem()->findChildren<QRLoginScreenState *>().size()) : 0;
+    return window ? countItemsNamed(window->contentItem(), QStringLiteral("qrLoginScreen")) : 0;
 }
 
 const QString qrTitle = QStringLiteral("Web/Desktop Girişi");

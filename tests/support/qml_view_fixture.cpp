@@ -98,7 +98,7 @@ QQuickItem *QmlViewFixture::loadPage(const core::Screen &screen)
         qWarning("%s", e.what());
         return nullptr;
     }
-    settle();
+    waitForPages();
     return core::Navigator::instance().topItem();
 }
 
@@ -110,8 +110,22 @@ QQuickItem *QmlViewFixture::loadRoute(const QString &name, const QVariant &argum
         qWarning("%s", e.what());
         return nullptr;
     }
-    settle();
+    waitForPages();
     return core::Navigator::instance().topItem();
+}
+
+bool QmlViewFixture::waitForPages(int timeoutMs)
+{
+    settle();
+    auto *stack = find(QStringLiteral("rootStack"));
+    if (!stack)
+        return false;
+    // The view takes no input while a page slides in.
+    return QTest::qWaitFor([&] {
+        settle();
+        return !stack->property("busy").toBool()
+            && stack->property("depth").toInt() == core::Navigator::instance().depth();
+    }, timeoutMs);
 }
 
 QQuickWindow *QmlViewFixture::loadRootWindow()
@@ -137,14 +151,20 @@ QObject *QmlViewFixture::findObject(const QString &objectName) const
 {
     if (!m_window)
         return nullptr;
-    QObject *found = nullptr;
+    // A shown item wins over a hidden one of the same name (a closed dialog awaiting deletion).
+    QObject *first = nullptr;
+    QObject *shown = nullptr;
     QSet<QObject *> seen;
     visit(m_window->contentItem(), seen, [&](QObject *node) {
-        if (node->objectName() == objectName)
-            found = node;
-        return found != nullptr;
+        if (node->objectName() == objectName) {
+            if (!first)
+                first = node;
+            if (auto *item = qobject_cast<QQuickItem *>(node); item && isShown(item))
+                shown = node;
+        }
+        return shown != nullptr;
     });
-    return found;
+    return shown ? shown : first;
 }
 
 bool QmlViewFixture::isShown(QQuickItem *item) const
@@ -208,12 +228,16 @@ void QmlViewFixture::settle()
 
 bool QmlViewFixture::click(const QString &objectName)
 {
-    return click(find(objectName));
+    QQuickItem *item = nullptr;
+    // A dialog fades in: wait for the item as a person would.
+    (void)QTest::qWaitFor([&] { return isShown(item = find(objectName)); }, 1000);
+    return click(item);
 }
 
 bool QmlViewFixture::click(QQuickItem *item, Qt::MouseButton button)
 {
     settle();
+    (void)QTest::qWaitFor([&] { return isShown(item) && item->isEnabled(); }, 1000);
     if (!isShown(item) || !item->isEnabled())
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -229,8 +253,8 @@ bool QmlViewFixture::clickText(const QString &text)
 
 bool QmlViewFixture::typeText(const QString &objectName, const QString &text)
 {
-    auto *item = find(objectName);
-    settle();
+    QQuickItem *item = nullptr;
+    (void)QTest::qWaitFor([&] { return isShown(item = find(objectName)); }, 1000);
     if (!isShown(item))
         return false;
     item->forceActiveFocus(Qt::OtherFocusReason);

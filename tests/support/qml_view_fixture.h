@@ -31,7 +31,7 @@ public:
     QmlViewFixture &operator=(const QmlViewFixture &) = delete;
 
     // Pushes screen as a page (through Navigator) and returns its item, or nullptr when it cannot be
-    // built (the QML errors are printed).
+    // built (the QML errors are printed). Returns once the page has slid in.
     QQuickItem *loadPage(const core::Screen &screen);
     // Opens a named route (through Navigator's table) and returns the page item.
     QQuickItem *loadRoute(const QString &name, const QVariant &arguments = {});
@@ -41,8 +41,8 @@ public:
     QQmlEngine &engine() { return *m_engine; }
     QQuickWindow *window() const { return m_window; }
 
-    // The first item or object (visible or not) with this objectName, in pages, overlays and
-    // popups alike.
+    // The item or object with this objectName, in pages, overlays and popups alike: the first one
+    // shown, else the first one at all.
     QObject *findObject(const QString &objectName) const;
     template<class T = QQuickItem>
     T *find(const QString &objectName) const { return qobject_cast<T *>(findObject(objectName)); }
@@ -54,10 +54,14 @@ public:
 
     // Runs the event loop until a visible item shows text (or timeoutMs of real time passes).
     bool waitForText(const QString &text, int timeoutMs = 3000);
+    // Runs the event loop until the page stack shows Navigator's pages and no transition runs
+    // (the StackView takes no input while it animates).
+    bool waitForPages(int timeoutMs = 3000);
     // Lets pending events, polish and bindings run.
     void settle();
 
-    // Clicks the middle of the item (left button). False when it is missing or not shown.
+    // Clicks the middle of the item (left button), waiting up to a second for it to be shown.
+    // False when it is missing or stays hidden or disabled.
     bool click(const QString &objectName);
     bool click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
     bool clickText(const QString &text);

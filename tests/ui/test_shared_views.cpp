@@ -113,8 +113,8 @@ private slots:
     {
         const QImage logo(core::assetPath(QStringLiteral("images/logo.png")));
         QCOMPARE(logo.size(), QSize(512, 512));
-        QCOMPARE(QColor(logo.pixel(256, 256)).alpha(), 255);
-        QCOMPARE(QColor(logo.pixel(2, 2)).alpha(), 0); // rounded corners
+        QCOMPARE(qAlpha(logo.pixel(256, 256)), 255);
+        QCOMPARE(qAlpha(logo.pixel(2, 2)), 0); // rounded corners
     }
 
     // The splash with Turkish text, drawn: its letters (ü) leave ink where the label is.

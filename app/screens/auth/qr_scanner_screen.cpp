@@ -45,12 +45,25 @@ QString QRScannerScreenState::body() const
     return QStringLiteral("scanner");
 }
 
+bool QRScannerScreenState::isOnTopPage() const
+{
+    QQuickItem *top = core::Navigator::instance().topItem();
+    if (!top)
+        return false;
+    for (QObject *node = parent(); node; node = node->parent()) {
+        auto *item = qobject_cast<QQuickItem *>(node);
+        for (; item; item = item->parentItem())
+            if (item == top)
+                return true;
+    }
+    return false;
+}
+
 void QRScannerScreenState::close()
 {
-    auto &navigator = core::Navigator::instance();
     // Only this screen's own page is closed, never another one that happens to be on top.
-    if (navigator.topItem() && navigator.topItem() == parent())
-        navigator.pop();
+    if (isOnTopPage())
+        core::Navigator::instance().pop();
 }
 
 // ---- permission and start ---------------------------------------------------------------------

@@ -75,6 +75,8 @@ signals:
     void changed();
 
 private:
+    // Whether the navigator's top page is the one showing this state.
+    bool isOnTopPage() const;
     void showErrorView(const QString &message);
     void releaseController();
     void clearProcessingLater();

@@ -1,0 +1,197 @@
+// The rules the hosted backend enforces, for the QR login documents and `admins`, enforced by the
+// store for every caller.
+#include <QtTest>
+
+#include "await_task.h"
+#include "scheduler.h"
+#include "temp_backend.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString sessionId = "0123456789abcdef0123456789abcdef";
+
+} // namespace
+
+class TestAccessRules : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    DocumentReference session() { return m_backend->firestore().collection("qr_sessions").doc(sessionId); }
+
+    QVariantMap pendingSession(const QString &id = sessionId)
+    {
+        const qint64 now = m_clock->nowMs();
+        return {{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
+                {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
+                {"version", "1.0"},          {"createdAt", FieldValue::serverTimestamp()},
+                {"deviceInfo", QVariantMap{{"platform", "macOS"}, {"isWeb", false}}}};
+    }
+    QVariantMap approval(const QString &approvedBy, const QString &userDataUid)
+    {
+        return {{"status", "approved"},
+                {"userData", QVariantMap{{"uid", userDataUid}, {"phoneNumber", "+905551112233"}, {"timestamp", "2025-01-15T12:00:00"}}},
+                {"approvedAt", FieldValue::serverTimestamp()},
+                {"approvedBy", approvedBy}};
+    }
+    QVariantMap rejection()
+    {
+        return {{"status", "rejected"}, {"rejectedAt", FieldValue::serverTimestamp()}, {"rejectionReason", "User rejected"}};
+    }
+    QVariantMap cancellation() { return {{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}; }
+    QString status() { return awaitTask(session().get()).get("status").toString(); }
+
+    // The desktop (signed out) stores a pending session; the phone installation signs in.
+    QString desktopCreatesAndPhoneSignsIn()
+    {
+        awaitTask(session().set(pendingSession()));
+        m_backend->useInstallation("phone");
+        return m_backend->signInWithPhone("+905551112233").uid;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void creationNeedsPendingStatusAndHexId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("pending, 32 hex") << sessionId << "pending" << true;
+        QTest::newRow("approved at creation") << sessionId << "approved" << false;
+        QTest::newRow("no status") << sessionId << "" << false;
+        QTest::newRow("upper-case hex") << "0123456789ABCDEF0123456789ABCDEF" << "pending" << false;
+        QTest::newRow("31 hex") << sessionId.left(31) << "pending" << false;
+        QTest::newRow("not hex") << "0123456789abcdef0123456789abcdeg" << "pending" << false;
+    }
+    void creationNeedsPendingStatusAndHexId()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, status);
+        QFETCH(bool, allowed);
+        QVariantMap data = pendingSession(id);
+        if (status.isEmpty())
+            data.remove("status");
+        else
+            data["status"] = status;
+        const QString failure = failureOf(m_backend->firestore().collection("qr_sessions").doc(id).set(data));
+        QCOMPARE(failure, allowed ? QString() : denied);
+        QCOMPARE(awaitTask(m_backend->firestore().collection("qr_sessions").doc(id).get()).exists(), allowed);
+    }
+
+    void approvalBySignedInApproverOnce()
+    {
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), QString());
+        QCOMPARE(status(), QString("approved"));
+        QCOMPARE(awaitTask(session().get()).get("userData.uid").toString(), uid);
+        // A second approval, or a rejection after it, is refused.
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), denied);
+        QCOMPARE(failureOf(session().update(rejection())), denied);
+        QCOMPARE(status(), QString("approved"));
+    }
+
+    void forgedApprovalsAreRefused_data()
+    {
+        QTest::addColumn<QString>("approvedBy");
+        QTest::addColumn<QString>("userDataUid");
+        QTest::newRow("approvedBy another uid") << "someoneElse0000000000000000" << "";
+        QTest::newRow("userData of another uid") << "" << "someoneElse0000000000000000";
+        QTest::newRow("both another uid") << "someoneElse0000000000000000" << "someoneElse0000000000000000";
+    }
+    void forgedApprovalsAreRefused()
+    {
+        QFETCH(QString, approvedBy);
+        QFETCH(QString, userDataUid);
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        QCOMPARE(failureOf(session().update(approval(approvedBy.isEmpty() ? uid : approvedBy,
+                                                     userDataUid.isEmpty() ? uid : userDataUid))),
+                 denied);
+        QCOMPARE(status(), QString("pending"));
+    }
+
+    void approvalChangesOnlyItsOwnFields()
+    {
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        QVariantMap stretched = approval(uid, uid);
+        stretched["expirationTime"] = m_clock->nowMs() + 86400000;
+        QCOMPARE(failureOf(session().update(stretched)), denied);
+        QCOMPARE(failureOf(session().set(approval(uid, uid))), denied); // a replace drops the request's fields
+    }
+
+    void signedOutCallersCannotApproveOrReject()
+    {
+        awaitTask(session().set(pendingSession()));
+        QCOMPARE(failureOf(session().update(approval("u", "u"))), denied);
+        QCOMPARE(failureOf(session().update(rejection())), denied);
+        QCOMPARE(status(), QString("pending"));
+    }
+
+    void expiryIsJudgedByServerTime()
+    {
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        m_clock->advance(300000); // exactly at expirationTime: still open
+        QCOMPARE(failureOf(session().update(rejection())), QString());
+
+        awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).set(pendingSession()));
+        m_clock->advance(300001);
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), denied);
+        QCOMPARE(failureOf(session().update(rejection())), denied);
+        QCOMPARE(status(), QString("pending"));
+    }
+
+    void rejectionByAnySignedInCaller()
+    {
+        desktopCreatesAndPhoneSignsIn();
+        QCOMPARE(failureOf(session().update(rejection())), QString());
+        QCOMPARE(status(), QString("rejected"));
+    }
+
+    void cancellationStaysWithTheCreatingInstallation()
+    {
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        // The approving installation cannot cancel or delete the desktop's request.
+        QCOMPARE(failureOf(session().update(cancellation())), denied);
+        QCOMPARE(failureOf(session().remove()), denied);
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), QString());
+
+        m_backend->useInstallation("desktop"); // signed out
+        QCOMPARE(failureOf(session().update(cancellation())), QString());
+        const DocumentSnapshot cancelled = awaitTask(session().get());
+        QCOMPARE(cancelled.get("status").toString(), QString("cancelled"));
+        QCOMPARE(cancelled.get("approvedBy").toString(), uid); // the approval's fields stay
+        QVERIFY(cancelled.contains("cancelledAt"));
+        QCOMPARE(failureOf(session().update(QVariantMap{{"status", "pending"}})), denied);
+    }
+
+    void nobodyWritesAdmins()
+    {
+        const QString uid = m_backend->signInWithPhone("+905551112233").uid;
+        DocumentReference admin = m_backend->firestore().collection("admins").doc(uid);
+        QCOMPARE(failureOf(admin.set(QVariantMap{{"isActive", true}})), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc("admins/" + uid + "/notes/n1").set(QVariantMap{{"a", 1}})), denied);
+        awaitTask(m_backend->console().collection("admins").doc(uid).set(QVariantMap{{"isActive", true}}));
+        QCOMPARE(failureOf(admin.update(QVariantMap{{"isActive", false}})), denied);
+        QCOMPARE(failureOf(admin.remove()), denied);
+        QCOMPARE(awaitTask(admin.get()).get("isActive"), QVariant(true)); // reading stays open
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessRules)
+#include "test_access_rules.moc"

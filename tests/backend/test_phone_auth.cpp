@@ -1,0 +1,266 @@
+// Phone authentication: codes through the SMS outbox, sign-in, the signed-in user per
+// installation, reload and the authentication-state stream.
+#include <QtTest>
+
+#include "await_task.h"
+#include "folders.h"
+#include "scheduler.h"
+#include "temp_backend.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+const QString phone = "+905551112233";
+
+struct Verification
+{
+    QString verificationId;
+    std::optional<int> resendToken;
+    QStringList events;
+    QString failureCode;
+};
+
+} // namespace
+
+class TestPhoneAuth : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    Auth &auth() { return m_backend->auth(); }
+
+    Verification requestCode(const QString &number = phone, std::optional<int> resendToken = {}, qint64 timeoutMs = 60000)
+    {
+        auto verification = std::make_shared<Verification>();
+        PhoneVerificationCallbacks callbacks;
+        callbacks.context = this;
+        callbacks.codeSent = [verification](const QString &id, std::optional<int> token) {
+            verification->verificationId = id;
+            verification->resendToken = token;
+            verification->events << "codeSent";
+        };
+        callbacks.codeAutoRetrievalTimeout = [verification](const QString &id) { verification->events << "timeout " + id; };
+        callbacks.verificationFailed = [verification](const AuthFailure &failure) {
+            verification->failureCode = failure.code();
+            verification->events << "failed";
+        };
+        awaitTask(auth().verifyPhoneNumber(number, callbacks, timeoutMs, resendToken));
+        m_lastVerification = verification;
+        return *verification;
+    }
+    std::shared_ptr<Verification> m_lastVerification;
+
+    QString signInFailure(const QString &verificationId, const QString &code)
+    {
+        return failureOf(auth().signInWithCredential(PhoneAuthProvider::credential(verificationId, code)));
+    }
+    static QString wrong(const QString &code) { return code == "000000" ? "111111" : "000000"; }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void codeGoesToAnOwnerOnlyOutbox()
+    {
+        const Verification sent = requestCode();
+        QCOMPARE(sent.events, QStringList{"codeSent"});
+        QVERIFY(sent.resendToken && *sent.resendToken > 0);
+        QVERIFY(!sent.verificationId.isEmpty());
+        const QString code = m_backend->latestSmsCode(phone);
+        QVERIFY(QRegularExpression("^[0-9]{6}$").match(code).hasMatch());
+        QCOMPARE(QFile::permissions(platform::folders::smsOutboxFile()),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // The store keeps only a salted hash of the code.
+        QFile store(platform::folders::backendDatabaseFile());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QVERIFY(!store.readAll().contains(sent.verificationId.toUtf8() + code.toUtf8()));
+    }
+
+    void malformedNumbersFailVerification_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("no plus") << "905551112233";
+        QTest::newRow("blank inside") << "+90 555 111 22 33";
+        QTest::newRow("too short") << "+9055";
+        QTest::newRow("letters") << "+90555abc2233";
+        QTest::newRow("empty") << "";
+        QTest::newRow("leading zero country") << "+05551112233";
+    }
+    void malformedNumbersFailVerification()
+    {
+        QFETCH(QString, number);
+        const Verification result = requestCode(number);
+        QCOMPARE(result.events, QStringList{"failed"});
+        QCOMPARE(result.failureCode, QString("invalid-phone-number"));
+        QVERIFY(m_backend->latestSmsCode(number).isEmpty());
+    }
+
+    void autoRetrievalTimesOutOnTheScheduler()
+    {
+        const Verification sent = requestCode(phone, {}, 60000);
+        m_clock->advance(59999);
+        QCOMPARE(m_lastVerification->events, QStringList{"codeSent"});
+        m_clock->advance(1);
+        QCOMPARE(m_lastVerification->events, (QStringList{"codeSent", "timeout " + sent.verificationId}));
+    }
+
+    void firstSignInCreatesTheUserAndLaterOnesFindIt()
+    {
+        m_clock->setNow(QDateTime(QDate(2025, 1, 15), QTime(12, 0)));
+        Verification sent = requestCode();
+        const UserCredential first = awaitTask(
+            auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
+        QVERIFY(first.additionalUserInfo.isNewUser);
+        QVERIFY(QRegularExpression("^[A-Za-z0-9]{28}$").match(first.user.uid).hasMatch());
+        QCOMPARE(first.user.phoneNumber, std::optional<QString>(phone));
+        QCOMPARE(first.user.email, std::nullopt);
+        QVERIFY(!first.user.emailVerified);
+        QCOMPARE(first.user.metadata.creationTime, std::optional(m_clock->now()));
+        QCOMPARE(auth().currentUser()->uid, first.user.uid);
+        QVERIFY(!awaitTask(m_backend->firestore().collection("users").doc(first.user.uid).get()).exists());
+
+        m_clock->advance(3600000);
+        sent = requestCode();
+        const UserCredential second = awaitTask(
+            auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
+        QVERIFY(!second.additionalUserInfo.isNewUser);
+        QCOMPARE(second.user.uid, first.user.uid);
+        QCOMPARE(second.user.metadata.creationTime, first.user.metadata.creationTime);
+        QCOMPARE(second.user.metadata.lastSignInTime, std::optional(m_clock->now()));
+    }
+
+    void wrongExpiredAndReusedCodes()
+    {
+        Verification sent = requestCode();
+        QString code = m_backend->latestSmsCode(phone);
+        QCOMPARE(signInFailure(sent.verificationId, wrong(code)),
+                 QString("[firebase_auth/invalid-verification-code] The verification code from SMS/TOTP is invalid. "
+                         "Please check and enter the correct verification code again."));
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(signInFailure(sent.verificationId, code), QString()); // a wrong try does not spend the code
+        QVERIFY(signInFailure(sent.verificationId, code).startsWith("[firebase_auth/session-expired]")); // single use
+
+        sent = requestCode();
+        code = m_backend->latestSmsCode(phone);
+        m_clock->advance(5 * 60 * 1000 + 1);
+        QVERIFY(signInFailure(sent.verificationId, code).startsWith("[firebase_auth/session-expired]"));
+
+        sent = requestCode();
+        m_clock->advance(5 * 60 * 1000); // still valid at the last millisecond
+        QCOMPARE(signInFailure(sent.verificationId, m_backend->latestSmsCode(phone)), QString());
+    }
+
+    void tooManyWrongTriesBlockTheCode()
+    {
+        const Verification sent = requestCode();
+        const QString code = m_backend->latestSmsCode(phone);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(signInFailure(sent.verificationId, wrong(code)).startsWith("[firebase_auth/invalid-verification-code]"));
+        QVERIFY(signInFailure(sent.verificationId, code).startsWith("[firebase_auth/too-many-requests]"));
+        QVERIFY(!auth().currentUser());
+    }
+
+    void malformedCredentials_data()
+    {
+        QTest::addColumn<QString>("verificationId");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("errorCode");
+        QTest::newRow("unknown id") << "nope" << "123456" << "invalid-verification-id";
+        QTest::newRow("quote in id") << "x' OR '1'='1" << "123456" << "invalid-verification-id";
+        QTest::newRow("empty id") << "" << "123456" << "missing-verification-id";
+        QTest::newRow("empty code") << "id" << "" << "missing-verification-code";
+    }
+    void malformedCredentials()
+    {
+        QFETCH(QString, verificationId);
+        QFETCH(QString, code);
+        QFETCH(QString, errorCode);
+        requestCode();
+        try {
+            awaitTask(auth().signInWithCredential(PhoneAuthProvider::credential(verificationId, code)));
+            QFAIL("expected a failure");
+        } catch (const AuthFailure &failure) {
+            QCOMPARE(failure.code(), errorCode);
+        }
+    }
+
+    void resendReplacesTheEarlierCode()
+    {
+        const Verification first = requestCode();
+        const QString firstCode = m_backend->latestSmsCode(phone);
+        const Verification second = requestCode(phone, first.resendToken);
+        QVERIFY(second.verificationId != first.verificationId);
+        QVERIFY(signInFailure(first.verificationId, firstCode).startsWith("[firebase_auth/session-expired]"));
+        QCOMPARE(signInFailure(second.verificationId, m_backend->latestSmsCode(phone)), QString());
+    }
+
+    void signedInUserIsKeptPerInstallation()
+    {
+        const User user = m_backend->signInWithPhone(phone);
+        QCOMPARE(QFile::permissions(platform::folders::signedInUserFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_backend->useInstallation("desktop"); // the same installation, started again
+        QVERIFY(auth().currentUser());
+        QCOMPARE(auth().currentUser()->uid, user.uid);
+        QCOMPARE(auth().currentUser()->phoneNumber, std::optional<QString>(phone));
+        m_backend->useInstallation("other");
+        QVERIFY(!auth().currentUser());
+        m_backend->useInstallation("desktop");
+        awaitTask(auth().signOut());
+        m_backend->useInstallation("desktop");
+        QVERIFY(!auth().currentUser());
+    }
+
+    void reloadFailsForDeletedOrDisabledUsers()
+    {
+        QCOMPARE(failureOf(auth().reload()), QString("[firebase_auth/no-current-user] No user currently signed in."));
+        const User user = m_backend->signInWithPhone(phone);
+        QCOMPARE(failureOf(auth().reload()), QString());
+        awaitTask(auth().operatorSetUserDisabled(user.uid, true));
+        QVERIFY(failureOf(auth().reload()).startsWith("[firebase_auth/user-disabled]"));
+        const Verification sent = requestCode();
+        QVERIFY(signInFailure(sent.verificationId, m_backend->latestSmsCode(phone)).startsWith("[firebase_auth/user-disabled]"));
+        awaitTask(auth().operatorDeleteUser(user.uid));
+        QVERIFY(failureOf(auth().reload()).startsWith("[firebase_auth/user-not-found]"));
+    }
+
+    void authStateStreamGivesCurrentStateThenSignInsAndOuts()
+    {
+        QStringList events;
+        auto record = [&](const std::optional<User> &user) { events << (user ? user->uid : QString("none")); };
+        ListenerRegistration sub = auth().authStateChanges(this, record);
+        QVERIFY(events.isEmpty()); // the current state comes on the next turn of the event loop
+        QTRY_COMPARE(events, QStringList{"none"});
+
+        const User user = m_backend->signInWithPhone(phone);
+        QCOMPARE(events, (QStringList{"none", user.uid}));
+        awaitTask(auth().reload());
+        QCOMPARE(events.size(), 2); // a reload is no sign-in
+        ListenerRegistration late = auth().authStateChanges(this, [&](const std::optional<User> &u) { events << "late " + u->uid; });
+        QTRY_COMPARE(events.last(), "late " + user.uid);
+        late.remove();
+
+        awaitTask(auth().signOut());
+        QCOMPARE(events, (QStringList{"none", user.uid, "late " + user.uid, "none"}));
+        sub.remove();
+        m_backend->signInWithPhone(phone);
+        QTest::qWait(10);
+        QCOMPARE(events.size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhoneAuth)
+#include "test_phone_auth.moc"

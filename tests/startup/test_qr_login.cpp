@@ -1,0 +1,271 @@
+#include <QProcess>
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "firestore.h"
+#include "log_capture.h"
+#include "qr_decode.h"
+#include "registry.h"
+#include "screens/auth/qr_login_screen.h"
+#include "services/qr_auth_service.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+const QStringList payloadKeys = {"sessionId", "timestamp", "expirationTime", "platform", "status", "type", "version"};
+
+QVariantMap document(const QString &sessionId)
+{
+    return awaitTask(backend::Firestore::instance().doc("qr_sessions/" + sessionId).get()).data();
+}
+
+QString status(const QString &sessionId) { return document(sessionId).value("status").toString(); }
+
+} // namespace
+
+// The desktop's QR login screen on a real backend: the code it shows, its countdown, new codes,
+// and the decisions an approving device writes.
+class TestQrLogin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    QRLoginScreenState *state = nullptr;
+
+    // Opens the screen and waits for its first code.
+    bool openScreen()
+    {
+        app->ui();
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("QRLoginScreen"));
+        state = page ? page->findChild<QRLoginScreenState *>() : nullptr;
+        return state && app->pumpUntil([&] { return state->hasCode() && !state->isLoading(); });
+    }
+
+    QString statusLine() const { return state->statusMessage(); }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        app::prepareRootView();
+    }
+    void cleanup()
+    {
+        state = nullptr;
+        app.reset();
+        platform::resetRegistry();
+    }
+
+    void showsTheStoredPayloadAsQrCode()
+    {
+        QVERIFY(openScreen());
+        QVERIFY(app->ui().findText("Süre: 5:00"));
+        QVERIFY(app->ui().findText("QR kodu telefonunuzla tarayın"));
+        QVERIFY(app->ui().findText("QR kodu mobil uygulama ile tarayın"));
+
+        const QVariantMap stored = document(state->sessionId());
+        QCOMPARE(stored.value("status").toString(), QStringLiteral("pending"));
+        QRLoginPayload payload;
+        for (const QString &key : payloadKeys)
+            payload.insert(key, stored.value(key));
+        const DecodedQr decoded = decodeQr(app->ui().grab());
+        QCOMPARE(decoded.text, QRAuthService::payloadText(payload));
+        QCOMPARE(decoded.text, state->qrData());
+        QCOMPARE(decoded.level, QStringLiteral("L"));
+
+        app->clock.advance(1000);
+        QVERIFY(app->ui().waitForText("Süre: 4:59"));
+        QVERIFY(app->ui().findText("Mobil cihazınız yoksa telefonunuzdan " + QRLoginScreenState::serviceWebAddress()
+                                   + "'u ziyaret edin"));
+        QVERIFY(app->ui().findText("\"QR Kod Tarayıcı\" butonuna basın"));
+    }
+
+    void countdownEndCancelsTheCode()
+    {
+        QVERIFY(openScreen());
+        const QString sessionId = state->sessionId();
+        app->clock.advance(60000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("4:00"));
+        app->clock.advance(239000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("0:01"));
+        QVERIFY(!state->isExpired());
+
+        app->clock.advance(1000); // the 300th tick
+        QVERIFY(state->isExpired());
+        QCOMPARE(state->timeRemaining(), QStringLiteral("0:00"));
+        QVERIFY(app->ui().waitForText("Süresi Doldu"));
+        QVERIFY(app->ui().findText("QR kod süresi doldu"));
+        QVERIFY(app->ui().findText("Yeni QR Kod Oluştur"));
+        // The cancellation comes back through the listener.
+        const bool cancelled = app->pumpUntil([&] { return statusLine() == QLatin1String("QR oturumu iptal edildi. Yeni QR kod oluşturun."); });
+        qWarning() << "DEBUG status" << statusLine() << status(sessionId);
+        QVERIFY(cancelled);
+        QCOMPARE(status(sessionId), QStringLiteral("cancelled"));
+        // The countdown is over: no tick changes anything any more.
+        app->clock.advance(5000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("0:00"));
+    }
+
+    void newCodeCancelsThePreviousOne()
+    {
+        QVERIFY(openScreen());
+        const QString first = state->sessionId();
+        app->clock.advance(10000);
+        QVERIFY(app->ui().click("refreshButton"));
+        QVERIFY(app->pumpUntil([&] { return state->hasCode() && !state->isLoading() && state->sessionId() != first; }));
+        QCOMPARE(status(first), QStringLiteral("cancelled"));
+        QCOMPARE(status(state->sessionId()), QStringLiteral("pending"));
+        QVERIFY(!state->isExpired());
+        QCOMPARE(statusLine(), QStringLiteral("QR kodu mobil uygulama ile tarayın"));
+        // Its own cancellation of the old document never reaches the new code.
+        app->ui().settle();
+        QVERIFY(!state->isExpired());
+        // The new countdown starts from five minutes; the text follows at its first tick.
+        app->clock.advance(1000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("4:59"));
+    }
+
+    void lateApprovalAfterRejectionIsIgnored()
+    {
+        QVERIFY(openScreen());
+        const QString sessionId = state->sessionId();
+        backend::Firestore &console = app->backend->console();
+        awaitTask(console.doc("qr_sessions/" + sessionId).update({{"status", "rejected"}}));
+        QVERIFY(app->pumpUntil([&] { return state->isExpired(); }));
+        QCOMPARE(statusLine(), QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun."));
+
+        // The countdown goes on after a rejection.
+        app->clock.advance(1000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("4:59"));
+
+        awaitTask(console.doc("qr_sessions/" + sessionId)
+                      .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "intruder"}}}}));
+        QTest::qWait(100);
+        app->ui().settle();
+        QVERIFY(!UserService::instance().userData());
+        QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
+        QCOMPARE(statusLine(), QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun."));
+    }
+
+    void approvalBySignedInDeviceSignsTheDesktopIn()
+    {
+        // An earlier record's other keys do not survive the approval.
+        awaitTask(UserService::instance().saveUserData(UserProfileRecord{{"bio", "eski"}, {"firstName", "Eski"}}));
+        QVERIFY(openScreen());
+        core::Navigator::instance().push(core::Screen::type("MarketplaceScreen"));
+        core::Navigator::instance().pushReplacement(core::Screen::type("QRLoginScreen"));
+        QVERIFY(app->pumpUntil([&] {
+            auto *top = core::Navigator::instance().topItem();
+            state = top ? top->findChild<QRLoginScreenState *>() : nullptr;
+            return state && state->hasCode() && !state->isLoading();
+        }));
+        QCOMPARE(core::Navigator::instance().depth(), 2);
+
+        QProcess approver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
+        environment.insert("TOLVIX_INSTALLATION_DIR", app->backend->rootDir() + "/installations/phone");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        approver.setProcessEnvironment(environment);
+        approver.start(QStringLiteral(QR_TEST_APPROVER_PATH),
+                       {state->sessionId(), "+905551112233", "Ayşe", "Kaya", "ayse"});
+        QVERIFY(approver.waitForFinished(20000));
+        QCOMPARE(approver.exitCode(), 0);
+        const QString uid = QString::fromUtf8(approver.readAllStandardOutput()).trimmed();
+
+        QVERIFY(app->pumpUntil([] { return core::Navigator::instance().top()->screen.name() == "MainScreen"; }, 5000));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        const auto record = UserService::instance().userData();
+        QVERIFY(record);
+        QCOMPARE(record->keys(), QStringList({"firstName", "lastName", "username", "phoneNumber", "email", "uid",
+                                              "joinDate", "isProfileComplete", "loginMethod"}));
+        QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ayşe"));
+        QCOMPARE(record->value("uid").toString(), uid);
+        QVERIFY(record->value("email").isNull());
+        QCOMPARE(record->value("isProfileComplete").toBool(), true);
+        QCOMPARE(record->value("loginMethod").toString(), QStringLiteral("qr_auth"));
+        QCOMPARE(record->value("joinDate").toString(), isoLocalText(app->clock.now()));
+    }
+
+    // A screen closed while its request is being stored starts nothing and cancels the request.
+    void closedDuringGenerationCancelsItsRequest()
+    {
+        core::Navigator &navigator = core::Navigator::instance();
+        app->ui();
+        navigator.push(core::Screen::type("QRLoginScreen"));
+        navigator.pushReplacement(core::Screen::type("MarketplaceScreen"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int timersBefore = app->clock.pendingCount();
+        QVERIFY(app->pumpUntil([] { return !QRAuthService::instance().currentSessionId().has_value(); }));
+        const QList<backend::DocumentSnapshot> stored =
+            awaitTask(backend::Firestore::instance().collection("qr_sessions").get()).docs();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().data().value("status").toString(), QStringLiteral("cancelled"));
+        QVERIFY(app->clock.pendingCount() <= timersBefore);
+    }
+
+    void approvedUserData_data()
+    {
+        QTest::addColumn<QVariant>("userData");
+        QTest::addColumn<QString>("failure");
+        const QString long256(256, 'a');
+        QTest::newRow("full") << QVariant(QVariantMap{{"uid", "u"}, {"firstName", "A"}, {"lastName", "B"},
+                                                     {"username", "ab"}, {"phoneNumber", "+90"}, {"email", "a@b.c"}})
+                              << QString();
+        QTest::newRow("missing and null entries") << QVariant(QVariantMap{{"uid", "u"}, {"email", QVariant::fromValue(nullptr)}})
+                                                  << QString();
+        QTest::newRow("256 characters") << QVariant(QVariantMap{{"firstName", long256}}) << QString();
+        QTest::newRow("257 characters") << QVariant(QVariantMap{{"firstName", long256 + "a"}})
+                                        << "Exception: Geçersiz kullanıcı bilgisi: firstName";
+        QTest::newRow("number") << QVariant(QVariantMap{{"phoneNumber", 905551112233LL}})
+                                << "Exception: Geçersiz kullanıcı bilgisi: phoneNumber";
+        QTest::newRow("map") << QVariant(QVariantMap{{"uid", QVariantMap{{"x", 1}}}})
+                             << "Exception: Geçersiz kullanıcı bilgisi: uid";
+        QTest::newRow("not a map") << QVariant(QStringLiteral("user")) << "Exception: Onay kullanıcı bilgisi içermiyor";
+        QTest::newRow("absent") << QVariant() << "Exception: Onay kullanıcı bilgisi içermiyor";
+    }
+    void approvedUserData()
+    {
+        QFETCH(QVariant, userData);
+        QFETCH(QString, failure);
+        const QDateTime at(QDate(2025, 3, 1), QTime(9, 30));
+        try {
+            const UserProfileRecord record = QRLoginScreenState::userRecordFromApproval(userData, at);
+            QVERIFY2(failure.isEmpty(), "no failure");
+            QCOMPARE(record.size(), 9);
+            const QVariantMap given = userData.toMap();
+            for (const QString &key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
+                if (given.value(key).typeId() == QMetaType::QString)
+                    QCOMPARE(record.value(key), given.value(key));
+                else
+                    QVERIFY(record.value(key).isNull());
+            }
+            QCOMPARE(record.value("joinDate").toString(), QStringLiteral("2025-03-01T09:30:00.000"));
+        } catch (const Failure &caught) {
+            QCOMPARE(caught.toString(), failure);
+        }
+    }
+
+    // An approval that arrives after the stored data is unusable leaves the screen as it was.
+    void unusableApprovalShowsTheFailure()
+    {
+        QVERIFY(openScreen());
+        // The rules let only a signed-in approver write; the console stands in for a broken one.
+        awaitTask(app->backend->console()
+                      .doc("qr_sessions/" + state->sessionId())
+                      .update({{"status", "approved"}, {"userData", "nobody"}}));
+        QVERIFY(app->pumpUntil([&] { return statusLine().startsWith("Giriş işlemi başarısız: "); }));
+        QCOMPARE(statusLine(), QStringLiteral("Giriş işlemi başarısız: Exception: Onay kullanıcı bilgisi içermiyor"));
+        QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
+        QVERIFY(!UserService::instance().userData());
+        app->clock.advance(1000);
+        QCOMPARE(state->timeRemaining(), QStringLiteral("4:59"));
+    }
+};
+
+QTEST_MAIN(TestQrLogin)
+#include "test_qr_login.moc"
