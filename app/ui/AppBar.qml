@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Tolvix
 
 // A page's top bar: in the light theme flat with a centred title, in the dark theme the default

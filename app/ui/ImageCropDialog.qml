@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
 
@@ -37,6 +38,7 @@ Popup {
     padding: 0
     modal: true
     closePolicy: Popup.CloseOnEscape
+    Material.theme: Material.Dark
     // It covers the window: no fade in or out.
     enter: null
     exit: null

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
+#include <ctime>
 
 #include "await_task.h"
 #include "temp_backend.h"
@@ -54,11 +54,12 @@ Spread spread(std::vector<double> values)
     return {at(0.5), at(0.95), values.back()};
 }
 
+// The process's CPU time, exactly (rusage counts whole scheduler ticks).
 double cpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return time.tv_sec + time.tv_nsec / 1e9;
 }
 
 void waitReal(int ms)
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
         const double cpuBefore = cpuSeconds();
         QElapsedTimer idle;
         idle.start();
-        waitReal(5000);
+        waitReal(10000);
         return (cpuSeconds() - cpuBefore) / (idle.nsecsElapsed() / 1e9) * 100;
     };
     const double listening = idleShare();

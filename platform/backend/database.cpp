@@ -9,8 +9,8 @@
 #include "scheduler.h"
 #include "secure_random.h"
 
-// Every awaited future or task is made in a statement of its own before the co_await: GCC 12
-// destroys temporaries of a co_await full-expression twice.
+// Every job future is made in a statement of its own before the co_await: GCC 12 destroys the
+// captures of a lambda created inside a co_await expression twice.
 namespace backend::detail {
 
 struct SnapshotHub::Listener
@@ -163,8 +163,10 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
         QFuture<DocumentRead> pending =
             store->run<DocumentRead>([segments](DocumentStore &documents) { return documents.read(segments); });
         const DocumentRead read = co_await pending;
+        // The read may already be done when awaited: the first snapshot still never arrives inside
+        // snapshots() itself, before the caller holds its registration.
         if (hub)
-            hub->deliver(id, read);
+            QMetaObject::invokeMethod(hub, [hub, id, read] { if (hub) hub->deliver(id, read); }, Qt::QueuedConnection);
     } catch (const BackendFailure &failure) {
         if (hub)
             hub->failLater(id, failure);

@@ -14,7 +14,7 @@ namespace backend::detail {
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
-constexpr int pollIntervalMs = 75;
+constexpr int pollIntervalMs = 100;
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS documents ("

@@ -384,7 +384,13 @@ private slots:
     {
         QList<DocumentSnapshot> seen;
         DocumentReference ref = db().doc("qr_sessions/0123456789abcdef0123456789abcdef");
+        for (int i = 0; i < 20; ++i) { // the first snapshot never arrives inside snapshots() itself
+            int early = 0;
+            ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++early; });
+            QCOMPARE(early, 0);
+        }
         ListenerRegistration sub = ref.snapshots(this, [&](const DocumentSnapshot &snapshot) { seen << snapshot; });
+        QCOMPARE(seen.size(), 0);
         QTRY_COMPARE(seen.size(), 1);
         QVERIFY(!seen[0].exists());
 

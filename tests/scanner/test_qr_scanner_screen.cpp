@@ -242,9 +242,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
-        const QString sixty = QString(50, QLatin1Char('a')) + QStringLiteral("bbbbbbbbbb");
-        QTest::newRow("longer than 50") << sixty << QString(50, QLatin1Char('a'));
+        const QString sixty = QString(50, QLatin1Char('x')) + QStringLiteral("yyyyyyyyyy");
+        QTest::newRow("longer than 50") << sixty << QString(50, QLatin1Char('x'));
         QTest::newRow("shorter than 50") << QStringLiteral("kısa") << QStringLiteral("kısa");
+        QTest::newRow("a session id keeps only its first 8 characters")
+            << QStringLiteral("{\"sessionId\":\"985476a0ad0edcd5a2cc402d93205369\",\"timestamp\":1}")
+            << QStringLiteral("{\"sessionId\":\"985476a0************************\",\"t");
         QTest::newRow("emoji is never split") << QString(49, QLatin1Char('x')) + QStringLiteral("😀😀")
                                               << QString(49, QLatin1Char('x')) + QStringLiteral("😀");
     }

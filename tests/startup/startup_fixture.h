@@ -31,7 +31,7 @@ public:
     QmlViewFixture &ui()
     {
         if (!view)
-            view = std::make_unique<QmlViewFixture>();
+            view = std::make_unique<QmlViewFixture>(QSize(1100, 1300));
         return *view;
     }
 
@@ -48,10 +48,17 @@ public:
     template<class Done>
     bool pumpUntil(Done done, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > timeoutMs)
+                return false;
             clock.runDue();
-            return done();
-        }, timeoutMs);
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
     }
 
     QString topScreen() const

@@ -101,9 +101,7 @@ private slots:
         QVERIFY(app->ui().findText("QR kod süresi doldu"));
         QVERIFY(app->ui().findText("Yeni QR Kod Oluştur"));
         // The cancellation comes back through the listener.
-        const bool cancelled = app->pumpUntil([&] { return statusLine() == QLatin1String("QR oturumu iptal edildi. Yeni QR kod oluşturun."); });
-        qWarning() << "DEBUG status" << statusLine() << status(sessionId);
-        QVERIFY(cancelled);
+        QVERIFY(app->pumpUntil([&] { return statusLine() == QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun."); }));
         QCOMPARE(status(sessionId), QStringLiteral("cancelled"));
         // The countdown is over: no tick changes anything any more.
         app->clock.advance(5000);
@@ -194,18 +192,16 @@ private slots:
     // A screen closed while its request is being stored starts nothing and cancels the request.
     void closedDuringGenerationCancelsItsRequest()
     {
-        core::Navigator &navigator = core::Navigator::instance();
-        app->ui();
-        navigator.push(core::Screen::type("QRLoginScreen"));
-        navigator.pushReplacement(core::Screen::type("MarketplaceScreen"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const int timersBefore = app->clock.pendingCount();
+        auto *closing = new QRLoginScreenState;
+        closing->checkPlatform();
+        QVERIFY(closing->isLoading());
+        delete closing;
         QVERIFY(app->pumpUntil([] { return !QRAuthService::instance().currentSessionId().has_value(); }));
         const QList<backend::DocumentSnapshot> stored =
             awaitTask(backend::Firestore::instance().collection("qr_sessions").get()).docs();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().data().value("status").toString(), QStringLiteral("cancelled"));
-        QVERIFY(app->clock.pendingCount() <= timersBefore);
+        QCOMPARE(app->clock.pendingCount(), 0);
     }
 
     void approvedUserData_data()

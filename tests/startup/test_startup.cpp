@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QCOMPARE(app.topScreen(), QStringLiteral("QRLoginScreen"));
         QCOMPARE(countQrLoginScreens(app.ui().window()), 1);
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
     // A desktop signed in through a QR login has a user record but no authentication user.
@@ -124,6 +125,7 @@ private slots:
         QVERIFY(log.contains("📱 UserService.isLoggedIn: true"));
         QVERIFY(log.contains("🔐 SessionManager.isLoggedIn: false"));
         QVERIFY(log.contains("✅ Combined auth status: false"));
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
     void failingAutoLoginShowsLogin()
@@ -146,6 +148,7 @@ private slots:
             "❌ Auto-login failed - showing login screen",
         }));
         QVERIFY(!log.contains("📱 UserService.isLoggedIn: true"));
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
     void failingBackendStillReachesLogin()

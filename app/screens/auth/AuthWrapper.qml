@@ -7,20 +7,20 @@ Item {
     id: wrapper
     objectName: "authWrapper"
 
-    AuthWrapperState { id: state }
+    AuthWrapperState { id: wrapperState }
 
-    PopScope.canPop: state.isLoading || !state.isAuthenticated
-    PopScope.onPopRefused: state.onPopRefused()
+    PopScope.canPop: wrapperState.isLoading || !wrapperState.isAuthenticated
+    PopScope.onPopRefused: wrapperState.onPopRefused()
 
     SplashView {
         anchors.fill: parent
-        visible: state.isLoading
+        visible: wrapperState.isLoading
     }
 
     Loader {
         objectName: "authWrapperContent"
         anchors.fill: parent
-        active: !state.isLoading
-        source: state.isAuthenticated ? "../home/MainScreen.qml" : "LoginScreen.qml"
+        active: !wrapperState.isLoading
+        source: wrapperState.isAuthenticated ? "../home/MainScreen.qml" : "LoginScreen.qml"
     }
 }

@@ -8,8 +8,8 @@ Rectangle {
     objectName: "loginScreen"
     color: Theme.surface
 
-    LoginScreenState { id: state }
-    Component.onCompleted: state.onBuilt(screen)
+    LoginScreenState { id: loginState }
+    Component.onCompleted: loginState.onBuilt(screen)
 
     Flickable {
         anchors.fill: parent

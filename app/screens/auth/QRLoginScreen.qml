@@ -10,8 +10,8 @@ Rectangle {
     objectName: "qrLoginScreen"
     color: Theme.surface
 
-    QRLoginScreenState { id: state }
-    Component.onCompleted: state.checkPlatform()
+    QRLoginScreenState { id: qrState }
+    Component.onCompleted: qrState.checkPlatform()
 
     AppBar {
         id: appBar
@@ -30,7 +30,7 @@ Rectangle {
         anchors.verticalCenter: appBar.verticalCenter
         z: 1
         contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onSurface }
-        onClicked: state.goBack()
+        onClicked: qrState.goBack()
     }
 
     Flickable {
@@ -126,17 +126,17 @@ Rectangle {
 
                         ProgressIndicator {
                             anchors.centerIn: parent
-                            visible: state.isLoading
+                            visible: qrState.isLoading
                         }
                         Rectangle {
                             objectName: "qrPlaceholder"
                             anchors.fill: parent
-                            visible: !state.isLoading && (!state.hasCode || state.isExpired)
+                            visible: !qrState.isLoading && (!qrState.hasCode || qrState.isExpired)
                             radius: 12
                             color: "#EEEEEE"
                             MaterialIcon {
                                 anchors.centerIn: parent
-                                name: state.isExpired ? "refresh" : "qr_code"
+                                name: qrState.isExpired ? "refresh" : "qr_code"
                                 size: 80
                                 color: Theme.grey
                             }
@@ -144,20 +144,20 @@ Rectangle {
                         QrCode {
                             objectName: "qrCode"
                             anchors.fill: parent
-                            visible: !state.isLoading && state.hasCode && !state.isExpired
-                            text: state.qrData
+                            visible: !qrState.isLoading && qrState.hasCode && !qrState.isExpired
+                            text: qrState.qrData
                             quietMargin: 10
                         }
                     }
                     Label {
                         objectName: "qrCaption"
                         Layout.alignment: Qt.AlignHCenter
-                        text: state.isLoading ? "QR kod oluşturuluyor..."
-                            : (!state.hasCode || state.isExpired)
-                              ? (state.isExpired ? "QR kod süresi doldu" : "QR kod hazırlanıyor...")
+                        text: qrState.isLoading ? "QR kod oluşturuluyor..."
+                            : (!qrState.hasCode || qrState.isExpired)
+                              ? (qrState.isExpired ? "QR kod süresi doldu" : "QR kod hazırlanıyor...")
                               : "QR kodu telefonunuzla tarayın"
                         font.pixelSize: 14
-                        color: state.isLoading ? "#424242" : Theme.grey
+                        color: qrState.isLoading ? "#424242" : Theme.grey
                     }
                 }
             }
@@ -168,7 +168,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: statusColumn.implicitHeight + 32
                 radius: 12
-                color: state.isExpired ? Theme.errorContainer : Theme.surfaceVariant
+                color: qrState.isExpired ? Theme.errorContainer : Theme.surfaceVariant
 
                 ColumnLayout {
                     id: statusColumn
@@ -179,15 +179,15 @@ Rectangle {
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 8
                         MaterialIcon {
-                            name: state.isExpired ? "timer_off" : "timer"
-                            color: state.isExpired ? Theme.error : Theme.primary
+                            name: qrState.isExpired ? "timer_off" : "timer"
+                            color: qrState.isExpired ? Theme.error : Theme.primary
                         }
                         Label {
                             objectName: "remainingTime"
-                            text: state.isExpired ? "Süresi Doldu" : "Süre: " + state.timeRemaining
+                            text: qrState.isExpired ? "Süresi Doldu" : "Süre: " + qrState.timeRemaining
                             font.bold: true
                             font.pixelSize: 16
-                            color: state.isExpired ? Theme.error : Theme.primary
+                            color: qrState.isExpired ? Theme.error : Theme.primary
                         }
                     }
                     Label {
@@ -196,7 +196,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         textFormat: Text.PlainText
-                        text: state.statusMessage
+                        text: qrState.statusMessage
                         color: Theme.onSurfaceVariant
                     }
                 }
@@ -235,6 +235,7 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 12
                             Rectangle {
+                                Layout.alignment: Qt.AlignVCenter
                                 implicitWidth: 24
                                 implicitHeight: 24
                                 radius: 12
@@ -249,6 +250,7 @@ Rectangle {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
                                 wrapMode: Text.WordWrap
                                 text: modelData.text
                                 textFormat: Text.PlainText
@@ -263,24 +265,24 @@ Rectangle {
             FilledButton {
                 objectName: "refreshButton"
                 Layout.fillWidth: true
-                enabled: !state.isLoading
-                text: state.isExpired ? "Yeni QR Kod Oluştur" : "QR Kodu Yenile"
+                enabled: !qrState.isLoading
+                text: qrState.isExpired ? "Yeni QR Kod Oluştur" : "QR Kodu Yenile"
                 contentItem: RowLayout {
                     spacing: 8
                     Item { Layout.fillWidth: true }
                     MaterialIcon {
-                        name: state.isExpired ? "refresh" : "qr_code"
+                        name: qrState.isExpired ? "refresh" : "qr_code"
                         size: 20
                         color: Theme.onPrimary
                     }
                     Label {
-                        text: state.isExpired ? "Yeni QR Kod Oluştur" : "QR Kodu Yenile"
+                        text: qrState.isExpired ? "Yeni QR Kod Oluştur" : "QR Kodu Yenile"
                         color: Theme.onPrimary
                         font.pixelSize: 14
                     }
                     Item { Layout.fillWidth: true }
                 }
-                onClicked: state.generateNewQR()
+                onClicked: qrState.generateNewQR()
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -298,7 +300,7 @@ Rectangle {
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
                         textFormat: Text.PlainText
-                        text: "Mobil cihazınız yoksa telefonunuzdan " + state.serviceWebAddress + "'u ziyaret edin"
+                        text: "Mobil cihazınız yoksa telefonunuzdan " + qrState.serviceWebAddress + "'u ziyaret edin"
                         color: Theme.onSecondaryContainer
                         font.pixelSize: 13
                     }

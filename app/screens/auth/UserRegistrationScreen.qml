@@ -76,6 +76,12 @@ Page {
             wrapMode: Text.Wrap
         }
     }
+    component FieldLabel: Label {
+        Layout.fillWidth: true
+        Layout.bottomMargin: -8
+        font.pixelSize: 12
+        color: Theme.onSurfaceVariant
+    }
     component FieldError: Label {
         Layout.fillWidth: true
         visible: text.length > 0
@@ -204,6 +210,7 @@ Page {
                         color: Theme.surfaceVariant
                     }
                     CircleImage {
+                        id: avatarImage
                         objectName: "wizardAvatarImage"
                         anchors.fill: parent
                         source: screenState.profileImageUrl
@@ -211,7 +218,7 @@ Page {
                     }
                     ProfileGlyph {
                         anchors.centerIn: parent
-                        visible: !screenState.profileImageUrl.toString()
+                        visible: !avatarImage.loaded
                         name: "person"
                         width: 56
                         height: 56
@@ -233,35 +240,43 @@ Page {
                         }
                     }
                 }
+                FieldLabel { text: "Ad *" }
                 TextField {
                     objectName: "firstNameField"
                     Layout.fillWidth: true
-                    placeholderText: "Ad *"
                     text: screenState.firstName
                     onTextEdited: screenState.firstName = text
                 }
                 FieldError { objectName: "firstNameError"; text: screenState.firstNameError }
+                FieldLabel { text: "Soyad *" }
                 TextField {
                     objectName: "lastNameField"
                     Layout.fillWidth: true
-                    placeholderText: "Soyad *"
                     text: screenState.lastName
                     onTextEdited: screenState.lastName = text
                 }
                 FieldError { objectName: "lastNameError"; text: screenState.lastNameError }
+                FieldLabel { text: "Kullanıcı Adı *" }
                 RowLayout {
                     Layout.fillWidth: true
-                    Label { text: "@"; font.pixelSize: 16; color: Theme.onSurfaceVariant }
+                    // The fixed "@" shows before a typed name; the hint carries its own.
+                    Label {
+                        visible: usernameField.text.length > 0
+                        text: "@"
+                        font.pixelSize: 16
+                        color: Theme.onSurfaceVariant
+                    }
                     TextField {
+                        id: usernameField
                         objectName: "usernameField"
                         Layout.fillWidth: true
-                        placeholderText: "Kullanıcı Adı *  (@kullaniciadi)"
+                        placeholderText: "@kullaniciadi"
                         text: screenState.username
                         onTextEdited: screenState.username = text
                     }
                 }
                 FieldError { objectName: "usernameError"; text: screenState.usernameError }
-                Label { text: "Hakkımda"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                FieldLabel { text: "Hakkımda" }
                 TextArea {
                     id: bioField
                     objectName: "bioField"
@@ -352,10 +367,10 @@ Page {
                     heading: "Konum ve Eğitim"
                     explanation: "İsteğe bağlı bilgiler - dilediğiniz zaman değiştirebilirsiniz."
                 }
+                FieldLabel { text: "Şehir" }
                 TextField {
                     objectName: "cityField"
                     Layout.fillWidth: true
-                    placeholderText: "Şehir"
                     text: screenState.city
                     onTextEdited: screenState.city = text
                 }
@@ -366,10 +381,10 @@ Page {
                     value: screenState.selectedEducation
                     onChosen: value => screenState.selectedEducation = value
                 }
+                FieldLabel { text: "Meslek" }
                 TextField {
                     objectName: "professionField"
                     Layout.fillWidth: true
-                    placeholderText: "Meslek"
                     text: screenState.profession
                     onTextEdited: screenState.profession = text
                 }

@@ -82,10 +82,10 @@ void QRLoginScreenState::_stopListeningAndCountdown()
     }
 }
 
-QCoro::Task<> QRLoginScreenState::cancelIfCurrent(QRAuthService &service, QString sessionId)
+QCoro::Task<> QRLoginScreenState::cancelIfCurrent(QPointer<QRAuthService> service, QString sessionId)
 {
-    if (service.currentSessionId() == sessionId)
-        co_await service.cancelCurrentSession();
+    if (service && service->currentSessionId() == sessionId)
+        co_await service->cancelCurrentSession();
 }
 
 QCoro::Task<> QRLoginScreenState::_generateNewQR()
@@ -100,15 +100,16 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
         // Stop listening before the previous document is cancelled, so that its cancellation is
         // never reported to the new code.
         _stopListeningAndCountdown();
-        QRAuthService &service = qrAuthService();
-        co_await service.cancelCurrentSession();
-        if (!self)
+        // Held weakly: the screen may be gone when a wait ends, and the service with it in tests.
+        QPointer<QRAuthService> service(&qrAuthService());
+        co_await service->cancelCurrentSession();
+        if (!self || !service)
             co_return;
 
-        QRLoginPayload payload = service.generateQRAuthData();
+        QRLoginPayload payload = service->generateQRAuthData();
         const QString text = QRAuthService::payloadText(payload);
         const QString sessionId = payload.value(QStringLiteral("sessionId")).toString();
-        co_await service.saveQRSession(std::move(payload));
+        co_await service->saveQRSession(std::move(payload));
         if (!self) {
             // Closed while the request was being stored: nobody will show or cancel it.
             co_await cancelIfCurrent(service, sessionId);
@@ -193,7 +194,7 @@ void QRLoginScreenState::_onCountdownTick()
     // The listener stays attached: the cancellation comes back through it. A newer request of
     // this installation (another login screen's) is not this screen's to cancel.
     if (_sessionId)
-        cancelIfCurrent(qrAuthService(), *_sessionId);
+        cancelIfCurrent(&qrAuthService(), *_sessionId);
 }
 
 UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &userData,

@@ -79,7 +79,7 @@ private:
     void _handleCancellation();
     void _stopListeningAndCountdown();
     // Cancels the request with this id when it is still this installation's current one.
-    static QCoro::Task<> cancelIfCurrent(QRAuthService &service, QString sessionId);
+    static QCoro::Task<> cancelIfCurrent(QPointer<QRAuthService> service, QString sessionId);
 
     // The service is asked for when needed: it cannot exist without the backend, and the screen
     // must still show why a code cannot be made.

@@ -1,6 +1,7 @@
 #include "qr_scanner_screen.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QQuickItem>
 
 #include "camera_permission.h"
@@ -167,11 +168,16 @@ QCoro::Task<> QRScannerScreenState::_toggleFlash()
 
 QString QRScannerScreenState::scannedTextPreview(const QString &text)
 {
+    // A whole session id in the log would let its reader follow the login: like every other log
+    // line, this one keeps only its first 8 characters.
+    static const QRegularExpression sessionId(QStringLiteral("(?<![0-9a-f])([0-9a-f]{8})[0-9a-f]{24}(?![0-9a-f])"));
+    QString masked = text;
+    masked.replace(sessionId, QStringLiteral("\\1") + QString(24, QLatin1Char('*')));
     constexpr int shownCharacters = 50;
     int end = 0;
-    for (int counted = 0; counted < shownCharacters && end < text.size(); ++counted)
-        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-    return text.left(end);
+    for (int counted = 0; counted < shownCharacters && end < masked.size(); ++counted)
+        end += masked.at(end).isHighSurrogate() && end + 1 < masked.size() ? 2 : 1;
+    return masked.left(end);
 }
 
 QCoro::Task<> QRScannerScreenState::_onQRCodeDetected(platform::BarcodeCapture report)

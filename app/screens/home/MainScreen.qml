@@ -10,10 +10,10 @@ Item {
     id: shell
     objectName: "mainScreen"
 
-    MainScreenState { id: state }
+    MainScreenState { id: shellState }
 
     PopScope.canPop: false
-    PopScope.onPopRefused: state.onPopRefused()
+    PopScope.onPopRefused: shellState.onPopRefused()
 
     Row {
         anchors.fill: parent
@@ -21,7 +21,7 @@ Item {
         Loader {
             id: sideLoader
             height: parent.height
-            sourceComponent: state.isDesktop ? desktopSidebar : iconRail
+            sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
         }
 
         Item {
@@ -30,15 +30,15 @@ Item {
             width: parent.width - sideLoader.width
             height: parent.height
             clip: true
-            Component.onCompleted: state.areaHost = areaHost
+            Component.onCompleted: shellState.areaHost = areaHost
         }
     }
 
     Connections {
-        target: state
+        target: shellState
         function onCurrentAreaChanged() {
-            if (state.currentArea)
-                state.currentArea.anchors.fill = areaHost
+            if (shellState.currentArea)
+                shellState.currentArea.anchors.fill = areaHost
         }
         function onDrawerRequested() { drawer.open() }
     }
@@ -49,14 +49,14 @@ Item {
         Item {
             id: sidebar
             objectName: "desktopSidebar"
-            property real v: state.isSidebarExpanded ? 1 : 0
+            property real v: shellState.isSidebarExpanded ? 1 : 0
             Behavior on v { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             readonly property bool wide: v > 0.3 && width > 120
             width: v === 0 ? 4 : Math.max(60, Math.min(260, v * 200 + 60))
             height: parent ? parent.height : 0
 
             HoverHandler {
-                onHoveredChanged: hovered ? state._expandSidebar() : state.pointerLeftSidebar()
+                onHoveredChanged: hovered ? shellState._expandSidebar() : shellState.pointerLeftSidebar()
             }
 
             Rectangle {
@@ -64,7 +64,7 @@ Item {
                 anchors.fill: parent
                 visible: sidebar.v === 0
                 color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.3)
-                MouseArea { anchors.fill: parent; onClicked: state._expandSidebar() }
+                MouseArea { anchors.fill: parent; onClicked: shellState._expandSidebar() }
             }
 
             Rectangle {
@@ -115,11 +115,11 @@ Item {
                         Layout.topMargin: 8
                         clip: true
                         spacing: 4
-                        model: state.navigationItems
+                        model: shellState.navigationItems
                         delegate: SidebarEntry {
                             width: ListView.view.width
                             wide: sidebar.wide
-                            shellState: state
+                            mainState: shellState
                         }
                     }
 
@@ -137,7 +137,7 @@ Item {
                             color: Theme.primary
                             Label {
                                 anchors.centerIn: parent
-                                text: state.userInitials
+                                text: shellState.userInitials
                                 textFormat: Text.PlainText
                                 color: Theme.onPrimary
                                 font.bold: true
@@ -149,7 +149,7 @@ Item {
                             Label {
                                 objectName: "footerName"
                                 Layout.fillWidth: true
-                                text: state.userFullName
+                                text: shellState.userFullName
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.bold: true
@@ -171,20 +171,20 @@ Item {
         id: iconRail
         Item {
             objectName: "iconRail"
-            width: state.isSidebarExpanded ? 60 : 4
+            width: shellState.isSidebarExpanded ? 60 : 4
             height: parent ? parent.height : 0
 
             Rectangle {
                 objectName: "sidebarStrip"
                 anchors.fill: parent
-                visible: !state.isSidebarExpanded
+                visible: !shellState.isSidebarExpanded
                 color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.3)
-                MouseArea { anchors.fill: parent; onClicked: state._showMobileDrawer() }
+                MouseArea { anchors.fill: parent; onClicked: shellState._showMobileDrawer() }
             }
 
             Rectangle {
                 anchors.fill: parent
-                visible: state.isSidebarExpanded
+                visible: shellState.isSidebarExpanded
                 color: Theme.surface
                 Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.divider }
                 Column {
@@ -195,25 +195,31 @@ Item {
                         objectName: "railMenu"
                         anchors.horizontalCenter: parent.horizontalCenter
                         contentItem: MaterialIcon { name: "menu"; color: Theme.onSurface }
-                        onClicked: state._showMobileDrawer()
+                        onClicked: shellState._showMobileDrawer()
                     }
                     Rectangle { width: parent.width; height: 1; color: Theme.divider }
                     Repeater {
-                        model: state.navigationItems
+                        model: shellState.navigationItems
                         delegate: Rectangle {
                             required property var modelData
                             required property int index
-                            readonly property bool selected: index === state.selectedIndex
+                            readonly property bool selected: index === shellState.selectedIndex
                             readonly property bool marked: index === 1
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 48
                             height: 48
                             radius: 12
                             color: selected && !marked ? Theme.primaryContainer : "transparent"
+                            Rectangle {
+                                id: railShape
+                                anchors.fill: parent
+                                radius: parent.radius
+                                visible: false
+                            }
                             LinearGradient {
                                 anchors.fill: parent
                                 visible: parent.selected && parent.marked
-                                source: parent
+                                source: railShape
                                 start: Qt.point(0, 0)
                                 end: Qt.point(width, height)
                                 gradient: Gradient {
@@ -232,7 +238,7 @@ Item {
                                     x: parent.width - 3; y: -3
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: state._selectTab(index) }
+                            MouseArea { anchors.fill: parent; onClicked: shellState._selectTab(index) }
                         }
                     }
                 }
@@ -243,7 +249,7 @@ Item {
     // ---- other platforms: the quick-access tab on the left edge
     Rectangle {
         objectName: "quickAccessTab"
-        visible: !state.isDesktop
+        visible: !shellState.isDesktop
         x: 0
         y: shell.height * 0.4
         width: 28
@@ -254,7 +260,7 @@ Item {
         Column {
             anchors.centerIn: parent
             MaterialIcon {
-                name: state.isSidebarExpanded ? "arrow_back_ios" : "arrow_forward_ios"
+                name: shellState.isSidebarExpanded ? "arrow_back_ios" : "arrow_forward_ios"
                 size: 16
                 color: Theme.onPrimary
             }
@@ -262,7 +268,7 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: state.isSidebarExpanded ? state._collapseSidebar() : state._expandSidebar()
+            onClicked: shellState.isSidebarExpanded ? shellState._collapseSidebar() : shellState._expandSidebar()
         }
     }
 
@@ -272,7 +278,7 @@ Item {
         edge: Qt.LeftEdge
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
-        interactive: !state.isDesktop
+        interactive: !shellState.isDesktop
 
         ColumnLayout {
             anchors.fill: parent
@@ -296,11 +302,11 @@ Item {
                 }
             }
             Repeater {
-                model: state.navigationItems
+                model: shellState.navigationItems
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
-                    readonly property bool selected: index === state.selectedIndex
+                    readonly property bool selected: index === shellState.selectedIndex
                     Layout.fillWidth: true
                     background: Rectangle {
                         color: parent.selected
@@ -324,7 +330,7 @@ Item {
                         }
                     }
                     onClicked: {
-                        state._selectTab(index)
+                        shellState._selectTab(index)
                         drawer.close()
                     }
                 }
@@ -337,7 +343,7 @@ Item {
     Item {
         id: indicator
         objectName: "callIndicator"
-        visible: state.showCallIndicator
+        visible: shellState.showCallIndicator
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 20
@@ -367,7 +373,7 @@ Item {
         MouseArea {
             objectName: "callIndicatorPill"
             anchors.fill: parent
-            onClicked: state.openCallScreen()
+            onClicked: shellState.openCallScreen()
         }
         RowLayout {
             id: pillRow
@@ -382,7 +388,7 @@ Item {
                 Label {
                     objectName: "callIndicatorBadge"
                     anchors.centerIn: parent
-                    text: state.indicatorBadge
+                    text: shellState.indicatorBadge
                     textFormat: Text.PlainText
                     color: "#2E7D32"
                     font.bold: true
@@ -394,18 +400,18 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "callIndicatorTitle"
-                        text: state.indicatorTitle
+                        text: shellState.indicatorTitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         Layout.maximumWidth: 180
                         color: "white"
                         font.bold: true
                     }
-                    MaterialIcon { name: state.indicatorIcon; size: 16; color: "white" }
+                    MaterialIcon { name: shellState.indicatorIcon; size: 16; color: "white" }
                 }
                 Label {
                     objectName: "callIndicatorSubtitle"
-                    text: state.indicatorSubtitle
+                    text: shellState.indicatorSubtitle
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 12
@@ -417,7 +423,7 @@ Item {
                 implicitHeight: 40
                 background: Rectangle { radius: 20; color: "#E53935" }
                 contentItem: MaterialIcon { name: "call_end"; size: 20; color: "white" }
-                onClicked: state.endFromIndicator()
+                onClicked: shellState.endFromIndicator()
             }
         }
     }

@@ -11,8 +11,8 @@ Item {
     required property var modelData
     required property int index
     property bool wide: false
-    required property var shellState
-    readonly property bool selected: index === shellState.selectedIndex
+    property var mainState: null
+    readonly property bool selected: mainState !== null && index === mainState.selectedIndex
     readonly property bool marked: index === 1
     readonly property color foreground: selected ? (marked ? "white" : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
 
@@ -27,6 +27,13 @@ Item {
         radius: 12
         color: entry.selected && !entry.marked ? Theme.primaryContainer : "transparent"
     }
+    // The shape the marked entry's gradient fills.
+    Rectangle {
+        id: markedShape
+        anchors.fill: background
+        radius: background.radius
+        visible: false
+    }
     DropShadow {
         anchors.fill: markedBackground
         source: markedBackground
@@ -39,7 +46,7 @@ Item {
         id: markedBackground
         anchors.fill: background
         visible: entry.selected && entry.marked
-        source: background
+        source: markedShape
         start: Qt.point(0, 0)
         end: Qt.point(width, height)
         gradient: Gradient {
@@ -95,6 +102,6 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: entry.shellState._selectTab(entry.index)
+        onClicked: entry.mainState._selectTab(entry.index)
     }
 }

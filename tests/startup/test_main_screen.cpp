@@ -1,0 +1,215 @@
+#include <QtTest>
+
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "log_capture.h"
+#include "screens/home/call_indicator.h"
+#include "screens/home/main_screen.h"
+#include "services/voice_channel_service.h"
+#include "startup_fixture.h"
+
+namespace {
+const QVariant none;
+const QVariant text(const char *value) { return QString::fromUtf8(value); }
+} // namespace
+
+// The main shell: its floating call indicator, its areas, the refused pop and both layouts.
+class TestMainScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    MainScreenState *shell = nullptr;
+
+    bool openShell()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MainScreen"));
+        shell = page ? page->findChild<MainScreenState *>() : nullptr;
+        return shell != nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        app::prepareRootView();
+    }
+    void cleanup()
+    {
+        shell = nullptr;
+        app.reset();
+        MainScreenState::setDesktopPlatformOverride(std::nullopt);
+    }
+
+    void indicator_data()
+    {
+        QTest::addColumn<int>("callState");
+        QTest::addColumn<int>("callType");
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QVariant>("avatar");
+        QTest::addColumn<bool>("inVoiceChannel");
+        QTest::addColumn<QVariant>("channel");
+        // visible, badge, title, subtitle, icon; empty badge = no indicator
+        QTest::addColumn<QStringList>("shown");
+
+        const int audio = int(CallType::audio), video = int(CallType::video);
+        QTest::newRow("outgoing, no avatar") << int(CallState::outgoing) << audio << text("Mehmet") << none << false << none
+                                             << QStringList{"U", "Mehmet", "Aranıyor...", "phone"};
+        QTest::newRow("connecting video, no name") << int(CallState::connecting) << video << none << text("😀") << false << none
+                                                   << QStringList{"😀", "Bilinmeyen", "Bağlanıyor...", "videocam"};
+        QTest::newRow("connected shows duration") << int(CallState::connected) << audio << text("Ali") << text("A") << false
+                                                  << none << QStringList{"A", "Ali", "00:42", "phone"};
+        QTest::newRow("call in a voice channel") << int(CallState::connected) << audio << text("Ali") << text("A") << true
+                                                 << text("Genel") << QStringList{"🎤", "Genel", "Sesli Kanalda", "group"};
+        QTest::newRow("voice channel without name") << int(CallState::outgoing) << video << text("Ali") << none << true
+                                                    << none << QStringList{"🎤", "Sesli Kanal", "Sesli Kanalda", "group"};
+        for (CallState idle : {CallState::none, CallState::ringing, CallState::reconnecting, CallState::disconnected,
+                               CallState::failed}) {
+            QTest::addRow("voice channel alone, %s", qPrintable(calls::callStateName(idle)))
+                << int(idle) << audio << text("Ali") << none << true << text("Genel") << QStringList();
+        }
+    }
+    void indicator()
+    {
+        QFETCH(int, callState);
+        QFETCH(int, callType);
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, avatar);
+        QFETCH(bool, inVoiceChannel);
+        QFETCH(QVariant, channel);
+        QFETCH(QStringList, shown);
+
+        CallIndicatorInput input;
+        input.callState = CallState(callState);
+        input.callType = CallType(callType);
+        input.remoteUserName = name;
+        input.remoteUserAvatar = avatar;
+        input.formattedDuration = QStringLiteral("00:42");
+        input.inVoiceChannel = inVoiceChannel;
+        input.channelName = channel;
+        const CallIndicator indicator = describeCallIndicator(input);
+        QCOMPARE(indicator.visible, !shown.isEmpty());
+        if (shown.isEmpty())
+            return;
+        QCOMPARE(QStringList({indicator.badge, indicator.title, indicator.subtitle, indicator.icon}), shown);
+        QCOMPARE(indicator.showsVoiceChannel, inVoiceChannel);
+    }
+
+    void pillReopensTheCallScreen()
+    {
+        const CallScreenRequest video = callScreenFor(CallType::video, none, none);
+        QCOMPARE(video.typeName, QStringLiteral("VideoCallScreen"));
+        QCOMPARE(video.properties, QVariantMap({{"contactName", "Bilinmeyen"}, {"contactAvatar", "U"}, {"isOutgoing", false}}));
+        const CallScreenRequest audio = callScreenFor(CallType::audio, text("Ali"), text("A"));
+        QCOMPARE(audio.typeName, QStringLiteral("AudioCallScreen"));
+        QCOMPARE(audio.properties, QVariantMap({{"contactName", "Ali"}, {"contactAvatar", "A"}, {"isOutgoing", false}}));
+    }
+
+    // The voice channel's changes rebuild the shell too, so leaving it from the pill shows at once.
+    void followsTheVoiceChannel()
+    {
+        QVERIFY(openShell());
+        QVERIFY(!app->ui().find("callIndicator")->isVisible());
+        QSignalSpy rebuilt(shell, &MainScreenState::rebuilt);
+        emit VoiceChannelService::instance().changed();
+        emit WebRTCService::instance().changed();
+        QCOMPARE(rebuilt.size(), 2);
+    }
+
+    void switchingAreasMakesTheScreenAfresh()
+    {
+        QVERIFY(openShell());
+        QCOMPARE(shell->selectedIndex(), 0);
+        shell->_selectTab(1);
+        QPointer<QQuickItem> community = shell->currentArea();
+        QVERIFY(community);
+        QVERIFY(app->ui().findText("Topluluklar"));
+        shell->_selectTab(2);
+        QVERIFY(app->ui().waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!community); // disposed
+        shell->_selectTab(1);
+        QVERIFY(shell->currentArea());
+        QCOMPARE(shell->currentArea()->parentItem(), app->ui().find("areaHost"));
+        // Only the selected area's screen is in the tree.
+        QCOMPARE(app->ui().find("areaHost")->childItems().size(), 1);
+    }
+
+    void refusedPopGoesHomeThenAsks()
+    {
+        core::Navigator &navigator = core::Navigator::instance();
+        app->ui().loadPage(core::Screen::type("MarketplaceScreen"));
+        QVERIFY(openShell());
+        shell->_selectTab(2);
+        QVERIFY(!navigator.back());
+        QCOMPARE(shell->selectedIndex(), 0);
+        QCOMPARE(navigator.depth(), 2);
+
+        // Area 0: the exit dialog; "İptal" leaves everything as it was.
+        app->ui().pressKey(Qt::Key_Escape);
+        QVERIFY(app->ui().waitForText("Uygulamadan çıkmak istediğinize emin misiniz?"));
+        QVERIFY(app->ui().findText("Çıkış Yap"));
+        QVERIFY(app->ui().click("cancelButton"));
+        QVERIFY(QTest::qWaitFor([] { return core::OverlayHost::instance().overlays().isEmpty(); }, 2000));
+        QCOMPARE(navigator.depth(), 2);
+
+        // "Çıkış Yap" closes the shell's page.
+        navigator.back();
+        QVERIFY(app->ui().waitForText("Uygulamadan çıkmak istediğinize emin misiniz?"));
+        QVERIFY(app->ui().click("verbButton"));
+        QVERIFY(QTest::qWaitFor([&] { return navigator.depth() == 1; }, 2000));
+        QVERIFY(app->ui().window()->isVisible());
+    }
+
+    void desktopSidebarExpandsUnderThePointer()
+    {
+        QVERIFY(openShell());
+        auto *sidebar = app->ui().find("desktopSidebar");
+        QVERIFY(sidebar);
+        QCOMPARE(sidebar->width(), 4.0);
+        QVERIFY(!app->ui().findText("Özel mesajlar ve sohbetler"));
+
+        const QPoint onStrip = sidebar->mapToScene(QPointF(2, 300)).toPoint();
+        QTest::mouseMove(app->ui().window(), QPoint(600, 300));
+        app->ui().settle();
+        QTest::mouseMove(app->ui().window(), onStrip);
+        QVERIFY(QTest::qWaitFor([&] { return shell->isSidebarExpanded(); }, 1000));
+
+        QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 260.0; }, 2000));
+        QVERIFY(app->ui().findText("Özel mesajlar ve sohbetler"));
+        QVERIFY(app->ui().findText("Çevrimiçi"));
+        QVERIFY(app->ui().findText(shell->userFullName()));
+
+        // Leaving it: collapsed 500 ms later, not before.
+        QTest::mouseMove(app->ui().window(), QPoint(900, 300));
+        app->ui().settle();
+        app->clock.advance(499);
+        QVERIFY(shell->isSidebarExpanded());
+        app->clock.advance(1);
+        QVERIFY(!shell->isSidebarExpanded());
+        QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 4.0; }, 2000));
+    }
+
+    void narrowLayoutUsesRailDrawerAndTab()
+    {
+        MainScreenState::setDesktopPlatformOverride(false);
+        QVERIFY(openShell());
+        QVERIFY(!shell->isDesktop());
+        QVERIFY(app->ui().find("iconRail"));
+        QVERIFY(app->ui().click("quickAccessTab"));
+        QVERIFY(shell->isSidebarExpanded());
+        QVERIFY(app->ui().waitForText("Navigasyon"));
+        QObject *drawer = app->ui().findObject("navigationDrawer");
+        QVERIFY(QTest::qWaitFor([&] { return drawer->property("position").toReal() == 1.0; }, 2000));
+        QVERIFY(app->ui().clickText("Hesap ve ayarlar"));
+        QCOMPARE(shell->selectedIndex(), 3);
+        QVERIFY(QTest::qWaitFor([&] { return !drawer->property("visible").toBool(); }, 2000));
+        // The rail stays while expanded; the tab collapses it.
+        QCOMPARE(app->ui().find("iconRail")->width(), 60.0);
+        QVERIFY(app->ui().click("quickAccessTab"));
+        QVERIFY(!shell->isSidebarExpanded());
+    }
+};
+
+QTEST_MAIN(TestMainScreen)
+#include "test_main_screen.moc"
