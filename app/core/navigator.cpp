@@ -3,37 +3,16 @@
 #include <QQmlEngine>
 #include <coroutine>
 
+#include "core/result_slot.h"
+
 #include "core/overlay_host.h"
 #include "failure.h"
 
 namespace core {
 
 // Where a waiting push's coroutine parks until its page leaves the stack.
-struct Navigator::Pending
+struct Navigator::Pending : ResultSlot
 {
-    std::coroutine_handle<> waiter;
-    QVariant result;
-    bool done = false;
-
-    void complete(const QVariant &value)
-    {
-        if (done)
-            return;
-        done = true;
-        result = value;
-        if (auto handle = std::exchange(waiter, {}))
-            handle.resume();
-    }
-
-    // Holds no reference: the awaiting coroutine keeps the entry alive. (GCC 12 may destroy a
-    // temporary awaiter in "co_return co_await" twice, so the awaiter is always a named local.)
-    struct Awaiter
-    {
-        Pending *pending;
-        bool await_ready() const noexcept { return pending->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
-        QVariant await_resume() const { return pending->result; }
-    };
 };
 
 

@@ -3,37 +3,16 @@
 #include <QQmlEngine>
 #include <coroutine>
 
+#include "core/result_slot.h"
+
 #include "core/theme.h"
 #include "failure.h"
 
 namespace core {
 
 // Where a waiting showDialog/showBottomSheet parks until its overlay closes.
-struct OverlayEntry::Waiter
+struct OverlayEntry::Waiter : ResultSlot
 {
-    std::coroutine_handle<> handle;
-    QVariant result;
-    bool done = false;
-
-    void complete(const QVariant &value)
-    {
-        if (done)
-            return;
-        done = true;
-        result = value;
-        if (auto h = std::exchange(handle, {}))
-            h.resume();
-    }
-
-    // Holds no reference: the awaiting coroutine keeps the waiter alive. (GCC 12 may destroy a
-    // temporary awaiter in "co_return co_await" twice, so the awaiter is always a named local.)
-    struct Awaiter
-    {
-        Waiter *waiter;
-        bool await_ready() const noexcept { return waiter->done; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
-        QVariant await_resume() const { return waiter->result; }
-    };
 };
 
 OverlayEntry::OverlayEntry(Kind kind, Screen screen, QObject *parent)
