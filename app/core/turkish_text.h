@@ -12,6 +12,10 @@ namespace core {
 QString turkishUpper(const QString &text);
 QString turkishLower(const QString &text);
 
+// The first code point of a text (an emoji or other surrogate pair stays whole); empty for an
+// empty text. Avatar letters and initials take it.
+QString firstCharacter(const QString &text);
+
 // The same for QML: TurkishText.upper("İptal") gives "İPTAL".
 class TurkishText : public QObject, public Singleton<TurkishText>
 {

@@ -53,7 +53,7 @@ std::optional<QString> signedInUid()
 // "Kamera", "Galeri" and, with a photo, "Fotoğrafı Kaldır"; answers "camera", "gallery" or "remove".
 core::Screen photoSourceSheet(bool hasPhoto)
 {
-    return core::Screen::file(QStringLiteral("screens/auth/PhotoSourceSheet.qml"),
+    return core::Screen::file(QStringLiteral("ui/PhotoSourceSheet.qml"),
                               {{QStringLiteral("hasPhoto"), hasPhoto}});
 }
 
