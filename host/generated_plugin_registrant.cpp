@@ -11,20 +11,72 @@
 #include "qt_audio_playback.h"
 #include "registry.h"
 
-void registerGeneratedPlugins()
+namespace {
+
+// The hosted backend (document database, phone authentication, application options) is linked
+// into App itself; its plug-ins only say whether the platform offers phone verification.
+
+void audioPlayback()
 {
-    platform::provide<platform::Preferences>([] { return std::make_unique<platform::IniPreferences>(); });
+    // One kind serves the sounds, the ringtone and the chat's second player.
     platform::provide<platform::AudioPlayback>([] { return std::make_unique<platform::QtAudioPlayback>(); });
-    platform::provide<platform::QrImage>([] { return std::make_unique<platform::QrcodegenImage>(); });
+}
+
+void fileSelection()
+{
     platform::provide<platform::ImagePicker>([] { return std::make_unique<platform::QuickImagePicker>(); });
     platform::provide<platform::ImageCropper>([] {
         return std::make_unique<platform::QuickImageCropper>(QUrl(QStringLiteral("qrc:/Tolvix/ui/ImageCropDialog.qml")));
     });
-    platform::provide<platform::CameraPermission>([] { return std::make_unique<platform::LinuxCameraPermission>(); });
-    platform::provide<platform::BarcodeScanner>([] { return std::make_unique<platform::LinuxBarcodeScanner>(); });
+}
+
+void phoneAuthentication()
+{
     // Phone verification is served by the backend stand-in on this system.
     platform::provide<platform::PhoneVerificationSupport>([] { return std::make_unique<platform::PhoneVerificationOffered>(); });
+}
+
+void webRtc()
+{
     // Calls and voice channels: the machine's microphone, cameras and display.
     platform::provide<media::CaptureSources>([] { return std::make_unique<media::DeviceCaptureSources>(); });
     platform::provide<media::MicrophonePermission>([] { return std::make_unique<media::LinuxMicrophonePermission>(); });
+}
+
+void barcodeScanning()
+{
+    platform::provide<platform::CameraPermission>([] { return std::make_unique<platform::LinuxCameraPermission>(); });
+    platform::provide<platform::BarcodeScanner>([] { return std::make_unique<platform::LinuxBarcodeScanner>(); });
+}
+
+void preferences()
+{
+    platform::provide<platform::Preferences>([] { return std::make_unique<platform::IniPreferences>(); });
+}
+
+void qrImage()
+{
+    platform::provide<platform::QrImage>([] { return std::make_unique<platform::QrcodegenImage>(); });
+}
+
+} // namespace
+
+const std::vector<PlatformPlugin> &platformPlugins()
+{
+    static const std::vector<PlatformPlugin> plugins = {
+        {"audio playback", audioPlayback},
+        {"file selection", fileSelection},
+        {"phone authentication", phoneAuthentication},
+        {"webrtc", webRtc},
+        {"barcode scanning", barcodeScanning},
+        {"preferences", preferences},
+        {"qr image", qrImage},
+    };
+    return plugins;
+}
+
+void registerGeneratedPlugins()
+{
+    for (const PlatformPlugin &plugin : platformPlugins())
+        plugin.registerKinds();
 }

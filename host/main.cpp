@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -13,11 +12,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app_loader.h"
 #include "generated_plugin_registrant.h"
 
 namespace {
-using AppEntry = int (*)();
-
 QString appLibraryPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libApp.so"));
@@ -93,25 +91,11 @@ int main(int argc, char *argv[])
 
     registerGeneratedPlugins();
 
-    QLibrary app(appLibraryPath());
-    if (!app.load()) {
-        std::fprintf(stderr, "tolvix2: cannot load the application library: %s\n",
-                     qPrintable(app.errorString()));
-        return 2;
-    }
-    auto entry = reinterpret_cast<AppEntry>(app.resolve("tolvix_app_main"));
-    if (!entry) {
-        std::fprintf(stderr, "tolvix2: the application library has no entry point tolvix_app_main\n");
-        return 2;
-    }
-
     const QString capturePath = qEnvironmentVariable("TOLVIX_HOST_CAPTURE");
     if (!capturePath.isEmpty())
         captureWhenShown(capturePath, qEnvironmentVariableIntValue("TOLVIX_HOST_CAPTURE_DELAY_MS") ?: 700);
 
-    if (int failed = entry()) {
-        std::fprintf(stderr, "tolvix2: the application did not start (code %d)\n", failed);
+    if (int failed = startApplicationLibrary(appLibraryPath()))
         return failed;
-    }
     return application.exec();
 }
