@@ -50,9 +50,17 @@ QQuickWindow *showRootWindow(const QString &initialRoute)
         return nullptr;
     }
     engineSlot() = engine;
-    // The views go before the services they bind to (those are destroyed with the application).
+    // The views go before the services they bind to (those are destroyed with the application),
+    // and the window's items before the engine: items outliving their QML contexts re-evaluate
+    // bindings against ids that are already gone.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, engine,
-                     [engine] { delete engine; });
+                     [engine, window = QPointer<QQuickWindow>(window)] {
+                         // The pages first, taken off the stack view while it is still whole.
+                         Navigator::instance().clear();
+                         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                         delete window.data();
+                         delete engine;
+                     });
     Navigator &navigator = Navigator::instance();
     if (navigator.depth() == 0 && navigator.hasRoute(initialRoute)) {
         try {

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -73,6 +74,9 @@ private slots:
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVIX_HOST_CAPTURE"), capture);
+        // Late enough for the login screen's forward to the QR screen, whose teardown at exit
+        // is then part of the run.
+        env.insert(QStringLiteral("TOLVIX_HOST_CAPTURE_DELAY_MS"), QStringLiteral("2500"));
         env.insert(QStringLiteral("HOME"), dir.path()); // the installation's own files go here
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -93,6 +97,9 @@ private slots:
         QVERIFY(host.waitForFinished(60000));
         const QByteArray errors = host.readAllStandardError();
         QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+        // No QML warning while running or at exit.
+        static const QRegularExpression qmlWarning(QStringLiteral("(qrc|file):/\\S+\\.qml:\\d+"));
+        QVERIFY2(!qmlWarning.match(QString::fromUtf8(errors)).hasMatch(), errors.constData());
 
         const QImage image(capture);
         QVERIFY(!image.isNull());

@@ -230,29 +230,37 @@ Rectangle {
                             { number: "4", text: "Bu QR kodu telefonunuzla tarayın" },
                             { number: "5", text: "Giriş isteğini onaylayın" }
                         ]
-                        delegate: RowLayout {
+                        // Plain positioning: a word-wrapped label inside a RowLayout reports its
+                        // height for the wrong width until the next relayout.
+                        delegate: Item {
+                            id: step
                             required property var modelData
                             Layout.fillWidth: true
-                            spacing: 12
+                            implicitHeight: Math.max(24, stepText.implicitHeight)
                             Rectangle {
-                                Layout.alignment: Qt.AlignVCenter
-                                implicitWidth: 24
-                                implicitHeight: 24
+                                id: disc
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 24
+                                height: 24
                                 radius: 12
                                 color: Theme.primary
                                 Label {
                                     anchors.centerIn: parent
-                                    text: modelData.number
+                                    text: step.modelData.number
                                     color: "white"
                                     font.bold: true
                                     font.pixelSize: 12
                                 }
                             }
                             Label {
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignVCenter
+                                id: stepText
+                                objectName: "stepText"
+                                anchors.left: disc.right
+                                anchors.leftMargin: 12
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
                                 wrapMode: Text.WordWrap
-                                text: modelData.text
+                                text: step.modelData.text
                                 textFormat: Text.PlainText
                                 color: Theme.onSurface
                             }

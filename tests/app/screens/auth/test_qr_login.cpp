@@ -84,6 +84,37 @@ private slots:
         QVERIFY(app->ui().findText("\"QR Kod Tarayıcı\" butonuna basın"));
     }
 
+    // The instruction texts sit level with their number discs from the first layout on, evenly
+    // spaced (a wrapped label in a row layout used to report its height for the wrong width).
+    void instructionStepsLineUpAtFirstLayout()
+    {
+        QVERIFY(openScreen());
+        QList<QQuickItem *> steps;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("stepText"))
+                steps << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(app->ui().window()->contentItem());
+        QCOMPARE(steps.size(), qsizetype(5));
+        std::sort(steps.begin(), steps.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({}).y() < b->mapToScene({}).y();
+        });
+        QList<qreal> centres;
+        for (QQuickItem *text : steps) {
+            QQuickItem *row = text->parentItem();
+            QQuickItem *disc = row->childItems().constFirst();
+            const qreal textCentre = text->mapToScene({0, text->height() / 2}).y();
+            const qreal discCentre = disc->mapToScene({0, disc->height() / 2}).y();
+            QVERIFY2(qAbs(textCentre - discCentre) < 1.0, qPrintable(text->property("text").toString()));
+            QVERIFY(text->y() >= 0 && text->y() + text->height() <= row->height() + 0.5);
+            centres << discCentre;
+        }
+        for (int i = 2; i < centres.size(); ++i)
+            QVERIFY(qAbs((centres[i] - centres[i - 1]) - (centres[1] - centres[0])) < 1.0);
+    }
+
     void countdownEndCancelsTheCode()
     {
         QVERIFY(openScreen());
