@@ -1,6 +1,6 @@
 #include "core/theme.h"
 
-#include "core/appearance_watcher.h"
+#include "appearance_watcher.h"
 
 namespace core {
 
@@ -9,7 +9,7 @@ Theme::Theme(SingletonKey)
       m_darkScheme(ColorScheme::fromSeed(seed, true)),
       m_current(m_light)
 {
-    m_watcher = new AppearanceWatcher([this](bool dark) { setSystemDark(dark); }, this);
+    m_watcher = new platform::AppearanceWatcher([this](bool dark) { setSystemDark(dark); }, this);
 }
 
 Theme::~Theme() = default;

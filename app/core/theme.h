@@ -7,9 +7,11 @@
 #include "core/singleton.h"
 #include "scheduler.h"
 
-namespace core {
-
+namespace platform {
 class AppearanceWatcher;
+}
+
+namespace core {
 
 // The application's colours: a light and a dark scheme generated from one seed, chosen by the
 // system appearance (the desktop portal's colour-scheme setting) and cross-faded over 200 ms when
@@ -160,7 +162,7 @@ private:
     ColorScheme m_from;
     qint64 m_animationStart = 0;
     TimerPtr m_animation;
-    AppearanceWatcher *m_watcher = nullptr;
+    platform::AppearanceWatcher *m_watcher = nullptr;
 };
 
 } // namespace core

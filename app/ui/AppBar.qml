@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import Tolvix
 
 // A page's top bar: in the light theme flat with a centred title, in the dark theme the default
@@ -15,12 +16,24 @@ ToolBar {
     property color backgroundColor: Theme.surface
     property color foregroundColor: Theme.onSurface
     property bool centerTitle: Theme.appBarCenterTitle
+    property int elevation: Theme.appBarElevation
     default property alias actions: actionRow.data
     signal backClicked()
 
     implicitHeight: 56
-    Material.elevation: Theme.appBarElevation
+    Material.elevation: elevation
     Material.background: backgroundColor
+    // The bar's own colour in both themes (Material's dark tool bar colour ignores it), with the
+    // shadow only where the bar is raised.
+    background: Rectangle {
+        implicitHeight: 48
+        color: bar.backgroundColor
+        layer.enabled: bar.elevation > 0
+        layer.effect: ElevationEffect {
+            elevation: bar.elevation
+            fullWidth: true
+        }
+    }
     Material.foreground: foregroundColor
     onBackClicked: Navigator.maybePop()
 
@@ -30,9 +43,7 @@ ToolBar {
         visible: bar.showBack
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        text: "\u2190"
-        font.pixelSize: 22
-        font.capitalization: Font.MixedCase
+        contentItem: MaterialIcon { name: "arrow_back"; color: bar.foregroundColor }
         onClicked: bar.backClicked()
     }
 

@@ -185,7 +185,7 @@ Page {
                     anchors.centerIn: parent
                     visible: screenState.isLoading
                     size: 20
-                    color: Theme.onPrimary
+                    color: parent.contentColor
                 }
             }
 

@@ -23,6 +23,7 @@ Rectangle {
         // The back arrow goes to the login screen, not to the page below.
         showBack: false
         backgroundColor: "transparent"
+        elevation: 0
     }
     ToolButton {
         objectName: "qrLoginBack"

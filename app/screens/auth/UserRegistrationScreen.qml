@@ -539,7 +539,7 @@ Page {
                     anchors.centerIn: parent
                     visible: screenState.isSaving
                     size: 20
-                    color: Theme.onPrimary
+                    color: parent.contentColor
                 }
             }
         }

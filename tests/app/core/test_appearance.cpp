@@ -1,15 +1,19 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
-#include "core/appearance_watcher.h"
+#include "appearance_watcher.h"
 #include "core/theme.h"
 
 using core::Theme;
 
 namespace {
-// A stand-in for the desktop portal's Settings interface on a private session bus.
+// A stand-in for the desktop portal's Settings interface on a private session bus. It runs in a
+// process of its own (this test program started with --portal), as the real portal does.
 class FakePortal : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,37 @@ public slots:
 signals:
     void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 };
+// The portal process: registers the portal on the bus at address, says "ready", then follows
+// commands on standard input: "emit <namespace> <n>" announces color-scheme n in that namespace.
+int runPortal(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(argv[2]), QStringLiteral("portal"));
+    FakePortal portal;
+    portal.scheme = 1;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            QCoreApplication::quit();
+            return;
+        }
+        const QStringList words = QString::fromUtf8(line).simplified().split(u' ');
+        if (words.size() == 3 && words[0] == QLatin1String("emit")) {
+            emit portal.SettingChanged(words[1], QStringLiteral("color-scheme"), QDBusVariant(words[2].toUInt()));
+            std::printf("sent\n");
+            std::fflush(stdout);
+        }
+    });
+    return application.exec();
+}
+
 } // namespace
 
 // The session bus is chosen once per process, so the private bus starts before anything uses it.
@@ -64,45 +99,51 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(bool, dark);
-        QCOMPARE(core::AppearanceWatcher::isDarkValue(value), dark);
+        QCOMPARE(platform::AppearanceWatcher::isDarkValue(value), dark);
     }
 
-    // The real road: a portal on a private session bus answers dark, then announces light.
+    // The real road: a portal process on a private session bus answers dark, then announces
+    // light with the real signal (namespace, key, variant); other namespaces change nothing.
     void followsThePortal()
     {
-        const QByteArray address = m_address;
-        {
-            QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("portal"));
-            QVERIFY(portalBus.isConnected());
-            FakePortal portal;
-            portal.scheme = 1;
-            QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-            QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        QProcess portal;
+        portal.start(QCoreApplication::applicationFilePath(), {"--portal", QString::fromUtf8(m_address)});
+        QVERIFY(portal.waitForReadyRead(5000));
+        QCOMPARE(portal.readLine().trimmed(), QByteArray("ready"));
+        auto announce = [&](const char *nameSpace, int scheme) {
+            portal.write(QByteArray("emit ") + nameSpace + ' ' + QByteArray::number(scheme) + '\n');
+            return portal.waitForReadyRead(5000) && portal.readLine().trimmed() == "sent";
+        };
 
-            Theme &theme = Theme::instance();
-            QTRY_VERIFY(theme.dark());
-            // The first answer is applied at once: no fade at start-up.
-            QVERIFY(theme.current() == theme.darkScheme());
+        Theme &theme = Theme::instance();
+        QTRY_VERIFY(theme.dark());
+        // The first answer is applied at once: no fade at start-up.
+        QVERIFY(theme.current() == theme.darkScheme());
 
-            emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                       QDBusVariant(2u));
-            QTRY_VERIFY(!theme.dark());
-            QTRY_VERIFY(theme.current() == theme.lightScheme());
-            emit portal.SettingChanged(QStringLiteral("org.freedesktop.other"), QStringLiteral("color-scheme"),
-                                       QDBusVariant(1u));
-            QTest::qWait(50);
-            QVERIFY(!theme.dark());
-            Theme::resetInstance();
-            portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        }
+        QVERIFY(announce("org.freedesktop.appearance", 2));
+        QTRY_VERIFY(!theme.dark());
+        QTRY_VERIFY(theme.current() == theme.lightScheme());
+        // A change elsewhere, then one that counts: only the second is followed.
+        QVERIFY(announce("org.freedesktop.other", 1));
+        QVERIFY(announce("org.freedesktop.appearance", 0));
+        QVERIFY(announce("org.freedesktop.appearance", 1));
+        QTRY_VERIFY(theme.dark());
+        Theme::resetInstance();
+        portal.closeWriteChannel();
+        QVERIFY(portal.waitForFinished(5000));
     }
-
 
 private:
     QProcess m_daemon;
     QByteArray m_address;
 };
 
-QTEST_MAIN(AppearanceTest)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--portal") == 0)
+        return runPortal(argc, argv);
+    QGuiApplication application(argc, argv);
+    AppearanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_appearance.moc"

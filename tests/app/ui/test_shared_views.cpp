@@ -44,6 +44,18 @@ double inkShare(const QImage &image, const QRect &rect)
     return double(ink) / (r.width() * r.height());
 }
 
+double luminance(const QColor &colour)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QRect sceneRect(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
@@ -107,6 +119,29 @@ private slots:
                     && view.isShown(back));
         QVERIFY(view.click(back));
         QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    // A filled button's label is the theme's on-primary colour, readable on the fill in both
+    // themes (WCAG contrast of at least 4.5); disabled, its content colour still shows.
+    void filledButtonLabelReadsOnItsFill()
+    {
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QQuickItem *button = view.find(QStringLiteral("filled"));
+        QVERIFY(button);
+        for (auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+            core::Theme::instance().setMode(mode);
+            clock.advance(200);
+            view.settle();
+            const QColor label = button->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+            const QColor fill = core::Theme::instance().property("primary").value<QColor>();
+            QCOMPARE(label, core::Theme::instance().property("onPrimary").value<QColor>());
+            QVERIFY2(contrast(label, fill) >= 4.5, qPrintable(QString::number(contrast(label, fill))));
+        }
+        button->setEnabled(false);
+        QCOMPARE(button->property("contentColor").value<QColor>(),
+                 core::Theme::instance().property("onSurfaceVariant").value<QColor>());
     }
 
     void logoAsset()

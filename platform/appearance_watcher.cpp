@@ -1,11 +1,15 @@
-#include "core/appearance_watcher.h"
+#include "appearance_watcher.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 
-namespace core {
+#include "log.h"
+
+namespace platform {
 namespace {
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -28,8 +32,9 @@ AppearanceWatcher::AppearanceWatcher(Listener listener, QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QDBusMessage))))
+        core::log(QStringLiteral("❌ Cannot follow the system appearance: ") + bus.lastError().message());
     readCurrent(QStringLiteral("ReadOne"));
 }
 
@@ -57,10 +62,11 @@ void AppearanceWatcher::readCurrent(const QString &method)
     });
 }
 
-void AppearanceWatcher::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void AppearanceWatcher::onSettingChanged(const QDBusMessage &message)
 {
-    if (nameSpace == appearance && key == colorScheme)
-        m_listener(isDarkValue(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == appearance && arguments.at(1).toString() == colorScheme)
+        m_listener(isDarkValue(arguments.at(2)));
 }
 
-} // namespace core
+} // namespace platform

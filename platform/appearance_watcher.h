@@ -1,9 +1,10 @@
 #pragma once
-#include <QDBusVariant>
+#include <QDBusMessage>
+#include <QVariant>
 #include <QObject>
 #include <functional>
 
-namespace core {
+namespace platform {
 
 // Follows the desktop's light/dark preference through the XDG desktop portal
 // (org.freedesktop.portal.Settings, namespace "org.freedesktop.appearance", key "color-scheme":
@@ -20,11 +21,13 @@ public:
     static bool isDarkValue(const QVariant &value);
 
 private slots:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // Takes the whole message: Qt 6.4 refuses to connect a D-Bus signal to a slot with a
+    // QDBusVariant parameter (connect() answers false and no match rule reaches the bus).
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void readCurrent(const QString &method);
     Listener m_listener;
 };
 
-} // namespace core
+} // namespace platform
