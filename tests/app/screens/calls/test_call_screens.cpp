@@ -308,6 +308,7 @@ private slots:
             QSKIP("TOLVIX_SCREENSHOTS not set");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            f->clock.advance(300); // the theme fades on the scheduler
             const QString suffix = dark ? "-dark" : "-light";
             startCall(CallType::audio);
             toConnecting();

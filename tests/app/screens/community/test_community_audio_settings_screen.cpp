@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "gst_support.h"
 #include "media_devices.h"
+#include "microphone_permission.h"
 #include "qml_view_fixture.h"
 #include "screens/community/community_audio_settings_screen.h"
 #include "services/audio_preferences.h"
@@ -46,6 +47,12 @@ public:
     QByteArray secureBytes(int count) override { return QByteArray(count, 'x'); }
     int plainInt(int bound) override { return 0 % bound; }
     double plainDouble() override { return values.isEmpty() ? 0.5 : values[next++ % values.size()]; }
+};
+
+class DenyingPermission : public media::MicrophonePermission
+{
+public:
+    QCoro::Task<bool> request() override { co_return false; }
 };
 
 } // namespace
@@ -409,6 +416,21 @@ private slots:
         QVERIFY(text("monitoringButton") == QStringLiteral("Testi Durdur"));
     }
 
+    // A refused microphone fails the capture with the browser's error name, which the access test
+    // reports; the monitoring then runs simulated and nothing is captured.
+    void refusedPermissionSimulates()
+    {
+        platform::provideInstance<media::MicrophonePermission>(std::make_shared<DenyingPermission>());
+        Settings settings;
+        settings.startVoiceMonitoring();
+        QTRY_VERIFY(f->log.contains(QStringLiteral("⚠️ Mikrofon erişimi yok, simülasyon başlatılıyor...")));
+        QCOMPARE(f->log.startingWith(QStringLiteral("WebRTC microphone test error: ")).value(0),
+                 QStringLiteral("WebRTC microphone test error: Exception: NotAllowedError: Permission denied"));
+        QVERIFY(f->log.contains(QStringLiteral("Microphone permission denied")));
+        QVERIFY(!settings.hasRealMicrophone());
+        QCOMPARE(tone->captures, 0);
+    }
+
     // "Testi Durdur" releases the microphone at once; closing the page releases it too, along
     // with a held push-to-talk key.
     void stopAndCloseReleaseTheCapture()
@@ -463,6 +485,7 @@ private slots:
             QSKIP("TOLVIX_SCREENSHOTS not set");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            f->clock.advance(300); // the theme fades on the scheduler
             const QString suffix = dark ? "-dark" : "-light";
             Settings *settings = openView(QSize(900, 1000));
             QTest::qWait(400);
