@@ -277,7 +277,7 @@ private slots:
         choosePushToTalk(*settings);
         QVERIFY(view->click("changeKeyButton"));
         QTRY_VERIFY(view->findObject("keyOption_F2"));
-        QVERIFY(view->findText("Bas Konuş Tuşu Seç"));
+        QVERIFY(view->waitForText("Bas Konuş Tuşu Seç"));
         QVERIFY(view->click("keyOption_F2"));
         QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
         QCOMPARE(f->preferences->values().value(keys::pushToTalkKey).toString(), QStringLiteral("F2"));
@@ -285,7 +285,7 @@ private slots:
 
         QVERIFY(view->click("changeKeyButton"));
         QTRY_VERIFY(view->findObject("keyOption_Space"));
-        QVERIFY(view->findText("Boşluk"));
+        QVERIFY(view->waitForText("Boşluk"));
         QVERIFY(view->click("keyOption_Space"));
         QTRY_COMPARE(settings->pushToTalkKey(), QStringLiteral("Space"));
         QCOMPARE(f->preferences->values().value(keys::pushToTalkKey).toString(), QStringLiteral("Space"));
