@@ -282,10 +282,27 @@ Rectangle {
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 16
-            BusyIndicator {
+            // A white spinner: an open ring turning.
+            Canvas {
+                objectName: "connectingSpinner"
                 Layout.alignment: Qt.AlignHCenter
-                running: parent.visible
-                Material.accent: "white"
+                implicitWidth: 44
+                implicitHeight: 44
+                onPaint: {
+                    const context = getContext("2d")
+                    context.reset()
+                    context.strokeStyle = "white"
+                    context.lineWidth = 4
+                    context.lineCap = "round"
+                    context.beginPath()
+                    context.arc(width / 2, height / 2, width / 2 - 4, 0, Math.PI * 1.5)
+                    context.stroke()
+                }
+                RotationAnimation on rotation {
+                    running: callScreen.isConnecting
+                    loops: Animation.Infinite
+                    from: 0; to: 360; duration: 1000
+                }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
