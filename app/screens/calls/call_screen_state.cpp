@@ -15,6 +15,7 @@ CallScreenState::CallScreenState(QObject *parent) : QObject(parent), _webrtcServ
 CallScreenState::~CallScreenState()
 {
     // The options sheet names this screen's call: it goes with the screen.
+    m_disposed = true; // the sheet's waiting coroutine resumes below and must act on nothing
     if (m_sheet && core::OverlayHost::hasInstance())
         core::OverlayHost::instance().finish(m_sheet.data());
 }
@@ -141,7 +142,7 @@ QCoro::Task<void> CallScreenState::runSheet(QString typeName, QVariantMap proper
         QCoro::Task<QVariant> shown = overlays.showBottomSheet(core::Screen::type(typeName, properties));
         m_sheet = overlays.topOverlay(); // the sheet just opened
         const QVariant answer = co_await std::move(shown);
-        if (!self)
+        if (!self || m_disposed)
             co_return;
         m_sheet.clear();
         if (answer.typeId() == QMetaType::QString)

@@ -94,5 +94,6 @@ private:
     QPointer<QQuickItem> m_page;
     bool m_pulseRunning = false;
     bool m_closing = false;
+    bool m_disposed = false;
     QPointer<core::OverlayEntry> m_sheet;
 };

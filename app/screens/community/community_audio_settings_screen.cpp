@@ -111,8 +111,11 @@ CommunityAudioSettingsScreenState::~CommunityAudioSettingsScreenState()
     if (_voiceActivationTimer)
         _voiceActivationTimer->cancel();
     _cleanupAudioResources();
+    // The dialogs show this page's values: they go with it. Closing one resumes its waiting
+    // coroutine, which sees _disposing and touches nothing.
+    const QList<QPointer<core::OverlayEntry>> open = std::exchange(_overlays, {});
     if (core::OverlayHost::hasInstance())
-        for (const QPointer<core::OverlayEntry> &entry : std::as_const(_overlays))
+        for (const QPointer<core::OverlayEntry> &entry : open)
             if (entry)
                 core::OverlayHost::instance().finish(entry.data());
 }
@@ -422,7 +425,7 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::showOverlay(QString typeNam
         QPointer<core::OverlayEntry> entry = overlays.topOverlay();
         _overlays.append(entry);
         const QVariant answer = co_await std::move(shown);
-        if (!self)
+        if (!self || _disposing)
             co_return;
         _overlays.removeAll(entry);
         _overlays.removeAll(nullptr);

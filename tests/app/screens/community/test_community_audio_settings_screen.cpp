@@ -513,6 +513,19 @@ private slots:
         }
     }
 
+    // The microphone dialog shows the page's values: it closes with the page.
+    void closingWithTheTestDialogOpen()
+    {
+        Settings *settings = openView();
+        settings->_testMicrophone();
+        QTRY_VERIFY(view->findObject("modeBadgeText"));
+        core::Navigator::instance().pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(view->waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
+    }
+
     void speakerTestDialog()
     {
         openView();
