@@ -1,6 +1,7 @@
 #include "media_devices.h"
 
 #include "gst_support.h"
+#include "microphone_permission.h"
 #include "registry.h"
 
 namespace media {
@@ -71,6 +72,20 @@ QCoro::Task<StreamPtr> getUserMedia(QVariantMap constraints)
     const QVariant video = constraints.value(QStringLiteral("video"));
     if (!wanted(audio) && !wanted(video))
         throw Failure(QStringLiteral("TypeError: neither audio nor video requested"), QStringLiteral("TypeError"));
+    if (wanted(audio)) {
+        // A refused microphone fails as a browser's capture does; a platform that cannot answer
+        // lets the device decide.
+        bool granted = true;
+        if (MicrophonePermission *permission = platform::find<MicrophonePermission>()) {
+            try {
+                granted = co_await permission->request();
+            } catch (...) {
+                granted = true;
+            }
+        }
+        if (!granted)
+            throw Failure(QStringLiteral("NotAllowedError: Permission denied"), QStringLiteral("NotAllowedError"));
+    }
     ensureGStreamer();
     CaptureSources &sources = platform::require<CaptureSources>();
     auto stream = std::make_shared<MediaStream>();

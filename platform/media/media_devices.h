@@ -11,7 +11,8 @@ namespace media {
 // Captures what the constraints ask for:
 //   {"audio": true | {"echoCancellation": b, "noiseSuppression": b, "autoGainControl": b, ...},
 //    "video": false | true | {"width": {"ideal": 1280}, "height": {"ideal": 720}, "frameRate": {"ideal": 30}}}
-// Throws a Failure ("NotFoundError: ...") when a device is missing; nothing stays captured then.
+// Throws a Failure ("NotFoundError: ...") when a device is missing, and "NotAllowedError: Permission
+// denied" when the microphone permission is refused; nothing stays captured then.
 QCoro::Task<StreamPtr> getUserMedia(QVariantMap constraints);
 // Captures the display as a video track. A desktop has no capture of the system's sound, so an
 // "audio" request adds no track.

@@ -1,0 +1,254 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// The full-window screen of an audio call, over a gradient of deep indigo, purple and deep purple.
+Rectangle {
+    id: screen
+    objectName: "audioCallScreen"
+    property string contactName
+    property string contactAvatar
+    property bool isOutgoing: false
+
+    gradient: Gradient {
+        GradientStop { position: 0.0; color: "#1A237E" }
+        GradientStop { position: 0.5; color: "#7B1FA2" }
+        GradientStop { position: 1.0; color: "#311B92" }
+    }
+
+    AudioCallScreenState {
+        id: callScreen
+        contactName: screen.contactName
+        contactAvatar: screen.contactAvatar
+        isOutgoing: screen.isOutgoing
+        page: screen
+    }
+
+    // The avatar's pulse (1.0 to 1.3 and back) and the rings' wave (0 to 1).
+    property real pulse: 1.0
+    property real wave: 0.0
+    SequentialAnimation on pulse {
+        running: callScreen.pulseRunning
+        loops: Animation.Infinite
+        NumberAnimation { from: 1.0; to: 1.3; duration: 1500; easing.type: Easing.InOutCubic }
+        NumberAnimation { from: 1.3; to: 1.0; duration: 1500; easing.type: Easing.InOutCubic }
+    }
+    NumberAnimation on wave {
+        running: callScreen.pulseRunning
+        loops: Animation.Infinite
+        from: 0; to: 1; duration: 2000
+        easing.type: Easing.InOutCubic
+    }
+
+    // Top bar
+    RowLayout {
+        id: topBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 12
+        spacing: 4
+        ToolButton {
+            objectName: "backButton"
+            focusPolicy: Qt.NoFocus
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: callScreen.closeScreen()
+        }
+        ToolButton {
+            objectName: "minimizeButton"
+            focusPolicy: Qt.NoFocus
+            contentItem: MaterialIcon { name: "remove"; color: "white" }
+            ToolTip.visible: hovered
+            ToolTip.text: "Küçült"
+            onClicked: callScreen.closeScreen()
+        }
+        Label {
+            objectName: "durationText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: callScreen.duration
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        ToolButton {
+            objectName: "speakerButton"
+            focusPolicy: Qt.NoFocus
+            contentItem: MaterialIcon {
+                objectName: "speakerIcon"
+                name: callScreen.isSpeakerOn ? "volume_up" : "volume_mute"
+                color: "white"
+            }
+            onClicked: callScreen.toggleSpeaker()
+        }
+    }
+
+    // Main content
+    ColumnLayout {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -40
+        spacing: 0
+
+        Item {
+            objectName: "avatarArea"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 300
+            implicitHeight: 300
+
+            Rectangle {
+                objectName: "outerRing"
+                visible: callScreen.isConnecting
+                anchors.centerIn: parent
+                width: 300 * screen.wave
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(1, 1, 1, 0.3 * (1 - screen.wave))
+            }
+            Rectangle {
+                readonly property real v: Math.max(0, Math.min(1, screen.wave - 0.3))
+                objectName: "innerRing"
+                visible: callScreen.isConnecting
+                anchors.centerIn: parent
+                width: 250 * v
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(1, 1, 1, 0.2 * (1 - v))
+            }
+            Rectangle {
+                objectName: "avatar"
+                anchors.centerIn: parent
+                width: 200
+                height: 200
+                radius: 100
+                scale: callScreen.isConnecting ? screen.pulse : 1
+                color: Qt.rgba(1, 1, 1, 0.1)
+                border.width: 4
+                border.color: "white"
+                Label {
+                    anchors.centerIn: parent
+                    text: callScreen.contactAvatar
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 80
+                    font.bold: true
+                }
+                Rectangle {
+                    objectName: "mutedBadge"
+                    visible: callScreen.isAudioMuted
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 8
+                    width: 44; height: 44; radius: 22
+                    color: Theme.red
+                    border.width: 2
+                    border.color: "white"
+                    MaterialIcon { anchors.centerIn: parent; name: "mic_off"; color: "white"; size: 24 }
+                }
+            }
+        }
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Layout.maximumWidth: screen.width - 48
+            elide: Text.ElideRight
+            text: callScreen.contactName
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 32
+            font.bold: true
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            spacing: 8
+            Rectangle { width: 8; height: 8; radius: 4; color: callScreen.statusColor }
+            Label {
+                objectName: "statusText"
+                text: callScreen.statusText
+                color: callScreen.statusColor
+                font.pixelSize: 16
+                font.weight: Font.Medium
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            spacing: 12
+            visible: callScreen.isConnected
+            component Chip: Rectangle {
+                property string icon
+                property string label
+                property color tint
+                implicitWidth: chipRow.implicitWidth + 24
+                implicitHeight: 32
+                radius: 16
+                color: Qt.rgba(tint.r, tint.g, tint.b, 0.25)
+                border.width: 1
+                border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.6)
+                RowLayout {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    MaterialIcon { name: icon; color: tint; size: 16 }
+                    Label { text: label; color: "white"; font.pixelSize: 13 }
+                }
+            }
+            Chip { objectName: "hdAudioChip"; icon: "signal_cellular_alt"; label: "HD Audio"; tint: Theme.green }
+            Chip { objectName: "speakerChip"; visible: callScreen.isSpeakerOn; icon: "volume_up"; label: "Hoparlör"; tint: Theme.blue }
+        }
+    }
+
+    // Bottom controls
+    RowLayout {
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottomMargin: 48
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        Item { Layout.fillWidth: true }
+        CallControlButton {
+            objectName: "muteButton"
+            glyph: callScreen.isAudioMuted ? "mic_off" : "mic"
+            active: true
+            fillColor: callScreen.isAudioMuted ? Theme.red : "transparent"
+            onClicked: callScreen.toggleAudioMute()
+        }
+        Item { Layout.fillWidth: true }
+        CallControlButton {
+            objectName: "addParticipantButton"
+            glyph: "person_add"
+            onClicked: callScreen.addParticipant()
+        }
+        Item { Layout.fillWidth: true }
+        CallControlButton {
+            objectName: "endCallButton"
+            glyph: "call_end"
+            diameter: 72
+            iconSize: 32
+            fillColor: Theme.red
+            onClicked: callScreen.endCall()
+        }
+        Item { Layout.fillWidth: true }
+        CallControlButton {
+            objectName: "messageButton"
+            glyph: "chat_bubble"
+            onClicked: callScreen.sendMessage()
+        }
+        Item { Layout.fillWidth: true }
+        CallControlButton {
+            objectName: "moreButton"
+            glyph: "more_vert"
+            onClicked: callScreen._showMoreOptions()
+        }
+        Item { Layout.fillWidth: true }
+    }
+}

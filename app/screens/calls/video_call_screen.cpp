@@ -1,0 +1,100 @@
+#include "video_call_screen.h"
+
+#include "failure.h"
+#include "log.h"
+
+VideoCallScreenState::VideoCallScreenState(QObject *parent) : CallScreenState(parent)
+{
+    // A stream arriving or leaving changes the main view.
+    connect(remoteRenderer(), &media::VideoRenderer::sourceChanged, this, &CallScreenState::changed);
+}
+
+void VideoCallScreenState::setLocalVideoSink(QVideoSink *sink)
+{
+    if (sink == localVideoSink())
+        return;
+    localRenderer()->setVideoSink(sink);
+    emit changed();
+}
+
+void VideoCallScreenState::setRemoteVideoSink(QVideoSink *sink)
+{
+    if (sink == remoteVideoSink())
+        return;
+    remoteRenderer()->setVideoSink(sink);
+    emit changed();
+}
+
+QString VideoCallScreenState::statusText() const
+{
+    switch (callState()) {
+    case CallState::connecting:
+        return isOutgoing() ? QStringLiteral("Aranıyor...") : QStringLiteral("Bağlanıyor...");
+    case CallState::connected:
+        return _webrtcService->getFormattedDuration();
+    default:
+        return QStringLiteral("Bekliyor...");
+    }
+}
+
+bool VideoCallScreenState::showsRemoteVideo() const
+{
+    return isVideoCall() && remoteRenderer()->hasSource();
+}
+
+void VideoCallScreenState::_toggleControls()
+{
+    _showVideoControls = !_showVideoControls;
+    emit changed();
+}
+
+void VideoCallScreenState::toggleLocalVideoExpanded()
+{
+    _isLocalVideoExpanded = !_isLocalVideoExpanded;
+    emit changed();
+}
+
+void VideoCallScreenState::toggleVideoMute()
+{
+    runEngineStep(_webrtcService->toggleVideoMute(), QStringLiteral("Error toggling video mute: "));
+}
+
+void VideoCallScreenState::switchCamera()
+{
+    runEngineStep(_webrtcService->switchCamera(), QStringLiteral("Error switching camera: "));
+}
+
+void VideoCallScreenState::toggleScreenShare()
+{
+    if (isScreenSharing()) {
+        runEngineStep(_webrtcService->stopScreenShare(), QStringLiteral("Error stopping screen share: "));
+        return;
+    }
+    // A refused share leaves everything as it was; the engine logs why.
+    [](QCoro::Task<bool> step) -> QCoro::Task<void> {
+        try {
+            co_await std::move(step);
+        } catch (...) {
+            core::log(QStringLiteral("Error starting screen share: ") + failureText(std::current_exception()));
+        }
+    }(_webrtcService->startScreenShare());
+}
+
+void VideoCallScreenState::_showMoreOptions()
+{
+    openSheet(QStringLiteral("VideoCallOptionsSheet"),
+              {{QStringLiteral("isSpeakerOn"), isSpeakerOn()},
+               {QStringLiteral("isVideoCall"), isVideoCall()},
+               {QStringLiteral("isScreenSharing"), isScreenSharing()}});
+}
+
+void VideoCallScreenState::onSheetAnswer(const QString &answer)
+{
+    if (answer == QLatin1String("speaker"))
+        toggleSpeaker();
+    else if (answer == QLatin1String("share") && isVideoCall())
+        toggleScreenShare();
+    else if (answer == QLatin1String("flip") && isVideoCall())
+        switchCamera();
+    // "message" only closes the sheet.
+}

@@ -1,0 +1,734 @@
+#include "community_audio_settings_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio_level_meter.h"
+#include "core/overlay_host.h"
+#include "core/random_source.h"
+#include "core/theme.h"
+#include "failure.h"
+#include "log.h"
+#include "media_devices.h"
+#include "preferences.h"
+#include "registry.h"
+#include "services/audio_preferences.h"
+#include "services/voice_channel_service.h"
+
+namespace keys = audio_preferences;
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A double as its plain text with a decimal point: 30.0, 42.5.
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+double clampLevel(double value)
+{
+    return std::clamp(value, 0.0, 100.0);
+}
+
+void stopTracks(const media::StreamPtr &stream)
+{
+    if (stream)
+        for (const media::TrackPtr &track : stream->getTracks())
+            track->stop();
+}
+
+bool serviceConnected()
+{
+    return VoiceChannelService::hasInstance()
+        && VoiceChannelService::instance().channelState() == VoiceChannelState::connected;
+}
+
+// A stored number is outside input: out of range is clamped, NaN (or a value of another type)
+// counts as absent.
+double storedNumber(const platform::Preferences &preferences, const char *key, double fallback)
+{
+    try {
+        const std::optional<double> value = preferences.getDouble(QLatin1String(key));
+        if (!value || std::isnan(*value))
+            return fallback;
+        return clampLevel(*value);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+bool storedFlag(const platform::Preferences &preferences, const char *key, bool fallback)
+{
+    try {
+        return preferences.getBool(QLatin1String(key)).value_or(fallback);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *parent)
+    : QObject(parent),
+      _outputVolume(keys::defaultOutputVolume),
+      _inputVolume(keys::defaultInputVolume),
+      _bassLevel(keys::defaultBassLevel),
+      _trebleLevel(keys::defaultTrebleLevel),
+      _pushToTalkEnabled(keys::defaultPushToTalk),
+      _voiceActivationEnabled(keys::defaultVoiceActivation),
+      _continuousModeEnabled(keys::defaultContinuousMode),
+      _voiceThreshold(keys::defaultVoiceThreshold),
+      _noiseSuppression(keys::defaultNoiseSuppression),
+      _echoCancellation(keys::defaultEchoCancellation),
+      _autoGainControl(keys::defaultAutoGainControl),
+      _spatialAudio(keys::defaultSpatialAudio),
+      _voiceEnhancement(keys::defaultVoiceEnhancement),
+      _microphoneSensitivity(keys::defaultMicrophoneSensitivity),
+      _pushToTalkKey(QLatin1String(keys::defaultPushToTalkKey)),
+      _levelMeter(new media::AudioLevelMeter(this))
+{
+    // The store answers at once: the stored values are in place before the first frame, so no
+    // change can save the defaults over them.
+    _loadSettings();
+    _setupKeyboardListeners();
+}
+
+CommunityAudioSettingsScreenState::~CommunityAudioSettingsScreenState()
+{
+    _disposing = true;
+    // A key held while the page closes must not leave the channel's microphone on.
+    if (_isPushToTalkPressed && VoiceChannelService::hasInstance())
+        VoiceChannelService::instance().handlePushToTalk(false);
+    _stopVoiceMonitoring();
+    if (_voiceActivationTimer)
+        _voiceActivationTimer->cancel();
+    _cleanupAudioResources();
+    // The dialogs show this page's values: they go with it. Closing one resumes its waiting
+    // coroutine, which sees _disposing and touches nothing.
+    const QList<QPointer<core::OverlayEntry>> open = std::exchange(_overlays, {});
+    if (core::OverlayHost::hasInstance())
+        for (const QPointer<core::OverlayEntry> &entry : open)
+            if (entry)
+                core::OverlayHost::instance().finish(entry.data());
+}
+
+void CommunityAudioSettingsScreenState::notify()
+{
+    if (!_disposing)
+        emit changed();
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void CommunityAudioSettingsScreenState::_loadSettings()
+{
+    const platform::Preferences *preferences = platform::find<platform::Preferences>();
+    if (!preferences) {
+        core::log(QStringLiteral("Ses ayarları yüklenemedi: tercih deposu yok"));
+        return;
+    }
+    _outputVolume = storedNumber(*preferences, keys::outputVolume, keys::defaultOutputVolume);
+    _inputVolume = storedNumber(*preferences, keys::inputVolume, keys::defaultInputVolume);
+    _bassLevel = storedNumber(*preferences, keys::bassLevel, keys::defaultBassLevel);
+    _trebleLevel = storedNumber(*preferences, keys::trebleLevel, keys::defaultTrebleLevel);
+    _pushToTalkEnabled = storedFlag(*preferences, keys::pushToTalk, keys::defaultPushToTalk);
+    _voiceActivationEnabled = storedFlag(*preferences, keys::voiceActivation, keys::defaultVoiceActivation);
+    _continuousModeEnabled = storedFlag(*preferences, keys::continuousMode, keys::defaultContinuousMode);
+    _voiceThreshold = storedNumber(*preferences, keys::voiceThreshold, keys::defaultVoiceThreshold);
+    _noiseSuppression = storedFlag(*preferences, keys::noiseSuppression, keys::defaultNoiseSuppression);
+    _echoCancellation = storedFlag(*preferences, keys::echoCancellation, keys::defaultEchoCancellation);
+    _autoGainControl = storedFlag(*preferences, keys::autoGainControl, keys::defaultAutoGainControl);
+    _spatialAudio = storedFlag(*preferences, keys::spatialAudio, keys::defaultSpatialAudio);
+    _voiceEnhancement = storedFlag(*preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
+    _microphoneSensitivity = storedNumber(*preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
+    QString key = QLatin1String(keys::defaultPushToTalkKey);
+    try {
+        // A name outside the list would match no key at all.
+        const std::optional<QString> stored = preferences->getString(QLatin1String(keys::pushToTalkKey));
+        if (stored && keyNames().contains(*stored))
+            key = *stored;
+    } catch (...) {
+    }
+    _pushToTalkKey = key;
+    notify();
+}
+
+void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
+{
+    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + _pushToTalkKey);
+}
+
+void CommunityAudioSettingsScreenState::saveSettings()
+{
+    [](QCoro::Task<void> save) -> QCoro::Task<void> {
+        try {
+            co_await std::move(save);
+        } catch (...) {
+            core::log(QStringLiteral("Ses ayarları kaydedilemedi: ") + failureText(std::current_exception()));
+        }
+    }(_saveSettings());
+}
+
+QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
+{
+    QPointer<CommunityAudioSettingsScreenState> self(this);
+    // All fifteen, in order, each written before the next; a failing write ends this save there
+    // (the next change writes all of them again).
+    try {
+        platform::Preferences &preferences = platform::require<platform::Preferences>();
+        auto number = [&](const char *key, double value) {
+            if (!preferences.setDouble(QLatin1String(key), value))
+                throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(key)));
+        };
+        auto flag = [&](const char *key, bool value) {
+            if (!preferences.setBool(QLatin1String(key), value))
+                throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(key)));
+        };
+        number(keys::outputVolume, _outputVolume);
+        number(keys::inputVolume, _inputVolume);
+        number(keys::bassLevel, _bassLevel);
+        number(keys::trebleLevel, _trebleLevel);
+        flag(keys::pushToTalk, _pushToTalkEnabled);
+        flag(keys::voiceActivation, _voiceActivationEnabled);
+        flag(keys::continuousMode, _continuousModeEnabled);
+        number(keys::voiceThreshold, _voiceThreshold);
+        flag(keys::noiseSuppression, _noiseSuppression);
+        flag(keys::echoCancellation, _echoCancellation);
+        flag(keys::autoGainControl, _autoGainControl);
+        flag(keys::spatialAudio, _spatialAudio);
+        flag(keys::voiceEnhancement, _voiceEnhancement);
+        number(keys::microphoneSensitivity, _microphoneSensitivity);
+        if (!preferences.setString(QLatin1String(keys::pushToTalkKey), _pushToTalkKey))
+            throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(keys::pushToTalkKey)));
+    } catch (...) {
+        core::log(QStringLiteral("Ses ayarları kaydedilemedi: ") + failureText(std::current_exception()));
+        co_return;
+    }
+    try {
+        co_await VoiceChannelService::instance().reloadAudioSettings();
+        if (!self)
+            co_return;
+        _updateMicrophoneMode();
+        core::log(QStringLiteral("Ses ayarları VoiceChannelService'e uygulandı"));
+    } catch (...) {
+        core::log(QStringLiteral("Error applying audio settings to VoiceChannelService: ")
+                  + failureText(std::current_exception()));
+    }
+}
+
+void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
+{
+    if (_continuousModeEnabled) {
+        _isMicrophoneActive = true;
+        core::log(QStringLiteral("Sürekli mikrofon modu etkinleştirildi"));
+    } else if (_pushToTalkEnabled) {
+        _isMicrophoneActive = _isPushToTalkPressed;
+        core::log(QStringLiteral("Push-to-talk modu etkinleştirildi"));
+    } else if (_voiceActivationEnabled) {
+        _isMicrophoneActive = _isVoiceActivated;
+        core::log(QStringLiteral("Ses aktivasyonu modu etkinleştirildi"));
+    } else {
+        _isMicrophoneActive = false;
+        core::log(QStringLiteral("Mikrofon kapatıldı - hiçbir mod seçili değil"));
+    }
+    notify();
+}
+
+#define TOLVIX_SETTING_SETTER(Name, field, Type, adjust)                                                \
+    void CommunityAudioSettingsScreenState::set##Name(Type value)                                       \
+    {                                                                                                   \
+        field = adjust(value);                                                                          \
+        notify();                                                                                       \
+        saveSettings();                                                                                 \
+    }
+
+namespace {
+double sliderValue(double value)
+{
+    return std::isnan(value) ? 0.0 : clampLevel(value);
+}
+bool asIs(bool value)
+{
+    return value;
+}
+} // namespace
+
+TOLVIX_SETTING_SETTER(OutputVolume, _outputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(InputVolume, _inputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(BassLevel, _bassLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(TrebleLevel, _trebleLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(VoiceThreshold, _voiceThreshold, double, sliderValue)
+TOLVIX_SETTING_SETTER(MicrophoneSensitivity, _microphoneSensitivity, double, sliderValue)
+TOLVIX_SETTING_SETTER(NoiseSuppression, _noiseSuppression, bool, asIs)
+TOLVIX_SETTING_SETTER(EchoCancellation, _echoCancellation, bool, asIs)
+TOLVIX_SETTING_SETTER(AutoGainControl, _autoGainControl, bool, asIs)
+TOLVIX_SETTING_SETTER(SpatialAudio, _spatialAudio, bool, asIs)
+TOLVIX_SETTING_SETTER(VoiceEnhancement, _voiceEnhancement, bool, asIs)
+#undef TOLVIX_SETTING_SETTER
+
+void CommunityAudioSettingsScreenState::selectMode(Mode mode)
+{
+    const bool selected = (mode == Mode::PushToTalk && pushToTalkSelected())
+        || (mode == Mode::VoiceActivation && voiceActivationSelected())
+        || (mode == Mode::Continuous && _continuousModeEnabled);
+    if (selected)
+        return;
+    _pushToTalkEnabled = mode == Mode::PushToTalk;
+    _voiceActivationEnabled = mode == Mode::VoiceActivation;
+    _continuousModeEnabled = mode == Mode::Continuous;
+    notify();
+    saveSettings();
+}
+
+void CommunityAudioSettingsScreenState::_resetToDefaults()
+{
+    _outputVolume = keys::defaultOutputVolume;
+    _inputVolume = keys::defaultInputVolume;
+    _bassLevel = keys::defaultBassLevel;
+    _trebleLevel = keys::defaultTrebleLevel;
+    _pushToTalkEnabled = keys::defaultPushToTalk;
+    _voiceActivationEnabled = keys::defaultVoiceActivation;
+    _continuousModeEnabled = keys::defaultContinuousMode;
+    _voiceThreshold = keys::defaultVoiceThreshold;
+    _noiseSuppression = keys::defaultNoiseSuppression;
+    _echoCancellation = keys::defaultEchoCancellation;
+    _autoGainControl = keys::defaultAutoGainControl;
+    _spatialAudio = keys::defaultSpatialAudio;
+    _voiceEnhancement = keys::defaultVoiceEnhancement;
+    _microphoneSensitivity = keys::defaultMicrophoneSensitivity;
+    _pushToTalkKey = QLatin1String(keys::defaultPushToTalkKey);
+    notify();
+    saveSettings();
+    core::SnackBar snackBar;
+    snackBar.text = QStringLiteral("Ayarlar varsayılana sıfırlandı");
+    snackBar.background = core::Theme::green();
+    snackBar.durationMs = 4000;
+    core::OverlayHost::instance().showSnackBar(snackBar);
+}
+
+// ---- push-to-talk ------------------------------------------------------------------------------
+
+QStringList CommunityAudioSettingsScreenState::keyNames()
+{
+    QStringList names;
+    for (const char *name : keys::pushToTalkKeys)
+        names << QString::fromUtf8(name);
+    return names;
+}
+
+QString CommunityAudioSettingsScreenState::keyNameFor(int qtKey)
+{
+    // Qt gives the left and right key of a pair the same code; the right Alt of many layouts
+    // arrives as AltGr.
+    switch (qtKey) {
+    case Qt::Key_Space:
+        return QStringLiteral("Space");
+    case Qt::Key_Control:
+        return QStringLiteral("Ctrl");
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return QStringLiteral("Alt");
+    case Qt::Key_Shift:
+        return QStringLiteral("Shift");
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return QStringLiteral("Tab");
+    case Qt::Key_F1:
+        return QStringLiteral("F1");
+    case Qt::Key_F2:
+        return QStringLiteral("F2");
+    case Qt::Key_F3:
+        return QStringLiteral("F3");
+    case Qt::Key_F4:
+        return QStringLiteral("F4");
+    case Qt::Key_QuoteLeft:
+        return QStringLiteral("`");
+    default:
+        return {};
+    }
+}
+
+QString CommunityAudioSettingsScreenState::shownKeyName(const QString &storedName)
+{
+    return storedName == QLatin1String("Space") ? QStringLiteral("Boşluk") : storedName;
+}
+
+bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bool autoRepeat)
+{
+    if (!_pushToTalkEnabled)
+        return false;
+    if (keyNameFor(key) != _pushToTalkKey)
+        return false;
+    if (!pressed && autoRepeat)
+        return true; // the key is still held
+    _handlePushToTalkKey(pressed);
+    return true;
+}
+
+void CommunityAudioSettingsScreenState::_handlePushToTalkKey(bool pressed)
+{
+    if (!_pushToTalkEnabled)
+        return;
+    VoiceChannelService::instance().handlePushToTalk(pressed);
+    _isPushToTalkPressed = pressed;
+    _isMicrophoneActive = pressed;
+    notify();
+    core::log(QStringLiteral("Push-to-talk ") + (pressed ? QStringLiteral("basıldı") : QStringLiteral("bırakıldı")));
+}
+
+void CommunityAudioSettingsScreenState::releasePushToTalk()
+{
+    if (!_isPushToTalkPressed)
+        return;
+    if (_pushToTalkEnabled) {
+        _handlePushToTalkKey(false);
+        return;
+    }
+    VoiceChannelService::instance().handlePushToTalk(false);
+    _isPushToTalkPressed = false;
+    notify();
+}
+
+void CommunityAudioSettingsScreenState::_showKeyBindingDialog()
+{
+    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), _pushToTalkKey}}, true);
+}
+
+void CommunityAudioSettingsScreenState::chooseKey(const QString &storedName)
+{
+    if (!keyNames().contains(storedName))
+        return;
+    _pushToTalkKey = storedName;
+    notify();
+    saveSettings();
+    core::SnackBar snackBar;
+    snackBar.text = QStringLiteral("Bas konuş tuşu ") + shownKeyName(storedName) + QStringLiteral(" olarak ayarlandı");
+    snackBar.background = core::Theme::green();
+    snackBar.durationMs = 4000;
+    core::OverlayHost::instance().showSnackBar(snackBar);
+}
+
+QCoro::Task<void> CommunityAudioSettingsScreenState::showOverlay(QString typeName, QVariantMap properties, bool keyDialog)
+{
+    QPointer<CommunityAudioSettingsScreenState> self(this);
+    try {
+        core::OverlayHost &overlays = core::OverlayHost::instance();
+        QCoro::Task<QVariant> shown = overlays.showDialog(core::Screen::type(typeName, properties));
+        QPointer<core::OverlayEntry> entry = overlays.topOverlay();
+        _overlays.append(entry);
+        const QVariant answer = co_await std::move(shown);
+        if (!self || _disposing)
+            co_return;
+        _overlays.removeAll(entry);
+        _overlays.removeAll(nullptr);
+        if (keyDialog && answer.typeId() == QMetaType::QString)
+            chooseKey(answer.toString());
+    } catch (...) {
+        core::log(QStringLiteral("❌ Pencere açılamadı: ") + failureText(std::current_exception()));
+    }
+}
+
+// ---- monitoring --------------------------------------------------------------------------------
+
+void CommunityAudioSettingsScreenState::startVoiceMonitoring()
+{
+    [](QCoro::Task<void> start) -> QCoro::Task<void> {
+        try {
+            co_await std::move(start);
+        } catch (...) {
+            core::log(QStringLiteral("❌ Ses testi başlatılamadı: ") + failureText(std::current_exception()));
+        }
+    }(_startVoiceMonitoring());
+}
+
+void CommunityAudioSettingsScreenState::stopVoiceMonitoring()
+{
+    _stopVoiceMonitoring();
+}
+
+QCoro::Task<void> CommunityAudioSettingsScreenState::_startVoiceMonitoring()
+{
+    if (_isMonitoring)
+        co_return;
+    _isMonitoring = true;
+    const quint64 run = ++_monitoringRun;
+    notify();
+    QPointer<CommunityAudioSettingsScreenState> self(this);
+    co_await _checkMicrophonePermission();
+    // Closed, or stopped (and perhaps started again) during the check: this start is over.
+    if (!self || run != _monitoringRun)
+        co_return;
+    if (_hasRealMicrophone && _hasMicrophonePermission) {
+        core::log(QStringLiteral("✅ Gelişmiş mikrofon algılaması başlatılıyor..."));
+        [](QCoro::Task<void> enhanced) -> QCoro::Task<void> {
+            try {
+                co_await std::move(enhanced);
+            } catch (...) {
+            }
+        }(_startEnhancedMicrophoneMonitoring(run));
+    } else {
+        core::log(QStringLiteral("⚠️ Mikrofon erişimi yok, simülasyon başlatılıyor..."));
+        _startSimulatedVoiceMonitoring();
+    }
+}
+
+QCoro::Task<void> CommunityAudioSettingsScreenState::_checkMicrophonePermission()
+{
+    QPointer<CommunityAudioSettingsScreenState> self(this);
+    try {
+        _hasMicrophonePermission = true;
+        notify();
+        const bool real = co_await _testWebRTCMicrophone();
+        if (!self)
+            co_return;
+        _hasRealMicrophone = real;
+        notify();
+        core::log(QStringLiteral("🎤 Mikrofon izni: ") + boolText(_hasMicrophonePermission));
+        core::log(QStringLiteral("🎤 Mikrofon erişimi: ") + boolText(_hasRealMicrophone));
+    } catch (...) {
+        core::log(QStringLiteral("❌ Mikrofon izin kontrolü hatası: ") + failureText(std::current_exception()));
+        if (!self)
+            co_return;
+        _hasMicrophonePermission = false;
+        _hasRealMicrophone = false;
+        notify();
+    }
+}
+
+QCoro::Task<bool> CommunityAudioSettingsScreenState::_testWebRTCMicrophone()
+{
+    // Touches nothing of the screen: the capture is always stopped, whoever still waits for it.
+    try {
+        core::log(QStringLiteral("Testing WebRTC microphone access..."));
+        const QVariantMap audio{{QStringLiteral("echoCancellation"), true},
+                                {QStringLiteral("noiseSuppression"), true},
+                                {QStringLiteral("autoGainControl"), true},
+                                {QStringLiteral("sampleRate"), 44100},
+                                {QStringLiteral("channelCount"), 1}};
+        const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
+        media::StreamPtr stream = co_await media::getUserMedia(constraints);
+        const QList<media::TrackPtr> tracks = stream->getAudioTracks();
+        if (tracks.isEmpty()) {
+            core::log(QStringLiteral("No audio tracks found"));
+            co_return false;
+        }
+        const media::TrackPtr first = tracks.first();
+        core::log(QStringLiteral("Microphone track found: ") + first->label());
+        core::log(QStringLiteral("Track status: enabled=") + boolText(first->enabled()));
+        const bool enabled = first->enabled();
+        for (const media::TrackPtr &track : tracks)
+            track->stop();
+        if (enabled) {
+            core::log(QStringLiteral("WebRTC microphone test successful"));
+            co_return true;
+        }
+        core::log(QStringLiteral("Microphone track not active"));
+        co_return false;
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        core::log(QStringLiteral("WebRTC microphone test error: ") + text);
+        if (text.contains(QLatin1String("Permission denied")))
+            core::log(QStringLiteral("Microphone permission denied"));
+        else if (text.contains(QLatin1String("NotFoundError")))
+            core::log(QStringLiteral("Microphone device not found"));
+        else if (text.contains(QLatin1String("NotAllowedError")))
+            core::log(QStringLiteral("Microphone access blocked"));
+    }
+    co_return false;
+}
+
+void CommunityAudioSettingsScreenState::_startSimulatedVoiceMonitoring()
+{
+    if (serviceConnected())
+        VoiceChannelService::instance().pauseSpeakingSimulation();
+    if (_monitoringTimer)
+        _monitoringTimer->cancel();
+    _monitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
+        if (!_isMonitoring) {
+            timer.cancel();
+            return;
+        }
+        _applySample(_getSimulatedVoiceLevel());
+    });
+}
+
+QCoro::Task<void> CommunityAudioSettingsScreenState::_startEnhancedMicrophoneMonitoring(quint64 run)
+{
+    QPointer<CommunityAudioSettingsScreenState> self(this);
+    try {
+        if (serviceConnected())
+            VoiceChannelService::instance().pauseSpeakingSimulation();
+        const QVariantMap audio{{QStringLiteral("echoCancellation"), _echoCancellation},
+                                {QStringLiteral("noiseSuppression"), _noiseSuppression},
+                                {QStringLiteral("autoGainControl"), _autoGainControl},
+                                {QStringLiteral("sampleRate"), 44100},
+                                {QStringLiteral("channelCount"), 1}};
+        const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
+        media::StreamPtr stream = co_await media::getUserMedia(constraints);
+        // A capture that arrives after the page closed or the test stopped is released at once.
+        if (!self || run != _monitoringRun) {
+            stopTracks(stream);
+            co_return;
+        }
+        releaseMonitorStream();
+        _monitorStream = stream;
+        const QList<media::TrackPtr> tracks = stream->getAudioTracks();
+        _levelMeter->setTrack(tracks.isEmpty() ? nullptr : tracks.first());
+        core::log(QStringLiteral("✅ Gelişmiş mikrofon stream başlatıldı"));
+        if (_enhancedMonitoringTimer)
+            _enhancedMonitoringTimer->cancel();
+        _enhancedMonitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
+            if (!_isMonitoring) {
+                timer.cancel();
+                _stopEnhancedMicrophoneMonitoring();
+                return;
+            }
+            _applySample(_calculateEnhancedVoiceLevel());
+            if (_currentVoiceLevel > 10)
+                core::log(QStringLiteral("🎤 Gelişmiş ses seviyesi: ") + QString::number(_currentVoiceLevel, 'f', 1));
+        });
+    } catch (...) {
+        if (!self)
+            co_return;
+        core::log(QStringLiteral("❌ Gelişmiş mikrofon monitörü hatası: ") + failureText(std::current_exception()));
+        if (run == _monitoringRun)
+            _startSimulatedVoiceMonitoring();
+    }
+}
+
+void CommunityAudioSettingsScreenState::_stopEnhancedMicrophoneMonitoring()
+{
+    try {
+        if (_enhancedMonitoringTimer)
+            _enhancedMonitoringTimer->cancel();
+        _enhancedMonitoringTimer.reset();
+        // The test is over: the microphone is not kept captured until the page closes.
+        releaseMonitorStream();
+        if (serviceConnected())
+            VoiceChannelService::instance().resumeSpeakingSimulation();
+        core::log(QStringLiteral("✅ Gelişmiş mikrofon monitörü durduruldu"));
+    } catch (...) {
+        core::log(QStringLiteral("❌ Gelişmiş mikrofon durdurma hatası: ") + failureText(std::current_exception()));
+    }
+}
+
+double CommunityAudioSettingsScreenState::_getSimulatedVoiceLevel()
+{
+    core::RandomSource &random = core::randomSource();
+    const double a = random.plainDouble();
+    const double b = random.plainDouble();
+    if (b >= 0.3)
+        return a * 8;
+    const double c = random.plainDouble();
+    return clampLevel(a * 8 + c * 70 + 15);
+}
+
+double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
+{
+    if (!_monitorStream)
+        return _getSimulatedVoiceLevel();
+    const QList<media::TrackPtr> tracks = _monitorStream->getAudioTracks();
+    if (tracks.isEmpty() || !tracks.first()->enabled())
+        return 0;
+    // The meter's RMS over the last 100 ms, (dBFS + 60) / 60 on 0..100.
+    const double value = _levelMeter->level() * _microphoneSensitivity / 100;
+    if (value > 10)
+        core::log(QStringLiteral("🎤 Gerçek stream analizi: ") + QString::number(value, 'f', 1)
+                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(_microphoneSensitivity))
+                  + QStringLiteral("%)"));
+    return clampLevel(value);
+}
+
+void CommunityAudioSettingsScreenState::_applySample(double level)
+{
+    _currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
+    if (_voiceActivationEnabled && !_continuousModeEnabled && !_pushToTalkEnabled)
+        _handleVoiceActivation(_currentVoiceLevel);
+    notify(); // the meter's highlight follows isLevelAboveThreshold
+}
+
+void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)
+{
+    VoiceChannelService::instance().handleVoiceActivation(level);
+    const bool above = level > _voiceThreshold;
+    if (above && !_isVoiceActivated) {
+        _isVoiceActivated = true;
+        _isMicrophoneActive = true;
+        if (_voiceActivationTimer)
+            _voiceActivationTimer->cancel();
+        _voiceActivationTimer.reset();
+        notify();
+        return;
+    }
+    const bool releasePending = _voiceActivationTimer && _voiceActivationTimer->isActive();
+    if (!above && _isVoiceActivated && !releasePending) {
+        _voiceActivationTimer = core::scheduler().singleShot(500, this, [this] {
+            _isVoiceActivated = false;
+            _isMicrophoneActive = false;
+            _voiceActivationTimer.reset();
+            notify();
+        });
+    }
+}
+
+void CommunityAudioSettingsScreenState::_stopVoiceMonitoring()
+{
+    if (_monitoringTimer)
+        _monitoringTimer->cancel();
+    _monitoringTimer.reset();
+    _stopEnhancedMicrophoneMonitoring();
+    _isMonitoring = false;
+    ++_monitoringRun;
+    _currentVoiceLevel = 0;
+    notify();
+}
+
+void CommunityAudioSettingsScreenState::releaseMonitorStream()
+{
+    if (_levelMeter)
+        _levelMeter->setTrack(nullptr);
+    stopTracks(std::exchange(_monitorStream, nullptr));
+}
+
+void CommunityAudioSettingsScreenState::_cleanupAudioResources()
+{
+    try {
+        if (_monitorStream) {
+            releaseMonitorStream();
+            core::log(QStringLiteral("✓ Ses kaynakları temizlendi"));
+        }
+    } catch (...) {
+        core::log(QStringLiteral("❌ Ses kaynakları temizleme hatası: ") + failureText(std::current_exception()));
+    }
+}
+
+// ---- tests -------------------------------------------------------------------------------------
+
+void CommunityAudioSettingsScreenState::_testMicrophone()
+{
+    core::log(QStringLiteral("🎤 Mikrofon testi başlatılıyor..."));
+    core::log(QStringLiteral("📊 Mevcut ses seviyesi: ") + decimalText(_currentVoiceLevel));
+    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(_voiceThreshold));
+    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(_microphoneSensitivity));
+    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(_voiceActivationEnabled));
+    core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(_isMonitoring));
+    core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(_hasRealMicrophone));
+    core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(_hasMicrophonePermission));
+    if (!_isMonitoring)
+        startVoiceMonitoring();
+    showOverlay(QStringLiteral("MicrophoneTestDialog"),
+                {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(this)}}, false);
+}
+
+void CommunityAudioSettingsScreenState::_testSpeakers()
+{
+    showOverlay(QStringLiteral("SpeakerTestDialog"), {}, false);
+}

@@ -1,0 +1,193 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "audio_level_meter.h"
+#include "media_stream.h"
+#include "scheduler.h"
+
+namespace core {
+class OverlayEntry;
+}
+
+// The sound and microphone settings page of the communities area. It edits the fifteen audio
+// preferences, stores all of them after every change and has the voice-channel service reload
+// them; it measures the microphone level against the voice-activation threshold, offers the
+// microphone and speaker tests and, in push-to-talk mode, drives the service's push-to-talk with
+// the chosen key while the page is open.
+//
+// The level: with a working microphone it is measured from the monitor stream's samples (RMS over
+// 100 ms, -60 dBFS..0 dBFS on 0..100, times the sensitivity); without one it is simulated.
+class CommunityAudioSettingsScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double outputVolume READ outputVolume WRITE setOutputVolume NOTIFY changed)
+    Q_PROPERTY(double inputVolume READ inputVolume WRITE setInputVolume NOTIFY changed)
+    Q_PROPERTY(double bassLevel READ bassLevel WRITE setBassLevel NOTIFY changed)
+    Q_PROPERTY(double trebleLevel READ trebleLevel WRITE setTrebleLevel NOTIFY changed)
+    Q_PROPERTY(bool pushToTalkEnabled READ pushToTalkEnabled NOTIFY changed)
+    Q_PROPERTY(bool voiceActivationEnabled READ voiceActivationEnabled NOTIFY changed)
+    Q_PROPERTY(bool continuousModeEnabled READ continuousModeEnabled NOTIFY changed)
+    Q_PROPERTY(double voiceThreshold READ voiceThreshold WRITE setVoiceThreshold NOTIFY changed)
+    Q_PROPERTY(bool noiseSuppression READ noiseSuppression WRITE setNoiseSuppression NOTIFY changed)
+    Q_PROPERTY(bool echoCancellation READ echoCancellation WRITE setEchoCancellation NOTIFY changed)
+    Q_PROPERTY(bool autoGainControl READ autoGainControl WRITE setAutoGainControl NOTIFY changed)
+    Q_PROPERTY(bool spatialAudio READ spatialAudio WRITE setSpatialAudio NOTIFY changed)
+    Q_PROPERTY(bool voiceEnhancement READ voiceEnhancement WRITE setVoiceEnhancement NOTIFY changed)
+    Q_PROPERTY(double microphoneSensitivity READ microphoneSensitivity WRITE setMicrophoneSensitivity NOTIFY changed)
+    Q_PROPERTY(QString pushToTalkKey READ pushToTalkKey NOTIFY changed)
+
+    // The mode cards: which one is selected.
+    Q_PROPERTY(bool pushToTalkSelected READ pushToTalkSelected NOTIFY changed)
+    Q_PROPERTY(bool voiceActivationSelected READ voiceActivationSelected NOTIFY changed)
+
+    Q_PROPERTY(bool isPushToTalkPressed READ isPushToTalkPressed NOTIFY changed)
+    Q_PROPERTY(bool isMicrophoneActive READ isMicrophoneActive NOTIFY changed)
+    Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY changed)
+    Q_PROPERTY(double currentVoiceLevel READ currentVoiceLevel NOTIFY changed)
+    Q_PROPERTY(bool isLevelAboveThreshold READ isLevelAboveThreshold NOTIFY changed)
+    Q_PROPERTY(bool hasRealMicrophone READ hasRealMicrophone NOTIFY changed)
+    Q_PROPERTY(bool hasMicrophonePermission READ hasMicrophonePermission NOTIFY changed)
+    Q_PROPERTY(bool isVoiceActivated READ isVoiceActivated NOTIFY changed)
+
+public:
+    enum class Mode { PushToTalk, VoiceActivation, Continuous };
+    Q_ENUM(Mode)
+
+    explicit CommunityAudioSettingsScreenState(QObject *parent = nullptr);
+    ~CommunityAudioSettingsScreenState() override;
+
+    double outputVolume() const { return _outputVolume; }
+    double inputVolume() const { return _inputVolume; }
+    double bassLevel() const { return _bassLevel; }
+    double trebleLevel() const { return _trebleLevel; }
+    bool pushToTalkEnabled() const { return _pushToTalkEnabled; }
+    bool voiceActivationEnabled() const { return _voiceActivationEnabled; }
+    bool continuousModeEnabled() const { return _continuousModeEnabled; }
+    double voiceThreshold() const { return _voiceThreshold; }
+    bool noiseSuppression() const { return _noiseSuppression; }
+    bool echoCancellation() const { return _echoCancellation; }
+    bool autoGainControl() const { return _autoGainControl; }
+    bool spatialAudio() const { return _spatialAudio; }
+    bool voiceEnhancement() const { return _voiceEnhancement; }
+    double microphoneSensitivity() const { return _microphoneSensitivity; }
+    QString pushToTalkKey() const { return _pushToTalkKey; }
+
+    // Each change is stored at once (all fifteen keys), then the service reloads.
+    void setOutputVolume(double value);
+    void setInputVolume(double value);
+    void setBassLevel(double value);
+    void setTrebleLevel(double value);
+    void setVoiceThreshold(double value);
+    void setNoiseSuppression(bool value);
+    void setEchoCancellation(bool value);
+    void setAutoGainControl(bool value);
+    void setSpatialAudio(bool value);
+    void setVoiceEnhancement(bool value);
+    void setMicrophoneSensitivity(double value);
+
+    bool pushToTalkSelected() const { return _pushToTalkEnabled && !_continuousModeEnabled; }
+    bool voiceActivationSelected() const { return _voiceActivationEnabled && !_continuousModeEnabled; }
+    bool isPushToTalkPressed() const { return _isPushToTalkPressed; }
+    bool isMicrophoneActive() const { return _isMicrophoneActive; }
+    bool isMonitoring() const { return _isMonitoring; }
+    double currentVoiceLevel() const { return _currentVoiceLevel; }
+    bool isLevelAboveThreshold() const { return _currentVoiceLevel > _voiceThreshold; }
+    bool hasRealMicrophone() const { return _hasRealMicrophone; }
+    bool hasMicrophonePermission() const { return _hasMicrophonePermission; }
+    bool isVoiceActivated() const { return _isVoiceActivated; }
+
+    // A mode card: a selected card does nothing; another sets the three flags and saves.
+    Q_INVOKABLE void selectMode(CommunityAudioSettingsScreenState::Mode mode);
+    Q_INVOKABLE void _resetToDefaults();
+    Q_INVOKABLE void _showKeyBindingDialog();
+    // A key option of the key dialog (stored name); an unknown name is ignored.
+    Q_INVOKABLE void chooseKey(const QString &storedName);
+    // A key event of the page: true when it drove push-to-talk. A key-up that is only part of an
+    // auto-repeat is no release: the key is still held.
+    Q_INVOKABLE bool handleKeyEvent(int key, bool pressed, bool autoRepeat);
+    // The window lost the keyboard: a held key counts as released.
+    Q_INVOKABLE void releasePushToTalk();
+    Q_INVOKABLE void startVoiceMonitoring();
+    Q_INVOKABLE void stopVoiceMonitoring();
+    Q_INVOKABLE void _testMicrophone();
+    Q_INVOKABLE void _testSpeakers();
+
+    // "Space" for the space bar, "Ctrl" for either control key, ...; empty for a key of no row.
+    static QString keyNameFor(int qtKey);
+    // The name shown to the user: "Boşluk" for "Space", else the stored name.
+    Q_INVOKABLE static QString shownKeyName(const QString &storedName);
+    static QStringList keyNames();
+
+    // Tests: the meter of the monitor stream, and the stream held.
+    media::AudioLevelMeter *levelMeter() const { return _levelMeter; }
+    media::StreamPtr monitorStream() const { return _monitorStream; }
+    core::TimerPtr voiceActivationTimer() const { return _voiceActivationTimer; }
+    // Tests: one sampling step with a given level (as either timer's tick makes it).
+    void sampleLevel(double level) { _applySample(level); }
+
+signals:
+    void changed();
+
+private:
+    void _loadSettings();
+    void _setupKeyboardListeners();
+    void saveSettings(); // starts _saveSettings without waiting
+    QCoro::Task<void> _saveSettings();
+    void _updateMicrophoneMode();
+    void _handlePushToTalkKey(bool pressed);
+
+    QCoro::Task<void> _startVoiceMonitoring();
+    void _stopVoiceMonitoring();
+    QCoro::Task<void> _checkMicrophonePermission();
+    static QCoro::Task<bool> _testWebRTCMicrophone();
+    void _startSimulatedVoiceMonitoring();
+    QCoro::Task<void> _startEnhancedMicrophoneMonitoring(quint64 run);
+    void _stopEnhancedMicrophoneMonitoring();
+    static double _getSimulatedVoiceLevel();
+    double _calculateEnhancedVoiceLevel();
+    void _applySample(double level);
+    void _handleVoiceActivation(double level);
+    void _cleanupAudioResources();
+    void releaseMonitorStream();
+    QCoro::Task<void> showOverlay(QString typeName, QVariantMap properties, bool keyDialog);
+    void notify();
+
+    double _outputVolume;
+    double _inputVolume;
+    double _bassLevel;
+    double _trebleLevel;
+    bool _pushToTalkEnabled;
+    bool _voiceActivationEnabled;
+    bool _continuousModeEnabled;
+    double _voiceThreshold;
+    bool _noiseSuppression;
+    bool _echoCancellation;
+    bool _autoGainControl;
+    bool _spatialAudio;
+    bool _voiceEnhancement;
+    double _microphoneSensitivity;
+    QString _pushToTalkKey;
+
+    bool _isPushToTalkPressed = false;
+    bool _isMicrophoneActive = false;
+
+    bool _isMonitoring = false;
+    double _currentVoiceLevel = 0;
+    core::TimerPtr _monitoringTimer;
+    core::TimerPtr _enhancedMonitoringTimer;
+    media::StreamPtr _monitorStream;
+    bool _hasMicrophonePermission = false;
+    bool _hasRealMicrophone = false;
+    bool _isVoiceActivated = false;
+    core::TimerPtr _voiceActivationTimer;
+    QPointer<media::AudioLevelMeter> _levelMeter;
+    quint64 _monitoringRun = 0; // each start and stop begins a new run; a late start of an old one stops
+    bool _disposing = false;
+    QList<QPointer<core::OverlayEntry>> _overlays; // dialogs this page opened
+};

@@ -1,0 +1,372 @@
+// The audio and video call screens over the real call engine (test-pattern capture, loopback ICE,
+// manual clock), drawn offscreen.
+#include <QtTest>
+
+#include "call_fixture.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "qml_view_fixture.h"
+#include "screens/calls/audio_call_screen.h"
+#include "screens/calls/video_call_screen.h"
+#include "services/webrtc_service.h"
+
+using test_support::awaitTask;
+
+class TestCallScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+    std::unique_ptr<QmlViewFixture> view;
+    std::optional<QCoro::Task<bool>> start;
+
+    WebRTCService &engine() { return WebRTCService::instance(); }
+    core::Navigator &navigator() { return core::Navigator::instance(); }
+    core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+
+    template<class State>
+    State *open(const QString &type, bool isOutgoing, const QString &name = QStringLiteral("Ayşe"))
+    {
+        QQuickItem *page = view->loadPage(core::Screen::type(
+            type, {{"contactName", name}, {"contactAvatar", "AY"}, {"isOutgoing", isOutgoing}}));
+        return page ? page->findChild<State *>() : nullptr;
+    }
+    QString text(const QString &objectName) { return view->find(objectName)->property("text").toString(); }
+    bool shown(const QString &objectName) { return view->isShown(view->find(objectName)); }
+
+    // A call from the chat: outgoing once its offer is made.
+    void startCall(CallType type)
+    {
+        start.emplace(engine().startCall(QStringLiteral("user_1"), type, QStringLiteral("AY"), QStringLiteral("Ayşe")));
+        WAIT_FOR(engine().callState() == CallState::outgoing && engine().participants().size() == 2);
+    }
+    void toConnecting() { f->clock.advance(2000); QCOMPARE(engine().callState(), CallState::connecting); }
+    void toConnected() { f->clock.advance(1000); QCOMPARE(engine().callState(), CallState::connected); }
+    QString sheetText(const QString &objectName)
+    {
+        QObject *entry = view->findObject(objectName);
+        return entry ? entry->property("text").toString() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<CallFixture>();
+        view = std::make_unique<QmlViewFixture>(QSize(900, 800));
+        // The chat the call was started from.
+        view->loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+    }
+    void cleanup()
+    {
+        if (engine().callState() != CallState::none)
+            awaitTask(engine().endCall());
+        view.reset();
+        start.reset();
+        f.reset();
+    }
+
+    // Opened from the chat right after the start: "Bekliyor..." while outgoing, then the status of
+    // each state; the duration runs in the top bar once connected.
+    void audioStatusByStateAndOpening_data()
+    {
+        QTest::addColumn<bool>("isOutgoing");
+        QTest::addColumn<QString>("connectingText");
+        QTest::newRow("from the chat") << true << "Aranıyor...";
+        QTest::newRow("from an indicator") << false << "Gelen arama";
+    }
+    void audioStatusByStateAndOpening()
+    {
+        QFETCH(bool, isOutgoing);
+        QFETCH(QString, connectingText);
+        auto *screen = open<AudioCallScreenState>("AudioCallScreen", isOutgoing);
+        QVERIFY(screen);
+        QCOMPARE(text("statusText"), QStringLiteral("Bekliyor..."));
+        startCall(CallType::audio);
+        QCOMPARE(text("statusText"), QStringLiteral("Bekliyor..."));
+        QVERIFY(!shown("hdAudioChip"));
+        QCOMPARE(text("durationText"), QString());
+
+        toConnecting();
+        QCOMPARE(text("statusText"), connectingText);
+        QCOMPARE(screen->statusColor(), core::Theme::orange());
+        // Opened before connecting: no animation, the avatar at rest.
+        QVERIFY(!screen->pulseRunning());
+        QCOMPARE(view->find("avatar")->scale(), 1.0);
+
+        toConnected();
+        QCOMPARE(text("statusText"), QStringLiteral("Konuşuyor"));
+        QCOMPARE(screen->statusColor(), core::Theme::green());
+        QVERIFY(shown("hdAudioChip"));
+        QCOMPARE(text("durationText"), QStringLiteral("00:00"));
+        f->clock.advance(65000);
+        QCOMPARE(text("durationText"), QStringLiteral("01:05"));
+    }
+
+    void animatesOnlyWhenOpenedWhileConnecting()
+    {
+        startCall(CallType::audio);
+        toConnecting();
+        auto *screen = open<AudioCallScreenState>("AudioCallScreen", false);
+        QVERIFY(screen);
+        QVERIFY(screen->pulseRunning());
+        QVERIFY(QTest::qWaitFor([&] { return view->find("outerRing")->width() > 0; }, 3000));
+        QVERIFY(shown("innerRing"));
+        toConnected();
+        QVERIFY(!screen->pulseRunning());
+        QVERIFY(!shown("outerRing"));
+        QCOMPARE(view->find("avatar")->scale(), 1.0);
+    }
+
+    // The top bar's button, the sheet's entry and the chip of a connected call follow one flag.
+    void speakerToggleInThreePlaces()
+    {
+        startCall(CallType::audio);
+        toConnecting();
+        toConnected();
+        open<AudioCallScreenState>("AudioCallScreen", false);
+        QCOMPARE(text("speakerIcon"), QStringLiteral("volume_mute"));
+        QVERIFY(!shown("speakerChip"));
+
+        QVERIFY(view->click("speakerButton"));
+        QTRY_VERIFY(engine().isSpeakerOn());
+        QCOMPARE(text("speakerIcon"), QStringLiteral("volume_up"));
+        QVERIFY(shown("speakerChip"));
+
+        QVERIFY(view->click("moreButton"));
+        QTRY_COMPARE(sheetText("speakerOption"), QStringLiteral("Hoparlörü Kapat"));
+        QCOMPARE(sheetText("muteOption"), QStringLiteral("Sesi Kapat"));
+        QVERIFY(view->click("speakerOption"));
+        QTRY_VERIFY(!engine().isSpeakerOn());
+        QVERIFY(overlays().overlays().isEmpty());
+        QVERIFY(!shown("speakerChip"));
+        QCOMPARE(text("speakerIcon"), QStringLiteral("volume_mute"));
+
+        // The sheet reads the flag again at its next opening; its mute entry mutes.
+        QVERIFY(view->click("moreButton"));
+        QTRY_COMPARE(sheetText("speakerOption"), QStringLiteral("Hoparlörü Aç"));
+        QVERIFY(view->click("muteOption"));
+        QTRY_VERIFY(engine().isAudioMuted());
+        QVERIFY(shown("mutedBadge"));
+        QCOMPARE(text("statusText"), QStringLiteral("Konuşuyor"));
+    }
+
+    void placeholderButtonsShowTheirSnackBars()
+    {
+        open<AudioCallScreenState>("AudioCallScreen", true);
+        QVERIFY(view->click("addParticipantButton"));
+        QVERIFY(view->click("messageButton"));
+        QVERIFY(view->click("moreButton"));
+        QTRY_VERIFY(view->findObject("videoOption"));
+        QVERIFY(view->click("videoOption"));
+        QTRY_COMPARE(overlays().shownSnackBars().size() + overlays().queuedSnackBars().size(), 3);
+        QList<core::SnackBar> bars = overlays().shownSnackBars() + overlays().queuedSnackBars();
+        QCOMPARE(bars[0].text, QStringLiteral("Grup araması özelliği yakında!"));
+        QCOMPARE(bars[0].background, core::Theme::blue());
+        QCOMPARE(bars[1].text, QStringLiteral("Arama sırasında mesaj özelliği yakında!"));
+        QCOMPARE(bars[1].background, core::Theme::green());
+        QCOMPARE(bars[2].text, QStringLiteral("Video aramaya geçiş yakında!"));
+        QCOMPARE(bars[2].durationMs, 4000);
+    }
+
+    // A failed call notifies failed and then none: the screen closes once, the chat stays.
+    void failedCallClosesOnce()
+    {
+        QPointer<AudioCallScreenState> screen = open<AudioCallScreenState>("AudioCallScreen", true);
+        QCOMPARE(navigator().depth(), 2);
+        f->sources->options().microphone = false;
+        QCOMPARE(awaitTask(engine().startCall("user_1", CallType::audio, "AY", "Ayşe")), false);
+        QCOMPARE(engine().callState(), CallState::none);
+        QCOMPARE(navigator().depth(), 1);
+        // A notification that reaches the closing screen closes nothing more.
+        if (screen)
+            screen->closeScreen();
+        emit engine().changed();
+        QCOMPARE(navigator().depth(), 1);
+    }
+
+    // The end button ends the call and returns to the chat; a late notification pops no further.
+    void endButtonEndsAndCloses()
+    {
+        startCall(CallType::audio);
+        toConnecting();
+        toConnected();
+        QPointer<AudioCallScreenState> screen = open<AudioCallScreenState>("AudioCallScreen", true);
+        QVERIFY(view->click("endCallButton"));
+        QTRY_COMPARE(engine().callState(), CallState::none);
+        QCOMPARE(navigator().depth(), 1);
+        if (screen)
+            screen->closeScreen();
+        QCOMPARE(navigator().depth(), 1);
+    }
+
+    // The back arrow leaves the call running; the sheet goes with a screen that closes.
+    void backLeavesTheCallAndTheSheetGoesWithTheScreen()
+    {
+        startCall(CallType::audio);
+        open<AudioCallScreenState>("AudioCallScreen", true);
+        QVERIFY(view->click("moreButton"));
+        QTRY_COMPARE(overlays().overlays().size(), 1);
+        // A call failing under the open sheet.
+        QCoreApplication::processEvents();
+        auto *screen = view->find("audioCallScreen")->findChild<AudioCallScreenState *>();
+        screen->closeScreen();
+        QCOMPARE(navigator().depth(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+        QCOMPARE(engine().callState(), CallState::outgoing);
+    }
+
+    // Without a remote stream: the avatar, the name and the status; the cover while connecting;
+    // the duration once connected.
+    void videoLayersByState()
+    {
+        auto *screen = open<VideoCallScreenState>("VideoCallScreen", true);
+        QVERIFY(screen);
+        startCall(CallType::video);
+        QVERIFY(shown("avatarView"));
+        QVERIFY(!shown("remoteVideo"));
+        QCOMPARE(text("statusText"), QStringLiteral("Bekliyor..."));
+        QVERIFY(!shown("connectingCover"));
+        QVERIFY(shown("localPreview"));
+        QVERIFY(screen->mirrorLocalPreview());
+
+        toConnecting();
+        QCOMPARE(text("statusText"), QStringLiteral("Aranıyor..."));
+        QVERIFY(shown("connectingCover"));
+        QVERIFY(view->findText("Bağlanıyor..."));
+        toConnected();
+        QVERIFY(!shown("connectingCover"));
+        QCOMPARE(text("statusText"), QStringLiteral("00:00"));
+
+        // The camera off hides the preview; on again shows it.
+        QVERIFY(view->click("cameraButton"));
+        QTRY_VERIFY(engine().isVideoMuted());
+        QVERIFY(!shown("localPreview"));
+        QVERIFY(view->click("cameraButton"));
+        QTRY_VERIFY(!engine().isVideoMuted());
+        QVERIFY(shown("localPreview"));
+
+        // The local camera reaches the preview.
+        QTRY_VERIFY_WITH_TIMEOUT(engine().localRenderer()->renderedFrames() > 0, 8000);
+    }
+
+    void videoScreenForAnAudioCall()
+    {
+        startCall(CallType::audio);
+        toConnecting();
+        open<VideoCallScreenState>("VideoCallScreen", false);
+        QCOMPARE(text("statusText"), QStringLiteral("Bağlanıyor..."));
+        QVERIFY(!shown("localPreview"));
+        QVERIFY(!shown("cameraButton"));
+        QVERIFY(!shown("screenShareButton"));
+        QVERIFY(!shown("flipCameraButton"));
+        QVERIFY(shown("muteButton"));
+        toConnected(); // the connecting cover lies over the bars
+        QVERIFY(view->click("moreButton"));
+        QTRY_VERIFY(view->findObject("messageOption"));
+        QVERIFY(view->isShown(view->find("speakerOption")));
+        QVERIFY(!view->isShown(view->find("shareOption")));
+        QVERIFY(!view->isShown(view->find("flipOption")));
+        QVERIFY(view->click("messageOption"));
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+    }
+
+    void previewTapExpandsAndRestores()
+    {
+        startCall(CallType::video);
+        open<VideoCallScreenState>("VideoCallScreen", true);
+        QQuickItem *preview = view->find("localPreview");
+        QCOMPARE(preview->size(), QSizeF(120, 160));
+        QVERIFY(view->click("localPreviewTapArea"));
+        QTRY_COMPARE(preview->size(), QSizeF(900, 800));
+        QVERIFY(view->click("localPreviewTapArea"));
+        QTRY_COMPARE(preview->size(), QSizeF(120, 160));
+    }
+
+    void tapOutsideTheControlsSlidesTheBars()
+    {
+        startCall(CallType::video);
+        auto *screen = open<VideoCallScreenState>("VideoCallScreen", true);
+        QVERIFY(screen);
+        QQuickItem *top = view->find("topControls");
+        QTRY_COMPARE(top->y(), 0.0);
+        QTest::mouseClick(view->window(), Qt::LeftButton, {}, QPoint(300, 400));
+        QVERIFY(!screen->showVideoControls());
+        QTRY_COMPARE(top->y(), -100.0);
+        QTest::mouseClick(view->window(), Qt::LeftButton, {}, QPoint(300, 400));
+        QTRY_COMPARE(top->y(), 0.0);
+    }
+
+    // A share the engine refuses leaves the share icon as it was; an accepted one turns it and
+    // stops the mirroring of the preview, which then shows the screen.
+    // Screenshots for a person to judge (TOLVIX_SCREENSHOTS=<folder>, under a real display).
+    void looks()
+    {
+        const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("TOLVIX_SCREENSHOTS not set");
+        for (bool dark : {false, true}) {
+            core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            f->clock.advance(300); // the theme fades on the scheduler
+            const QString suffix = dark ? "-dark" : "-light";
+            startCall(CallType::audio);
+            toConnecting();
+            open<AudioCallScreenState>("AudioCallScreen", true);
+            QTest::qWait(700);
+            view->grab().save(folder + "/audio-connecting" + suffix + ".png");
+            toConnected();
+            awaitTask(engine().toggleSpeaker());
+            awaitTask(engine().toggleAudioMute());
+            f->clock.advance(7000);
+            QTest::qWait(300);
+            view->grab().save(folder + "/audio-connected" + suffix + ".png");
+            view->click("moreButton");
+            QTest::qWait(500);
+            view->grab().save(folder + "/audio-sheet" + suffix + ".png");
+            overlays().close();
+            awaitTask(engine().toggleSpeaker());
+            awaitTask(engine().endCall());
+            QTest::qWait(500);
+
+            startCall(CallType::video);
+            toConnecting();
+            open<VideoCallScreenState>("VideoCallScreen", true);
+            QTest::qWait(700);
+            view->grab().save(folder + "/video-connecting" + suffix + ".png");
+            toConnected();
+            QTest::qWait(700);
+            view->grab().save(folder + "/video-connected" + suffix + ".png");
+            view->click("moreButton");
+            QTest::qWait(500);
+            view->grab().save(folder + "/video-sheet" + suffix + ".png");
+            overlays().close();
+            awaitTask(engine().endCall());
+            QTest::qWait(500);
+        }
+    }
+
+    void refusedShareLeavesTheIcon()
+    {
+        startCall(CallType::video);
+        auto *screen = open<VideoCallScreenState>("VideoCallScreen", true);
+        QVERIFY(screen);
+        f->sources->options().display = false;
+        QVERIFY(view->click("screenShareButton"));
+        QTRY_VERIFY(!f->log.startingWith(QStringLiteral("Error starting screen share: ")).isEmpty());
+        QCOMPARE(text("screenShareIcon"), QStringLiteral("screen_share"));
+        QVERIFY(!engine().isScreenSharing());
+
+        f->sources->options().display = true;
+        QVERIFY(view->click("screenShareButton"));
+        QTRY_VERIFY(engine().isScreenSharing());
+        QCOMPARE(text("screenShareIcon"), QStringLiteral("stop_screen_share"));
+        QVERIFY(!screen->mirrorLocalPreview());
+        QVERIFY(view->click("screenShareButton"));
+        QTRY_VERIFY(!engine().isScreenSharing());
+        QVERIFY(screen->mirrorLocalPreview());
+    }
+};
+
+QTEST_MAIN(TestCallScreens)
+#include "test_call_screens.moc"
