@@ -3,6 +3,7 @@
 #include "barcode_scanner.h"
 #include "camera_permission.h"
 #include "capture_sources.h"
+#include "device_contacts.h"
 #include "image_picker.h"
 #include "ini_preferences.h"
 #include "microphone_permission.h"
@@ -24,6 +25,8 @@ void registerGeneratedPlugins()
     platform::provide<platform::BarcodeScanner>([] { return std::make_unique<platform::LinuxBarcodeScanner>(); });
     // Phone verification is served by the backend stand-in on this system.
     platform::provide<platform::PhoneVerificationSupport>([] { return std::make_unique<platform::PhoneVerificationOffered>(); });
+    // Device contacts: Linux has no address book service, so access is reported as not granted.
+    platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
     // Calls and voice channels: the machine's microphone, cameras and display.
     platform::provide<media::CaptureSources>([] { return std::make_unique<media::DeviceCaptureSources>(); });
     platform::provide<media::MicrophonePermission>([] { return std::make_unique<media::LinuxMicrophonePermission>(); });
