@@ -77,19 +77,26 @@ void NewChatSheetState::closeWith(const QVariantMap &result)
     core::OverlayHost::instance().finish(this, result);
 }
 
-void NewChatSheetState::rowTapped(int index)
+QVariantMap NewChatSheetState::rowResult(int index) const
 {
     const ContactList shown = shownContacts();
     if (index < 0 || index >= shown.size())
-        return;
+        return {};
     const ContactRecord &contact = shown.at(index);
     // Only people who use the system can be talked to; the others are invited.
     if (!contact->value(QStringLiteral("hasApp")).toBool())
-        return;
-    closeWith({{QStringLiteral("action"), QStringLiteral("chat")},
-               {QStringLiteral("contactName"), valueOr(contact, QStringLiteral("name"), QStringLiteral("Unknown"))},
-               {QStringLiteral("contactAvatar"), valueOr(contact, QStringLiteral("avatar"), QStringLiteral("?"))},
-               {QStringLiteral("isOnline"), contact->value(QStringLiteral("isOnline")).toBool()}});
+        return {};
+    return {{QStringLiteral("action"), QStringLiteral("chat")},
+            {QStringLiteral("contactName"), valueOr(contact, QStringLiteral("name"), QStringLiteral("Unknown"))},
+            {QStringLiteral("contactAvatar"), valueOr(contact, QStringLiteral("avatar"), QStringLiteral("?"))},
+            {QStringLiteral("isOnline"), contact->value(QStringLiteral("isOnline")).toBool()}};
+}
+
+void NewChatSheetState::rowTapped(int index)
+{
+    const QVariantMap result = rowResult(index);
+    if (!result.isEmpty())
+        closeWith(result);
 }
 
 void NewChatSheetState::invite(int index)

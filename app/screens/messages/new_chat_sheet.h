@@ -33,6 +33,8 @@ public:
     Q_INVOKABLE void load();
     QCoro::Task<> _load();
     Q_INVOKABLE void rowTapped(int index);
+    // What tapping a row answers: a chat for someone who uses the system, nothing otherwise.
+    QVariantMap rowResult(int index) const;
     Q_INVOKABLE void invite(int index);
     Q_INVOKABLE void newGroup();
     Q_INVOKABLE void newBroadcast();
