@@ -38,8 +38,13 @@ Rectangle {
         Qt.callLater(chat._scrollToBottom)
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
-    onWidthChanged: Qt.callLater(chat._scrollToBottom)
-    onHeightChanged: Qt.callLater(chat._scrollToBottom)
+    // A new window size: the list goes to its end and the input bar is measured again.
+    onWidthChanged: relayout()
+    onHeightChanged: relayout()
+    function relayout() {
+        Qt.callLater(chat._scrollToBottom)
+        Qt.callLater(() => chat.measureInputBar(inputBar.height))
+    }
 
     function scrollToBottom() {
         const end = Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
@@ -212,7 +217,8 @@ Rectangle {
             model: chat.quickReplies
             delegate: Rectangle {
                 required property string modelData
-                objectName: "quickReply_" + modelData
+                required property int index
+                objectName: "quickReply_" + index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 height: 32
                 width: chipText.implicitWidth + 24
@@ -224,6 +230,8 @@ Rectangle {
                     anchors.centerIn: parent
                     text: modelData
                     textFormat: Text.PlainText
+                    // The emoji chips in colour (the text font has monochrome emoji of its own).
+                    font.family: index < 6 ? "Noto Color Emoji" : Qt.application.font.family
                     color: Theme.onSurfaceVariant
                 }
                 MouseArea {

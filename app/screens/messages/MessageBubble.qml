@@ -24,7 +24,9 @@ Item {
     property string contactAvatar
     property real maxBubbleWidth: width * 0.75
 
-    readonly property color contentColor: isMe ? "white" : Theme.onSurfaceVariant
+    // White on the primary colour of the light theme; the dark theme's primary is light, so its
+    // own text colour keeps own messages readable there.
+    readonly property color contentColor: isMe ? Theme.onPrimary : Theme.onSurfaceVariant
     objectName: "bubble_" + messageId
     implicitHeight: bubbleRow.implicitHeight + 4
     height: implicitHeight
@@ -121,7 +123,8 @@ Item {
                             : row.status === "delivered" || row.status === "read" ? "done_all"
                             : row.status === "failed" ? "error_outline" : "schedule"
                         color: row.status === "read" ? Theme.blue
-                            : row.status === "failed" ? Theme.red : Qt.rgba(1, 1, 1, 0.7)
+                            : row.status === "failed" ? Theme.red
+                            : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
                         HoverHandler { id: markHover }
                         ToolTip.visible: row.status === "failed" && markHover.hovered
                         ToolTip.text: "Gönderilemedi: " + row.failure
