@@ -36,8 +36,8 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: card.text; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
-                Label { text: card.subtitle; color: Theme.secondaryText }
+                Label { Layout.fillWidth: true; text: card.text; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; text: card.subtitle; color: Theme.secondaryText }
             }
             MaterialIcon { name: "chevron_right"; color: card.accent }
         }

@@ -18,7 +18,9 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 56 + tabs.height
-        color: Theme.primary
+        // White text needs the deep shade of the primary colour in the dark theme.
+        readonly property color barColor: Theme.dark ? Theme.primaryContainer : Theme.primary
+        color: barColor
         z: 2
 
         RowLayout {
@@ -105,7 +107,7 @@ Item {
             anchors.bottom: parent.bottom
             currentIndex: messages.currentTab
             onCurrentIndexChanged: messages.currentTab = currentIndex
-            Material.background: Theme.primary
+            Material.background: header.barColor
             Material.accent: "white"
             Repeater {
                 model: ["SOHBETLER", "ANLIK", "ARAMALAR"]
@@ -172,6 +174,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
+                            Layout.fillWidth: true
                             text: callTile.modelData.name || ""
                             textFormat: Text.PlainText
                             font.weight: Font.DemiBold
@@ -212,7 +215,7 @@ Item {
         width: 56
         height: 56
         radius: 16
-        Material.background: Theme.primary
+        Material.background: header.barColor
         Material.elevation: 6
         contentItem: MaterialIcon { objectName: "fabIcon"; name: messages.fabIcon; color: "white" }
         onClicked: messages.pressFloatingActionButton()

@@ -59,8 +59,8 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { text: fixed.text; font.bold: true; color: Theme.onSurface }
-                    Label { text: fixed.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+                    Label { Layout.fillWidth: true; text: fixed.text; font.bold: true; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: fixed.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
                 }
             }
         }
@@ -91,7 +91,7 @@ Rectangle {
                 anchors.centerIn: parent
                 spacing: 12
                 ProgressIndicator { Layout.alignment: Qt.AlignHCenter }
-                Label { text: "Kişiler yükleniyor..."; color: Theme.secondaryText }
+                Label { Layout.fillWidth: true; text: "Kişiler yükleniyor..."; color: Theme.secondaryText }
             }
 
             ListView {

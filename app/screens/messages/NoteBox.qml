@@ -21,7 +21,7 @@ Rectangle {
             id: column
             Layout.fillWidth: true
             spacing: 4
-            Label { text: note.title; font.bold: true; color: Theme.onSurface }
+            Label { Layout.fillWidth: true; text: note.title; font.bold: true; color: Theme.onSurface }
             Label { Layout.fillWidth: true; text: note.text; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.grey }
         }
     }

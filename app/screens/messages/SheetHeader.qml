@@ -14,7 +14,8 @@ Rectangle {
     signal closeClicked()
     signal actionClicked()
     implicitHeight: 60
-    color: Theme.primary
+    // White text needs the deep shade of the primary colour in the dark theme.
+    color: Theme.dark ? Theme.primaryContainer : Theme.primary
     radius: 20
 
     // Square the lower corners.

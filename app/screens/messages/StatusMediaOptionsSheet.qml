@@ -25,8 +25,8 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: option.text; font.pixelSize: 16; color: Theme.onSurface }
-                Label { text: option.subtitle; color: Theme.secondaryText }
+                Label { Layout.fillWidth: true; text: option.text; font.pixelSize: 16; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; text: option.subtitle; color: Theme.secondaryText }
             }
         }
     }

@@ -43,8 +43,8 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Label { text: viewer.record.name || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
-            Label { text: viewer.record.time || ""; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12 }
+            Label { Layout.fillWidth: true; text: viewer.record.name || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
+            Label { Layout.fillWidth: true; text: viewer.record.time || ""; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12 }
         }
         ToolButton {
             objectName: "viewersButton"

@@ -48,8 +48,8 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { text: "Görüntüleyici " + (index + 1); color: Theme.onSurface }
-                            Label { text: (index + 1) + " dakika önce"; font.pixelSize: 12; color: Theme.secondaryText }
+                            Label { Layout.fillWidth: true; text: "Görüntüleyici " + (index + 1); color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: (index + 1) + " dakika önce"; font.pixelSize: 12; color: Theme.secondaryText }
                         }
                         MaterialIcon { name: "visibility"; color: Theme.grey }
                     }

@@ -56,9 +56,10 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { text: "Anlığım"; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: "Anlığım"; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
                     Label {
                         objectName: "ownStatusSubtitle"
+                        Layout.fillWidth: true
                         text: tab.screenState.hasOwnStatus ? "Dokunarak görüntüle" : "Dokunarak ekle"
                         color: Theme.secondaryText
                     }
@@ -186,6 +187,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
+                            Layout.fillWidth: true
                             text: statusTile.record.name || ""
                             textFormat: Text.PlainText
                             font.bold: true
@@ -204,7 +206,7 @@ Item {
                         RowLayout {
                             spacing: 4
                             MaterialIcon { name: "schedule"; size: 14; color: Theme.secondaryText }
-                            Label { text: statusTile.record.time || ""; textFormat: Text.PlainText; color: Theme.secondaryText }
+                            Label { Layout.fillWidth: true; text: statusTile.record.time || ""; textFormat: Text.PlainText; color: Theme.secondaryText }
                         }
                     }
                     Rectangle {
