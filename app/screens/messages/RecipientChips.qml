@@ -25,7 +25,8 @@ ListView {
             color: strip.chipColor
             Label {
                 anchors.centerIn: parent
-                text: TurkishText.upper(chip.modelData.length > 0 ? chip.modelData.charAt(0) : "")
+                // The first code point: an emoji is never cut in half.
+                text: chip.modelData.length > 0 ? String.fromCodePoint(chip.modelData.codePointAt(0)) : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.bold: true

@@ -98,6 +98,10 @@ int main(int argc, char **argv)
         core::OverlayHost::instance().close();
         screen->_showNewGroupDialog();
         wait(400);
+        app.ui().clickText("Ahmet Yılmaz");
+        app.ui().clickText("Zeynep Arslan");
+        app.ui().typeText("groupNameField", "Hafta sonu");
+        wait(300);
         app.ui().grab().save(prefix + "-8-group.png");
         core::OverlayHost::instance().close();
     }
