@@ -3,6 +3,7 @@
 #include "barcode_scanner.h"
 #include "camera_permission.h"
 #include "capture_sources.h"
+#include "device_contacts.h"
 #include "image_picker.h"
 #include "ini_preferences.h"
 #include "microphone_permission.h"
@@ -54,6 +55,12 @@ void preferences()
     platform::provide<platform::Preferences>([] { return std::make_unique<platform::IniPreferences>(); });
 }
 
+void deviceContacts()
+{
+    // Linux has no address book service, so access is reported as not granted.
+    platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+}
+
 void qrImage()
 {
     platform::provide<platform::QrImage>([] { return std::make_unique<platform::QrcodegenImage>(); });
@@ -71,6 +78,7 @@ const std::vector<PlatformPlugin> &platformPlugins()
         {"barcode scanning", barcodeScanning},
         {"preferences", preferences},
         {"qr image", qrImage},
+        {"device contacts", deviceContacts},
     };
     return plugins;
 }

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// What kind of status to share; answers "text", "image" or "video".
+Rectangle {
+    id: sheet
+    objectName: "addStatusSheet"
+    color: Theme.surface
+    radius: 20
+
+    component OptionCard: ItemDelegate {
+        id: card
+        property string glyph
+        property string subtitle
+        property color accent
+        property string answer
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        implicitHeight: 76
+        onClicked: OverlayHost.finish(sheet, answer)
+        background: Rectangle {
+            radius: 12
+            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, card.down ? 0.2 : 0.08)
+            border.color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.4)
+        }
+        contentItem: RowLayout {
+            spacing: 16
+            Rectangle {
+                width: 48; height: 48; radius: 24
+                color: card.accent
+                MaterialIcon { anchors.centerIn: parent; name: card.glyph; color: "white" }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label { Layout.fillWidth: true; text: card.text; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; text: card.subtitle; color: Theme.secondaryText }
+            }
+            MaterialIcon { name: "chevron_right"; color: card.accent }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+        SheetHeader {
+            Layout.fillWidth: true
+            title: "Yeni Anlık Paylaş"
+            onCloseClicked: OverlayHost.finish(sheet, undefined)
+        }
+        Label {
+            Layout.leftMargin: 16
+            Layout.topMargin: 8
+            text: "Ne paylaşmak istiyorsun?"
+            font.pixelSize: 18
+            font.bold: true
+            color: Theme.onSurface
+        }
+        OptionCard {
+            objectName: "textStatusCard"
+            text: "Metin Anlığı"; subtitle: "Düşüncelerini paylaş"; glyph: "text_fields"; accent: Theme.blue; answer: "text"
+        }
+        OptionCard {
+            objectName: "imageStatusCard"
+            text: "Fotoğraf Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "image"; accent: Theme.green; answer: "image"
+        }
+        OptionCard {
+            objectName: "videoStatusCard"
+            text: "Video Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "videocam"; accent: Theme.red; answer: "video"
+        }
+        Item { Layout.fillHeight: true }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            implicitHeight: info.implicitHeight + 24
+            radius: 12
+            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.1)
+            RowLayout {
+                id: info
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                MaterialIcon { name: "info"; color: Theme.blue }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "Anlık paylaşımların 24 saat sonra otomatik olarak silinir"
+                    color: Theme.blue
+                }
+            }
+        }
+    }
+}

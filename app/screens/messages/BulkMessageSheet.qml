@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// One text sent to several people, each as a conversation of its own.
+Rectangle {
+    id: sheet
+    objectName: "bulkMessageSheet"
+    color: Theme.surface
+    radius: 20
+
+    BulkMessageSheetState { id: bulk }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        SheetHeader {
+            Layout.fillWidth: true
+            color: Theme.purple
+            title: "Toplu Mesaj Gönder"
+            actionText: "Gönder"
+            actionName: "sendBulkButton"
+            actionEnabled: bulk.canSend
+            onCloseClicked: OverlayHost.finish(sheet, undefined)
+            onActionClicked: bulk.send()
+        }
+        NoteBox {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            tint: Theme.purple
+            title: "Toplu Mesaj Hakkında"
+            text: "Aynı mesajı seçtiğiniz kişilere bireysel olarak gönderir. Her kişi mesajı sadece sizden almış gibi görür, grup oluşturulmaz."
+        }
+        TextArea {
+            objectName: "bulkMessageField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.maximumHeight: 96
+            placeholderText: "Göndermek istediğiniz mesajı yazın..."
+            wrapMode: TextEdit.Wrap
+            leftPadding: 44
+            Material.accent: Theme.purple
+            onTextChanged: bulk.message = text
+            MaterialIcon {
+                x: 12
+                y: 14
+                name: "message"
+                color: Theme.purple
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 12
+            Button {
+                objectName: "attachFileButton"
+                Layout.fillWidth: true
+                flat: true
+                text: "Dosya Ekle"
+                font.capitalization: Font.MixedCase
+                Material.foreground: Theme.purple
+                onClicked: bulk.attachFile()
+            }
+            Button {
+                objectName: "attachPhotoButton"
+                Layout.fillWidth: true
+                flat: true
+                text: "Fotoğraf"
+                font.capitalization: Font.MixedCase
+                Material.foreground: Theme.purple
+                onClicked: bulk.attachPhoto()
+            }
+        }
+        RecipientChips {
+            visible: bulk.recipients.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.preferredHeight: 76
+            chipColor: Theme.purple
+            model: bulk.recipients
+            onRemoveClicked: name => bulk.remove(name)
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Label { text: "Seçilen kişiler: " + bulk.recipients.length; font.bold: true; color: Theme.onSurface }
+            Label { visible: bulk.recipients.length === 0; text: " (En az 1 kişi seçin)"; font.pixelSize: 12; color: Theme.purple }
+            Item { Layout.fillWidth: true }
+            Button {
+                enabled: false
+                flat: true
+                text: "Kişi Yok"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 12
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            EmptyPeople {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 400)
+                glyph: "send_to_mobile"
+                tint: Theme.purple
+                title: "Toplu mesaj için kişi bulunamadı."
+                hint: "Toplu mesaj göndermek için önce rehberinize kişi ekleyin."
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// One status full screen on black: the author in the header, the content in the middle and, for
+// the user's own statuses, the viewers and delete actions and the view count at the bottom.
+Rectangle {
+    id: viewer
+    objectName: "statusViewer"
+    property var record: ({})
+    property var token
+    property QtObject screenState
+    readonly property bool mine: record.isMyStatus === true
+    readonly property bool hasContent: record.content !== undefined && record.content !== null
+    color: "black"
+
+    RowLayout {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 64
+        anchors.leftMargin: 4
+        anchors.rightMargin: 8
+        spacing: 8
+        ToolButton {
+            objectName: "viewerClose"
+            contentItem: MaterialIcon { name: "close"; color: "white" }
+            onClicked: Navigator.pop()
+        }
+        Rectangle {
+            width: 32; height: 32; radius: 16
+            color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.grey
+            Label {
+                anchors.centerIn: parent
+                text: viewer.record.avatar || ""
+                textFormat: Text.PlainText
+                font.bold: true
+                color: viewer.record.textColor !== undefined ? viewer.record.textColor : "white"
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Label { Layout.fillWidth: true; text: viewer.record.name || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
+            Label { Layout.fillWidth: true; text: viewer.record.time || ""; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12 }
+        }
+        ToolButton {
+            objectName: "viewersButton"
+            visible: viewer.mine
+            contentItem: MaterialIcon { name: "visibility"; color: "white" }
+            onClicked: if (viewer.screenState) viewer.screenState._showViewersList(viewer.token)
+        }
+        ToolButton {
+            objectName: "deleteStatusButton"
+            visible: viewer.mine
+            contentItem: MaterialIcon { name: "delete"; color: "white" }
+            onClicked: if (viewer.screenState) viewer.screenState._deleteStatus(viewer.token)
+        }
+        ToolButton {
+            objectName: "replyButton"
+            visible: !viewer.mine
+            contentItem: MaterialIcon { name: "reply"; color: "white" }
+            onClicked: if (viewer.screenState) viewer.screenState._replyToStatus(viewer.token)
+        }
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.bottom: footer.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: Math.min(parent.width, 400)
+            spacing: 16
+
+            // text
+            Rectangle {
+                objectName: "textStatusCard"
+                visible: viewer.record.contentType === "text"
+                Layout.fillWidth: true
+                implicitHeight: textContent.implicitHeight + 64
+                radius: 16
+                color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.blue
+                Label {
+                    id: textContent
+                    objectName: "statusText"
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: viewer.record.content || ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 24
+                    font.weight: Font.Medium
+                    lineHeight: 1.4
+                    color: viewer.record.textColor !== undefined ? viewer.record.textColor : "white"
+                }
+            }
+            // image and video placeholders
+            Rectangle {
+                visible: viewer.record.contentType === "image" || viewer.record.contentType === "video"
+                Layout.fillWidth: true
+                implicitHeight: 400
+                radius: 16
+                color: "#303030"
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: viewer.record.contentType === "video" ? "videocam" : "image"
+                        size: 80
+                        color: Qt.rgba(1, 1, 1, 0.5)
+                    }
+                    Label {
+                        text: viewer.record.contentType === "video" ? "Video Önizlemesi" : "Resim Önizlemesi"
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                    }
+                }
+                MaterialIcon {
+                    visible: viewer.record.contentType === "video"
+                    anchors.centerIn: parent
+                    name: "play_circle_filled"
+                    size: 72
+                    color: "white"
+                }
+            }
+            Label {
+                visible: (viewer.record.contentType === "image" || viewer.record.contentType === "video")
+                         && viewer.hasContent && viewer.record.content.length > 0
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: viewer.record.content || ""
+                textFormat: Text.PlainText
+                color: "white"
+            }
+            // anything else
+            Label {
+                visible: viewer.record.contentType !== "text" && viewer.record.contentType !== "image"
+                         && viewer.record.contentType !== "video"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: viewer.hasContent ? viewer.record.content : "İçerik bulunamadı"
+                textFormat: Text.PlainText
+                color: "white"
+            }
+        }
+    }
+
+    Rectangle {
+        id: footer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: viewer.mine ? 48 : 0
+        visible: viewer.mine
+        color: Qt.rgba(0, 0, 0, 0.5)
+        RowLayout {
+            anchors.centerIn: parent
+            spacing: 6
+            MaterialIcon { name: "visibility"; size: 18; color: Qt.rgba(1, 1, 1, 0.7) }
+            Label {
+                objectName: "viewCountText"
+                text: (viewer.record.viewCount || 0) + " görüntüleme"
+                color: Qt.rgba(1, 1, 1, 0.7)
+            }
+        }
+    }
+}

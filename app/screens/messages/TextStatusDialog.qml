@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// A text status: up to 200 characters on one of six backgrounds. "Paylaş" answers
+// {text, color} with the text trimmed; a text of blanks only shares nothing.
+Item {
+    id: dialog
+    objectName: "textStatusDialog"
+    readonly property int maxLength: 200
+    property var swatches: []
+    property int selected: 0
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 48
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 12
+        Label { text: "Metin Anlığı Oluştur"; font.pixelSize: 22; color: Theme.onSurface }
+        TextArea {
+            id: field
+            objectName: "statusTextField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 96
+            placeholderText: "Düşüncelerini yazın..."
+            wrapMode: TextEdit.Wrap
+            background: Rectangle { radius: 4; color: "transparent"; border.color: field.activeFocus ? Theme.primary : Theme.outline; border.width: field.activeFocus ? 2 : 1 }
+            // The field refuses input beyond the limit.
+            onTextChanged: if (length > dialog.maxLength) { remove(dialog.maxLength, length); cursorPosition = dialog.maxLength }
+        }
+        Label {
+            objectName: "statusTextCounter"
+            Layout.alignment: Qt.AlignRight
+            text: field.length + "/" + dialog.maxLength
+            font.pixelSize: 12
+            color: Theme.secondaryText
+        }
+        Label { text: "Arka plan rengi:"; color: Theme.onSurface }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: dialog.swatches
+                Rectangle {
+                    required property var modelData
+                    required property int index
+                    objectName: "swatch" + index
+                    width: 40; height: 40; radius: 20
+                    color: modelData
+                    border.color: "black"
+                    border.width: dialog.selected === index ? 3 : 0
+                    MouseArea { anchors.fill: parent; onClicked: dialog.selected = parent.index }
+                }
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            TextButton {
+                objectName: "statusCancel"
+                text: "İptal"
+                onClicked: OverlayHost.finish(dialog, undefined)
+            }
+            TextButton {
+                objectName: "statusShare"
+                text: "Paylaş"
+                onClicked: {
+                    const text = field.text.trim()
+                    if (text.length === 0)
+                        return
+                    OverlayHost.finish(dialog, { "text": text, "color": dialog.swatches[dialog.selected] })
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,374 @@
+// The statuses tab: its list, the viewer and its actions, and status creation.
+#include "screens/messages/messages_screen.h"
+
+#include "backend_values.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "core/turkish_text.h"
+#include "failure.h"
+#include "log.h"
+#include "scheduler.h"
+#include "screens/messages/messages_notices.h"
+#include "services/firebase_firestore_service.h"
+#include "services/user_service.h"
+
+namespace {
+
+const QString keyIsMyStatus = QStringLiteral("isMyStatus");
+const QString viewerType = QStringLiteral("StatusViewer");
+constexpr qint64 statusLifetimeMs = 24LL * 60 * 60 * 1000;
+
+bool isOwn(const MessagesScreenState::Entry &entry)
+{
+    return entry.record->value(keyIsMyStatus).toBool();
+}
+
+std::optional<QString> recordText(const UserProfileRecord *record, const QString &key)
+{
+    if (!record)
+        return std::nullopt;
+    const QVariant value = record->value(key);
+    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// Closes the viewer when it is the page shown (it may have been closed meanwhile).
+void closeViewer()
+{
+    const core::Navigator::Page *top = core::Navigator::instance().top();
+    if (top && top->screen.name() == viewerType)
+        core::Navigator::instance().pop();
+}
+
+} // namespace
+
+bool MessagesScreenState::hasOwnStatus() const
+{
+    return std::any_of(_statuses.cbegin(), _statuses.cend(), isOwn);
+}
+
+QVariantList MessagesScreenState::recentStatusItems() const
+{
+    QVariantList items;
+    for (const Entry &entry : _statuses)
+        if (!isOwn(entry))
+            items << itemOf(entry);
+    return items;
+}
+
+MessagesScreenState::Record MessagesScreenState::status(quint64 token) const
+{
+    for (const Entry &entry : _statuses)
+        if (entry.token == token)
+            return entry.record;
+    return nullptr;
+}
+
+QVariantList MessagesScreenState::statusSwatches()
+{
+    return {QColor(0xFF2196F3u), QColor(0xFF4CAF50u), QColor(0xFFF44336u),
+            QColor(0xFF9C27B0u), QColor(0xFFFF9800u), QColor(0xFF009688u)};
+}
+
+QString MessagesScreenState::colourText(const QColor &colour)
+{
+    return QLatin1Char('#') + QString::number(colour.rgba(), 16);
+}
+
+void MessagesScreenState::ownStatusRowTapped()
+{
+    // New statuses go to the front: the first own one is the newest.
+    for (const Entry &entry : _statuses) {
+        if (isOwn(entry)) {
+            _showStatusViewer(entry.token);
+            return;
+        }
+    }
+    _showAddStatusDialog();
+}
+
+void MessagesScreenState::_showStatusViewer(quint64 token)
+{
+    for (const Entry &entry : _statuses) {
+        if (entry.token != token)
+            continue;
+        QVariantMap properties;
+        properties.insert(QStringLiteral("record"), itemOf(entry));
+        properties.insert(QStringLiteral("token"), token);
+        properties.insert(QStringLiteral("screenState"), QVariant::fromValue<QObject *>(this));
+        core::Navigator::instance().push(core::Screen::type(viewerType, properties));
+        return;
+    }
+}
+
+void MessagesScreenState::_showViewersList(quint64 token)
+{
+    const Record record = status(token);
+    if (!record)
+        return;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("viewCount"), record->value(QStringLiteral("viewCount")).toInt());
+    core::SheetOptions options;
+    options.heightFraction = 0.6;
+    core::OverlayHost::instance().showBottomSheet(core::Screen::type(QStringLiteral("StatusViewersSheet"), properties),
+                                                  options);
+}
+
+void MessagesScreenState::_replyToStatus(quint64 token)
+{
+    const Record record = status(token);
+    if (!record)
+        return;
+    closeViewer();
+    messages::showNotice(record->value(QStringLiteral("name")).toString() + QStringLiteral(" kişisine yanıt gönderiliyor..."),
+                         {}, 4000, QStringLiteral("Mesaj Gönder"));
+}
+
+void MessagesScreenState::_deleteStatus(quint64 token)
+{
+    messages::runGuarded(deleteStatus(token), QStringLiteral("status deletion"));
+}
+
+QCoro::Task<> MessagesScreenState::deleteStatus(quint64 token)
+{
+    QPointer<MessagesScreenState> self(this);
+    core::Confirmation question;
+    question.title = QStringLiteral("Anlığı Sil");
+    question.message = QStringLiteral("Bu anlık paylaşımı silmek istediğinizden emin misiniz?");
+    question.verb = QStringLiteral("Sil");
+    question.destructive = true;
+    const bool confirmed = co_await core::OverlayHost::instance().confirm(question);
+    if (!self || !confirmed)
+        co_return;
+    // Exactly the record the viewer shows; its stored document stays as it is.
+    std::erase_if(_statuses, [token](const Entry &entry) { return entry.token == token; });
+    rebuild();
+    emit statusesChanged();
+    closeViewer();
+    messages::showNotice(QStringLiteral("Anlık paylaşım silindi"), core::Theme::red());
+}
+
+// ---- creation
+
+void MessagesScreenState::_showAddStatusDialog()
+{
+    messages::runGuarded(showAddStatusSheet(), QStringLiteral("add status sheet"));
+}
+
+QCoro::Task<> MessagesScreenState::showAddStatusSheet()
+{
+    QPointer<MessagesScreenState> self(this);
+    core::SheetOptions options;
+    options.heightFraction = 0.8;
+    options.transparentBackground = true;
+    const QVariant choice = co_await core::OverlayHost::instance().showBottomSheet(
+        core::Screen::type(QStringLiteral("AddStatusSheet")), options);
+    if (!self)
+        co_return;
+    const QString kind = choice.toString();
+    if (kind == QLatin1String("text"))
+        co_await showTextStatusDialog();
+    else if (kind == QLatin1String("image") || kind == QLatin1String("video"))
+        co_await showMediaOptionsSheet(kind);
+}
+
+void MessagesScreenState::_showTextStatusDialog()
+{
+    messages::runGuarded(showTextStatusDialog(), QStringLiteral("text status dialog"));
+}
+
+void MessagesScreenState::_showImageOptionsDialog()
+{
+    messages::runGuarded(showMediaOptionsSheet(QStringLiteral("image")), QStringLiteral("photo options"));
+}
+
+void MessagesScreenState::_showVideoOptionsDialog()
+{
+    messages::runGuarded(showMediaOptionsSheet(QStringLiteral("video")), QStringLiteral("video options"));
+}
+
+QCoro::Task<> MessagesScreenState::showTextStatusDialog()
+{
+    QPointer<MessagesScreenState> self(this);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("swatches"), statusSwatches());
+    const QVariant answer = co_await core::OverlayHost::instance().showDialog(
+        core::Screen::type(QStringLiteral("TextStatusDialog"), properties));
+    if (!self || answer.isNull())
+        co_return;
+    const QVariantMap result = answer.toMap();
+    const QString text = result.value(QStringLiteral("text")).toString().trimmed();
+    if (text.isEmpty())
+        co_return;
+    QColor background = result.value(QStringLiteral("color")).value<QColor>();
+    if (!background.isValid())
+        background = QColor(0xFF2196F3u);
+    messages::runGuarded(_createTextStatus(text, background), QStringLiteral("text status"));
+}
+
+QCoro::Task<> MessagesScreenState::showMediaOptionsSheet(QString kind)
+{
+    QPointer<MessagesScreenState> self(this);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("kind"), kind);
+    const QVariant choice = co_await core::OverlayHost::instance().showBottomSheet(
+        core::Screen::type(QStringLiteral("StatusMediaOptionsSheet"), properties));
+    if (!self)
+        co_return;
+    const QString source = choice.toString();
+    const bool image = kind == QLatin1String("image");
+    if (source == QLatin1String("camera"))
+        image ? _takePhotoFromCamera() : _recordVideoFromCamera();
+    else if (source == QLatin1String("gallery"))
+        image ? _selectPhotoFromGallery() : _selectVideoFromGallery();
+}
+
+void MessagesScreenState::_simulationNotice(const QString &text, const QColor &colour, StatusKind kind,
+                                            const QString &caption)
+{
+    QPointer<MessagesScreenState> self(this);
+    messages::showNotice(text, colour, 4000, QStringLiteral("Simüle Et"), [self, kind, caption] {
+        if (self)
+            messages::runGuarded(self->createStatus(kind, caption, {}), QStringLiteral("simulated status"));
+    });
+}
+
+void MessagesScreenState::_takePhotoFromCamera()
+{
+    _simulationNotice(QStringLiteral("Kamera açılıyor..."), core::Theme::blue(), StatusKind::Image,
+                      QStringLiteral("Kameradan çekilen fotoğraf"));
+}
+
+void MessagesScreenState::_selectPhotoFromGallery()
+{
+    _simulationNotice(QStringLiteral("Galeri açılıyor..."), core::Theme::purple(), StatusKind::Image,
+                      QStringLiteral("Galeriden seçilen fotoğraf"));
+}
+
+void MessagesScreenState::_recordVideoFromCamera()
+{
+    _simulationNotice(QStringLiteral("Video kaydı başlıyor..."), core::Theme::red(), StatusKind::Video,
+                      QStringLiteral("Kameradan kaydedilen video"));
+}
+
+void MessagesScreenState::_selectVideoFromGallery()
+{
+    _simulationNotice(QStringLiteral("Video galerisi açılıyor..."), core::Theme::orange(), StatusKind::Video,
+                      QStringLiteral("Galeriden seçilen video"));
+}
+
+QCoro::Task<> MessagesScreenState::_createTextStatus(QString text, QColor background)
+{
+    co_await createStatus(StatusKind::Text, text, background);
+}
+
+QCoro::Task<> MessagesScreenState::_createImageStatus(QString caption)
+{
+    co_await createStatus(StatusKind::Image, caption, {});
+}
+
+QCoro::Task<> MessagesScreenState::_createVideoStatus(QString caption)
+{
+    co_await createStatus(StatusKind::Video, caption, {});
+}
+
+namespace {
+struct KindTexts
+{
+    const char *contentType;
+    const char *emptyCaption;
+    const char *success;
+    const char *successLog;
+    const char *failureLog;
+    const char *failureLeadIn;
+};
+
+KindTexts textsOf(int kind)
+{
+    static const KindTexts texts[] = {
+        {"text", "", "Metin anlığın paylaşıldı! 24 saat sonra otomatik silinecek.", "✅ Text status saved to Firebase",
+         "❌ Failed to save text status: ", "Anlık paylaşım kaydedilemedi: "},
+        {"image", "Resim paylaştı", "Resim anlığın paylaşıldı! 24 saat sonra otomatik silinecek.",
+         "✅ Image status saved to Firebase", "❌ Failed to save image status: ", "Resim anlığı kaydedilemedi: "},
+        {"video", "Video paylaştı", "Video anlığın paylaşıldı! 24 saat sonra otomatik silinecek.",
+         "✅ Video status saved to Firebase", "❌ Failed to save video status: ", "Video anlığı kaydedilemedi: "},
+    };
+    return texts[kind];
+}
+
+QColor kindColour(int kind)
+{
+    return kind == 0 ? core::Theme::blue() : kind == 1 ? core::Theme::green() : core::Theme::red();
+}
+} // namespace
+
+QCoro::Task<> MessagesScreenState::createStatus(StatusKind kind, QString content, QColor background)
+{
+    QPointer<MessagesScreenState> self(this);
+    const KindTexts texts = textsOf(int(kind));
+    try {
+        const std::shared_ptr<UserProfileRecord> user = UserService::instance().userData();
+        const QString userId = recordText(user.get(), QStringLiteral("uid")).value_or(QStringLiteral("anonymous"));
+        const std::optional<QString> firstName = recordText(user.get(), QStringLiteral("firstName"));
+        const QString name = firstName.value_or(QStringLiteral("Kullanıcı"));
+        const QString avatar = firstName && !firstName->isEmpty() ? core::firstCharacter(*firstName).toUpper()
+                                                                  : QStringLiteral("K");
+        if (kind == StatusKind::Text)
+            content = content.trimmed();
+        else if (content.isEmpty())
+            content = QString::fromUtf8(texts.emptyCaption);
+        const QColor white(0xFFFFFFFFu);
+
+        // Built entry by entry: a braced list of literals does not compile inside a coroutine.
+        QVariantMap story;
+        story.insert(QStringLiteral("userId"), userId);
+        story.insert(QStringLiteral("name"), name);
+        story.insert(QStringLiteral("avatar"), avatar);
+        story.insert(QStringLiteral("contentType"), QString::fromUtf8(texts.contentType));
+        story.insert(QStringLiteral("content"), content);
+        if (kind == StatusKind::Image)
+            story.insert(QStringLiteral("mediaUrl"), QStringLiteral("placeholder_image_url"));
+        if (kind == StatusKind::Video)
+            story.insert(QStringLiteral("mediaUrl"), QStringLiteral("placeholder_video_url"));
+        if (kind == StatusKind::Text) {
+            story.insert(QStringLiteral("backgroundColor"), colourText(background));
+            story.insert(QStringLiteral("textColor"), colourText(white));
+        }
+        story.insert(QStringLiteral("isMyStatus"), true);
+        story.insert(QStringLiteral("viewCount"), 0);
+        story.insert(QStringLiteral("createdAt"), backend::FieldValue::serverTimestamp());
+        story.insert(QStringLiteral("expiresAt"),
+                     QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + statusLifetimeMs)));
+
+        QCoro::Task<backend::DocumentReference> adding =
+            FirebaseFirestoreService::instance().addDocument(QStringLiteral("stories"), story);
+        co_await adding;
+        core::log(QString::fromUtf8(texts.successLog));
+        // The area may have been left meanwhile: the status is stored, there is nothing to show.
+        if (!self)
+            co_return;
+
+        auto record = std::make_shared<OrderedRecord>();
+        record->insert(QStringLiteral("name"), QStringLiteral("Anlığım"));
+        record->insert(QStringLiteral("time"), QStringLiteral("Şimdi"));
+        record->insert(QStringLiteral("avatar"), avatar);
+        record->insert(keyIsMyStatus, true);
+        record->insert(QStringLiteral("viewCount"), 0);
+        record->insert(QStringLiteral("contentType"), QString::fromUtf8(texts.contentType));
+        record->insert(QStringLiteral("content"), content);
+        record->insert(QStringLiteral("backgroundColor"),
+                       kind == StatusKind::Text ? background : kind == StatusKind::Image ? core::Theme::green()
+                                                                                         : core::Theme::red());
+        record->insert(QStringLiteral("textColor"), white);
+        _statuses.insert(_statuses.begin(), makeEntry(record));
+        rebuild();
+        emit statusesChanged();
+        messages::showNotice(QString::fromUtf8(texts.success), kindColour(int(kind)));
+    } catch (const std::exception &e) {
+        core::log(QString::fromUtf8(texts.failureLog) + failureText(e));
+        if (self)
+            messages::showNotice(QString::fromUtf8(texts.failureLeadIn) + failureText(e), core::Theme::red());
+    }
+}

@@ -1,0 +1,550 @@
+#include <QtTest>
+
+#include "../../services/refuse_writes.h"
+#include "await_task.h"
+#include "backend_values.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "device_contacts.h"
+#include "firestore.h"
+#include "log_capture.h"
+#include "registry.h"
+#include "screens/messages/group_sheets.h"
+#include "screens/messages/messages_screen.h"
+#include "screens/messages/new_chat_sheet.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+core::Navigator &navigator() { return core::Navigator::instance(); }
+
+QString topOverlay()
+{
+    core::OverlayEntry *top = overlays().topOverlay();
+    return top ? top->name() : QString();
+}
+
+// The newest snack bar asked for: the last queued one, else the last shown.
+const core::SnackBar *newestSnack()
+{
+    if (!overlays().queuedSnackBars().isEmpty())
+        return &overlays().queuedSnackBars().last();
+    return overlays().shownSnackBars().isEmpty() ? nullptr : &overlays().shownSnackBars().last();
+}
+QString lastSnack() { return newestSnack() ? newestSnack()->text : QString(); }
+QColor lastSnackColour() { return newestSnack() ? newestSnack()->background : QColor(); }
+
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name && item->isVisible())
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, name, found);
+}
+
+QStringList conversationNames(const std::vector<MessagesScreenState::Entry> &entries)
+{
+    QStringList names;
+    for (const auto &entry : entries)
+        names << entry.record->value("name").toString();
+    return names;
+}
+
+// The screen the navigator shows on top and its properties.
+QString topScreen() { return navigator().top() ? navigator().top()->screen.name() : QString(); }
+QVariantMap topProperties() { return navigator().top() ? navigator().top()->screen.properties : QVariantMap(); }
+
+QVariantMap storedStory()
+{
+    const backend::QuerySnapshot stories = awaitTask(backend::Firestore::instance().operatorConsole().collection("stories").get());
+    return stories.size() == 1 ? stories.docs()[0].data() : QVariantMap();
+}
+
+} // namespace
+
+// The messages area: its tabs, conversations, sheets, statuses and status creation, on the real
+// store in a temporary folder. Most cases drive the state object; a few load the views offscreen.
+class TestMessagesScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    std::unique_ptr<MessagesScreenState> state;
+
+    void signIn(UserProfileRecord record) { awaitTask(UserService::instance().saveUserData(std::move(record))); }
+    template<class Done>
+    bool pumpUntil(Done done) { return app->pumpUntil(done); }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        navigator().push(core::Screen::type("MarketplaceScreen")); // a page to push over
+    }
+    void cleanup()
+    {
+        state.reset();
+        app.reset();
+        platform::resetRegistry();
+    }
+
+    void actionButtonFollowsTheTabAndLogs()
+    {
+        LogCapture log;
+        state = std::make_unique<MessagesScreenState>();
+        QCOMPARE(log.lines(), QStringList{"Current tab index: 0"});
+        QCOMPARE(state->fabIcon(), QStringLiteral("message"));
+        QVERIFY(state->conversations().empty() && state->statuses().empty() && state->callHistory().isEmpty());
+
+        const struct { int tab; const char *icon; const char *pressed; const char *opens; } cases[] = {
+            {1, "add", "Status FAB pressed", "AddStatusSheet"},
+            {2, "add_call", "Calls FAB pressed", "ConfirmationDialog"},
+            {0, "message", "Chats FAB pressed", "NewChatSheet"},
+        };
+        for (const auto &c : cases) {
+            log.clear();
+            state->setCurrentTab(c.tab);
+            QCOMPARE(state->fabIcon(), QString::fromUtf8(c.icon));
+            QCOMPARE(log.lines(), QStringList{QStringLiteral("Current tab index: %1").arg(c.tab)});
+            state->pressFloatingActionButton();
+            QCOMPARE(log.lines().last(), QString::fromUtf8(c.pressed));
+            QCOMPARE(topOverlay(), QString::fromUtf8(c.opens));
+            overlays().close();
+        }
+        // The new-call and settings dialogs lead nowhere.
+        state->menuSelected("settings");
+        QCOMPARE(overlays().topOverlay()->screen().properties.value("title").toString(), QStringLiteral("Ayarlar"));
+        overlays().close(true);
+        QCOMPARE(topOverlay(), QString());
+    }
+
+    void filterAndPinnedOrder()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->_createGroup("Aile", "", {"Ahmet Yılmaz", "Ayşe Demir"});
+        state->_sendBulkMessage("Merhaba", {"Proje Grubu"});
+        state->_createBroadcast("Duyurular", {"Ali"});
+        QCOMPARE(conversationNames(state->conversations()), QStringList({"Duyurular", "Proje Grubu", "Aile"}));
+
+        // Pin the oldest through the options sheet: it goes first.
+        const quint64 aile = state->conversations()[2].token;
+        state->_showConversationOptions(aile);
+        QCOMPARE(topOverlay(), QStringLiteral("ConversationOptionsSheet"));
+        QCOMPARE(overlays().topOverlay()->screen().properties.value("isPinned").toBool(), false);
+        overlays().close("pin");
+        QCOMPARE(conversationNames(state->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+
+        const struct { const char *query; QStringList expected; } cases[] = {
+            {"grup", {"Aile"}},                          // the last message "Grup oluşturuldu"
+            {"GRUBU", {"Proje Grubu"}},                  // a name, case ignored
+            {"r", {"Duyurular", "Proje Grubu", "Aile"}}, // list order: the pinned one is not moved forward
+            {"merhaba ", {}},                          // not trimmed
+            {"yayın", {"Duyurular"}},
+            {"zzz", {}},
+        };
+        for (const auto &c : cases) {
+            state->setSearchQuery(QString::fromUtf8(c.query));
+            QCOMPARE(conversationNames(state->_filteredConversations()), c.expected);
+        }
+        state->clearSearch();
+        QVERIFY(!state->isSearching());
+        QCOMPARE(state->searchQuery(), QString());
+        QCOMPARE(conversationNames(state->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+    }
+
+    void swipeDeletesAtOnceOptionsDeleteAsks()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->_createGroup("Aile", "", {"a", "b"});
+        app->clock.advance(1); // ids are made from the clock
+        state->_createGroup("İş", "", {"a", "b"});
+        const quint64 work = state->conversations()[0].token;
+        const quint64 family = state->conversations()[1].token;
+
+        state->swipeArchive(work);
+        QCOMPARE(lastSnack(), QStringLiteral("İş arşivlendi"));
+        state->swipeDelete(work);
+        QCOMPARE(topOverlay(), QString());
+        QCOMPARE(lastSnack(), QStringLiteral("İş silindi"));
+        QCOMPARE(conversationNames(state->conversations()), QStringList({"Aile"}));
+
+        state->_showConversationOptions(family);
+        overlays().close("archive");
+        QCOMPARE(lastSnack(), QStringLiteral("Aile arşivlendi"));
+        state->_showConversationOptions(family);
+        overlays().close("mute");
+        QCOMPARE(state->conversation(family)->value("isMuted").toBool(), true);
+
+        state->_showConversationOptions(family);
+        overlays().close("delete");
+        QCOMPARE(topOverlay(), QStringLiteral("ConfirmationDialog"));
+        const QVariantMap question = overlays().topOverlay()->screen().properties;
+        QCOMPARE(question.value("title").toString(), QStringLiteral("Sohbeti Sil"));
+        QCOMPARE(question.value("message").toString(), QStringLiteral("Aile ile olan sohbeti silmek istediğinizden emin misiniz?"));
+        QCOMPARE(question.value("destructive").toBool(), true);
+        overlays().close(false);
+        QCOMPARE(state->conversations().size(), std::size_t(1));
+
+        state->_showConversationOptions(family);
+        overlays().close("delete");
+        overlays().close(true);
+        QVERIFY(state->conversations().empty());
+        QCOMPARE(lastSnack(), QStringLiteral("Aile silindi"));
+    }
+
+    void tapOpensTheChatAndLeavesTheRecord()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->_createBroadcast("Duyurular", {});
+        const auto record = state->conversations()[0].record;
+        record->insert("unreadCount", 2);
+        state->openConversation(state->conversations()[0].token);
+        QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
+        QCOMPARE(topProperties(), QVariantMap({{"contactName", "Duyurular"}, {"contactAvatar", "📢"}, {"isOnline", true}}));
+        QCOMPARE(record->value("unreadCount").toInt(), 2);
+        QCOMPARE(record->value("time").toString(), QStringLiteral("Şimdi"));
+    }
+
+    void groupSheetEnableTable_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("one member and a name") << 1 << "Aile" << false;
+        QTest::newRow("two members, no name") << 2 << "" << false;
+        QTest::newRow("two members and a blank") << 2 << " " << true;
+        QTest::newRow("three members and a name") << 3 << "Aile" << true;
+    }
+    void groupSheetEnableTable()
+    {
+        QFETCH(int, members);
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        GroupSheetState sheet;
+        const QStringList samples = GroupSheetState::sampleMembers();
+        QCOMPARE(samples.size(), 7);
+        for (int i = members - 1; i >= 0; --i)
+            sheet.toggle(samples[i]);
+        sheet.setGroupName(name);
+        QCOMPARE(sheet.canCreate(), enabled);
+        QCOMPARE(sheet.selected().size(), members);
+        QCOMPARE(sheet.selected().first(), samples[members - 1]); // selection order
+    }
+
+    void groupRecordGoesToTheTop()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        GroupSheetState sheet;
+        sheet.toggle("Mehmet Kaya");
+        sheet.toggle("Ayşe Demir");
+        sheet.toggle("Mehmet Kaya"); // deselected again
+        sheet.toggle("Can Öztürk");
+        QCOMPARE(sheet.selected(), QStringList({"Ayşe Demir", "Can Öztürk"}));
+        sheet.remove("Ayşe Demir");
+        QVERIFY(!sheet.canCreate());
+
+        state->_createGroup("ıhlamur ekibi", "Açıklama", {"Ayşe Demir", "Can Öztürk"});
+        const auto record = state->conversations()[0].record;
+        QCOMPARE(record->keys(), QStringList({"id", "name", "lastMessage", "time", "unreadCount", "avatar", "isOnline",
+                                              "lastSeen", "messageType", "isTyping", "isPinned", "isMuted", "isGroup",
+                                              "members", "description"}));
+        QCOMPARE(record->value("id").toString(), QString::number(app->clock.nowMs()));
+        QCOMPARE(record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
+        QCOMPARE(record->value("avatar").toString(), QStringLiteral("I")); // plain upper-casing
+        QCOMPARE(record->value("members").toStringList(), QStringList({"Ayşe Demir", "Can Öztürk"}));
+        QCOMPARE(lastSnack(), QStringLiteral("ıhlamur ekibi grubu oluşturuldu"));
+        QCOMPARE(lastSnackColour(), core::Theme::green());
+        overlays().triggerSnackBarAction();
+        QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
+        QCOMPARE(topProperties().value("contactAvatar").toString(), QStringLiteral("I"));
+    }
+
+    void bulkMessageUpdatesOneToOneNotGroups()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->_createGroup("Ali", "", {"a", "b"});
+        state->_createBroadcast("Veli", {"x"});
+        state->_sendBulkMessage("Selam", {"Ali", "Veli"});
+        // Groups and broadcast lists of the same names are left alone.
+        QCOMPARE(conversationNames(state->conversations()), QStringList({"Veli", "Ali", "Veli", "Ali"}));
+        QCOMPARE(state->conversations()[2].record->value("lastMessage").toString(), QStringLiteral("Yayın listesi oluşturuldu"));
+        QCOMPARE(state->conversations()[3].record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
+        const auto ali = state->conversations()[1].record;
+        QCOMPARE(ali->value("isGroup").toBool(), false);
+        QCOMPARE(ali->value("isBroadcast").toBool(), false);
+        QVERIFY(ali->value("id").toString().startsWith(QString::number(app->clock.nowMs())));
+        QVERIFY(ali->value("id").toString().length() > QString::number(app->clock.nowMs()).length());
+        QCOMPARE(lastSnack(), QStringLiteral("Mesaj 2 kişiye başarıyla gönderildi"));
+        QCOMPARE(newestSnack()->durationMs, 3000);
+        QCOMPARE(topOverlay(), QStringLiteral("BulkMessageSentDialog"));
+        overlays().close();
+
+        // Now Ali has a one-to-one conversation: it is updated and moved to the top, not duplicated.
+        ali->insert("unreadCount", 4);
+        state->_sendBulkMessage("Naber", {"Ali"});
+        QCOMPARE(conversationNames(state->conversations()), QStringList({"Ali", "Veli", "Veli", "Ali"}));
+        QCOMPARE(state->conversations()[0].record.get(), ali.get());
+        QCOMPARE(ali->value("lastMessage").toString(), QStringLiteral("Naber"));
+        QCOMPARE(ali->value("unreadCount").toInt(), 0);
+
+        BulkMessageSheetState sheet;
+        sheet.setMessage("   ");
+        sheet.setRecipients({"Ali"});
+        QVERIFY(!sheet.canSend());
+        sheet.setMessage("  x ");
+        QVERIFY(sheet.canSend());
+    }
+
+    void newChatSheetLoadsFiltersAndOpens()
+    {
+        signIn({{"uid", "me"}});
+        awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        NewChatSheetState sheet;
+        sheet.load();
+        QVERIFY(sheet.loading());
+        sheet.setQuery("meh"); // typed while loading
+        QVERIFY(sheet.loading());
+        QVERIFY(pumpUntil([&] { return !sheet.loading(); }));
+        QVariantList rows = sheet.rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toMap().value("name").toString(), QStringLiteral("Mehmet Kaya"));
+        QCOMPARE(rows[0].toMap().value("hasApp").toBool(), false);
+        QVERIFY(sheet.rowResult(0).isEmpty()); // a contact without the app only gets invited
+
+        sheet.setQuery("");
+        rows = sheet.rows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].toMap().value("name").toString(), QStringLiteral("Deniz Su"));
+        QCOMPARE(sheet.rowResult(0), QVariantMap({{"action", "chat"}, {"contactName", "Deniz Su"},
+                                                  {"contactAvatar", "DS"}, {"isOnline", true}}));
+
+        // The screen opens the chat with the three values the sheet answers.
+        state = std::make_unique<MessagesScreenState>();
+        state->_showNewChatDialog();
+        QCOMPARE(topOverlay(), QStringLiteral("NewChatSheet"));
+        overlays().close(sheet.rowResult(0));
+        QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
+        QCOMPARE(topProperties(), QVariantMap({{"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}}));
+
+        // The group entry closes this sheet before the group sheet opens.
+        state->_showNewChatDialog();
+        overlays().close(QVariantMap{{"action", "group"}});
+        QCOMPARE(overlays().overlays().size(), 1);
+        QCOMPARE(topOverlay(), QStringLiteral("NewGroupSheet"));
+        overlays().close();
+    }
+
+    void invitationOutcomeIsShown()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        const ContactRecord contact = ContactService::_generateMockContacts().at(2);
+        // No user record: nothing is stored, and the notice says so in red.
+        state->_showNewChatDialog();
+        overlays().close(QVariantMap{{"action", "invite"}, {"contact", QVariant::fromValue(contact)}});
+        QVERIFY(pumpUntil([] { return !overlays().shownSnackBars().isEmpty(); }));
+        QVERIFY(lastSnack().startsWith("Davet gönderilemedi: "));
+        QCOMPARE(lastSnackColour(), core::Theme::red());
+        QVERIFY(awaitTask(app->backend->console().collection("invitations").get()).empty());
+
+        signIn({{"uid", "me"}});
+        awaitTask(state->inviteContact(contact));
+        QCOMPARE(lastSnack(), contact->value("name").toString() + " kişisine davet gönderildi");
+        QCOMPARE(lastSnackColour(), core::Theme::green());
+
+        QVERIFY(refuseWritesTo(app->backend->backendDir(), "invitations"));
+        awaitTask(state->inviteContact(contact));
+        QVERIFY(lastSnack().startsWith("Davet gönderilemedi: "));
+        QVERIFY(lastSnack().contains("disk full"));
+    }
+
+    void statusesOwnRowViewerAndDelete()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->ownStatusRowTapped();
+        QCOMPARE(topOverlay(), QStringLiteral("AddStatusSheet"));
+        overlays().close();
+
+        awaitTask(state->_createTextStatus("Birinci", QColor(0xFF2196F3u)));
+        awaitTask(state->_createTextStatus("İkinci", QColor(0xFF2196F3u)));
+        QVERIFY(state->hasOwnStatus());
+        QVERIFY(state->recentStatusItems().isEmpty()); // own statuses are never tiles
+        state->ownStatusRowTapped();
+        QCOMPARE(topScreen(), QStringLiteral("StatusViewer"));
+        const quint64 newest = topProperties().value("token").toULongLong();
+        QCOMPARE(topProperties().value("record").toMap().value("content").toString(), QStringLiteral("İkinci"));
+
+        state->_showViewersList(newest);
+        QCOMPARE(topOverlay(), QStringLiteral("StatusViewersSheet"));
+        QCOMPARE(overlays().topOverlay()->screen().properties.value("viewCount").toInt(), 0);
+        overlays().close();
+
+        state->_deleteStatus(newest);
+        QCOMPARE(overlays().topOverlay()->screen().properties.value("title").toString(), QStringLiteral("Anlığı Sil"));
+        overlays().close(false);
+        QCOMPARE(state->statuses().size(), std::size_t(2));
+        QCOMPARE(topScreen(), QStringLiteral("StatusViewer"));
+
+        state->_deleteStatus(newest);
+        overlays().close(true);
+        QCOMPARE(state->statuses().size(), std::size_t(1));
+        QCOMPARE(state->statuses()[0].record->value("content").toString(), QStringLiteral("Birinci"));
+        QVERIFY(topScreen() != QStringLiteral("StatusViewer"));
+        QCOMPARE(lastSnack(), QStringLiteral("Anlık paylaşım silindi"));
+        // The stored documents stay.
+        QCOMPARE(awaitTask(app->backend->console().collection("stories").get()).size(), 2);
+    }
+
+    void textStatusDocumentIsExact()
+    {
+        signIn({{"uid", "u1"}, {"firstName", "ismail"}});
+        state = std::make_unique<MessagesScreenState>();
+        LogCapture log;
+        awaitTask(state->_createTextStatus("  Merhaba dünya  ", QColor(0xFF009688u)));
+        const QVariantMap story = storedStory();
+        QCOMPARE(story.keys(), QStringList({"avatar", "backgroundColor", "content", "contentType", "createdAt", "expiresAt",
+                                            "isMyStatus", "name", "textColor", "userId", "viewCount"}));
+        QCOMPARE(story.value("userId").toString(), QStringLiteral("u1"));
+        QCOMPARE(story.value("name").toString(), QStringLiteral("ismail"));
+        QCOMPARE(story.value("avatar").toString(), QStringLiteral("I"));
+        QCOMPARE(story.value("contentType").toString(), QStringLiteral("text"));
+        QCOMPARE(story.value("content").toString(), QStringLiteral("Merhaba dünya"));
+        QCOMPARE(story.value("backgroundColor").toString(), QStringLiteral("#ff009688"));
+        QCOMPARE(story.value("textColor").toString(), QStringLiteral("#ffffffff"));
+        QCOMPARE(story.value("isMyStatus").toBool(), true);
+        QCOMPARE(story.value("viewCount").toInt(), 0);
+        QVERIFY(story.value("expiresAt").canConvert<backend::Timestamp>());
+        QCOMPARE(story.value("expiresAt").value<backend::Timestamp>().toMSecsSinceEpoch(),
+                 app->clock.nowMs() + 24LL * 60 * 60 * 1000);
+        QCOMPARE(story.value("createdAt").value<backend::Timestamp>().toMSecsSinceEpoch(), app->clock.nowMs());
+
+        const auto record = state->statuses()[0].record;
+        QCOMPARE(record->keys(), QStringList({"name", "time", "avatar", "isMyStatus", "viewCount", "contentType", "content",
+                                              "backgroundColor", "textColor"}));
+        QCOMPARE(record->value("name").toString(), QStringLiteral("Anlığım"));
+        QCOMPARE(record->value("backgroundColor").value<QColor>(), QColor(0xFF009688u));
+        QCOMPARE(record->value("textColor").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(lastSnack(), QStringLiteral("Metin anlığın paylaşıldı! 24 saat sonra otomatik silinecek."));
+        QCOMPARE(lastSnackColour(), core::Theme::blue());
+        QVERIFY(log.contains("✅ Text status saved to Firebase"));
+    }
+
+    void simulatedPhotoStatus()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        state->_takePhotoFromCamera();
+        QCOMPARE(lastSnack(), QStringLiteral("Kamera açılıyor..."));
+        QCOMPARE(overlays().currentSnackBar()->actionLabel, QStringLiteral("Simüle Et"));
+        overlays().triggerSnackBarAction();
+        QVERIFY(pumpUntil([&] { return !state->statuses().empty(); }));
+        const QVariantMap story = storedStory();
+        QCOMPARE(story.value("userId").toString(), QStringLiteral("anonymous"));
+        QCOMPARE(story.value("name").toString(), QStringLiteral("Kullanıcı"));
+        QCOMPARE(story.value("avatar").toString(), QStringLiteral("K"));
+        QCOMPARE(story.value("contentType").toString(), QStringLiteral("image"));
+        QCOMPARE(story.value("content").toString(), QStringLiteral("Kameradan çekilen fotoğraf"));
+        QCOMPARE(story.value("mediaUrl").toString(), QStringLiteral("placeholder_image_url"));
+        QVERIFY(!story.contains("backgroundColor") && !story.contains("textColor"));
+        QCOMPARE(state->statuses()[0].record->value("backgroundColor").value<QColor>(), QColor(0xFF4CAF50u));
+        QCOMPARE(lastSnackColour(), core::Theme::green());
+
+        // A notice that times out creates nothing.
+        state->_selectVideoFromGallery();
+        app->clock.advance(4000);
+        app->clock.advance(4000);
+        QVERIFY(!overlays().currentSnackBar());
+        QCOMPARE(state->statuses().size(), std::size_t(1));
+    }
+
+    void failedWriteKeepsTheList()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        awaitTask(state->_createVideoStatus(""));
+        QCOMPARE(state->statuses()[0].record->value("content").toString(), QStringLiteral("Video paylaştı"));
+        QVERIFY(refuseWritesTo(app->backend->backendDir(), "stories"));
+        LogCapture log;
+        awaitTask(state->_createImageStatus("Kameradan çekilen fotoğraf"));
+        QCOMPARE(state->statuses().size(), std::size_t(1));
+        QVERIFY(lastSnack().startsWith("Resim anlığı kaydedilemedi: "));
+        QVERIFY(lastSnack().contains("disk full"));
+        QCOMPARE(lastSnackColour(), core::Theme::red());
+        QCOMPARE(log.startingWith("❌ Failed to save image status: ").size(), 1);
+    }
+
+    // Leaving the area while the write runs: the document is stored, nothing is shown, nothing breaks.
+    void stateDestroyedDuringTheWrite()
+    {
+        state = std::make_unique<MessagesScreenState>();
+        QCoro::Task<> creating = state->_createTextStatus("Geç kalan", QColor(0xFF2196F3u));
+        state.reset();
+        LogCapture log;
+        awaitTask(std::move(creating));
+        QCOMPARE(storedStory().value("content").toString(), QStringLiteral("Geç kalan"));
+        QVERIFY(log.contains("✅ Text status saved to Firebase"));
+        QVERIFY(overlays().shownSnackBars().isEmpty());
+    }
+
+    // The views: the three tabs, the tile rules, plain text, the statuses tab and the viewer bodies.
+    void viewsShowWhatTheStateHolds()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        QVERIFY(app->ui().findText("Mesajlar"));
+        QVERIFY(app->ui().findText("SOHBETLER"));
+        QVERIFY(app->ui().findText("ANLIK"));
+        QVERIFY(app->ui().findText("ARAMALAR"));
+
+        screen->_sendBulkMessage("📷 Fotoğraf", {"<b>Ali</b>"});
+        screen->_sendBulkMessage("Selam", {"Veli"});
+        const auto veli = screen->conversations()[0].record;
+        veli->insert("unreadCount", 3);
+        veli->insert("isMuted", true);
+        emit screen->conversationsChanged();
+        app->ui().settle();
+        QVERIFY(app->ui().findText("<b>Ali</b>")); // shown as written
+        QVERIFY(app->ui().findText("3"));
+        QList<QQuickItem *> pills, ticks;
+        collectItems(page, "unreadPill", pills);
+        collectItems(page, "doubleTick", ticks);
+        QCOMPARE(pills.size(), 1);
+        QCOMPARE(pills[0]->property("color").value<QColor>(), core::Theme::grey());
+        QCOMPARE(ticks.size(), 1);
+        QCOMPARE(ticks[0]->property("color").value<QColor>(), core::Theme::blue());
+
+        while (overlays().topOverlay()) // the bulk messages' dialogs
+            overlays().close();
+        QVERIFY(app->ui().click("tab1"));
+        app->ui().settle();
+        QCOMPARE(screen->currentTab(), 1);
+        QVERIFY(app->ui().waitForText("Dokunarak ekle"));
+        QVERIFY(app->ui().findText("İlk Anlığını Paylaş"));
+        QCOMPARE(app->ui().find("fabIcon")->property("text").toString(), QStringLiteral("add"));
+
+        // Viewer bodies.
+        const struct { QVariantMap record; const char *shows; } viewers[] = {
+            {{{"contentType", "text"}, {"content", "Merhaba"}, {"isMyStatus", true}, {"viewCount", 0}, {"name", "Anlığım"}}, "0 görüntüleme"},
+            {{{"contentType", "poll"}, {"name", "Kullanıcı"}}, "İçerik bulunamadı"},
+            {{{"contentType", "video"}, {"content", "Tatil"}, {"name", "Ece"}}, "Video Önizlemesi"},
+        };
+        for (const auto &v : viewers) {
+            QQuickItem *viewer = app->ui().loadPage(core::Screen::type("StatusViewer", {{"record", v.record}, {"token", 1}}));
+            QVERIFY(viewer);
+            QVERIFY2(app->ui().waitForText(QString::fromUtf8(v.shows)), v.shows);
+            navigator().pop();
+            QVERIFY(app->ui().waitForPages());
+        }
+        QQuickItem *viewer = app->ui().loadPage(core::Screen::type("StatusViewer", {{"record", QVariantMap{{"contentType", "text"}, {"content", "x"}}}}));
+        QCOMPARE(viewer->findChild<QQuickItem *>("textStatusCard")->property("color").value<QColor>(), core::Theme::blue());
+        QCOMPARE(viewer->findChild<QQuickItem *>("statusText")->property("color").value<QColor>(), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestMessagesScreen)
+#include "test_messages_screen.moc"
