@@ -89,6 +89,39 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
     deny();
 }
 
+// An approved QR login is a linked desktop until it is signed out: the approving person or the
+// desktop that made the request may mark it inactive, changing nothing else.
+bool isQrLinkSignOut(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    if (!before.data || !after || text(*before.data, "status") != QLatin1String("approved")
+        || text(*after, "status") != QLatin1String("approved"))
+        return false;
+    const QVariant active = after->value(QStringLiteral("isActive"));
+    if (active.metaType().id() != QMetaType::Bool || active.toBool()
+        || !onlyChanges(changedFields(*before.data, *after), {"isActive", "loggedOutAt"}))
+        return false;
+    const bool isApprover = caller.uid && text(*before.data, "approvedBy") == *caller.uid;
+    const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
+    return isApprover || isCreator;
+}
+
+// A user_sessions document belongs to the user its `uid` names: only that signed-in user marks it
+// inactive (signs that device out) or hands it to another uid.
+void checkUserSession(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    if (!after)
+        return;
+    const auto inactive = [](const QVariantMap &data) {
+        const QVariant active = data.value(QStringLiteral("isActive"));
+        return active.metaType().id() == QMetaType::Bool && !active.toBool();
+    };
+    const QString owner = before.data ? text(*before.data, "uid") : text(*after, "uid");
+    const bool signsOut = inactive(*after) && !(before.data && inactive(*before.data));
+    const bool movesOwner = before.data && text(*after, "uid") != owner;
+    if ((signsOut || movesOwner) && (!caller.uid || owner.isEmpty() || *caller.uid != owner))
+        deny();
+}
+
 } // namespace
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
@@ -99,6 +132,10 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
     const QString &collection = segments.first();
     if (collection == QLatin1String("admins"))
         deny();
+    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
+        checkUserSession(caller, before, after);
+    if (collection == QLatin1String("qr_sessions") && segments.size() == 2 && isQrLinkSignOut(caller, before, after))
+        return;
     if (collection == QLatin1String("qr_sessions")) {
         if (segments.size() != 2)
             deny();

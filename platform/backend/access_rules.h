@@ -11,7 +11,11 @@
 //   "pending" to "approved" once, only by a signed-in caller whose uid is both `approvedBy` and
 //   `userData.uid`, or to "rejected" by any signed-in caller, and only while the server time is at
 //   or before its `expirationTime`; the installation that created it may set "cancelled" at any
-//   time or delete it. Nothing else may change it.
+//   time or delete it. Once approved, the approver or the creating installation may mark it
+//   inactive (`isActive` false, `loggedOutAt`): the linked desktop's sign-out. Nothing else may
+//   change it.
+// - a `user_sessions` document is marked inactive (`isActive` false), or its `uid` changed, only
+//   by the signed-in user its `uid` names.
 // A refusal throws BackendFailure ("permission-denied").
 namespace backend::detail {
 
