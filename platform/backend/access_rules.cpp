@@ -105,20 +105,49 @@ bool isQrLinkSignOut(const Caller &caller, const StoredState &before, const std:
     return isApprover || isCreator;
 }
 
-// A user_sessions document belongs to the user its `uid` names: only that signed-in user marks it
-// inactive (signs that device out) or hands it to another uid.
+// ---- administration ----
+
+bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
+
+bool isAdminCollection(const QString &collection)
+{
+    static const QSet<QString> collections{QStringLiteral("security_logs"), QStringLiteral("admin_logs"),
+                                           QStringLiteral("system_backups"), QStringLiteral("security_scans"),
+                                           QStringLiteral("system_updates")};
+    return collections.contains(collection);
+}
+
+// Banning and unbanning belong to administrators, on any account (a user cannot lift their own
+// ban either); deleting a user document too.
+void checkUserDocument(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    static const std::initializer_list<const char *> banFields{"isBanned", "bannedAt", "bannedBy", "banReason",
+                                                               "banDuration", "banExpiresAt", "unbannedAt", "unbannedBy"};
+    bool touchesBan = false;
+    if (before.data && !after) {
+        touchesBan = true;
+    } else if (after) {
+        const QSet<QString> changed = changedFields(before.data.value_or(QVariantMap()), *after);
+        for (const char *field : banFields)
+            touchesBan = touchesBan || changed.contains(QString::fromLatin1(field));
+    }
+    if (touchesBan && !isAdmin(caller))
+        deny();
+}
+
+// A session document belongs to the user named in its `uid` (one without a uid to nobody); the
+// installation that wrote it may also mark it ended after its user signed out.
 void checkUserSession(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
 {
-    if (!after)
-        return;
-    const auto inactive = [](const QVariantMap &data) {
-        const QVariant active = data.value(QStringLiteral("isActive"));
-        return active.metaType().id() == QMetaType::Bool && !active.toBool();
+    const auto ownedByCaller = [&](const std::optional<QVariantMap> &data) {
+        const QString owner = data ? text(*data, "uid") : QString();
+        return owner.isEmpty() || (caller.uid && owner == *caller.uid);
     };
-    const QString owner = before.data ? text(*before.data, "uid") : text(*after, "uid");
-    const bool signsOut = inactive(*after) && !(before.data && inactive(*before.data));
-    const bool movesOwner = before.data && text(*after, "uid") != owner;
-    if ((signsOut || movesOwner) && (!caller.uid || owner.isEmpty() || *caller.uid != owner))
+    const bool writtenHere = before.data && !before.owner.isEmpty() && before.owner == caller.installationId &&
+                             (!after || text(*after, "uid") == text(*before.data, "uid"));
+    if ((ownedByCaller(before.data) && ownedByCaller(after)) || writtenHere)
+        return;
+    if (!isAdmin(caller))
         deny();
 }
 
@@ -132,8 +161,6 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
     const QString &collection = segments.first();
     if (collection == QLatin1String("admins"))
         deny();
-    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
-        checkUserSession(caller, before, after);
     if (collection == QLatin1String("qr_sessions") && segments.size() == 2 && isQrLinkSignOut(caller, before, after))
         return;
     if (collection == QLatin1String("qr_sessions")) {
@@ -141,6 +168,12 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
             deny();
         checkQrSession(caller, segments.last(), before, after, serverNowMs);
     }
+    if (isAdminCollection(collection) && !isAdmin(caller))
+        deny();
+    if (collection == QLatin1String("users") && segments.size() == 2)
+        checkUserDocument(caller, before, after);
+    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
+        checkUserSession(caller, before, after);
 }
 
 } // namespace backend::detail

@@ -1,5 +1,5 @@
-// The access rules of signing a device out: a user_sessions document is marked inactive only by
-// its owner, and an approved QR login (a linked desktop) only by its approver or the desktop.
+// The access rules of signing a device out: a user_sessions document is written (marked inactive)
+// only by its owner, and an approved QR login (a linked desktop) only by its approver or the desktop.
 #include <QtTest>
 
 #include "await_task.h"
@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("other user signs out") << "other" << signOut() << false;
         QTest::newRow("signed-out caller signs out") << "none" << signOut() << false;
         QTest::newRow("other user takes it over") << "other" << QVariantMap{{"uid", "intruder"}} << false;
-        QTest::newRow("other user touches activity") << "other" << activity << true;
+        QTest::newRow("other user touches activity") << "other" << activity << false;
     }
     void userSessionSignOut()
     {
