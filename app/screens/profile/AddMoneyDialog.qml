@@ -15,7 +15,7 @@ Item {
         property string label
         property string value
         Layout.fillWidth: true
-        Label { text: parent.label + ":"; Layout.preferredWidth: 100; color: Theme.onSurface; font.pixelSize: 13 }
+        Label { text: parent.label + ":"; Layout.preferredWidth: 100; color: "#37474F"; font.pixelSize: 13 }
         Label { text: parent.value; textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; font.bold: true; color: "#0D47A1"; font.pixelSize: 13 }
     }
 

@@ -103,6 +103,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
+                Layout.bottomMargin: 12
                 Label {
                     objectName: "devicesHeader"
                     text: "Aktif Oturumlar (" + screenState.deviceCount + ")"
@@ -155,6 +156,7 @@ Page {
                     Layout.fillWidth: true
                     spacing: 4
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: 8
                         Label {
                             text: card.modelData.name
@@ -162,26 +164,33 @@ Page {
                             font.bold: true
                             font.pixelSize: 16
                             color: Theme.onSurface
+                            elide: Text.ElideRight
+                            Layout.maximumWidth: card.width - 220
                         }
                         Rectangle {
                             visible: card.modelData.isCurrent
+                            Layout.alignment: Qt.AlignLeft
                             implicitWidth: badge.implicitWidth + 16
                             implicitHeight: 22
                             radius: 11
                             color: Theme.primary
                             Label { id: badge; anchors.centerIn: parent; text: "Bu Cihaz"; color: Theme.onPrimary; font.pixelSize: 11 }
                         }
+                        Item { Layout.fillWidth: true }
                     }
+                    Item { Layout.fillWidth: true; implicitHeight: 0 }
                     Label {
                         text: card.modelData.platform + " • " + card.modelData.browser
                         textFormat: Text.PlainText
                         color: Theme.onSurfaceVariant
+                        Layout.fillWidth: true
                     }
-                    Label { text: "📍 " + card.modelData.location; textFormat: Text.PlainText; color: Theme.onSurfaceVariant }
+                    Label { text: "📍 " + card.modelData.location; textFormat: Text.PlainText; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
                     Label {
                         objectName: "deviceStatus_" + card.modelData.id
                         text: card.modelData.statusText
                         textFormat: Text.PlainText
+                        Layout.fillWidth: true
                         color: card.modelData.isActive ? Theme.green : Theme.grey
                     }
                 }

@@ -29,7 +29,10 @@ Item {
         text: dialog.form ? dialog.form[key] : ""
         onTextEdited: dialog.form[key] = text
         leftPadding: 44
+        topPadding: 18
         MaterialIcon { name: field.icon; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
+        // The label stays readable once the field has text.
+        Label { visible: field.text.length > 0; text: field.label; x: 44; y: 0; font.pixelSize: 11; color: Theme.primary }
     }
     component FormArea: TextArea {
         id: area
@@ -42,7 +45,9 @@ Item {
         text: dialog.form ? dialog.form[key] : ""
         onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.form[key] = text
         leftPadding: 44
-        MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 14 }
+        topPadding: 20
+        MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 18 }
+        Label { visible: area.text.length > 0; text: area.label; x: 44; y: 2; font.pixelSize: 11; color: Theme.primary }
     }
     component ChoiceBox: ComboBox {
         id: box

@@ -13,6 +13,11 @@ Page {
 
     ProfileScreenState { id: screenState }
 
+    // The gradient's colours: in the dark scheme the primary is pale, so white text sits on the
+    // container tones instead.
+    readonly property color brand: Theme.dark ? Theme.primaryContainer : Theme.primary
+    readonly property color brandEnd: Theme.dark ? Theme.secondaryContainer : Theme.secondary
+
     // ---- building blocks
     component Section: Rectangle {
         id: section
@@ -26,7 +31,7 @@ Page {
         radius: 12
         color: Theme.surface
         border.color: Theme.outlineVariant
-        border.width: Theme.dark ? 1 : 0
+        border.width: 1
         ColumnLayout {
             id: sectionColumn
             anchors.left: parent.left
@@ -180,8 +185,8 @@ Page {
                         anchors.fill: parent
                         radius: width / 2
                         gradient: Gradient {
-                            GradientStop { position: 0; color: Theme.primary }
-                            GradientStop { position: 1; color: Theme.secondary }
+                            GradientStop { position: 0; color: root.brand }
+                            GradientStop { position: 1; color: root.brandEnd }
                         }
                     }
                     CircleImage {
@@ -272,6 +277,7 @@ Page {
 
             // Statistics
             Rectangle {
+                id: stats
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -279,38 +285,39 @@ Page {
                 radius: 12
                 color: Theme.surface
                 border.color: Theme.outlineVariant
-                border.width: Theme.dark ? 1 : 0
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 0
-                    Repeater {
-                        model: [
-                            { label: "Üye Süresi", value: screenState.membershipDuration, icon: "calendar_today" },
-                            { label: "Arkadaşlar", value: "127", icon: "people" },
-                            { label: "Mesajlar", value: "2.4K", icon: "message" }
-                        ]
-                        RowLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            spacing: 0
-                            Rectangle { visible: index > 0; implicitWidth: 1; Layout.fillHeight: true; color: Theme.divider }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                MaterialIcon { name: modelData.icon; color: Theme.primary; Layout.alignment: Qt.AlignHCenter }
-                                Label {
-                                    text: modelData.value
-                                    textFormat: Text.PlainText
-                                    font.bold: true
-                                    font.pixelSize: 16
-                                    color: Theme.primary
-                                    Layout.alignment: Qt.AlignHCenter
-                                }
-                                Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter }
+                border.width: 1
+                Repeater {
+                    model: [
+                        { label: "Üye Süresi", value: screenState.membershipDuration, icon: "calendar_today" },
+                        { label: "Arkadaşlar", value: "127", icon: "people" },
+                        { label: "Mesajlar", value: "2.4K", icon: "message" }
+                    ]
+                    Item {
+                        required property var modelData
+                        required property int index
+                        x: index * stats.width / 3
+                        width: stats.width / 3
+                        height: stats.height
+                        Rectangle {
+                            visible: index > 0
+                            width: 1
+                            height: parent.height - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: Theme.divider
+                        }
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 2
+                            MaterialIcon { name: modelData.icon; color: Theme.primary; anchors.horizontalCenter: parent.horizontalCenter }
+                            Label {
+                                text: modelData.value
+                                textFormat: Text.PlainText
+                                font.bold: true
+                                font.pixelSize: 16
+                                color: Theme.primary
+                                anchors.horizontalCenter: parent.horizontalCenter
                             }
+                            Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; anchors.horizontalCenter: parent.horizontalCenter }
                         }
                     }
                 }
@@ -342,8 +349,8 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { text: "İlgi Alanları"; font.pixelSize: 16; color: Theme.onSurface }
-                            Label { text: screenState.interests.length + " öğe"; font.pixelSize: 13; color: Theme.onSurfaceVariant }
+                            Label { text: "İlgi Alanları"; font.pixelSize: 16; color: Theme.onSurface; Layout.fillWidth: true }
+                            Label { text: screenState.interests.length + " öğe"; font.pixelSize: 13; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
                         }
                         MaterialIcon { name: interestsTile.expanded ? "expand_less" : "expand_more"; color: Theme.onSurfaceVariant }
                     }
@@ -371,8 +378,8 @@ Page {
                     radius: 12
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.primary }
-                        GradientStop { position: 1; color: Theme.secondary }
+                        GradientStop { position: 0; color: root.brand }
+                        GradientStop { position: 1; color: root.brandEnd }
                     }
                     ColumnLayout {
                         id: balanceColumn
@@ -540,8 +547,8 @@ Page {
         height: Math.max(56, 120 - Math.max(0, flick.contentY))
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.primary }
-            GradientStop { position: 1; color: Qt.darker(Theme.primary, 1.25) }
+            GradientStop { position: 0; color: root.brand }
+            GradientStop { position: 1; color: Qt.darker(root.brand, 1.25) }
         }
         Label {
             text: "Profil"
