@@ -16,8 +16,16 @@ tolvix_setting(TOLVIX_FIREBASE_PROJECT_ID "tolvix-online" "Backend project id")
 tolvix_setting(TOLVIX_FIREBASE_STORAGE_BUCKET "tolvix-online.appspot.com" "Backend storage bucket")
 tolvix_setting(TOLVIX_FIREBASE_BUNDLE_ID "com.tolvix.tolvix2" "Bundle identifier")
 # Administration API.
-tolvix_setting(TOLVIX_ADMIN_API_BASE_URL "http://127.0.0.1:3000" "Administration HTTP API base address")
+tolvix_setting(TOLVIX_ADMIN_API_BASE_URL "http://127.0.0.1:3001/api" "Administration HTTP API base address (scheme, host, port 3001, path /api)")
+tolvix_setting(TOLVIX_COMMUNITY_SUSPEND_API_BASE_URL "http://127.0.0.1:3000/api" "Base address of the community suspension call (port 3000)")
 tolvix_setting(TOLVIX_ADMIN_API_TOKEN "" "Administration API header token (secret)")
+# Support contact on the profile page.
+tolvix_setting(TOLVIX_SUPPORT_EMAIL_ADDRESS "destek@tolvix.online" "Support e-mail address")
+tolvix_setting(TOLVIX_SUPPORT_PHONE_NUMBER "+90 850 000 00 00" "Support phone number")
+# The account wallet top-ups are paid to.
+tolvix_setting(TOLVIX_WALLET_PAYEE_NAME "Tolvix Teknoloji A.Ş." "Wallet top-up payee name")
+tolvix_setting(TOLVIX_WALLET_PAYEE_BANK "Ziraat Bankası" "Wallet top-up payee bank")
+tolvix_setting(TOLVIX_WALLET_PAYEE_IBAN "TR00 0000 0000 0000 0000 0000 00" "Wallet top-up payee IBAN")
 # Calls.
 tolvix_setting(TOLVIX_STUN_SERVER_HOST "stun.l.google.com" "STUN server host (port 19302)")
 # Web address the QR login screen shows.

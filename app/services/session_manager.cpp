@@ -3,12 +3,14 @@
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "failure.h"
 #include "log.h"
 #include "preferences.h"
 #include "registry.h"
 #include "scheduler.h"
+#include "core/navigator.h"
 #include "services/firebase_auth_service.h"
 
 using backend::FieldValue;
@@ -99,6 +101,18 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
 {
     QPointer<SessionManager> self(this);
     try {
+        // A session restored at start-up whose document another device marked inactive is over:
+        // it is not made active again.
+        const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid;
+        if (restored) {
+            const bool signedOut = co_await _wasSignedOutElsewhere(user.uid);
+            if (!self)
+                co_return;
+            if (signedOut) {
+                co_await _leaveSignedOutInstallation();
+                co_return;
+            }
+        }
         const LocalSessionRecord record{
             {QStringLiteral("uid"), user.uid},
             {QStringLiteral("email"), textOrNull(user.email)},
@@ -123,6 +137,8 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
         co_await _saveSessionToFirestore(record);
         if (!self)
             co_return;
+        if (_currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid)
+            _watchSessionDocument(user.uid);
         core::log("✅ Session created for user: " + user.uid);
     } catch (const std::exception &e) {
         core::log("❌ Failed to create session: " + failureText(e));
@@ -134,6 +150,8 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
 QCoro::Task<> SessionManager::_clearSession()
 {
     QPointer<SessionManager> self(this);
+    // Our own "inactive" write must not read as a sign-out from elsewhere.
+    m_sessionWatch.remove();
     const std::optional<LocalSessionRecord> ended = _currentSession;
     if (ended) {
         try {
@@ -289,6 +307,13 @@ QCoro::Task<bool> SessionManager::performAutoLogin()
         co_await _updateLastActivity();
         if (!self)
             co_return false;
+        const bool signedOut = co_await _wasSignedOutElsewhere(user->uid);
+        if (!self)
+            co_return false;
+        if (signedOut) {
+            co_await _leaveSignedOutInstallation();
+            co_return false;
+        }
         if (!UserService::instance().isLoggedIn()) {
             core::log(QStringLiteral("🔄 Syncing user data from Firestore..."));
             co_await _syncUserDataFromFirestore(user->uid);
@@ -311,6 +336,9 @@ QCoro::Task<> SessionManager::logout()
 {
     QPointer<SessionManager> self(this);
     try {
+        co_await _endQrLink();
+        if (!self)
+            co_return;
         co_await _clearSession();
         if (!self)
             co_return;
@@ -331,6 +359,96 @@ std::optional<QString> SessionManager::currentUserId() const
     if (!_currentSession)
         return std::nullopt;
     return _currentSession->value(QStringLiteral("uid")).toString();
+}
+
+// ---- signed out from another device ----
+
+bool SessionManager::_markedInactive(const QVariantMap &sessionDocument)
+{
+    const QVariant active = sessionDocument.value(QStringLiteral("isActive"));
+    return active.typeId() == QMetaType::Bool && !active.toBool();
+}
+
+QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid)
+{
+    try {
+        const backend::DocumentSnapshot stored = co_await sessionDocument(uid, _getOrCreateDeviceId()).get();
+        co_return stored.exists() && _markedInactive(stored.data());
+    } catch (const std::exception &e) {
+        // Unknown: the session goes on; the watch catches a sign-out once the backend answers.
+        core::log("❌ Failed to read session state: " + failureText(e));
+    }
+    co_return false;
+}
+
+void SessionManager::_watchSessionDocument(const QString &uid)
+{
+    m_sessionWatch = sessionDocument(uid, _getOrCreateDeviceId())
+                         .snapshots(this, [this, uid](const backend::DocumentSnapshot &snapshot) {
+                             if (snapshot.exists() && _markedInactive(snapshot.data()) && currentUserId() == uid)
+                                 _leaveSignedOutInstallation();
+                         });
+}
+
+void SessionManager::followQrLink(const QString &qrSessionId)
+{
+    _qrLinkSessionId = qrSessionId;
+    m_qrLinkWatch = m_firestore.collection(QStringLiteral("qr_sessions"))
+                         .doc(qrSessionId)
+                         .snapshots(this, [this, qrSessionId](const backend::DocumentSnapshot &snapshot) {
+                             if (snapshot.exists() && _markedInactive(snapshot.data()) && _qrLinkSessionId == qrSessionId) {
+                                 // Already ended by the approver: nothing of ours to mark.
+                                 _qrLinkSessionId.reset();
+                                 _leaveSignedOutInstallation();
+                             }
+                         });
+}
+
+QCoro::Task<> SessionManager::_endQrLink()
+{
+    m_qrLinkWatch.remove();
+    const std::optional<QString> link = std::exchange(_qrLinkSessionId, std::nullopt);
+    if (!link)
+        co_return;
+    try {
+        const QVariantMap loggedOut{
+            {QStringLiteral("isActive"), false},
+            {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
+        };
+        co_await m_firestore.collection(QStringLiteral("qr_sessions")).doc(*link).update(loggedOut);
+    } catch (const std::exception &e) {
+        core::log("❌ Failed to end QR link: " + failureText(e));
+    }
+}
+
+QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
+{
+    if (_leaving)
+        co_return;
+    QPointer<SessionManager> self(this);
+    _leaving = true;
+    m_sessionWatch.remove();
+    m_qrLinkWatch.remove();
+    core::log(QStringLiteral("🚪 Signed out from another device"));
+    try {
+        co_await logout();
+        if (!self)
+            co_return;
+        co_await UserService::instance().logout();
+        if (!self)
+            co_return;
+        // The login screen alone, unless it already is (the desktop's replaces itself with the
+        // QR login screen).
+        core::Navigator &navigator = core::Navigator::instance();
+        const QString top = navigator.top() ? navigator.top()->screen.name() : QString();
+        const bool onLogin = top == QLatin1String("LoginScreen") || top == QLatin1String("QRLoginScreen");
+        if (navigator.depth() != 1 || !onLogin)
+            navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"), core::Navigator::removeAll());
+    } catch (const std::exception &e) {
+        core::log("❌ Sign-out from another device failed: " + failureText(e));
+    }
+    if (self)
+        _leaving = false;
 }
 
 // ---- identifiers ----

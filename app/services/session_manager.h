@@ -44,6 +44,15 @@ public:
     // The session's uid.
     std::optional<QString> currentUserId() const;
     const std::optional<LocalSessionRecord> &currentSession() const { return _currentSession; }
+    // This installation's device id (made and stored on first use): the second half of its
+    // user_sessions document id.
+    QString deviceId() { return _getOrCreateDeviceId(); }
+
+    // A desktop signed in through an approved QR login has no session of its own: it follows the
+    // approved qr_sessions document instead, and signs itself out when the approving person marks
+    // it inactive. Its own sign-out marks the link inactive.
+    void followQrLink(const QString &qrSessionId);
+    const std::optional<QString> &qrLinkSessionId() const { return _qrLinkSessionId; }
 
 private:
     void _loadSessionData();
@@ -56,6 +65,14 @@ private:
     QCoro::Task<> _syncUserDataFromFirestore(QString uid);
     QCoro::Task<> _updateLastActivity();
     QString _getOrCreateDeviceId();
+    // Signed out from another device: the document says isActive false.
+    static bool _markedInactive(const QVariantMap &sessionDocument);
+    QCoro::Task<bool> _wasSignedOutElsewhere(QString uid);
+    void _watchSessionDocument(const QString &uid);
+    QCoro::Task<> _endQrLink();
+    // Ends everything here (session, authentication, user record, image) and shows the login
+    // screen alone.
+    QCoro::Task<> _leaveSignedOutInstallation();
     QString _generateDeviceId() const;
     QString _generateSessionId() const;
     backend::DocumentReference sessionDocument(const QString &uid, const QString &deviceId) const;
@@ -66,4 +83,9 @@ private:
     bool _autoLoginEnabled = true;
     // One subscription for the life of the service, however often initialize runs.
     backend::ListenerRegistration m_authSubscription;
+    // This installation's own session document while signed in, and its QR link.
+    backend::ListenerRegistration m_sessionWatch;
+    backend::ListenerRegistration m_qrLinkWatch;
+    std::optional<QString> _qrLinkSessionId;
+    bool _leaving = false;
 };

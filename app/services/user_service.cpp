@@ -88,14 +88,22 @@ void UserService::loadProfileImage()
 QCoro::Task<> UserService::saveUserData(std::shared_ptr<UserProfileRecord> record)
 {
     m_userData = std::move(record);
+    storeUserData();
+    co_return;
+}
+
+bool UserService::storeUserData()
+{
     try {
         if (!m_userData)
             throw Failure(QStringLiteral("No user record to save"));
-        preferences().setString(userDataKey, m_userData->toJsonText());
+        if (!preferences().setString(userDataKey, m_userData->toJsonText()))
+            throw Failure(QStringLiteral("The preferences did not store the record"));
+        return true;
     } catch (const std::exception &e) {
         core::log("Error saving user data: " + failureText(e));
+        return false;
     }
-    co_return;
 }
 
 QCoro::Task<> UserService::saveUserData(UserProfileRecord record)
@@ -103,13 +111,19 @@ QCoro::Task<> UserService::saveUserData(UserProfileRecord record)
     return saveUserData(std::make_shared<UserProfileRecord>(std::move(record)));
 }
 
-QCoro::Task<> UserService::updateUserData(UserProfileRecord entries)
+QCoro::Task<bool> UserService::updateUserData(UserProfileRecord entries)
 {
     if (!m_userData)
-        co_return;
+        co_return false;
+    const std::shared_ptr<UserProfileRecord> record = m_userData;
+    const UserProfileRecord before = *record;
     for (const auto &[key, value] : entries.entries())
-        m_userData->insert(key, value);
-    co_await saveUserData(m_userData);
+        record->insert(key, value);
+    if (storeUserData())
+        co_return true;
+    // Same object, old entries: holders of the live record see what is stored.
+    *record = before;
+    co_return false;
 }
 
 QCoro::Task<> UserService::clearUserData()

@@ -36,8 +36,10 @@ public:
     // Keeps the given record as the current one (no copy) and stores it; never fails.
     QCoro::Task<> saveUserData(std::shared_ptr<UserProfileRecord> record);
     QCoro::Task<> saveUserData(UserProfileRecord record);
-    // Merges entries into the current record and stores it; nothing without a record.
-    QCoro::Task<> updateUserData(UserProfileRecord entries);
+    // Merges entries into the current record and stores it. True when stored; false when there is
+    // no record or the store fails, and then the record keeps its previous entries (what is shown
+    // is what was stored).
+    QCoro::Task<bool> updateUserData(UserProfileRecord entries);
     // Forgets the record and the stored image; never fails.
     QCoro::Task<> clearUserData();
     QCoro::Task<> clearProfileImage();
@@ -55,6 +57,8 @@ public:
 
 private:
     void loadUserData();
+    // Writes the current record; false (logged) when it cannot be stored.
+    bool storeUserData();
     void loadProfileImage();
     QString textOf(const QString &key) const;
 

@@ -89,6 +89,68 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
     deny();
 }
 
+// An approved QR login is a linked desktop until it is signed out: the approving person or the
+// desktop that made the request may mark it inactive, changing nothing else.
+bool isQrLinkSignOut(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    if (!before.data || !after || text(*before.data, "status") != QLatin1String("approved")
+        || text(*after, "status") != QLatin1String("approved"))
+        return false;
+    const QVariant active = after->value(QStringLiteral("isActive"));
+    if (active.metaType().id() != QMetaType::Bool || active.toBool()
+        || !onlyChanges(changedFields(*before.data, *after), {"isActive", "loggedOutAt"}))
+        return false;
+    const bool isApprover = caller.uid && text(*before.data, "approvedBy") == *caller.uid;
+    const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
+    return isApprover || isCreator;
+}
+
+// ---- administration ----
+
+bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
+
+bool isAdminCollection(const QString &collection)
+{
+    static const QSet<QString> collections{QStringLiteral("security_logs"), QStringLiteral("admin_logs"),
+                                           QStringLiteral("system_backups"), QStringLiteral("security_scans"),
+                                           QStringLiteral("system_updates")};
+    return collections.contains(collection);
+}
+
+// Banning and unbanning belong to administrators, on any account (a user cannot lift their own
+// ban either); deleting a user document too.
+void checkUserDocument(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    static const std::initializer_list<const char *> banFields{"isBanned", "bannedAt", "bannedBy", "banReason",
+                                                               "banDuration", "banExpiresAt", "unbannedAt", "unbannedBy"};
+    bool touchesBan = false;
+    if (before.data && !after) {
+        touchesBan = true;
+    } else if (after) {
+        const QSet<QString> changed = changedFields(before.data.value_or(QVariantMap()), *after);
+        for (const char *field : banFields)
+            touchesBan = touchesBan || changed.contains(QString::fromLatin1(field));
+    }
+    if (touchesBan && !isAdmin(caller))
+        deny();
+}
+
+// A session document belongs to the user named in its `uid` (one without a uid to nobody); the
+// installation that wrote it may also mark it ended after its user signed out.
+void checkUserSession(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    const auto ownedByCaller = [&](const std::optional<QVariantMap> &data) {
+        const QString owner = data ? text(*data, "uid") : QString();
+        return owner.isEmpty() || (caller.uid && owner == *caller.uid);
+    };
+    const bool writtenHere = before.data && !before.owner.isEmpty() && before.owner == caller.installationId &&
+                             (!after || text(*after, "uid") == text(*before.data, "uid"));
+    if ((ownedByCaller(before.data) && ownedByCaller(after)) || writtenHere)
+        return;
+    if (!isAdmin(caller))
+        deny();
+}
+
 } // namespace
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
@@ -99,11 +161,19 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
     const QString &collection = segments.first();
     if (collection == QLatin1String("admins"))
         deny();
+    if (collection == QLatin1String("qr_sessions") && segments.size() == 2 && isQrLinkSignOut(caller, before, after))
+        return;
     if (collection == QLatin1String("qr_sessions")) {
         if (segments.size() != 2)
             deny();
         checkQrSession(caller, segments.last(), before, after, serverNowMs);
     }
+    if (isAdminCollection(collection) && !isAdmin(caller))
+        deny();
+    if (collection == QLatin1String("users") && segments.size() == 2)
+        checkUserDocument(caller, before, after);
+    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
+        checkUserSession(caller, before, after);
 }
 
 } // namespace backend::detail

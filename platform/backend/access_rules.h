@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 // The access rules the hosted backend enforces, checked inside the store for every write of every
@@ -11,7 +12,13 @@
 //   "pending" to "approved" once, only by a signed-in caller whose uid is both `approvedBy` and
 //   `userData.uid`, or to "rejected" by any signed-in caller, and only while the server time is at
 //   or before its `expirationTime`; the installation that created it may set "cancelled" at any
-//   time or delete it. Nothing else may change it.
+//   time or delete it. Once approved, the approver or the creating installation may mark it
+//   inactive (`isActive` false, `loggedOutAt`): the linked desktop's sign-out. Nothing else may
+//   change it.
+// - administration writes need a signed-in caller whose `admins/<uid>` has `isActive` true: the
+//   ban fields of a `users` document, deleting a `users` document, another user's `user_sessions`
+//   document, and every write of `security_logs`, `admin_logs`, `system_backups`,
+//   `security_scans` and `system_updates`.
 // A refusal throws BackendFailure ("permission-denied").
 namespace backend::detail {
 
@@ -20,6 +27,9 @@ struct Caller
     std::optional<QString> uid; // the signed-in user, none when signed out
     QString installationId;
     bool trusted = false; // the operator's console: no rules
+    // Whether the caller's `admins/<uid>` document is active, read in the write's transaction;
+    // asked only by the rules that need it.
+    std::function<bool()> isActiveAdmin;
 };
 
 struct StoredState

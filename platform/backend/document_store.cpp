@@ -268,7 +268,16 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
             break;
         }
 
-        checkWrite(request.caller, request.segments, StoredState{beforeData, owner}, after, request.serverNowMs);
+        Caller caller = request.caller;
+        if (caller.uid) {
+            const QString uid = *caller.uid;
+            caller.isActiveAdmin = [this, uid] {
+                const StoredDocument admin = readRow(QStringLiteral("admins"), uid);
+                const QVariant active = admin.data.value(QStringLiteral("isActive"));
+                return admin.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
+            };
+        }
+        checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, request.serverNowMs);
         if (!before.exists && !after) {
             outcome.read.globalSeq = currentSequence();
             return; // deleting a missing document changes nothing

@@ -237,6 +237,9 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
         co_await SessionManager::instance().initialize();
         if (!self)
             co_return;
+        // The approving device may sign this desktop out later (connected devices).
+        if (_sessionId)
+            SessionManager::instance().followQrLink(*_sessionId);
         core::Navigator::instance().pushAndRemoveUntil(core::Screen::type(QStringLiteral("MainScreen")),
                                                        core::Navigator::removeAll());
     } catch (const std::exception &e) {

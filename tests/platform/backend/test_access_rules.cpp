@@ -191,6 +191,66 @@ private slots:
         QCOMPARE(failureOf(admin.remove()), denied);
         QCOMPARE(awaitTask(admin.get()).get("isActive"), QVariant(true)); // reading stays open
     }
+
+    // ---- administration writes: only an active administrator ----
+
+    // Every administration write, tried by the caller of the row's admin document.
+    void administrationWritesNeedAnActiveAdmin_data()
+    {
+        QTest::addColumn<QVariant>("adminDocument"); // invalid: no document
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("no admins document") << QVariant() << false;
+        QTest::newRow("isActive false") << QVariant(false) << false;
+        QTest::newRow("isActive the text true") << QVariant("true") << false;
+        QTest::newRow("isActive true") << QVariant(true) << true;
+    }
+    void administrationWritesNeedAnActiveAdmin()
+    {
+        QFETCH(QVariant, adminDocument);
+        QFETCH(bool, allowed);
+        // Seeded from another installation, as the other user's own devices would have written them.
+        awaitTask(m_backend->console().doc("users/other").set(QVariantMap{{"uid", "other"}, {"firstName", "Ali"}}));
+        awaitTask(m_backend->console().doc("user_sessions/other_d1").set(QVariantMap{{"uid", "other"}, {"isActive", true}}));
+        awaitTask(m_backend->console().doc("security_logs/old").set(QVariantMap{{"timestamp", 1}}));
+        m_backend->useInstallation("admin");
+        const QString uid = m_backend->signInWithPhone("+905551112233").uid;
+        if (adminDocument.isValid())
+            awaitTask(m_backend->console().doc("admins/" + uid).set(QVariantMap{{"isActive", adminDocument}}));
+        Firestore &db = m_backend->firestore();
+        const QString expected = allowed ? QString() : denied;
+
+        QCOMPARE(failureOf(db.doc("users/other").update(QVariantMap{{"isBanned", true}, {"banReason", "spam"}})), expected);
+        QCOMPARE(failureOf(db.doc("users/other").update(QVariantMap{{"unbannedBy", uid}})), expected);
+        QCOMPARE(failureOf(db.doc("user_sessions/other_d1").update(QVariantMap{{"isActive", false}})), expected);
+        for (const char *collection : {"admin_logs", "system_backups", "security_scans", "system_updates", "security_logs"})
+            QCOMPARE(failureOf(db.collection(collection).add(QVariantMap{{"adminId", uid}})), expected);
+        QCOMPARE(failureOf(db.doc("security_logs/old").remove()), expected);
+        QCOMPARE(failureOf(db.doc("user_sessions/other_d1").remove()), expected);
+        QCOMPARE(failureOf(db.doc("users/other").remove()), expected);
+        QCOMPARE(awaitTask(db.doc("users/other").get()).exists(), !allowed);
+    }
+
+    void usersKeepTheirOwnWritesButNotTheirBan()
+    {
+        awaitTask(m_backend->console().doc("user_sessions/other_d2").set(QVariantMap{{"uid", "other"}}));
+        m_backend->useInstallation("phone");
+        const QString uid = m_backend->signInWithPhone("+905551112233").uid;
+        Firestore &db = m_backend->firestore();
+        awaitTask(m_backend->console().doc("users/" + uid).set(QVariantMap{{"uid", uid}, {"isBanned", true}}));
+        // Other fields of one's own document and one's own sessions stay writable.
+        awaitTask(db.doc("users/" + uid).update(QVariantMap{{"bio", "Merhaba"}}));
+        awaitTask(db.doc("user_sessions/" + uid + "_d1").set(QVariantMap{{"uid", uid}, {"isActive", true}}, SetOptions{true}));
+        awaitTask(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}}));
+        // Nobody lifts their own ban, deletes their user document or takes over another's session.
+        QCOMPARE(failureOf(db.doc("users/" + uid).update(QVariantMap{{"isBanned", false}})), denied);
+        QCOMPARE(failureOf(db.doc("users/" + uid).remove()), denied);
+        QCOMPARE(failureOf(db.doc("user_sessions/other_d2").set(QVariantMap{{"uid", "other"}})), denied);
+        QCOMPARE(failureOf(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"uid", "other"}})), denied);
+        // The installation that wrote a session may still end it after its user signed out.
+        awaitTask(m_backend->auth().signOut());
+        awaitTask(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}, {"loggedOutAt", 1}}));
+        QCOMPARE(failureOf(db.collection("admin_logs").add(QVariantMap{{"adminId", QVariant()}})), denied);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAccessRules)

@@ -130,19 +130,19 @@ private slots:
 
     void updateChangesFieldPathsAndNeedsTheDocument()
     {
-        QCOMPARE(failureOf(db().doc("users/missing").update(map({{"isBanned", true}}))),
+        QCOMPARE(failureOf(db().doc("users/missing").update(map({{"isHidden", true}}))),
                  QString("[cloud_firestore/not-found] Some requested document was not found."));
         QVERIFY(!awaitTask(db().doc("users/missing").get()).exists());
 
         DocumentReference ref = db().doc("users/u1");
-        awaitTask(ref.set(map({{"banReason", "spam"}, {"banDuration", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
-        awaitTask(ref.update(map({{"banReason", FieldValue::deleteField()},
+        awaitTask(ref.set(map({{"statusNote", "spam"}, {"level", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
+        awaitTask(ref.update(map({{"statusNote", FieldValue::deleteField()},
                                   {"profile.city", "İzmir"},
                                   {"settings.theme", "dark"},
-                                  {"isBanned", false}})));
+                                  {"isHidden", false}})));
         const DocumentSnapshot read = awaitTask(ref.get());
-        QVERIFY(!read.contains("banReason"));
-        QCOMPARE(read.get("banDuration").toLongLong(), 7);
+        QVERIFY(!read.contains("statusNote"));
+        QCOMPARE(read.get("level").toLongLong(), 7);
         QCOMPARE(read.get("profile.city").toString(), QString("İzmir"));
         QCOMPARE(read.get("profile.age").toLongLong(), 30);
         QCOMPARE(read.get("settings.theme").toString(), QString("dark"));
@@ -301,13 +301,13 @@ private slots:
     void timestampsOrderAsTime()
     {
         const QDateTime base(QDate(2025, 1, 10), QTime(0, 0));
-        seed("security_logs", {{"old", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-40)))}})},
+        seed("events", {{"old", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-40)))}})},
                                {"new", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-2)))}})},
                                {"text", map({{"timestamp", "2000-01-01T00:00:00"}})}});
         const Timestamp cutoff = Timestamp::fromDateTime(base.addDays(-30));
-        QCOMPARE(ids(awaitTask(db().collection("security_logs").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff)).get())),
+        QCOMPARE(ids(awaitTask(db().collection("events").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff)).get())),
                  QStringList{"old"});
-        QCOMPARE(ids(awaitTask(db().collection("security_logs").where("timestamp", Op::GreaterThan, base.addDays(-30)).get())),
+        QCOMPARE(ids(awaitTask(db().collection("events").where("timestamp", Op::GreaterThan, base.addDays(-30)).get())),
                  QStringList{"new"});
     }
 

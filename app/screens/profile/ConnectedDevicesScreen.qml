@@ -1,0 +1,246 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// "Bağlı Cihazlar": the devices signed in to the account, their details and sign-out.
+Page {
+    id: root
+    objectName: "connectedDevicesScreen"
+    background: Rectangle { color: Theme.background }
+
+    ConnectedDevicesScreenState { id: screenState }
+
+    header: AppBar {
+        title: "Bağlı Cihazlar"
+        backgroundColor: Theme.primary
+        foregroundColor: "white"
+        ToolButton {
+            objectName: "refreshButton"
+            contentItem: MaterialIcon { name: "refresh"; color: "white" }
+            onClicked: screenState.reload()
+        }
+        ToolButton {
+            objectName: "helpButton"
+            contentItem: MaterialIcon { name: "help_outline"; color: "white" }
+            onClicked: screenState.showHelpDialog()
+        }
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        visible: screenState.isLoading
+        spacing: 16
+        ProgressIndicator { Layout.alignment: Qt.AlignHCenter }
+        Label { text: "Bağlı cihazlar yükleniyor..."; color: Theme.onSurface }
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 480)
+        visible: !screenState.isLoading && screenState.hasError
+        spacing: 16
+        MaterialIcon { name: "error_outline"; size: 64; color: Theme.red; Layout.alignment: Qt.AlignHCenter }
+        Label {
+            objectName: "devicesError"
+            text: screenState.errorMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.onSurface
+            Layout.fillWidth: true
+        }
+        FilledButton { text: "Tekrar Dene"; Layout.alignment: Qt.AlignHCenter; onClicked: screenState.reload() }
+    }
+
+    ListView {
+        id: list
+        objectName: "devicesList"
+        anchors.fill: parent
+        visible: !screenState.isLoading && !screenState.hasError
+        clip: true
+        spacing: 12
+        topMargin: 16
+        bottomMargin: 96
+        model: screenState.devices
+        // Pulled down past the top: reload.
+        onDragEnded: if (contentY < -(topMargin + 72)) screenState.reload()
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 12
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                implicitHeight: infoColumn.implicitHeight + 32
+                radius: 12
+                color: Theme.primaryContainer
+                ColumnLayout {
+                    id: infoColumn
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 8
+                    RowLayout {
+                        spacing: 8
+                        MaterialIcon { name: "shield"; color: Theme.onPrimaryContainer }
+                        Label { text: "Güvenlik Bilgisi"; font.bold: true; font.pixelSize: 16; color: Theme.onPrimaryContainer }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        color: Theme.onPrimaryContainer
+                        text: "• Hesabınızda oturum açmış tüm cihazları burada görüntüleyebilirsiniz\n"
+                              + "• Tanımadığınız bir cihaz görürseniz hemen oturumu kapatın\n"
+                              + "• QR kod ile yeni cihazlara güvenli bağlantı kurabilirsiniz\n"
+                              + "• Şüpheli aktivite durumunda tüm oturumları kapatabilirsiniz"
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 12
+                Label {
+                    objectName: "devicesHeader"
+                    text: "Aktif Oturumlar (" + screenState.deviceCount + ")"
+                    font.bold: true
+                    font.pixelSize: 18
+                    color: Theme.onSurface
+                    Layout.fillWidth: true
+                }
+                TextButton {
+                    objectName: "logoutAllButton"
+                    visible: screenState.deviceCount > 1
+                    text: "Tümünden Çıkış"
+                    textColor: Theme.red
+                    onClicked: screenState.showLogoutAllDialog()
+                }
+            }
+        }
+
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            objectName: "deviceCard_" + modelData.id
+            x: 16
+            width: list.width - 32
+            implicitHeight: cardRow.implicitHeight + 32
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.outlineVariant
+            border.width: 1
+            RowLayout {
+                id: cardRow
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 16
+                Rectangle {
+                    implicitWidth: 48
+                    implicitHeight: 48
+                    radius: 24
+                    Layout.alignment: Qt.AlignTop
+                    color: card.modelData.isActive ? "#E8F5E9" : "#EEEEEE"
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: card.modelData.type === "mobile" ? "smartphone"
+                              : card.modelData.type === "web" ? "web"
+                              : card.modelData.type === "desktop" ? "computer" : "devices_other"
+                        color: card.modelData.isActive ? Theme.green : Theme.grey
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Label {
+                            text: card.modelData.name
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            font.pixelSize: 16
+                            color: Theme.onSurface
+                            elide: Text.ElideRight
+                            Layout.maximumWidth: card.width - 220
+                        }
+                        Rectangle {
+                            visible: card.modelData.isCurrent
+                            Layout.alignment: Qt.AlignLeft
+                            implicitWidth: badge.implicitWidth + 16
+                            implicitHeight: 22
+                            radius: 11
+                            color: Theme.primary
+                            Label { id: badge; anchors.centerIn: parent; text: "Bu Cihaz"; color: Theme.onPrimary; font.pixelSize: 11 }
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    Item { Layout.fillWidth: true; implicitHeight: 0 }
+                    Label {
+                        text: card.modelData.platform + " • " + card.modelData.browser
+                        textFormat: Text.PlainText
+                        color: Theme.onSurfaceVariant
+                        Layout.fillWidth: true
+                    }
+                    Label { text: "📍 " + card.modelData.location; textFormat: Text.PlainText; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
+                    Label {
+                        objectName: "deviceStatus_" + card.modelData.id
+                        text: card.modelData.statusText
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        color: card.modelData.isActive ? Theme.green : Theme.grey
+                    }
+                }
+                ToolButton {
+                    objectName: "deviceMenuButton_" + card.modelData.id
+                    visible: !card.modelData.isCurrent
+                    Layout.alignment: Qt.AlignTop
+                    contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurfaceVariant }
+                    onClicked: menu.open()
+                    Menu {
+                        id: menu
+                        MenuItem {
+                            objectName: "deviceDetailsItem_" + card.modelData.id
+                            contentItem: RowLayout {
+                                spacing: 12
+                                MaterialIcon { name: "info"; color: Theme.onSurfaceVariant }
+                                Label { text: "Detaylar"; color: Theme.onSurface }
+                            }
+                            onTriggered: screenState.handleDeviceAction("details", card.modelData.id)
+                        }
+                        MenuItem {
+                            objectName: "deviceLogoutItem_" + card.modelData.id
+                            contentItem: RowLayout {
+                                spacing: 12
+                                MaterialIcon { name: "logout"; color: Theme.red }
+                                Label { text: "Oturumu Kapat"; color: Theme.red }
+                            }
+                            onTriggered: screenState.handleDeviceAction("logout", card.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "connectNewDeviceButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        implicitHeight: 56
+        radius: 16
+        highlighted: true
+        Material.accent: Theme.primary
+        font.capitalization: Font.MixedCase
+        contentItem: RowLayout {
+            spacing: 8
+            MaterialIcon { name: "add"; color: Theme.onPrimary; Layout.leftMargin: 8 }
+            Label { text: "Yeni Cihaz Bağla"; color: Theme.onPrimary; font.bold: true; Layout.rightMargin: 8 }
+        }
+        onClicked: screenState.showConnectNewDeviceDialog()
+    }
+}

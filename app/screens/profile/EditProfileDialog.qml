@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// "Profili Düzenle": the working values of an EditProfileForm; the profile state saves them.
+Item {
+    id: dialog
+    objectName: "editProfileDialog"
+    property var form
+    implicitWidth: 520
+    implicitHeight: 680
+
+    component SectionTitle: Label {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        font.bold: true
+        font.pixelSize: 16
+        color: Theme.primary
+    }
+    component FormField: TextField {
+        id: field
+        property string label
+        property string icon
+        property string key
+        Layout.fillWidth: true
+        placeholderText: label
+        text: dialog.form ? dialog.form[key] : ""
+        onTextEdited: dialog.form[key] = text
+        leftPadding: 44
+        topPadding: 18
+        MaterialIcon { name: field.icon; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
+        // The label stays readable once the field has text.
+        Label { visible: field.text.length > 0; text: field.label; x: 44; y: 0; font.pixelSize: 11; color: Theme.primary }
+    }
+    component FormArea: TextArea {
+        id: area
+        property string label
+        property string key
+        Layout.fillWidth: true
+        Layout.preferredHeight: 96
+        placeholderText: label
+        wrapMode: TextEdit.Wrap
+        text: dialog.form ? dialog.form[key] : ""
+        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.form[key] = text
+        leftPadding: 44
+        topPadding: 20
+        MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 18 }
+        Label { visible: area.text.length > 0; text: area.label; x: 44; y: 2; font.pixelSize: 11; color: Theme.primary }
+    }
+    component ChoiceBox: ComboBox {
+        id: box
+        property string key
+        property var options: []
+        Layout.fillWidth: true
+        model: options
+        // A stored value outside the options selects nothing and is saved back unchanged.
+        currentIndex: dialog.form ? options.indexOf(dialog.form[key]) : -1
+        displayText: currentIndex >= 0 ? currentText : ""
+        onActivated: (index) => dialog.form[key] = options[index]
+    }
+    component ChipEditor: ColumnLayout {
+        id: editor
+        property var items: []
+        property string buttonLabel
+        signal removeItem(string item)
+        signal addClicked()
+        Layout.fillWidth: true
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            visible: editor.items.length > 0
+            Repeater {
+                model: editor.items
+                Rectangle {
+                    required property string modelData
+                    implicitWidth: chipRow.implicitWidth + 20
+                    implicitHeight: 32
+                    radius: 16
+                    color: Theme.secondaryContainer
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Label { text: modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon {
+                            objectName: "removeChip_" + modelData
+                            name: "close"; size: 16; color: Theme.onSecondaryContainer
+                            anchors.verticalCenter: parent.verticalCenter
+                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(modelData) }
+                        }
+                    }
+                }
+            }
+        }
+        TextButton {
+            text: "+ " + editor.buttonLabel
+            onClicked: editor.addClicked()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 8
+        RowLayout {
+            spacing: 12
+            MaterialIcon { name: "edit"; color: Theme.primary }
+            Label { text: "Profili Düzenle"; font.pixelSize: 22; color: Theme.onSurface }
+        }
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 8
+                Item {
+                    objectName: "editAvatar"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    implicitWidth: 100
+                    implicitHeight: 100
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 50
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: Theme.primary }
+                            GradientStop { position: 1; color: Theme.secondary }
+                        }
+                    }
+                    CircleImage {
+                        anchors.fill: parent
+                        visible: dialog.form && dialog.form.photoUrl.toString().length > 0
+                        source: dialog.form ? dialog.form.photoUrl : ""
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: !dialog.form || dialog.form.photoUrl.toString().length === 0
+                        text: dialog.form ? dialog.form.initials : ""
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.bold: true
+                        font.pixelSize: 24
+                    }
+                    Rectangle { anchors.fill: parent; radius: 50; color: "transparent"; border.color: Theme.primary; border.width: 2 }
+                    Rectangle {
+                        width: 30; height: 30; radius: 15
+                        color: Theme.primary
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        MaterialIcon { anchors.centerIn: parent; name: "camera_alt"; size: 16; color: "white" }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.form.pickPhoto() }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Profil fotoğrafını değiştirmek için tıklayın"
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                }
+
+                SectionTitle { text: "Temel Bilgiler" }
+                FormField { objectName: "firstNameField"; label: "Ad"; icon: "person"; key: "firstName" }
+                FormField { objectName: "lastNameField"; label: "Soyad"; icon: "person"; key: "lastName" }
+                FormArea { objectName: "bioField"; label: "Biyografi"; key: "bio" }
+                FormField { objectName: "emailField"; label: "E-posta"; icon: "email"; key: "email"; inputMethodHints: Qt.ImhEmailCharactersOnly }
+
+                SectionTitle { text: "Doğum Tarihi" }
+                Rectangle {
+                    objectName: "birthDateBox"
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    radius: 8
+                    color: "transparent"
+                    border.color: Theme.outline
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        spacing: 12
+                        MaterialIcon { name: "calendar_today"; color: Theme.primary }
+                        Label {
+                            Layout.fillWidth: true
+                            text: dialog.form && dialog.form.birthDateText.length > 0 ? dialog.form.birthDateText : "Doğum tarihi seçin"
+                            color: dialog.form && dialog.form.birthDateText.length > 0 ? Theme.onSurface : Theme.grey
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.form.selectBirthDate() }
+                }
+
+                SectionTitle { text: "Cinsiyet" }
+                ChoiceBox { objectName: "genderBox"; key: "gender"; options: dialog.form ? dialog.form.genderOptions : [] }
+
+                SectionTitle { text: "Profesyonel Bilgiler" }
+                FormField { objectName: "educationField"; label: "Eğitim"; icon: "school"; key: "education" }
+                FormField { objectName: "professionField"; label: "Meslek"; icon: "work"; key: "profession" }
+
+                SectionTitle { text: "Konum" }
+                FormField { objectName: "countryField"; label: "Ülke"; icon: "flag"; key: "country" }
+                FormField { objectName: "cityField"; label: "Şehir"; icon: "location_city"; key: "city" }
+
+                SectionTitle { text: "İlişki Durumu" }
+                ChoiceBox { objectName: "relationshipBox"; key: "relationshipStatus"; options: dialog.form ? dialog.form.relationshipOptions : [] }
+
+                SectionTitle { text: "Diller" }
+                ChipEditor {
+                    items: dialog.form ? dialog.form.languages : []
+                    buttonLabel: "Dil ekle"
+                    onRemoveItem: (item) => dialog.form.removeLanguage(item)
+                    onAddClicked: dialog.form.addLanguages()
+                }
+                SectionTitle { text: "İlgi Alanları" }
+                ChipEditor {
+                    items: dialog.form ? dialog.form.interests : []
+                    buttonLabel: "İlgi alanı ekle"
+                    onRemoveItem: (item) => dialog.form.removeInterest(item)
+                    onAddClicked: dialog.form.addInterests()
+                }
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            TextButton { objectName: "editCancelButton"; text: "İptal"; onClicked: dialog.form.cancel() }
+            FilledButton {
+                objectName: "editSaveButton"
+                text: "Kaydet"
+                enabled: dialog.form && !dialog.form.isSaving
+                onClicked: dialog.form.save()
+            }
+        }
+    }
+}

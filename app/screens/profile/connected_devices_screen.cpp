@@ -1,0 +1,436 @@
+#include "connected_devices_screen.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "backend_values.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "failure.h"
+#include "firestore.h"
+#include "log.h"
+#include "scheduler.h"
+#include "services/qr_auth_service.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+
+using backend::FieldValue;
+
+namespace {
+
+constexpr qint64 minuteMs = 60 * 1000;
+
+bool isText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+qint64 timeMsOf(const QVariant &value)
+{
+    if (value.canConvert<backend::Timestamp>() && value.metaType() == QMetaType::fromType<backend::Timestamp>())
+        return value.value<backend::Timestamp>().toMSecsSinceEpoch();
+    if (isText(value)) {
+        try {
+            return parseIsoDateTime(value.toString()).toMSecsSinceEpoch();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+QString typeOfPlatform(const QString &platform, bool isWeb)
+{
+    if (isWeb)
+        return QStringLiteral("web");
+    const QString lower = platform.toLower();
+    if (lower == QLatin1String("android") || lower == QLatin1String("ios"))
+        return QStringLiteral("mobile");
+    return QStringLiteral("desktop");
+}
+
+QString nameOfType(const QString &type)
+{
+    if (type == QLatin1String("mobile"))
+        return QStringLiteral("Mobil Cihaz");
+    if (type == QLatin1String("web"))
+        return QStringLiteral("Web Tarayıcısı");
+    return QStringLiteral("Masaüstü Uygulama");
+}
+
+QString clientOfType(const QString &type)
+{
+    if (type == QLatin1String("mobile"))
+        return QStringLiteral("Tolvix Mobile");
+    if (type == QLatin1String("web"))
+        return QStringLiteral("Tolvix Web");
+    return QStringLiteral("Tolvix Desktop");
+}
+
+// The signed-in person's uid: the session's, else (a desktop let in by QR login) the record's.
+std::optional<QString> signedInUid()
+{
+    if (std::optional<QString> uid = SessionManager::instance().currentUserId())
+        return uid;
+    if (const auto &record = UserService::instance().userData()) {
+        const QVariant uid = record->value(QStringLiteral("uid"));
+        if (isText(uid) && !uid.toString().isEmpty())
+            return uid.toString();
+    }
+    return std::nullopt;
+}
+
+DeviceSessionRecord deviceRecord(const QString &id, const QString &name, const QString &type, const QString &platform,
+                                 qint64 lastActive, bool isCurrent, const QString &browser, const QString &path)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("platform"), platform},
+            {QStringLiteral("lastActive"), lastActive},
+            // Only this device is known to be in use right now; the others show when they were last.
+            {QStringLiteral("isActive"), isCurrent},
+            {QStringLiteral("isCurrent"), isCurrent},
+            {QStringLiteral("location"), QStringLiteral("Bilinmiyor")},
+            {QStringLiteral("browser"), browser},
+            {QStringLiteral("path"), path}};
+}
+
+core::Screen detailsDialog(const DeviceSessionRecord &device, const QString &lastActivity)
+{
+    const QVariantList rows{
+        QVariantList{QStringLiteral("Platform"), device.value(QStringLiteral("platform"))},
+        QVariantList{QStringLiteral("Tarayıcı"), device.value(QStringLiteral("browser"))},
+        QVariantList{QStringLiteral("Konum"), device.value(QStringLiteral("location"))},
+        QVariantList{QStringLiteral("Durum"), device.value(QStringLiteral("isActive")).toBool() ? QStringLiteral("Aktif")
+                                                                                               : QStringLiteral("Pasif")},
+        QVariantList{QStringLiteral("Son Aktivite"), lastActivity},
+        QVariantList{QStringLiteral("Cihaz ID"), device.value(QStringLiteral("id"))},
+    };
+    return core::Screen::type(QStringLiteral("DeviceDetailsDialog"),
+                              {{QStringLiteral("title"), device.value(QStringLiteral("name"))},
+                               {QStringLiteral("rows"), rows}});
+}
+
+core::Confirmation logoutConfirmation(const QString &name)
+{
+    return {QStringLiteral("Oturumu Kapat"),
+            name + QStringLiteral(" cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
+                                  "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."),
+            QStringLiteral("Oturumu Kapat"), true};
+}
+
+core::Confirmation logoutAllConfirmation()
+{
+    return {QStringLiteral("Tüm Oturumları Kapat"),
+            QStringLiteral("Bu cihaz hariç tüm cihazlarda oturumu kapatmak istediğinizden emin misiniz?\n\n"
+                           "Bu işlem geri alınamaz ve diğer cihazlarda tekrar giriş yapmanız gerekecek."),
+            QStringLiteral("Tümünden Çıkış"), true};
+}
+
+core::Screen qrCodeDialog()
+{
+    return core::Screen::type(
+        QStringLiteral("ProfileInfoDialog"),
+        {{QStringLiteral("title"), QStringLiteral("QR Kod Özelliği")},
+         {QStringLiteral("text"), QStringLiteral("QR kod oluşturma özelliği web/desktop sürümde mevcuttur.\n\n"
+                                                 "Web tarayıcısından Tolvix'e giriş yapıp \"QR ile Giriş\" "
+                                                 "özelliğini kullanabilirsiniz.")},
+         {QStringLiteral("buttons"), QStringList{QStringLiteral("Anladım")}}});
+}
+
+} // namespace
+
+ConnectedDevicesScreenState::ConnectedDevicesScreenState(QObject *parent) : QObject(parent)
+{
+    _loadConnectedDevices();
+}
+
+ConnectedDevicesScreenState::~ConnectedDevicesScreenState() = default;
+
+QString ConnectedDevicesScreenState::platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
+QString ConnectedDevicesScreenState::_formatTimeAgo(qint64 timeMs, qint64 nowMs)
+{
+    const qint64 minutes = (nowMs - timeMs) / minuteMs;
+    if (minutes < 60)
+        return QStringLiteral("%1 dakika önce").arg(minutes);
+    const qint64 hours = minutes / 60;
+    if (hours > 23)
+        return QStringLiteral("%1 gün önce").arg(hours / 24);
+    return QStringLiteral("%1 saat önce").arg(hours);
+}
+
+QString ConnectedDevicesScreenState::_formatTimeAgo(qint64 timeMs) const
+{
+    return _formatTimeAgo(timeMs, core::scheduler().nowMs());
+}
+
+QVariantList ConnectedDevicesScreenState::devices() const
+{
+    QVariantList list;
+    for (DeviceSessionRecord device : _connectedDevices) {
+        device.insert(QStringLiteral("statusText"),
+                      device.value(QStringLiteral("isActive")).toBool()
+                          ? QStringLiteral("🟢 Aktif şimdi")
+                          : QStringLiteral("⚪ Son: ") + _formatTimeAgo(device.value(QStringLiteral("lastActive")).toLongLong()));
+        list.append(device);
+    }
+    return list;
+}
+
+std::optional<DeviceSessionRecord> ConnectedDevicesScreenState::deviceById(const QString &id) const
+{
+    for (const DeviceSessionRecord &device : _connectedDevices)
+        if (device.value(QStringLiteral("id")).toString() == id)
+            return device;
+    return std::nullopt;
+}
+
+void ConnectedDevicesScreenState::showSnackBar(const QString &text, bool success)
+{
+    core::SnackBar snackBar;
+    snackBar.text = text;
+    snackBar.background = success ? core::Theme::green() : core::Theme::red();
+    core::OverlayHost::instance().showSnackBar(snackBar);
+}
+
+// ---- loading ----
+
+QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
+{
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const quint64 attempt = ++_loadAttempt;
+    _isLoading = true;
+    _errorMessage.reset();
+    emit changed();
+    std::optional<QString> failure;
+    QList<DeviceSessionRecord> loaded;
+    try {
+        const std::optional<QString> uid = signedInUid();
+        if (!uid)
+            throw Failure(QStringLiteral("Oturum bulunamadı"));
+        SessionManager &sessions = SessionManager::instance();
+        const QString deviceId = sessions.deviceId();
+        const std::optional<QString> ownQrLink = sessions.qrLinkSessionId();
+        backend::Firestore &firestore = backend::Firestore::instance();
+
+        const backend::QuerySnapshot sessionDocs = co_await firestore.collection(QStringLiteral("user_sessions"))
+                                                       .where(QStringLiteral("uid"), backend::Op::Equal, *uid)
+                                                       .where(QStringLiteral("isActive"), backend::Op::Equal, true)
+                                                       .get();
+        if (!self || attempt != _loadAttempt)
+            co_return;
+        const backend::QuerySnapshot links = co_await firestore.collection(QStringLiteral("qr_sessions"))
+                                                 .where(QStringLiteral("approvedBy"), backend::Op::Equal, *uid)
+                                                 .where(QStringLiteral("status"), backend::Op::Equal,
+                                                        QStringLiteral("approved"))
+                                                 .get();
+        if (!self || attempt != _loadAttempt)
+            co_return;
+
+        bool currentFound = false;
+        for (const backend::DocumentSnapshot &doc : sessionDocs.docs()) {
+            const QVariantMap data = doc.data();
+            const QString docDeviceId = isText(data.value(QStringLiteral("deviceId")))
+                ? data.value(QStringLiteral("deviceId")).toString()
+                : doc.id().mid(uid->size() + 1);
+            const bool isCurrent = !ownQrLink && doc.id() == *uid + u'_' + deviceId;
+            const QString platform = isCurrent ? platformName() : data.value(QStringLiteral("platform")).toString();
+            const QString type = typeOfPlatform(platform, data.value(QStringLiteral("isWeb")).toBool());
+            const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
+                                           : nameOfType(type) + QStringLiteral(" (") + platform + u')';
+            const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : timeMsOf(data.value(QStringLiteral("lastActivity")));
+            loaded.append(deviceRecord(docDeviceId, name, type, platform, lastActive, isCurrent, clientOfType(type),
+                                       doc.reference().path()));
+            currentFound = currentFound || isCurrent;
+        }
+        for (const backend::DocumentSnapshot &doc : links.docs()) {
+            const QVariantMap data = doc.data();
+            const QVariant active = data.value(QStringLiteral("isActive"));
+            if (active.typeId() == QMetaType::Bool && !active.toBool())
+                continue;
+            const bool isCurrent = ownQrLink && doc.id() == *ownQrLink;
+            const QString platform = isCurrent ? platformName()
+                                               : data.value(QStringLiteral("deviceInfo")).toMap().value(QStringLiteral("platform")).toString();
+            const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
+                                           : QStringLiteral("QR ile Bağlı Masaüstü (") + platform + u')';
+            const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : timeMsOf(data.value(QStringLiteral("approvedAt")));
+            // The login request's id lets anyone follow that document: only its start is shown.
+            loaded.append(deviceRecord(QStringLiteral("qr_") + QRAuthService::shortId(doc.id()), name,
+                                       QStringLiteral("desktop"), platform, lastActive, isCurrent,
+                                       QStringLiteral("Tolvix Desktop"), doc.reference().path()));
+            currentFound = currentFound || isCurrent;
+        }
+        if (!currentFound) {
+            // Signed in here although the document is not written yet.
+            const QString type = typeOfPlatform(platformName(), false);
+            loaded.append(deviceRecord(deviceId, QStringLiteral("Bu Cihaz (%1)").arg(platformName()), type,
+                                       platformName(), core::scheduler().nowMs(), true, clientOfType(type), QString()));
+        }
+        std::stable_sort(loaded.begin(), loaded.end(), [](const DeviceSessionRecord &a, const DeviceSessionRecord &b) {
+            const bool currentA = a.value(QStringLiteral("isCurrent")).toBool();
+            const bool currentB = b.value(QStringLiteral("isCurrent")).toBool();
+            if (currentA != currentB)
+                return currentA;
+            return a.value(QStringLiteral("lastActive")).toLongLong() > b.value(QStringLiteral("lastActive")).toLongLong();
+        });
+    } catch (const std::exception &e) {
+        failure = failureText(e);
+    }
+    if (!self || attempt != _loadAttempt)
+        co_return;
+    _isLoading = false;
+    if (failure)
+        _errorMessage = QStringLiteral("Bağlı cihazlar yüklenirken hata: ") + *failure;
+    else
+        _connectedDevices = loaded;
+    emit changed();
+}
+
+// ---- device actions ----
+
+void ConnectedDevicesScreenState::handleDeviceAction(const QString &action, const QString &deviceId)
+{
+    const std::optional<DeviceSessionRecord> device = deviceById(deviceId);
+    if (!device || device->value(QStringLiteral("isCurrent")).toBool())
+        return;
+    if (action == QLatin1String("details"))
+        _showDeviceDetails(*device);
+    else if (action == QLatin1String("logout"))
+        _showLogoutDeviceDialog(*device);
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_showDeviceDetails(DeviceSessionRecord device)
+{
+    const QString lastActivity = _formatTimeAgo(device.value(QStringLiteral("lastActive")).toLongLong());
+    co_await core::OverlayHost::instance().showDialog(detailsDialog(device, lastActivity));
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_showLogoutDeviceDialog(DeviceSessionRecord device)
+{
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const bool confirmed =
+        co_await core::OverlayHost::instance().confirm(logoutConfirmation(device.value(QStringLiteral("name")).toString()));
+    if (!self || !confirmed)
+        co_return;
+    co_await _logoutDevice(device);
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::markSignedOut(QString path)
+{
+    const QVariantMap loggedOut{
+        {QStringLiteral("isActive"), false},
+        {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
+    };
+    co_await backend::Firestore::instance().doc(path).update(loggedOut);
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord device)
+{
+    if (device.value(QStringLiteral("isCurrent")).toBool())
+        co_return;
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const QString id = device.value(QStringLiteral("id")).toString();
+    const QString name = device.value(QStringLiteral("name")).toString();
+    std::optional<QString> failure;
+    try {
+        co_await markSignedOut(device.value(QStringLiteral("path")).toString());
+    } catch (const std::exception &e) {
+        failure = failureText(e);
+    }
+    if (failure)
+        core::log("❌ Device sign-out failed: " + *failure);
+    if (!self)
+        co_return;
+    if (failure) {
+        showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
+        co_return;
+    }
+    _connectedDevices.erase(std::remove_if(_connectedDevices.begin(), _connectedDevices.end(),
+                                           [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; }),
+                            _connectedDevices.end());
+    emit changed();
+    showSnackBar(name + QStringLiteral(" oturumu kapatıldı"), true);
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_showLogoutAllDialog()
+{
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const bool confirmed = co_await core::OverlayHost::instance().confirm(logoutAllConfirmation());
+    if (!self || !confirmed)
+        co_return;
+    co_await _logoutAllDevices();
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
+{
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const QList<DeviceSessionRecord> devices = _connectedDevices;
+    QStringList signedOut;
+    std::optional<QString> failure;
+    for (const DeviceSessionRecord &device : devices) {
+        if (device.value(QStringLiteral("isCurrent")).toBool())
+            continue;
+        try {
+            co_await markSignedOut(device.value(QStringLiteral("path")).toString());
+            signedOut.append(device.value(QStringLiteral("id")).toString());
+        } catch (const std::exception &e) {
+            failure = failureText(e);
+        }
+        if (!self)
+            co_return;
+    }
+    _connectedDevices.erase(std::remove_if(_connectedDevices.begin(), _connectedDevices.end(),
+                                           [&signedOut](const DeviceSessionRecord &d) {
+                                               return signedOut.contains(d.value(QStringLiteral("id")).toString());
+                                           }),
+                            _connectedDevices.end());
+    emit changed();
+    if (failure) {
+        core::log("❌ Device sign-out failed: " + *failure);
+        showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
+        co_return;
+    }
+    showSnackBar(QStringLiteral("Diğer tüm cihazlarda oturum kapatıldı"), true);
+}
+
+// ---- new devices and help ----
+
+QCoro::Task<> ConnectedDevicesScreenState::_showConnectNewDeviceDialog()
+{
+    QPointer<ConnectedDevicesScreenState> self(this);
+    const QVariant choice =
+        co_await core::OverlayHost::instance().showDialog(core::Screen::type(QStringLiteral("ConnectNewDeviceDialog")));
+    if (!self)
+        co_return;
+    if (choice.toString() == QLatin1String("scanner"))
+        _openQRScanner();
+    else if (choice.toString() == QLatin1String("show"))
+        co_await _showQRCode();
+}
+
+void ConnectedDevicesScreenState::_openQRScanner()
+{
+    // Its result is not used and the list is not reloaded when it closes.
+    core::Navigator::instance().push(core::Screen::type(QStringLiteral("QRScannerScreen")));
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_showQRCode()
+{
+    co_await core::OverlayHost::instance().showDialog(qrCodeDialog());
+}
+
+QCoro::Task<> ConnectedDevicesScreenState::_showHelpDialog()
+{
+    co_await core::OverlayHost::instance().showDialog(core::Screen::type(QStringLiteral("ConnectedDevicesHelpDialog")));
+}

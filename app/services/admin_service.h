@@ -1,0 +1,120 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/ordered_record.h"
+#include "core/singleton.h"
+
+namespace backend {
+class Auth;
+class Firestore;
+} // namespace backend
+
+// Records of the administration side. Those the service builds keep their keys in a fixed order;
+// those that come from the administration server are passed on as the server wrote them.
+using DashboardStatistics = OrderedRecord; // thirteen integer counters
+using SystemAlert = OrderedRecord;         // id, severity, title, description, timestamp (QDateTime)
+using ActivityItem = OrderedRecord;        // id, type, description, time, messageId | communityId
+using AdminUserEntry = OrderedRecord;      // id, then the `users` document's fields
+using WalletRecord = nlohmann::ordered_json;
+
+// The administration side's one service: the administrator check, the administration HTTP API
+// (statistics, alerts, recent activity, wallet records and decisions) and the user moderation and
+// maintenance actions that work directly on the document database. It keeps no state between calls.
+// Reading operations never throw; the moderation and maintenance actions log and rethrow.
+class AdminService : public QObject, public core::Singleton<AdminService>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit AdminService(core::SingletonKey);
+    ~AdminService() override;
+
+    // ---- the administration HTTP API ----
+    // The whole reply of one administration call (status 0: no reply).
+    struct HttpReply
+    {
+        int status = 0;
+        QByteArray body;
+    };
+
+    // Whether the signed-in user has an active `admins/<uid>` document; false on any failure.
+    QCoro::Task<bool> isAdmin();
+    QCoro::Task<DashboardStatistics> getDashboardStatistics();
+    QCoro::Task<QList<SystemAlert>> getSystemAlerts();
+    QCoro::Task<QList<ActivityItem>> getRecentActivities();
+    QCoro::Task<QList<WalletRecord>> getWalletTransactions();
+    QCoro::Task<QList<WalletRecord>> getPaymentRequests();
+    QCoro::Task<WalletRecord> getWalletStats();
+    QCoro::Task<bool> approvePaymentRequest(QString id);
+    QCoro::Task<bool> rejectPaymentRequest(QString id);
+
+    // ---- user moderation and maintenance on the document database ----
+    QCoro::Task<QList<AdminUserEntry>> getAllUsers(QString sortField);
+    // duration none: an indefinite ban.
+    QCoro::Task<void> banUser(QString userId, std::optional<std::chrono::milliseconds> duration, QString reason);
+    QCoro::Task<void> unbanUser(QString userId);
+    QCoro::Task<void> deleteUser(QString userId);
+    QCoro::Task<void> createBackup();
+    QCoro::Task<void> cleanupSystem();
+    QCoro::Task<void> runSecurityScan();
+    QCoro::Task<void> checkForUpdates();
+
+    // ---- shared with the moderation screens, which make their own administration calls ----
+    // Where the administration calls go and the token they carry: the settings supplied with the
+    // build; tests point them at a loopback server.
+    struct ApiSettings
+    {
+        QString baseUrl;
+        QString suspendBaseUrl;
+        QByteArray token; // secret: never logged or shown
+    };
+    static ApiSettings &apiSettings();
+    // adminApiBaseUrl + path (path already percent-encoded where it carries outside values).
+    static QUrl apiUrl(const QString &encodedPath);
+    static QUrl communitySuspendUrl(const QString &encodedPath);
+    // One path segment for an outside id; none for an empty id, "." or "..".
+    static std::optional<QString> pathSegment(const QString &id);
+    // Percent-encodes a query value, "+" included.
+    static QString queryValue(const QString &value);
+    // Sends one request with both administration headers (withToken) or only Content-Type.
+    // deadlineMs: abort when no reply came within that time (on the scheduler). Throws a Failure when
+    // no HTTP reply arrived.
+    QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body = {}, bool withToken = true,
+                                std::optional<qint64> deadlineMs = std::nullopt);
+
+    // "Az önce", "5 dakika önce", ..., "5/3/2024"; "Bilinmiyor" for a missing or other kind of value.
+    // A text that is not an ISO-8601 date-time throws a Failure.
+    static QString _formatTimestamp(const QVariant &value, const QDateTime &now);
+    static QString _getActivityDescription(const nlohmann::ordered_json &entry);
+    // A record as a debug line shows it: "{totalUsers: 3, totalCommunities: 0}".
+    static QString recordText(const OrderedRecord &record);
+
+private:
+    QCoro::Task<DashboardStatistics> _getFallbackStatistics();
+    QCoro::Task<QList<WalletRecord>> fetchWalletList(QString path, QString failureLeadIn);
+    QCoro::Task<bool> decidePaymentRequest(QString id, QString decision, QString failureLeadIn);
+    QCoro::Task<void> _logAdminAction(QVariantMap action);
+    // Throws unless the signed-in user is an active administrator.
+    QCoro::Task<void> requireAdmin();
+    // Throws when userId is the signed-in user's own uid.
+    void refuseOwnAccount(const QString &userId) const;
+    QVariant currentUid() const;
+
+    backend::Firestore &m_firestore;
+    backend::Auth &m_auth;
+    QNetworkAccessManager m_network;
+};

@@ -1,0 +1,259 @@
+#include <QProcess>
+#include <QtTest>
+
+#include "await_task.h"
+#include "backend_values.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "firestore.h"
+#include "registry.h"
+#include "screens/profile/connected_devices_screen.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+const QString phone = QStringLiteral("+905551112233");
+const QString qrId = QStringLiteral("0123456789abcdef0123456789abcdef");
+constexpr qint64 minute = 60 * 1000;
+
+core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+
+// The newest snack bar asked for, shown or still waiting its turn.
+QString lastSnack()
+{
+    if (!overlays().queuedSnackBars().isEmpty())
+        return overlays().queuedSnackBars().last().text;
+    const auto &shown = overlays().shownSnackBars();
+    return shown.isEmpty() ? QString() : shown.last().text;
+}
+
+} // namespace
+
+// The connected devices on the real stand-in: the user's active sessions and QR-linked desktops,
+// signing them out, and the signed-out installation leaving on its own.
+class TestConnectedDevices : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    ConnectedDevicesScreenState *state = nullptr;
+    QString uid;
+
+    backend::Firestore &console() { return app->backend->console(); }
+    QVariantMap document(const QString &path) { return awaitTask(app->backend->firestore().doc(path).get()).data(); }
+
+    // This installation signed in with a session document, as after the phone road.
+    void signIn()
+    {
+        uid = app->backend->signInWithPhone(phone).uid;
+        awaitTask(UserService::instance().saveUserData({{"uid", uid}, {"firstName", "Ayşe"}, {"phoneNumber", phone}}));
+        awaitTask(SessionManager::instance().initialize());
+        const QString path = "user_sessions/" + uid + "_" + SessionManager::instance().deviceId();
+        QVERIFY(app->pumpUntil([&] { return document(path).value("isActive") == QVariant(true); }));
+    }
+    bool openScreen()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("ConnectedDevicesScreen"));
+        state = page ? page->findChild<ConnectedDevicesScreenState *>() : nullptr;
+        return state && app->pumpUntil([&] { return !state->isLoading(); });
+    }
+    QVariantMap deviceNamed(const QString &name)
+    {
+        for (const QVariant &device : state->devices())
+            if (device.toMap().value("name") == name)
+                return device.toMap();
+        return {};
+    }
+    QProcess *startPeer(const QStringList &arguments, const QString &installation)
+    {
+        auto *peer = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
+        environment.insert("TOLVIX_INSTALLATION_DIR", app->backend->rootDir() + "/installations/" + installation);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        peer->setProcessEnvironment(environment);
+        peer->start(DEVICES_TEST_PEER_PATH, arguments);
+        return peer;
+    }
+    // The peer's next line (real time: it is another process).
+    QString readLine(QProcess *peer)
+    {
+        if (!peer->canReadLine() && !app->pumpUntil([&] { return peer->canReadLine() || peer->state() == QProcess::NotRunning; }, 20000))
+            return QStringLiteral("(no answer)");
+        if (!peer->canReadLine())
+            return QString::fromUtf8(peer->readAllStandardError());
+        return QString::fromUtf8(peer->readLine()).trimmed();
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        app::prepareRootView();
+    }
+    void cleanup()
+    {
+        state = nullptr;
+        app.reset();
+        platform::resetRegistry();
+    }
+
+    void timeAgo_data()
+    {
+        QTest::addColumn<qint64>("ago");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << qint64(0) << "0 dakika önce";
+        QTest::newRow("59 minutes") << 59 * minute << "59 dakika önce";
+        QTest::newRow("60 minutes") << 60 * minute << "1 saat önce";
+        QTest::newRow("2 hours") << 120 * minute + 30000 << "2 saat önce";
+        QTest::newRow("23 h 59 min") << (23 * 60 + 59) * minute << "23 saat önce";
+        QTest::newRow("24 hours") << 24 * 60 * minute << "1 gün önce";
+        QTest::newRow("3 days") << 3 * 24 * 60 * minute + 5 * minute << "3 gün önce";
+    }
+    void timeAgo()
+    {
+        QFETCH(qint64, ago);
+        QFETCH(QString, text);
+        const qint64 now = 1736942400000;
+        QCOMPARE(ConnectedDevicesScreenState::_formatTimeAgo(now - ago, now), text);
+    }
+
+    void listsTheUsersSignedInDevicesAndSignsThemOut()
+    {
+        signIn();
+        const qint64 now = app->clock.nowMs();
+        const auto session = [&](const QString &device, const QString &owner, bool active, qint64 ago, bool web = false) {
+            awaitTask(console().doc("user_sessions/" + owner + "_" + device).set({
+                {"uid", owner}, {"deviceId", device}, {"platform", web ? "Windows" : "macOS"}, {"isWeb", web},
+                {"isActive", active}, {"lastActivity", QVariant::fromValue(backend::Timestamp(now - ago))}}));
+        };
+        session("web_1", uid, true, 2 * 60 * minute, true);
+        session("mac_1", uid, false, minute);       // signed out: not listed
+        session("mac_2", "someone-else", true, 0);  // another person's: not listed
+        awaitTask(console().doc("qr_sessions/" + qrId).set({
+            {"status", "approved"}, {"approvedBy", uid}, {"approvedAt", QVariant::fromValue(backend::Timestamp(now - 26 * 60 * minute))},
+            {"deviceInfo", QVariantMap{{"platform", "macOS"}}}, {"userData", QVariantMap{{"uid", uid}}}}));
+
+        QVERIFY(openScreen());
+        QCOMPARE(state->deviceCount(), 3);
+        QVERIFY(app->ui().waitForText("Aktif Oturumlar (3)"));
+        QVERIFY(app->ui().findText("Tümünden Çıkış"));
+        const QVariantMap current = state->devices().first().toMap();
+        QCOMPARE(current.value("name").toString(), QStringLiteral("Bu Cihaz (Linux)"));
+        QCOMPARE(current.value("id").toString(), SessionManager::instance().deviceId());
+        QCOMPARE(current.value("statusText").toString(), QStringLiteral("🟢 Aktif şimdi"));
+        QVERIFY(app->ui().findText("Bu Cihaz"));
+        // The current device has no menu.
+        QQuickItem *currentMenu = app->ui().find("deviceMenuButton_" + current.value("id").toString());
+        QVERIFY(currentMenu && !currentMenu->isVisible());
+        state->handleDeviceAction("logout", current.value("id").toString());
+        app->ui().settle();
+        QVERIFY(!overlays().topOverlay());
+
+        const QVariantMap web = deviceNamed("Web Tarayıcısı (Windows)");
+        QCOMPARE(web.value("statusText").toString(), QStringLiteral("⚪ Son: 2 saat önce"));
+        QCOMPARE(web.value("type").toString(), QStringLiteral("web"));
+        const QVariantMap linked = deviceNamed("QR ile Bağlı Masaüstü (macOS)");
+        QCOMPARE(linked.value("statusText").toString(), QStringLiteral("⚪ Son: 1 gün önce"));
+        QVERIFY(app->ui().findText("⚪ Son: 1 gün önce"));
+
+        // Details, then the sign-out of one device through its dialog.
+        QVERIFY(app->ui().click("deviceMenuButton_web_1"));
+        QVERIFY(app->ui().click("deviceDetailsItem_web_1"));
+        QVERIFY(app->ui().waitForText("Cihaz ID:"));
+        QVERIFY(app->ui().findText("web_1"));
+        QVERIFY(app->ui().findText("Pasif"));
+        overlays().close();
+        state->handleDeviceAction("logout", "web_1");
+        QVERIFY(app->ui().waitForText("Web Tarayıcısı (Windows) cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
+                                      "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."));
+        overlays().close(true);
+        QVERIFY(app->pumpUntil([&] { return state->deviceCount() == 2; }));
+        QCOMPARE(lastSnack(), QStringLiteral("Web Tarayıcısı (Windows) oturumu kapatıldı"));
+        const QVariantMap signedOut = document("user_sessions/" + uid + "_web_1");
+        QCOMPARE(signedOut.value("isActive"), QVariant(false));
+        QVERIFY(signedOut.value("loggedOutAt").canConvert<backend::Timestamp>());
+
+        // Everything but this device.
+        state->showLogoutAllDialog();
+        QVERIFY(app->ui().waitForText("Tüm Oturumları Kapat"));
+        overlays().close(true);
+        QVERIFY(app->pumpUntil([&] { return state->deviceCount() == 1; }));
+        QCOMPARE(lastSnack(), QStringLiteral("Diğer tüm cihazlarda oturum kapatıldı"));
+        QVERIFY(app->ui().waitForText("Aktif Oturumlar (1)"));
+        QVERIFY(!app->ui().findText("Tümünden Çıkış"));
+        QCOMPARE(document("qr_sessions/" + qrId).value("isActive"), QVariant(false));
+
+        // A reload reads the stored state: the signed-out devices stay gone.
+        state->reload();
+        QVERIFY(app->pumpUntil([&] { return !state->isLoading(); }));
+        QCOMPARE(state->deviceCount(), 1);
+    }
+
+    void withoutSessionTheLoadFails()
+    {
+        QVERIFY(openScreen());
+        QVERIFY(state->hasError());
+        QVERIFY(app->ui().waitForText("Bağlı cihazlar yüklenirken hata: Exception: Oturum bulunamadı"));
+        QVERIFY(app->ui().findText("Tekrar Dene"));
+    }
+
+    // Two installations on one backend folder: this one signs the other out, and the other is back
+    // on the login screen while it runs, and at its next start.
+    void signedOutInstallationLeavesOnItsOwn()
+    {
+        signIn();
+        QProcess *peer = startPeer({"follow", phone}, "second");
+        const QString ready = readLine(peer);
+        QVERIFY2(ready.startsWith("ready "), qPrintable(ready));
+        const QString peerDevice = ready.mid(6);
+
+        QVERIFY(openScreen());
+        QCOMPARE(state->deviceCount(), 2);
+        const QVariantMap other = state->devices().last().toMap();
+        QCOMPARE(other.value("id").toString(), peerDevice);
+        awaitTask(state->_logoutDevice(other));
+        QCOMPARE(readLine(peer), QStringLiteral("login"));
+        QVERIFY(peer->waitForFinished(5000));
+        QCOMPARE(peer->exitCode(), 0);
+        QCOMPARE(document("user_sessions/" + uid + "_" + peerDevice).value("isActive"), QVariant(false));
+
+        // Signed in again there, then signed out from here while it is not running.
+        peer = startPeer({"signin", phone}, "second");
+        QCOMPARE(readLine(peer), "ready " + peerDevice);
+        QVERIFY(peer->waitForFinished(5000));
+        state->reload();
+        QVERIFY(app->pumpUntil([&] { return !state->isLoading() && state->deviceCount() == 2; }));
+        awaitTask(state->_logoutDevice(state->devices().last().toMap()));
+        peer = startPeer({"start"}, "second");
+        QCOMPARE(readLine(peer), QStringLiteral("login"));
+        QVERIFY(peer->waitForFinished(5000));
+        QCOMPARE(document("user_sessions/" + uid + "_" + peerDevice).value("isActive"), QVariant(false));
+        // This installation stays signed in.
+        QVERIFY(SessionManager::instance().isLoggedIn());
+    }
+
+    // A desktop let in by QR login follows its approved request and leaves when it is signed out.
+    void qrLinkedDesktopLeavesOnItsOwn()
+    {
+        signIn();
+        awaitTask(console().doc("qr_sessions/" + qrId).set({
+            {"status", "approved"}, {"approvedBy", uid}, {"approvedAt", backend::FieldValue::serverTimestamp()},
+            {"deviceInfo", QVariantMap{{"platform", "macOS"}}}, {"userData", QVariantMap{{"uid", uid}}}}));
+        QProcess *peer = startPeer({"qrlink", qrId, uid}, "desktop2");
+        QCOMPARE(readLine(peer).left(5), QStringLiteral("ready"));
+        QVERIFY(openScreen());
+        const QVariantMap linked = deviceNamed("QR ile Bağlı Masaüstü (macOS)");
+        QVERIFY(!linked.isEmpty());
+        awaitTask(state->_logoutDevice(linked));
+        QCOMPARE(readLine(peer), QStringLiteral("login"));
+        QVERIFY(peer->waitForFinished(5000));
+    }
+};
+
+QTEST_MAIN(TestConnectedDevices)
+#include "test_connected_devices.moc"

@@ -1,0 +1,633 @@
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "fake_preferences.h"
+#include "firestore.h"
+#include "folders.h"
+#include "http_fixture_server.h"
+#include "image_picker.h"
+#include "registry.h"
+#include "screens/profile/profile_screen.h"
+#include "services/session_manager.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+const QString phone = QStringLiteral("+905551112233");
+
+class FakePicker : public platform::ImagePicker
+{
+public:
+    std::optional<QString> answer;
+    QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource, platform::ImagePickOptions) override
+    {
+        co_return answer;
+    }
+};
+
+class FakeCropper : public platform::ImageCropper
+{
+public:
+    std::optional<QString> answer;
+    platform::ImageCropSettings settings;
+    QCoro::Task<std::optional<QString>> cropImage(QString, platform::ImageCropSettings given) override
+    {
+        settings = given;
+        co_return answer;
+    }
+};
+
+core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+
+// The newest snack bar asked for, shown or still waiting its turn.
+core::SnackBar lastSnackBar()
+{
+    if (!overlays().queuedSnackBars().isEmpty())
+        return overlays().queuedSnackBars().last();
+    const auto &shown = overlays().shownSnackBars();
+    return shown.isEmpty() ? core::SnackBar{} : shown.last();
+}
+
+QString lastSnack() { return lastSnackBar().text; }
+
+QStringList chipTexts(const QVariantList &chips)
+{
+    QStringList texts;
+    for (const QVariant &chip : chips)
+        texts << chip.toMap().value("text").toString();
+    return texts;
+}
+
+template<class Form>
+Form *formOfTopDialog()
+{
+    core::OverlayEntry *top = overlays().topOverlay();
+    return top ? qobject_cast<Form *>(top->screen().properties.value("form").value<QObject *>()) : nullptr;
+}
+
+} // namespace
+
+// The Profile tab: the record's header and rows with their fallbacks, the privacy switches, the
+// administrator entry, sign-out, the edit-profile dialog and the wallet's payment request.
+class TestProfileScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    std::shared_ptr<FakePicker> picker;
+    std::shared_ptr<FakeCropper> cropper;
+    ProfileScreenState *state = nullptr;
+
+    bool openPage()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("ProfileScreen"));
+        state = page ? page->findChild<ProfileScreenState *>() : nullptr;
+        return state != nullptr;
+    }
+    UserService &users() { return UserService::instance(); }
+    // Scrolls the page's list to the item, then clicks it.
+    bool clickInList(const QString &objectName)
+    {
+        auto *list = app->ui().find("profileList");
+        QQuickItem *item = app->ui().find(objectName);
+        if (!list || !item)
+            return false;
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        list->setProperty("contentY", qMax(0.0, item->mapToItem(content, QPointF(0, 0)).y() - 400));
+        app->ui().settle();
+        return app->ui().click(item);
+    }
+    void saveRecord(UserProfileRecord record) { awaitTask(users().saveUserData(std::move(record))); }
+    std::optional<QString> storedRecord() { return app->backend->preferences().getString("user_data"); }
+
+    EditProfileForm *openEditDialog()
+    {
+        state->showEditProfileDialog();
+        return formOfTopDialog<EditProfileForm>();
+    }
+    AddMoneyForm *openAddMoney()
+    {
+        state->showAddMoneyDialog();
+        return formOfTopDialog<AddMoneyForm>();
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        app::prepareRootView();
+        picker = std::make_shared<FakePicker>();
+        cropper = std::make_shared<FakeCropper>();
+        platform::provideInstance<platform::ImagePicker>(picker);
+        platform::provideInstance<platform::ImageCropper>(cropper);
+        ProfileScreenState::setAdminCheckForTesting({});
+    }
+    void cleanup()
+    {
+        state = nullptr;
+        app.reset();
+        platform::resetRegistry();
+        ProfileScreenState::setAdminCheckForTesting({});
+        ProfileScreenState::setAdminApiBaseUrlForTesting({});
+    }
+
+    // ---- the page
+
+    void noRecordShowsFallbacksAndSwitchesStayOn()
+    {
+        QVERIFY(openPage());
+        QmlViewFixture &ui = app->ui();
+        QVERIFY(ui.waitForText("Kullanıcı"));
+        for (const char *text : {"K", "@kullanici", "Yeni üye", "0 öğe", "127", "2.4K", "₺1250.75", "Kilitli: ₺450.25"})
+            QVERIFY2(ui.findText(QString::fromUtf8(text)), text);
+        QCOMPARE(ui.visibleTexts().count("Eklenmemiş"), 4);
+        QVERIFY(state->chips().isEmpty());
+        QVERIFY(state->isPublicProfile() && state->allowFriendRequests() && state->showOnlineStatus());
+        QVERIFY(!ui.findText("Admin Paneli"));
+
+        QVERIFY(clickInList("publicProfileTileSwitch"));
+        ui.settle();
+        QVERIFY(state->isPublicProfile());
+        QVERIFY(ui.find("publicProfileTileSwitch")->property("checked").toBool());
+        QVERIFY(!storedRecord());
+    }
+
+    void headerFromRecord_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QStringList>("chips");
+        const QString born = isoLocalText(QDateTime::currentDateTime().addYears(-30).addDays(-2));
+        QTest::newRow("no username, city alone") << QVariantMap{{"firstName", " Ayşe "}, {"city", "İzmir"}, {"country", ""}}
+                                                 << "Ayşe" << "@kullanici" << QStringList{"İzmir"};
+        QTest::newRow("empty username, both places")
+            << QVariantMap{{"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"username", ""}, {"city", "İzmir"}, {"country", "Türkiye"}}
+            << "Ayşe Kaya" << "@" << QStringList{"İzmir, Türkiye"};
+        QTest::newRow("every chip") << QVariantMap{{"lastName", "Kaya"}, {"username", "ak"}, {"birthDate", born}, {"country", "Türkiye"},
+                                                   {"profession", "Mühendis"}, {"relationshipStatus", "Evli"}}
+                                    << "Kaya" << "@ak" << QStringList{"30 yaşında", "Türkiye", "Mühendis", "Evli"};
+        QTest::newRow("unreadable birth date, null texts")
+            << QVariantMap{{"firstName", "Ali"}, {"birthDate", "dün"}, {"city", QVariant::fromValue(nullptr)}, {"profession", "null"}}
+            << "Ali" << "@kullanici" << QStringList{};
+    }
+    void headerFromRecord()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, name);
+        QFETCH(QString, username);
+        QFETCH(QStringList, chips);
+        saveRecord(UserProfileRecord::fromVariantMap(record));
+        QVERIFY(openPage());
+        QCOMPARE(state->fullName(), name);
+        QCOMPARE(state->usernameLine(), username);
+        QCOMPARE(chipTexts(state->chips()), chips);
+        QVERIFY(app->ui().findText(username));
+        for (const QString &chip : chips)
+            QVERIFY2(app->ui().findText(chip), qPrintable(chip));
+    }
+
+    void privacySwitchWritesOneEntry()
+    {
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"showOnlineStatus", true}, {"isPublicProfile", true}});
+        QVERIFY(openPage());
+        QVERIFY(clickInList("onlineStatusTileSwitch"));
+        app->ui().settle();
+        QVERIFY(!state->showOnlineStatus());
+        QVERIFY(!app->ui().find("onlineStatusTileSwitch")->property("checked").toBool());
+        QCOMPARE(*storedRecord(), QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","showOnlineStatus":false,"isPublicProfile":true})"));
+        // A key the record lacked counts as off and is added at the end when switched on.
+        QVERIFY(!state->allowFriendRequests());
+        state->setPrivacySwitch("allowFriendRequests", true);
+        QCOMPARE(users().userData()->keys().last(), QStringLiteral("allowFriendRequests"));
+        QVERIFY(state->allowFriendRequests());
+    }
+
+    void adminEntryOnlyAfterTrueAnswer_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("administrator") << true;
+        QTest::newRow("other user") << false;
+    }
+    void adminEntryOnlyAfterTrueAnswer()
+    {
+        QFETCH(bool, answer);
+        ProfileScreenState::setAdminCheckForTesting([answer]() -> QCoro::Task<bool> {
+            co_await core::sleep(500);
+            co_return answer;
+        });
+        QVERIFY(openPage());
+        QVERIFY(!state->isAdmin());
+        QVERIFY(!app->ui().findText("Admin Paneli"));
+        app->clock.advance(500);
+        app->ui().settle();
+        QCOMPARE(state->isAdmin(), answer);
+        QCOMPARE(app->ui().findText("Admin Paneli") != nullptr, answer);
+        if (answer) {
+            // The support card's first row.
+            const QStringList texts = app->ui().visibleTexts();
+            QVERIFY(texts.indexOf("Admin Paneli") < texts.indexOf("Yardım Merkezi"));
+        }
+    }
+
+    void languageAndDarkModeAreForgottenOnTheNextVisit()
+    {
+        QVERIFY(openPage());
+        state->setProperty("darkModeEnabled", true);
+        state->showLanguageDialog();
+        QVERIFY(app->ui().waitForText("Dil Seçin"));
+        QVERIFY(app->ui().clickText("English"));
+        QVERIFY(app->ui().waitForText("English"));
+        QCOMPARE(state->selectedLanguage(), QStringLiteral("English"));
+        const bool dark = core::Theme::instance().dark();
+        core::Navigator::instance().pop();
+        QVERIFY(app->ui().waitForPages());
+        QVERIFY(openPage());
+        QCOMPARE(state->selectedLanguage(), QStringLiteral("Türkçe"));
+        QVERIFY(!state->property("darkModeEnabled").toBool());
+        QCOMPARE(core::Theme::instance().dark(), dark);
+    }
+
+    // The real stand-in: the session, its document and the authentication end with the record.
+    void signOutEndsOnLoginAndTheNextStartShowsLogin()
+    {
+        const backend::User user = app->backend->signInWithPhone(phone);
+        saveRecord({{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"phoneNumber", phone}});
+        awaitTask(SessionManager::instance().initialize());
+        const QString sessionPath = "user_sessions/" + user.uid + "_" + SessionManager::instance().deviceId();
+        QVERIFY(app->pumpUntil([&] {
+            return awaitTask(app->backend->firestore().doc(sessionPath).get()).get("isActive") == QVariant(true);
+        }));
+        core::Navigator::instance().pushNamed("/main");
+        QVERIFY(openPage());
+
+        QVERIFY(clickInList("logoutTile"));
+        QVERIFY(app->ui().waitForText("Hesabınızdan çıkış yapmak istediğinizden emin misiniz?"));
+        overlays().close(true); // "Çıkış Yap"
+        QVERIFY(app->pumpUntil([&] { return core::Navigator::instance().depth() == 1 && !overlays().topOverlay(); }));
+        QVERIFY(app->pumpUntil([&] {
+            const QString top = app->topScreen();
+            return top == QLatin1String("LoginScreen") || top == QLatin1String("QRLoginScreen");
+        }));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(!core::Navigator::instance().canPop());
+        QVERIFY(!users().userData());
+        QVERIFY(!storedRecord());
+        QVERIFY(!app->backend->auth().currentUser());
+        QVERIFY(!app->backend->preferences().getString("user_session"));
+        QCOMPARE(awaitTask(app->backend->firestore().doc(sessionPath).get()).get("isActive"), QVariant(false));
+
+        // The next start of this installation.
+        app->view.reset();
+        core::resetSingletons();
+        app->backend->useInstallation("desktop");
+        awaitTask(app::startUp());
+        app->openRootView();
+        QVERIFY(app->pumpUntil([&] { return app->topScreen() == QLatin1String("QRLoginScreen"); }));
+    }
+
+    // ---- edit profile
+
+    void editValidation_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("snack");
+        const QString required = "Ad ve soyad alanları zorunludur";
+        const QString tooShort = "Ad ve soyad en az 2 karakter olmalıdır";
+        const QString badEmail = "Geçerli bir e-posta adresi girin";
+        const QString saved = "Profil başarıyla güncellendi";
+        QTest::newRow("blank first name") << "   " << "Kaya" << "" << required;
+        QTest::newRow("empty last name") << "Ayşe" << "" << "a@b.co" << required;
+        QTest::newRow("one letter with blanks") << " A " << "Kaya" << "" << tooShort;
+        QTest::newRow("short beats bad e-mail") << "Ayşe" << "K" << "bad" << tooShort;
+        QTest::newRow("e-mail with blank") << "Ayşe" << "Kaya" << " a@b.co" << badEmail;
+        QTest::newRow("no dot after at") << "Ayşe" << "Kaya" << "a@bco" << badEmail;
+        QTest::newRow("second at") << "Ayşe" << "Kaya" << "a@b@c.co" << badEmail;
+        QTest::newRow("empty e-mail") << "Ayşe" << "Kaya" << "" << saved;
+        QTest::newRow("valid") << "Ay" << "Ka" << "ayse@ornek.com.tr" << saved;
+    }
+    void editValidation()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, email);
+        QFETCH(QString, snack);
+        saveRecord({{"uid", "u1"}, {"firstName", "Eski"}, {"lastName", "Ad"}});
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        QVERIFY(form);
+        form->firstName = first;
+        form->lastName = last;
+        form->email = email;
+        awaitTask(state->_saveProfileChanges(form));
+        QCOMPARE(lastSnack(), snack);
+        const bool saved = snack == QStringLiteral("Profil başarıyla güncellendi");
+        QCOMPARE(overlays().topOverlay() == nullptr, saved);
+        QCOMPARE(users().userData()->value("firstName").toString(), saved ? first.trimmed() : QStringLiteral("Eski"));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    void editStoresThirteenTrimmedEntries()
+    {
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"gender", "Diğer"},
+                    {"languages", QVariantList{"Türkçe", "Klingonca"}}});
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        QVERIFY(form);
+        QCOMPARE(form->gender, QStringLiteral("Diğer"));
+        QCOMPARE(form->relationshipStatus, QStringLiteral("Belirtilmemiş"));
+        QVERIFY(!form->birthDate);
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        // "Diğer" is none of the options: nothing selected.
+        QCOMPARE(app->ui().find("genderBox")->property("currentIndex").toInt(), -1);
+
+        // The birth date picker: 9125 days back, never after today.
+        form->selectBirthDate();
+        QVERIFY(app->ui().waitForText("Tarih seçin"));
+        const QVariantMap picker = overlays().topOverlay()->screen().properties;
+        QCOMPARE(picker.value("initialDate").toString(), app->clock.now().addDays(-9125).date().toString("yyyy-MM-dd"));
+        QCOMPARE(picker.value("firstDate").toString(), QStringLiteral("1900-01-01"));
+        QCOMPARE(picker.value("lastDate").toString(), app->clock.now().date().toString("yyyy-MM-dd"));
+        overlays().close(QStringLiteral("1999-03-05"));
+        app->ui().settle();
+        QCOMPARE(form->birthDateText(), QStringLiteral("5/3/1999"));
+        QVERIFY(app->ui().findText("5/3/1999"));
+
+        // Ticking "Rusça" appends it and closes the selection at once.
+        form->addLanguages();
+        QVERIFY(app->ui().waitForText("Rusça"));
+        QVERIFY(app->ui().clickText("Rusça"));
+        QVERIFY(app->pumpUntil([&] { return form->languages.size() == 3; }));
+        QCOMPARE(form->languages, (QStringList{"Türkçe", "Klingonca", "Rusça"}));
+        QCOMPARE(overlays().overlays().size(), 1);
+        form->removeLanguage("Klingonca");
+
+        form->firstName = "  Zeynep ";
+        form->city = "Ankara   ";
+        form->bio = " Merhaba ";
+        form->save();
+        form->save(); // ignored while the first runs
+        QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QCOMPARE(overlays().shownSnackBars().size(), 1);
+        QCOMPARE(*storedRecord(),
+                 QStringLiteral(R"({"uid":"u1","firstName":"Zeynep","lastName":"Kaya","gender":"Diğer","languages":["Türkçe","Rusça"],)"
+                                R"("bio":"Merhaba","email":"","education":"","profession":"","country":"","city":"Ankara",)"
+                                R"("relationshipStatus":"Belirtilmemiş","birthDate":"1999-03-05T00:00:00.000","interests":[]})"));
+        QVERIFY(app->ui().waitForText("Zeynep Kaya"));
+        QVERIFY(app->ui().findText("Belirtilmemiş"));
+        QCOMPARE(parseIsoDateTime(users().userData()->value("birthDate").toString()), QDateTime(QDate(1999, 3, 5), QTime(0, 0)));
+    }
+
+    void photoThenCancelStoresNothing()
+    {
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
+        const QString picked = QDir(app->backend->rootDir()).filePath("picked.jpg");
+        QImage(40, 40, QImage::Format_RGB32).save(picked);
+        picker->answer = picked;
+        cropper->answer = picked;
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        form->pickPhoto();
+        QVERIFY(app->ui().waitForText("Galeri"));
+        overlays().close(QStringLiteral("gallery"));
+        QVERIFY(app->pumpUntil([&] { return form->newPhoto.has_value(); }));
+        QCOMPARE(cropper->settings.aspectRatio, QSizeF(1, 1));
+        QCOMPARE(cropper->settings.compressQuality, 90);
+        QCOMPARE(cropper->settings.title, QStringLiteral("Fotoğrafı Kırp"));
+        QVERIFY(app->ui().click("editCancelButton"));
+        QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));
+        QVERIFY(!users().profileImage());
+        QVERIFY(QDir(platform::folders::documentsFolder()).entryList({"profile_*"}).isEmpty());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+
+        // A cancelled crop changes nothing either.
+        form = openEditDialog();
+        cropper->answer.reset();
+        form->pickPhoto();
+        overlays().close(QStringLiteral("camera"));
+        app->ui().settle();
+        QVERIFY(!form->newPhoto);
+    }
+
+    void failedStoreKeepsTheRecordAndTheDialog()
+    {
+        auto prefs = std::make_shared<FakePreferences>();
+        platform::provideInstance<platform::Preferences>(prefs);
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        form->firstName = "Zeynep";
+        prefs->setFailWrites(true);
+        awaitTask(state->_saveProfileChanges(form));
+        QCOMPARE(lastSnack(), QStringLiteral("Profil güncellenirken hata oluştu: Exception: Profil bilgileri kaydedilemedi"));
+        QCOMPARE(lastSnackBar().background, core::Theme::red());
+        QVERIFY(overlays().topOverlay());
+        QCOMPARE(users().userData()->value("firstName").toString(), QStringLiteral("Ayşe"));
+        QCOMPARE(users().userData()->keys(), (QStringList{"uid", "firstName", "lastName"}));
+        QVERIFY(!form->isSaving());
+
+        // Without a record nothing is stored, and that is said.
+        overlays().close();
+        awaitTask(users().clearUserData());
+        prefs->setFailWrites(false);
+        form = openEditDialog();
+        form->firstName = "Zeynep";
+        form->lastName = "Kaya";
+        awaitTask(state->_saveProfileChanges(form));
+        QCOMPARE(lastSnack(), QStringLiteral("Profil güncellenirken hata oluştu: Exception: Kullanıcı kaydı bulunamadı"));
+        QVERIFY(overlays().topOverlay());
+        QVERIFY(!users().userData());
+    }
+
+    // ---- wallet
+
+    void paymentRequestBody_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("whole number") << "150" << QByteArray("150.0");
+        QTest::newRow("decimal") << "99.5" << QByteArray("99.5");
+        QTest::newRow("blanks and exponent") << " 1e3 " << QByteArray("1000.0");
+    }
+    void paymentRequestBody()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QByteArray, json);
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true,"data":{"id":"r1"}})");
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        saveRecord({{"uid", "u1"}, {"phoneNumber", phone}});
+        QVERIFY(openPage());
+        AddMoneyForm *form = openAddMoney();
+        QVERIFY(form);
+        QCOMPARE(form->descriptionHint, phone);
+        QVERIFY(app->ui().waitForText("Hesap Bilgileri"));
+        QVERIFY(app->ui().findText(AddMoneyForm::payeeIban()));
+        QVERIFY(app->ui().typeText("amountField", amount));
+        QVERIFY(app->ui().typeText("descriptionField", " 0555 "));
+        QVERIFY(app->ui().click("requestApprovalButton"));
+        QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));
+        QCOMPARE(lastSnack(), QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."));
+        QCOMPARE(lastSnackBar().background, core::Theme::green());
+
+        QCOMPARE(server.requests().size(), 1);
+        const HttpFixtureServer::Request request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.body, "{\"phoneNumber\":\"" + phone.toUtf8() + "\",\"amount\":" + json + ",\"description\":\" 0555 \"}");
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QVERIFY(!request.headers.contains("admin-token"));
+        QVERIFY(app->ui().findText("₺1250.75"));
+        QVERIFY(app->ui().findText("Kilitli: ₺450.25"));
+    }
+
+    void paymentReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("inner");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"success":false})") << "Sunucu hatası: 500";
+        QTest::newRow("created counts as failure") << 201 << QByteArray(R"({"success":true})") << "Sunucu hatası: 201";
+        QTest::newRow("redirect not followed") << 302 << QByteArray() << "Sunucu hatası: 302";
+        QTest::newRow("error text") << 200 << QByteArray(R"({"success":false,"error":"Limit aşıldı"})") << "Limit aşıldı";
+        QTest::newRow("no error") << 200 << QByteArray(R"({"success":false})") << "Bilinmeyen hata";
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","error":null})") << "Bilinmeyen hata";
+        QTest::newRow("not an object") << 200 << QByteArray("[true]") << "Sunucu yanıtı okunamadı";
+    }
+    void paymentReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, inner);
+        HttpFixtureServer server;
+        HttpFixtureServer::Response response;
+        response.status = status;
+        response.body = body;
+        if (status == 302)
+            response.headers.insert("Location", server.url("/api/elsewhere").toString().toUtf8());
+        server.respond("/api/payment-request", response);
+        server.respond("/api/elsewhere", 200, R"({"success":true})");
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        QVERIFY(openPage());
+        AddMoneyForm *form = openAddMoney();
+        form->amount = "150";
+        form->description = "0555";
+        awaitTask(state->_requestApproval(form));
+        QCOMPARE(lastSnack(), "Hata: Exception: Ödeme isteği gönderilemedi: Exception: " + inner);
+        QCOMPARE(lastSnackBar().background, core::Theme::red());
+        QVERIFY(overlays().topOverlay());
+        QCOMPARE(form->amount, QStringLiteral("150"));
+        QVERIFY(!form->isSubmitting());
+        QCOMPARE(server.requestsTo("/api/elsewhere").size(), 0);
+        // Without a record the phone number goes as empty text.
+        QVERIFY(server.requests().first().body.startsWith(R"({"phoneNumber":"",)"));
+    }
+
+    void badAmountsSendNothing_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("snack");
+        const QString invalid = "Geçerli bir tutar girin";
+        QTest::newRow("empty") << "" << "Lütfen tüm alanları doldurun";
+        QTest::newRow("decimal comma") << "12,5" << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı: 12,5";
+        QTest::newRow("blanks") << "   " << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı:    ";
+        QTest::newRow("zero") << "0" << invalid;
+        QTest::newRow("negative") << "-5" << invalid;
+        QTest::newRow("infinity") << "Infinity" << invalid;
+        QTest::newRow("not a number") << "NaN" << invalid;
+        QTest::newRow("overflow") << "1e999" << invalid;
+    }
+    void badAmountsSendNothing()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, snack);
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true})");
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        QVERIFY(openPage());
+        AddMoneyForm *form = openAddMoney();
+        form->amount = amount;
+        form->description = "0555";
+        awaitTask(state->_requestApproval(form));
+        QCOMPARE(lastSnack(), snack);
+        QVERIFY(overlays().topOverlay());
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void plainHttpOnlyToThisMachine()
+    {
+        ProfileScreenState::setAdminApiBaseUrlForTesting("http://admin.example.com/api");
+        QVERIFY(openPage());
+        QCOMPARE(test_support::failureOf(state->_submitPaymentRequest("150", "0555")),
+                 QStringLiteral("Exception: Ödeme isteği gönderilemedi: Exception: Sunucu adresi https olmalıdır"));
+    }
+
+    void requestTimesOutAfterThirtySeconds()
+    {
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true})", 60000);
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        QVERIFY(openPage());
+        AddMoneyForm *form = openAddMoney();
+        form->amount = "150";
+        form->description = "0555";
+        form->submit();
+        QVERIFY(form->isSubmitting());
+        QVERIFY(app->pumpUntil([&] { return server.requests().size() == 1; }));
+        QVERIFY(!app->ui().find("requestApprovalButton")->isEnabled());
+        app->clock.advance(29999);
+        app->ui().settle();
+        QVERIFY(form->isSubmitting());
+        app->clock.advance(1);
+        QVERIFY(app->pumpUntil([&] { return !form->isSubmitting(); }));
+        QCOMPARE(lastSnack(), QStringLiteral("Hata: Exception: Ödeme isteği gönderilemedi: Exception: Sunucu 30 saniye içinde yanıt vermedi"));
+        QVERIFY(overlays().topOverlay());
+    }
+
+    void closingDuringRequestClosesNothingBeneath()
+    {
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true})", 1000);
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        QVERIFY(openPage());
+        state->showInfoDialog("Hata Bildir"); // an overlay beneath the add-money dialog
+        AddMoneyForm *form = openAddMoney();
+        form->amount = "150";
+        form->description = "0555";
+        form->submit();
+        QVERIFY(app->pumpUntil([&] { return server.requests().size() == 1; }));
+        form->cancel();
+        QCOMPARE(overlays().overlays().size(), 1);
+        app->clock.advance(1000);
+        QVERIFY(app->pumpUntil([&] { return lastSnack() == QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."); }));
+        QCOMPARE(overlays().overlays().size(), 1);
+        QCOMPARE(overlays().topOverlay()->name(), QStringLiteral("ProfileInfoDialog"));
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    void moneyTransferSendsNothing()
+    {
+        HttpFixtureServer server;
+        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        QVERIFY(openPage());
+        QVERIFY(clickInList("sendMoneyTile"));
+        QVERIFY(app->ui().typeText("transferAmountField", "100"));
+        QVERIFY(app->ui().click("transferSendButton"));
+        QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(overlays().shownSnackBars().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestProfileScreen)
+#include "test_profile_screen.moc"

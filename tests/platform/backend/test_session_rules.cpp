@@ -1,0 +1,101 @@
+// The access rules of signing a device out: a user_sessions document is written (marked inactive)
+// only by its owner, and an approved QR login (a linked desktop) only by its approver or the desktop.
+#include <QtTest>
+
+#include "await_task.h"
+#include "scheduler.h"
+#include "temp_backend.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString qrId = "0123456789abcdef0123456789abcdef";
+
+QVariantMap signOut() { return {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}; }
+
+} // namespace
+
+class TestSessionRules : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    QString m_owner;
+
+    DocumentReference doc(const QString &path) { return m_backend->firestore().doc(path); }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+        m_owner = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(doc("user_sessions/" + m_owner + "_d1").set({{"uid", m_owner}, {"deviceId", "d1"}, {"isActive", true}}));
+        awaitTask(m_backend->console().doc("qr_sessions/" + qrId).set({
+            {"status", "approved"}, {"approvedBy", m_owner}, {"userData", QVariantMap{{"uid", m_owner}}}}));
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void userSessionSignOut_data()
+    {
+        QTest::addColumn<QString>("caller"); // "owner", "other" (another signed-in user), "none"
+        QTest::addColumn<QVariantMap>("change");
+        QTest::addColumn<bool>("allowed");
+        const QVariantMap activity{{"lastActivity", FieldValue::serverTimestamp()}};
+        QTest::newRow("owner signs out") << "owner" << signOut() << true;
+        QTest::newRow("owner touches activity") << "owner" << activity << true;
+        QTest::newRow("other user signs out") << "other" << signOut() << false;
+        QTest::newRow("signed-out caller signs out") << "none" << signOut() << false;
+        QTest::newRow("other user takes it over") << "other" << QVariantMap{{"uid", "intruder"}} << false;
+        QTest::newRow("other user touches activity") << "other" << activity << false;
+    }
+    void userSessionSignOut()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QVariantMap, change);
+        QFETCH(bool, allowed);
+        if (caller == "other") {
+            m_backend->useInstallation("phone");
+            m_backend->signInWithPhone("+905559998877");
+        } else if (caller == "none") {
+            m_backend->useInstallation("phone");
+        }
+        QCOMPARE(failureOf(doc("user_sessions/" + m_owner + "_d1").update(change)), allowed ? QString() : denied);
+    }
+
+    void inactiveSessionIsNotCreatedForSomeoneElse()
+    {
+        m_backend->useInstallation("phone");
+        const QString other = m_backend->signInWithPhone("+905559998877").uid;
+        QCOMPARE(failureOf(doc("user_sessions/" + m_owner + "_d2").set({{"uid", m_owner}, {"isActive", false}})), denied);
+        // Its own, inactive at once, is fine.
+        QCOMPARE(failureOf(doc("user_sessions/" + other + "_d2").set({{"uid", other}, {"isActive", false}})), QString());
+    }
+
+    void qrLinkSignOut()
+    {
+        const DocumentReference link = doc("qr_sessions/" + qrId);
+        // Only the two fields, only to false.
+        QCOMPARE(failureOf(link.update({{"isActive", false}, {"status", "pending"}})), denied);
+        QCOMPARE(failureOf(link.update({{"isActive", true}})), denied);
+        QCOMPARE(failureOf(link.update(signOut())), QString());
+
+        // Another signed-in user may not.
+        awaitTask(m_backend->console().doc("qr_sessions/" + qrId).update({{"isActive", QVariant::fromValue(nullptr)}}));
+        m_backend->useInstallation("phone");
+        m_backend->signInWithPhone("+905559998877");
+        QCOMPARE(failureOf(doc("qr_sessions/" + qrId).update(signOut())), denied);
+    }
+};
+
+QTEST_MAIN(TestSessionRules)
+#include "test_session_rules.moc"
