@@ -24,6 +24,9 @@ tolvix_setting(TOLVIX_STUN_SERVER_HOST "stun.l.google.com" "STUN server host (po
 tolvix_setting(TOLVIX_SERVICE_WEB_ADDRESS "tolvix.online" "Service web address shown on the QR login screen")
 # Static map image service.
 tolvix_setting(TOLVIX_MAP_API_KEY "" "Static map API key (secret)")
+tolvix_setting(TOLVIX_STATIC_MAP_BASE_URL "https://maps.googleapis.com" "Static map image service: scheme and host")
+# Map search page that a location message opens.
+tolvix_setting(TOLVIX_MAP_SEARCH_BASE_URL "https://www.google.com" "Map search page: scheme and host")
 
 configure_file(${CMAKE_SOURCE_DIR}/app/core/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -7,7 +7,7 @@ QString textOr(const QVariant &value, const QString &fallback)
 }
 } // namespace
 
-CallIndicator describeCallIndicator(const CallIndicatorInput &input)
+CallIndicator describeCallIndicator(const CallIndicatorInput &input, const QString &unnamedTitle)
 {
     CallIndicator indicator;
     indicator.visible = input.callState == CallState::connected || input.callState == CallState::connecting
@@ -23,7 +23,7 @@ CallIndicator describeCallIndicator(const CallIndicatorInput &input)
         return indicator;
     }
     indicator.badge = textOr(input.remoteUserAvatar, QStringLiteral("U"));
-    indicator.title = textOr(input.remoteUserName, QStringLiteral("Bilinmeyen"));
+    indicator.title = textOr(input.remoteUserName, unnamedTitle);
     indicator.icon = input.callType == CallType::video ? QStringLiteral("videocam") : QStringLiteral("phone");
     if (input.callState == CallState::connected)
         indicator.subtitle = input.formattedDuration;
@@ -34,13 +34,14 @@ CallIndicator describeCallIndicator(const CallIndicatorInput &input)
     return indicator;
 }
 
-CallScreenRequest callScreenFor(CallType callType, const QVariant &remoteUserName, const QVariant &remoteUserAvatar)
+CallScreenRequest callScreenFor(CallType callType, const QVariant &remoteUserName, const QVariant &remoteUserAvatar,
+                                const QString &unknownAvatar)
 {
     return {
         callType == CallType::video ? QStringLiteral("VideoCallScreen") : QStringLiteral("AudioCallScreen"),
         {
             {QStringLiteral("contactName"), textOr(remoteUserName, QStringLiteral("Bilinmeyen"))},
-            {QStringLiteral("contactAvatar"), textOr(remoteUserAvatar, QStringLiteral("U"))},
+            {QStringLiteral("contactAvatar"), textOr(remoteUserAvatar, unknownAvatar)},
             {QStringLiteral("isOutgoing"), false},
         },
     };

@@ -29,7 +29,9 @@ struct CallIndicator
 
 // Shown while a call is dialling, connecting or connected; a joined voice channel then takes the
 // pill's texts and its end button.
-CallIndicator describeCallIndicator(const CallIndicatorInput &input);
+// unnamedTitle is the title of a call without a remote name (the chat's pill says "Arama").
+CallIndicator describeCallIndicator(const CallIndicatorInput &input,
+                                    const QString &unnamedTitle = QStringLiteral("Bilinmeyen"));
 
 // The call screen the pill opens again: its type name and constructor properties.
 struct CallScreenRequest
@@ -37,4 +39,5 @@ struct CallScreenRequest
     QString typeName;
     QVariantMap properties;
 };
-CallScreenRequest callScreenFor(CallType callType, const QVariant &remoteUserName, const QVariant &remoteUserAvatar);
+CallScreenRequest callScreenFor(CallType callType, const QVariant &remoteUserName, const QVariant &remoteUserAvatar,
+                                const QString &unknownAvatar = QStringLiteral("U"));

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Tolvix
+
+// The chat's "Ekle" sheet: six options; the chosen option's key is the sheet's result.
+Item {
+    id: sheet
+    objectName: "attachmentSheet"
+    implicitWidth: 480
+    implicitHeight: Math.min(card.implicitHeight + 32, (Window.window ? Window.window.height : 800) * 0.6)
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: card.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Rectangle {
+            id: card
+            x: 16
+            y: 16
+            width: parent.width - 32
+            implicitHeight: cardColumn.implicitHeight + 40
+            radius: 20
+            color: Theme.surface
+
+            ColumnLayout {
+                id: cardColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 20
+                spacing: 16
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 40
+                    implicitHeight: 4
+                    radius: 2
+                    color: Theme.grey
+                }
+                Label {
+                    text: "Ekle"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: Theme.onSurface
+                }
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 3
+                    rowSpacing: 16
+                    columnSpacing: 16
+                    Repeater {
+                        model: [
+                            { key: "camera", label: "Kamera", icon: "camera_alt", color: "#E91E63" },
+                            { key: "gallery", label: "Galeri", icon: "photo_library", color: Theme.purple },
+                            { key: "file", label: "Dosya", icon: "description", color: Theme.blue },
+                            { key: "location", label: "Konum", icon: "location_on", color: Theme.green },
+                            { key: "contact", label: "Kişi", icon: "contacts", color: Theme.orange },
+                            { key: "poll", label: "Anket", icon: "poll", color: Theme.teal }
+                        ]
+                        Item {
+                            required property var modelData
+                            objectName: "attach_" + modelData.key
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: width / 0.9
+                            implicitHeight: 100
+                            Column {
+                                anchors.centerIn: parent
+                                spacing: 8
+                                Rectangle {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 56
+                                    height: 56
+                                    radius: 28
+                                    color: modelData.color
+                                    MaterialIcon {
+                                        anchors.centerIn: parent
+                                        name: modelData.icon
+                                        color: "white"
+                                    }
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.label
+                                    color: Theme.onSurface
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: OverlayHost.finish(sheet, modelData.key)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,568 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
+// emoji grid and the input bar, and the floating call indicator while a call runs.
+Rectangle {
+    id: screen
+    objectName: "chatScreen"
+    property string contactName
+    property string contactAvatar
+    property bool isOnline: false
+    readonly property alias chatState: chat
+    color: Theme.background
+
+    ChatScreenState {
+        id: chat
+        contactName: screen.contactName
+        contactAvatar: screen.contactAvatar
+        isOnline: screen.isOnline
+        onScrollToBottomRequested: screen.scrollToBottom()
+        onInputTextReplaced: (text, cursor) => {
+            input.text = text
+            input.cursorPosition = cursor
+        }
+        onInputFocusRequested: focused => {
+            if (focused)
+                input.forceActiveFocus()
+            else
+                input.focus = false
+        }
+    }
+
+    Component.onCompleted: {
+        chat.start()
+        Qt.callLater(chat._scrollToBottom)
+        Qt.callLater(() => chat.measureInputBar(inputBar.height))
+    }
+    // A new window size: the list goes to its end and the input bar is measured again.
+    onWidthChanged: relayout()
+    onHeightChanged: relayout()
+    function relayout() {
+        Qt.callLater(chat._scrollToBottom)
+        Qt.callLater(() => chat.measureInputBar(inputBar.height))
+    }
+
+    function scrollToBottom() {
+        const end = Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
+        scrollAnimation.stop()
+        scrollAnimation.to = end
+        scrollAnimation.start()
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: messageList
+        property: "contentY"
+        duration: 300
+        easing.type: Easing.OutCubic
+    }
+
+    // ---- app bar
+    Rectangle {
+        id: appBar
+        objectName: "chatAppBar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 60
+        color: Theme.primary
+        z: 2
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 6
+            ToolButton {
+                objectName: "chatBack"
+                visible: Navigator.canPop
+                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onPrimary }
+                onClicked: Navigator.maybePop()
+            }
+            Item {
+                implicitWidth: 40
+                implicitHeight: 40
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 20
+                    color: Qt.rgba(1, 1, 1, 0.25)
+                    Label {
+                        anchors.centerIn: parent
+                        text: screen.contactAvatar
+                        textFormat: Text.PlainText
+                        color: Theme.onPrimary
+                        font.pixelSize: 18
+                    }
+                }
+                Rectangle {
+                    objectName: "onlineDot"
+                    visible: screen.isOnline
+                    width: 12
+                    height: 12
+                    radius: 6
+                    color: Theme.green
+                    border.color: Theme.primary
+                    border.width: 2
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    objectName: "chatTitle"
+                    Layout.fillWidth: true
+                    text: screen.contactName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onPrimary
+                    font.pixelSize: 17
+                    font.bold: true
+                }
+                Label {
+                    id: presence
+                    objectName: "presenceLine"
+                    Layout.fillWidth: true
+                    text: chat.presenceText
+                    color: Theme.onPrimary
+                    opacity: 0.85
+                    font.pixelSize: 12
+                    font.italic: chat.isTyping
+                    SequentialAnimation on opacity {
+                        running: chat.isTyping
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 0.85; to: 0.4; duration: 750; easing.type: Easing.InOutQuad }
+                        NumberAnimation { from: 0.4; to: 0.85; duration: 750; easing.type: Easing.InOutQuad }
+                        onRunningChanged: if (!running) presence.opacity = 0.85
+                    }
+                }
+            }
+            ToolButton {
+                objectName: "videoCallButton"
+                contentItem: MaterialIcon { name: "videocam"; color: Theme.onPrimary }
+                onClicked: chat.startVideoCall()
+            }
+            ToolButton {
+                objectName: "audioCallButton"
+                contentItem: MaterialIcon { name: "call"; color: Theme.onPrimary }
+                onClicked: chat.startAudioCall()
+            }
+            ToolButton {
+                id: menuButton
+                objectName: "chatMenuButton"
+                contentItem: MaterialIcon { name: "more_vert"; color: Theme.onPrimary }
+                onClicked: {
+                    chatMenuLoader.active = true
+                    chatMenuLoader.item.popup(menuButton, 0, menuButton.height)
+                }
+            }
+        }
+    }
+
+    // Built when first opened: most chats never open their menu.
+    Loader {
+        id: chatMenuLoader
+        active: false
+        sourceComponent: Menu {
+            objectName: "chatMenu"
+            Repeater {
+                model: [
+                    { value: "view_contact", icon: "person", label: "Kişi bilgisi" },
+                    { value: "media", icon: "photo_library", label: "Medya, bağlantılar ve dökümanlar" },
+                    { value: "search", icon: "search", label: "Ara" },
+                    { value: "mute", icon: "notifications_off", label: "Sessiz" },
+                    { value: "wallpaper", icon: "wallpaper", label: "Duvar kağıdı" },
+                    { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
+                ]
+                MenuItem {
+                    required property var modelData
+                    objectName: "menu_" + modelData.value
+                    implicitWidth: 320
+                    contentItem: RowLayout {
+                        spacing: 12
+                        MaterialIcon {
+                            name: modelData.icon
+                            size: 20
+                            color: modelData.red ? Theme.red : Theme.onSurface
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.label
+                            color: modelData.red ? Theme.red : Theme.onSurface
+                        }
+                    }
+                    onTriggered: chat.onMenuSelected(modelData.value)
+                }
+            }
+        }
+    }
+
+    // ---- body
+    ColumnLayout {
+        id: body
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        spacing: 0
+
+        ListView {
+            id: quickReplies
+            objectName: "quickReplies"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            visible: chat.quickReplies.length > 0
+            orientation: ListView.Horizontal
+            spacing: 8
+            leftMargin: 8
+            rightMargin: 8
+            clip: true
+            model: chat.quickReplies
+            delegate: Rectangle {
+                required property string modelData
+                required property int index
+                objectName: "quickReply_" + index
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                height: 32
+                width: chipText.implicitWidth + 24
+                radius: 16
+                color: Theme.surfaceVariant
+                border.color: Theme.outlineVariant
+                Label {
+                    id: chipText
+                    anchors.centerIn: parent
+                    text: modelData
+                    textFormat: Text.PlainText
+                    // The emoji chips in colour (the text font has monochrome emoji of its own).
+                    font.family: index < 6 ? "Noto Color Emoji" : Qt.application.font.family
+                    color: Theme.onSurfaceVariant
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: chat.sendQuickReply(modelData)
+                }
+            }
+        }
+
+        ListView {
+            id: messageList
+            objectName: "messageList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 6
+            topMargin: 8
+            model: chat.messages
+            ScrollBar.vertical: ScrollBar {}
+            footer: Item { width: 1; height: chat.inputBarHeight }
+            delegate: MessageBubble {
+                width: messageList.width
+                chatState: chat
+                contactAvatar: screen.contactAvatar
+                maxBubbleWidth: screen.width * 0.75
+            }
+        }
+
+        Loader {
+            objectName: "emojiGrid"
+            active: chat.showEmojiGrid
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: active ? 250 : 0
+            sourceComponent: GridView {
+                id: emojiGrid
+                clip: true
+                cellWidth: width / 8
+                cellHeight: Math.min(cellWidth, 250 / 4)
+                model: chat.emojis
+                delegate: Item {
+                    required property string modelData
+                    required property int index
+                    objectName: "emoji_" + index
+                    width: emojiGrid.cellWidth
+                    height: emojiGrid.cellHeight
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData
+                        textFormat: Text.PlainText
+                        font.family: "Noto Color Emoji"
+                        font.pixelSize: Math.min(parent.height * 0.55, 30)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: chat.insertEmoji(modelData)
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: inputBar
+            objectName: "inputBar"
+            Layout.fillWidth: true
+            implicitHeight: inputColumn.implicitHeight + 16
+            color: Theme.surface
+            Rectangle {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 1
+                color: Theme.outlineVariant
+            }
+
+            ColumnLayout {
+                id: inputColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 8
+                spacing: 8
+
+                // Long-text preview
+                Rectangle {
+                    objectName: "textPreview"
+                    visible: chat.showTextPreview
+                    Layout.fillWidth: true
+                    implicitHeight: visible ? previewColumn.implicitHeight + 16 : 0
+                    radius: 12
+                    color: Theme.primaryContainer
+                    scale: visible ? 1 : 0
+                    Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                    ColumnLayout {
+                        id: previewColumn
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        spacing: 4
+                        RowLayout {
+                            spacing: 6
+                            MaterialIcon { name: "preview"; size: 16; color: Theme.onPrimaryContainer }
+                            Label {
+                                text: "Mesaj Önizlemesi"
+                                font.pixelSize: 12
+                                font.bold: true
+                                color: Theme.onPrimaryContainer
+                            }
+                        }
+                        Label {
+                            objectName: "previewText"
+                            Layout.fillWidth: true
+                            text: chat.previewText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            color: Theme.onPrimaryContainer
+                        }
+                    }
+                }
+
+                // Quick camera panel
+                Rectangle {
+                    objectName: "cameraQuickAccess"
+                    visible: chat.showCameraQuickAccess
+                    Layout.fillWidth: true
+                    implicitHeight: visible ? cameraColumn.implicitHeight + 24 : 0
+                    radius: 12
+                    color: Theme.surfaceVariant
+                    scale: visible ? 1 : 0
+                    Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                    ColumnLayout {
+                        id: cameraColumn
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 10
+                        RowLayout {
+                            spacing: 6
+                            MaterialIcon { name: "camera_alt"; size: 18; color: Theme.primary }
+                            Label {
+                                text: "Hızlı Kamera Erişimi"
+                                font.bold: true
+                                color: Theme.onSurface
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            Repeater {
+                                model: [
+                                    { key: "photo", color: Theme.blue, icon: "photo_camera", label: "Fotoğraf" },
+                                    { key: "video", color: Theme.red, icon: "videocam", label: "Video" },
+                                    { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
+                                ]
+                                Rectangle {
+                                    required property var modelData
+                                    objectName: "quickCamera_" + modelData.key
+                                    Layout.fillWidth: true
+                                    implicitHeight: 64
+                                    radius: 12
+                                    color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
+                                    Column {
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        MaterialIcon {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            name: modelData.icon
+                                            color: modelData.color
+                                        }
+                                        Label {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: modelData.label
+                                            color: modelData.color
+                                            font.pixelSize: 12
+                                        }
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        onClicked: {
+                                            if (modelData.key === "photo")
+                                                chat._quickCameraPhoto()
+                                            else if (modelData.key === "video")
+                                                chat._quickCameraVideo()
+                                            else
+                                                chat._quickCameraGallery()
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Input row
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    ToolButton {
+                        objectName: "emojiButton"
+                        contentItem: MaterialIcon {
+                            name: chat.showEmojiGrid ? "keyboard" : "insert_emoticon"
+                            color: Theme.primary
+                        }
+                        onClicked: chat._toggleEmojiPicker()
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: Math.max(44, fieldScroll.implicitHeight + 8)
+                        radius: 22
+                        color: Theme.surfaceVariant
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 14
+                            anchors.rightMargin: 4
+                            spacing: 2
+                            ScrollView {
+                                id: fieldScroll
+                                Layout.fillWidth: true
+                                Layout.maximumHeight: fieldMetrics.height * 4 + 16
+                                implicitHeight: Math.min(input.implicitHeight, fieldMetrics.height * 4 + 16)
+                                TextArea {
+                                    id: input
+                                    objectName: "messageInput"
+                                    placeholderText: "Mesaj yazın... (Enter ile gönder)"
+                                    wrapMode: TextEdit.Wrap
+                                    textFormat: TextEdit.PlainText
+                                    background: null
+                                    color: Theme.onSurface
+                                    placeholderTextColor: Theme.secondaryText
+                                    topPadding: 8
+                                    bottomPadding: 8
+                                    leftPadding: 0
+                                    onTextChanged: chat.setInputText(text, cursorPosition)
+                                    onActiveFocusChanged: chat.setInputFocused(activeFocus)
+                                    onPressed: chat._scrollToBottom()
+                                    Keys.onPressed: event => {
+                                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                                && !(event.modifiers & Qt.ShiftModifier)) {
+                                            chat.submit(text)
+                                            event.accepted = true
+                                        }
+                                    }
+                                }
+                            }
+                            FontMetrics { id: fieldMetrics; font: input.font }
+                            ToolButton {
+                                objectName: "attachButton"
+                                contentItem: MaterialIcon { name: "attach_file"; color: Theme.secondaryText }
+                                onClicked: chat._showAttachmentOptions()
+                            }
+                            ToolButton {
+                                objectName: "cameraToggle"
+                                visible: !chat.hasText
+                                contentItem: MaterialIcon {
+                                    name: chat.showCameraQuickAccess ? "camera_enhance" : "photo_camera"
+                                    color: chat.showCameraQuickAccess ? Theme.primary : Theme.secondaryText
+                                }
+                                onClicked: chat._toggleCameraQuickAccess()
+                            }
+                        }
+                    }
+                    RoundButton {
+                        objectName: chat.hasText ? "sendButton" : "micButton"
+                        implicitWidth: 48
+                        implicitHeight: 48
+                        Material.background: Theme.primary
+                        contentItem: MaterialIcon {
+                            name: chat.hasText ? "send" : "mic"
+                            color: Theme.onPrimary
+                        }
+                        onClicked: chat.hasText ? chat.sendTypedText() : chat._startRecording()
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- floating call indicator
+    Rectangle {
+        id: callIndicator
+        objectName: "chatCallIndicator"
+        visible: chat.showCallIndicator
+        anchors.top: body.top
+        anchors.right: body.right
+        anchors.topMargin: 20
+        anchors.rightMargin: 20
+        z: 3
+        height: 52
+        width: indicatorRow.implicitWidth + 32
+        radius: 26
+        color: Theme.green
+        RowLayout {
+            id: indicatorRow
+            anchors.centerIn: parent
+            spacing: 10
+            MaterialIcon {
+                name: chat.indicatorIcon
+                color: "white"
+            }
+            ColumnLayout {
+                spacing: 0
+                Label {
+                    objectName: "chatCallIndicatorTitle"
+                    text: chat.indicatorTitle
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.bold: true
+                    Layout.maximumWidth: 180
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "chatCallIndicatorSubtitle"
+                    text: chat.indicatorSubtitle
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 12
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chat.openCallScreen()
+        }
+    }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Tolvix
+
+// A location message: the static map image of the point under shades, a "Maps" badge and a
+// "Konum" bar; the drawn street map with pins where the image cannot be loaded. A tap opens the
+// map search page.
+Item {
+    id: card
+    objectName: "locationCard"
+    property var chatState
+    property double latitude
+    property double longitude
+    property real availableWidth: 320
+    property var addresses: ({})
+    readonly property bool mapFailed: mapImage.status === Image.Error
+    implicitWidth: Math.max(280, Math.min(320, availableWidth))
+    implicitHeight: implicitWidth >= 320 ? 220 : 200
+
+    Component.onCompleted: addresses = chatState ? chatState.mapCard(latitude, longitude) : ({})
+
+    Item {
+        id: layers
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: layers.width; height: layers.height; radius: 12 }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#E0E0E0"
+        }
+
+        // The drawn map, where the image failed.
+        Item {
+            objectName: "drawnMap"
+            anchors.fill: parent
+            visible: card.mapFailed
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#E3EAF2" }
+                    GradientStop { position: 1; color: "#CBD5E1" }
+                }
+                rotation: 0
+            }
+            RealisticMap { anchors.fill: parent }
+            MaterialIcon {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -16
+                name: "location_on"
+                size: 40
+                color: Theme.red
+            }
+            Repeater {
+                model: [Qt.point(0.15, 0.2), Qt.point(0.82, 0.25), Qt.point(0.2, 0.72)]
+                MaterialIcon {
+                    required property point modelData
+                    x: modelData.x * card.width - size / 2
+                    y: modelData.y * card.height - size
+                    name: "location_on"
+                    size: 16
+                    color: "#757575"
+                }
+            }
+        }
+
+        Image {
+            id: mapImage
+            objectName: "mapImage"
+            anchors.fill: parent
+            source: card.addresses.source || ""
+            sourceSize.width: 320
+            sourceSize.height: 220
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.height * 0.35
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.25) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.height * 0.4
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.4) }
+            }
+        }
+
+        Rectangle {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 8
+            height: 24
+            width: badgeRow.implicitWidth + 12
+            radius: 12
+            color: "white"
+            RowLayout {
+                id: badgeRow
+                anchors.centerIn: parent
+                spacing: 3
+                MaterialIcon { name: "map"; size: 14; color: Theme.blue }
+                Label { text: "Maps"; font.pixelSize: 11; color: "#212121" }
+            }
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            height: 36
+            radius: 10
+            color: "white"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 6
+                MaterialIcon { name: "location_on"; size: 18; color: Theme.red }
+                Label { text: "Konum"; font.bold: true; color: "#212121" }
+                Item { Layout.fillWidth: true }
+                MaterialIcon { name: "open_in_new"; size: 16; color: "#616161" }
+            }
+        }
+    }
+
+    MouseArea {
+        objectName: "locationCardTap"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: if (card.chatState) card.chatState.openMapSearch(card.latitude, card.longitude)
+    }
+}

@@ -1,0 +1,260 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// One chat message: own messages on the right in the primary colour with their delivery mark,
+// the partner's on the left behind the partner's avatar; the content follows the message type.
+Item {
+    id: row
+    required property string messageId
+    required property string text
+    required property bool isMe
+    required property string time
+    required property string type
+    required property string status
+    required property string failure
+    required property string mediaSource
+    required property bool hasMedia
+    required property string duration
+    required property bool hasLocation
+    required property double latitude
+    required property double longitude
+    property var chatState
+    property string contactAvatar
+    property real maxBubbleWidth: width * 0.75
+
+    // White on the primary colour of the light theme; the dark theme's primary is light, so its
+    // own text colour keeps own messages readable there.
+    readonly property color contentColor: isMe ? Theme.onPrimary : Theme.onSurfaceVariant
+    objectName: "bubble_" + messageId
+    implicitHeight: bubbleRow.implicitHeight + 4
+    height: implicitHeight
+
+    RowLayout {
+        id: bubbleRow
+        anchors.left: row.isMe ? undefined : parent.left
+        anchors.right: row.isMe ? parent.right : undefined
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 6
+        layoutDirection: Qt.LeftToRight
+
+        Rectangle {
+            visible: !row.isMe
+            Layout.alignment: Qt.AlignBottom
+            implicitWidth: 28
+            implicitHeight: 28
+            radius: 14
+            color: Theme.primaryContainer
+            Label {
+                anchors.centerIn: parent
+                text: row.contactAvatar
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Theme.onPrimaryContainer
+            }
+        }
+
+        Rectangle {
+            id: bubble
+            objectName: "bubbleBox"
+            Layout.alignment: Qt.AlignBottom
+            Layout.maximumWidth: row.maxBubbleWidth
+            implicitWidth: Math.min(row.maxBubbleWidth, content.implicitWidth + 24)
+            implicitHeight: content.implicitHeight + 16
+            radius: 16
+            color: row.isMe ? Theme.primary : Theme.surfaceVariant
+
+            // The nearly square corner on the sender's side.
+            Rectangle {
+                width: 16
+                height: 16
+                radius: 3
+                color: bubble.color
+                anchors.bottom: parent.bottom
+                anchors.left: row.isMe ? undefined : parent.left
+                anchors.right: row.isMe ? parent.right : undefined
+            }
+
+            ColumnLayout {
+                id: content
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                spacing: 4
+
+                Loader {
+                    id: contentLoader
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: row.maxBubbleWidth - 24
+                    sourceComponent: {
+                        if (row.type === "image" || row.type === "video")
+                            return mediaContent
+                        if (row.type === "audio")
+                            return audioContent
+                        if (row.type === "file")
+                            return fileContent
+                        if (row.type === "location" && row.hasLocation)
+                            return locationContent
+                        return textContent
+                    }
+                }
+
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 4
+                    Label {
+                        objectName: "bubbleTime"
+                        text: row.time
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        color: row.contentColor
+                        opacity: 0.75
+                    }
+                    MaterialIcon {
+                        id: mark
+                        objectName: "statusMark"
+                        visible: row.isMe
+                        size: 14
+                        name: row.status === "sent" ? "done"
+                            : row.status === "delivered" || row.status === "read" ? "done_all"
+                            : row.status === "failed" ? "error_outline" : "schedule"
+                        color: row.status === "read" ? Theme.blue
+                            : row.status === "failed" ? Theme.red
+                            : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
+                        // Only a failed message gets the hover and the tooltip with the failure.
+                        Loader {
+                            active: row.status === "failed"
+                            anchors.fill: parent
+                            sourceComponent: Item {
+                                HoverHandler { id: markHover }
+                                ToolTip.visible: markHover.hovered
+                                ToolTip.text: "Gönderilemedi: " + row.failure
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: textContent
+        Label {
+            objectName: "bubbleText"
+            text: row.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: row.contentColor
+            font.pixelSize: 15
+        }
+    }
+
+    Component {
+        id: fileContent
+        RowLayout {
+            spacing: 6
+            MaterialIcon { name: "insert_drive_file"; color: row.contentColor }
+            Label {
+                Layout.fillWidth: true
+                text: row.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: row.contentColor
+            }
+        }
+    }
+
+    Component {
+        id: audioContent
+        RowLayout {
+            implicitWidth: 220
+            spacing: 8
+            MaterialIcon { name: "play_arrow"; color: row.contentColor }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 2
+                color: row.contentColor
+                opacity: 0.6
+            }
+            Label {
+                text: row.duration.length > 0 ? row.duration : "0:15"
+                textFormat: Text.PlainText
+                color: row.contentColor
+            }
+        }
+    }
+
+    Component {
+        id: mediaContent
+        ColumnLayout {
+            spacing: 6
+            Rectangle {
+                objectName: "mediaBox"
+                implicitWidth: 200
+                implicitHeight: 150
+                radius: 8
+                clip: true
+                color: row.type === "video" ? "black" : "#BDBDBD"
+                // Placeholder: a picture icon, until (or unless) the local picture shows.
+                MaterialIcon {
+                    objectName: "mediaPlaceholder"
+                    anchors.centerIn: parent
+                    visible: row.type === "image" && picture.status !== Image.Ready
+                    name: "image"
+                    size: 40
+                    color: "#757575"
+                }
+                Image {
+                    id: picture
+                    anchors.fill: parent
+                    visible: row.type === "image" && status === Image.Ready
+                    source: row.type === "image" && row.hasMedia ? row.mediaSource : ""
+                    sourceSize.width: 400
+                    sourceSize.height: 300
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                }
+                MaterialIcon {
+                    visible: row.type === "video"
+                    anchors.centerIn: parent
+                    name: "play_circle_filled"
+                    size: 48
+                    color: "white"
+                }
+                Label {
+                    visible: row.type === "video"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 6
+                    text: "0:15"
+                    color: "white"
+                    font.pixelSize: 12
+                }
+            }
+            Label {
+                objectName: "mediaCaption"
+                Layout.fillWidth: true
+                visible: !(row.type === "image" && row.text === "📷 Fotoğraf")
+                         && !(row.type === "video" && row.text === "🎥 Video")
+                text: row.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: row.contentColor
+            }
+        }
+    }
+
+    Component {
+        id: locationContent
+        LocationCard {
+            chatState: row.chatState
+            latitude: row.latitude
+            longitude: row.longitude
+            availableWidth: row.maxBubbleWidth - 24
+        }
+    }
+}

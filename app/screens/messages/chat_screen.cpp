@@ -1,0 +1,942 @@
+#include "chat_screen.h"
+
+#include <QQmlEngine>
+#include <cmath>
+
+#include "backend_values.h"
+#include "chat_media.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "failure.h"
+#include "log.h"
+#include "scheduler.h"
+#include "screens/home/call_indicator.h"
+#include "services/firebase_firestore_service.h"
+#include "services/sound_service.h"
+#include "services/user_service.h"
+
+namespace {
+
+const QString keyId = QStringLiteral("id");
+const QString keyText = QStringLiteral("text");
+const QString keyIsMe = QStringLiteral("isMe");
+const QString keySenderId = QStringLiteral("senderId");
+const QString keyReceiverId = QStringLiteral("receiverId");
+const QString keyTime = QStringLiteral("time");
+const QString keyIsRead = QStringLiteral("isRead");
+const QString keyType = QStringLiteral("type");
+const QString keyStatus = QStringLiteral("status");
+const QString keyTimestamp = QStringLiteral("timestamp");
+const QString keyAudioPath = QStringLiteral("audioPath");
+const QString keyDuration = QStringLiteral("duration");
+const QString keyMediaPath = QStringLiteral("mediaPath");
+const QString keyMediaBytes = QStringLiteral("mediaBytes");
+const QString keyLatitude = QStringLiteral("latitude");
+const QString keyLongitude = QStringLiteral("longitude");
+const QString keyCreatedAt = QStringLiteral("createdAt");
+
+const QString typeText = QStringLiteral("text");
+const QString statusSending = QStringLiteral("sending");
+const QString statusSent = QStringLiteral("sent");
+const QString statusDelivered = QStringLiteral("delivered");
+const QString statusFailed = QStringLiteral("failed");
+
+bool isNone(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
+}
+
+bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
+
+std::optional<double> numberOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+
+QString escapeSegment(QString id)
+{
+    id.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    return id;
+}
+
+QString messagesPath(const QString &chatId)
+{
+    return QStringLiteral("chats/") + chatId + QStringLiteral("/messages");
+}
+
+QString fromCodePoints(std::initializer_list<char32_t> points)
+{
+    QString text;
+    for (char32_t point : points)
+        text += QString::fromUcs4(&point, 1);
+    return text;
+}
+
+} // namespace
+
+// ---- model
+
+QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_messages.size())
+        return {};
+    const ChatMessage &message = *m_messages.at(index.row());
+    const OrderedRecord &f = message.fields;
+    switch (role) {
+    case IdRole: return f.value(keyId).toString();
+    case TextRole: return f.value(keyText).toString();
+    case IsMeRole: return f.value(keyIsMe).toBool();
+    case TimeRole: return f.value(keyTime).toString();
+    case TypeRole: return f.value(keyType).toString();
+    case StatusRole: return f.value(keyStatus).toString();
+    case FailureRole: return message.failure;
+    case MediaSourceRole: {
+        const QVariant path = f.value(keyMediaPath);
+        return isText(path) && !path.toString().isEmpty() ? chat_media::mediaImageSource(path.toString()) : QString();
+    }
+    case HasMediaRole: return isText(f.value(keyMediaPath)) && !f.value(keyMediaPath).toString().isEmpty();
+    case DurationRole: {
+        const QVariant duration = f.value(keyDuration);
+        return isNone(duration) ? QString() : duration.toString();
+    }
+    case HasLocationRole: return f.contains(keyLatitude) && f.contains(keyLongitude);
+    case LatitudeRole: return f.value(keyLatitude).toDouble();
+    case LongitudeRole: return f.value(keyLongitude).toDouble();
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ChatMessageModel::roleNames() const
+{
+    return {
+        {IdRole, "messageId"}, {TextRole, "text"}, {IsMeRole, "isMe"}, {TimeRole, "time"}, {TypeRole, "type"},
+        {StatusRole, "status"}, {FailureRole, "failure"}, {MediaSourceRole, "mediaSource"}, {HasMediaRole, "hasMedia"},
+        {DurationRole, "duration"}, {HasLocationRole, "hasLocation"}, {LatitudeRole, "latitude"},
+        {LongitudeRole, "longitude"},
+    };
+}
+
+void ChatMessageModel::append(ChatMessagePtr message)
+{
+    beginInsertRows({}, int(m_messages.size()), int(m_messages.size()));
+    m_messages.append(std::move(message));
+    endInsertRows();
+    emit countChanged();
+}
+
+void ChatMessageModel::reset(QList<ChatMessagePtr> messages)
+{
+    beginResetModel();
+    m_messages = std::move(messages);
+    endResetModel();
+    emit countChanged();
+}
+
+void ChatMessageModel::changed(const ChatMessage *message)
+{
+    for (int row = 0; row < m_messages.size(); ++row) {
+        if (m_messages.at(row).get() == message) {
+            emit dataChanged(index(row), index(row));
+            return;
+        }
+    }
+}
+
+// ---- construction
+
+ChatScreenState::ChatScreenState(QObject *parent)
+    : QObject(parent), _webrtcService(&WebRTCService::instance()), _messages(new ChatMessageModel(this))
+{
+}
+
+ChatScreenState::~ChatScreenState() = default;
+
+void ChatScreenState::classBegin()
+{
+    if (QQmlEngine *engine = qmlEngine(this))
+        chat_media::registerImageProviders(*engine);
+}
+
+void ChatScreenState::setContactName(const QString &name)
+{
+    if (_contactName == name)
+        return;
+    _contactName = name;
+    emit constructionChanged();
+}
+
+void ChatScreenState::setContactAvatar(const QString &avatar)
+{
+    if (_contactAvatar == avatar)
+        return;
+    _contactAvatar = avatar;
+    emit constructionChanged();
+}
+
+void ChatScreenState::setIsOnline(bool online)
+{
+    if (_isOnline == online)
+        return;
+    _isOnline = online;
+    emit constructionChanged();
+    emit typingChanged();
+}
+
+QStringList ChatScreenState::quickReplies()
+{
+    return {
+        QStringLiteral("👍"), QString::fromUtf8("\u2764\uFE0F"), QStringLiteral("😂"), QStringLiteral("😮"),
+        QStringLiteral("😢"), QStringLiteral("🙏"), QStringLiteral("Teşekkürler"), QStringLiteral("Tamam"),
+        QStringLiteral("Hayır"), QStringLiteral("Evet"), QStringLiteral("Anladım"), QStringLiteral("Sonra konuşalım"),
+    };
+}
+
+QStringList ChatScreenState::emojis()
+{
+    static const QStringList list = [] {
+        const char32_t points[] = {
+            0x1F600, 0x1F603, 0x1F604, 0x1F601, 0x1F606, 0x1F605, 0x1F602, 0x1F923,
+            0x1F60A, 0x1F607, 0x1F642, 0x1F643, 0x1F609, 0x1F60C, 0x1F60D, 0x1F970,
+            0x1F618, 0x1F617, 0x1F619, 0x1F61A, 0x1F60B, 0x1F61B, 0x1F61D, 0x1F61C,
+            0x1F92A, 0x1F928, 0x1F9D0, 0x1F913, 0x1F60E, 0x1F978, 0x1F929, 0x1F973,
+            0x1F60F, 0x1F612, 0x1F61E, 0x1F614, 0x1F61F, 0x1F615, 0x1F641, 0x2639,
+            0x1F623, 0x1F616, 0x1F62B, 0x1F629, 0x1F97A, 0x1F622, 0x1F62D, 0x1F624,
+            0x1F620, 0x1F621, 0x1F92C, 0x1F92F, 0x1F633, 0x1F975, 0x1F976, 0x1F631,
+            0x1F628, 0x1F630, 0x1F625, 0x1F613, 0x1F917, 0x1F914, 0x1F92D, 0x1F92B,
+        };
+        QStringList emoji;
+        for (char32_t point : points)
+            emoji << (point == 0x2639 ? fromCodePoints({0x2639, 0xFE0F}) : fromCodePoints({point}));
+        return emoji;
+    }();
+    return list;
+}
+
+QStringList ChatScreenState::replyTexts()
+{
+    return {
+        QStringLiteral("Teşekkürler! Size yardımcı olmaya çalışacağım 😊"),
+        QStringLiteral("Tabii ki! Başka bir şey var mı? 🤔"),
+        QStringLiteral("Anladım, devam edelim 👍"),
+        QStringLiteral("Harika! Başka sorunuz var mı? ✨"),
+        QStringLiteral("Mükemmel! Size nasıl yardımcı olabilirim? 🎯"),
+    };
+}
+
+QString ChatScreenState::presenceText() const
+{
+    if (_isTyping)
+        return QStringLiteral("yazıyor...");
+    return _isOnline ? QStringLiteral("çevrimiçi") : QStringLiteral("son görülme 2 saat önce");
+}
+
+// ---- ids and records
+
+QString ChatScreenState::_generateChatId(const QString &first, const QString &second)
+{
+    // QString orders by UTF-16 code units.
+    const bool inOrder = !(second < first);
+    const QString &low = inOrder ? first : second;
+    const QString &high = inOrder ? second : first;
+    return QStringLiteral("chat_") + escapeSegment(low) + QLatin1Char('_') + escapeSegment(high);
+}
+
+QString ChatScreenState::senderId()
+{
+    if (UserService::hasInstance()) {
+        if (const auto &user = UserService::instance().userData()) {
+            const QVariant uid = user->value(QStringLiteral("uid"));
+            if (isText(uid) && !uid.toString().isEmpty())
+                return uid.toString();
+        }
+    }
+    return QStringLiteral("user_") + QString::number(core::scheduler().nowMs());
+}
+
+QString ChatScreenState::callTargetId(const QString &contactName)
+{
+    // FNV-1a over the name's UTF-8: the same name gives the same id on every run.
+    quint32 hash = 2166136261u;
+    for (const char byte : contactName.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return QStringLiteral("user_") + QString::number(hash);
+}
+
+QString ChatScreenState::timeText(const QDateTime &time)
+{
+    const QTime local = time.toLocalTime().time();
+    return QStringLiteral("%1:%2").arg(local.hour()).arg(local.minute(), 2, 10, QLatin1Char('0'));
+}
+
+ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, const QVariantMap &document,
+                                                    const QVariant &uid, const QDateTime &now)
+{
+    const QVariant createdAt = document.value(keyCreatedAt);
+    QDateTime created = now;
+    if (createdAt.canConvert<backend::Timestamp>() && createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
+        created = createdAt.value<backend::Timestamp>().toDateTime();
+    else if (!isNone(createdAt))
+        throw Failure(QStringLiteral("createdAt of message %1 is not a timestamp").arg(documentId));
+
+    auto message = std::make_shared<ChatMessage>();
+    message->documentId = documentId;
+    OrderedRecord &f = message->fields;
+    const QVariant text = document.value(keyText);
+    const QVariant senderId = document.value(keySenderId);
+    const QVariant receiverId = document.value(keyReceiverId);
+    const QVariant isRead = document.value(keyIsRead);
+    const QVariant type = document.value(keyType);
+    f.insert(keyId, documentId);
+    f.insert(keyText, isText(text) ? text.toString() : QString());
+    f.insert(keyIsMe, isText(senderId) && isText(uid) && senderId.toString() == uid.toString());
+    f.insert(keySenderId, isNone(senderId) ? QVariant::fromValue(nullptr) : senderId);
+    f.insert(keyReceiverId, isNone(receiverId) ? QVariant::fromValue(nullptr) : receiverId);
+    f.insert(keyTime, timeText(created));
+    f.insert(keyIsRead, isRead.typeId() == QMetaType::Bool && isRead.toBool());
+    f.insert(keyType, isText(type) ? type.toString() : typeText);
+    f.insert(keyStatus, statusDelivered);
+    if (const QVariant audioPath = document.value(keyAudioPath); !isNone(audioPath))
+        f.insert(keyAudioPath, audioPath);
+    if (const QVariant duration = document.value(keyDuration); !isNone(duration))
+        f.insert(keyDuration, duration);
+    if (const QVariant mediaPath = document.value(keyMediaPath); isText(mediaPath))
+        f.insert(keyMediaPath, mediaPath);
+    // Coordinates go into web addresses: only a real point on the globe is kept, else the message
+    // has no point and shows as text.
+    const std::optional<double> latitude = numberOf(document.value(keyLatitude));
+    const std::optional<double> longitude = numberOf(document.value(keyLongitude));
+    if (latitude && longitude && chat_media::isValidPoint(*latitude, *longitude)) {
+        f.insert(keyLatitude, *latitude);
+        f.insert(keyLongitude, *longitude);
+    }
+    return message;
+}
+
+// ---- lifecycle
+
+void ChatScreenState::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    if (_webrtcService)
+        connect(_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
+    _loadMessagesFromFirebase();
+}
+
+QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
+{
+    QPointer<ChatScreenState> self(this);
+    try {
+        if (!UserService::hasInstance())
+            co_return;
+        const std::shared_ptr<UserProfileRecord> user = UserService::instance().userData();
+        const QVariant uid = user ? user->value(QStringLiteral("uid")) : QVariant();
+        if (!isText(uid) || uid.toString().isEmpty())
+            co_return;
+        const QString chatId = _generateChatId(uid.toString(), _contactName);
+        QCoro::Task<backend::QuerySnapshot> querying =
+            FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId));
+        const backend::QuerySnapshot snapshot = co_await querying;
+        const QDateTime now = core::scheduler().now();
+        QList<ChatMessagePtr> loaded;
+        QSet<QString> storedIds;
+        for (const backend::DocumentSnapshot &document : snapshot.docs()) {
+            loaded << messageFromDocument(document.id(), document.data(), uid, now);
+            storedIds.insert(document.id());
+        }
+        if (self) {
+            // What was sent or replied while the query ran stays, after the stored messages; a
+            // send that the query already read comes once, as the stored one.
+            for (const ChatMessagePtr &local : _messages->messages())
+                if (local->documentId.isEmpty() || !storedIds.contains(local->documentId))
+                    loaded << local;
+            _messages->reset(loaded);
+        }
+        core::log(QStringLiteral("✅ Loaded %1 messages from Firebase").arg(snapshot.size()));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Failed to load messages: ") + failureText(e));
+    } catch (...) {
+        core::log(QStringLiteral("❌ Failed to load messages: unknown failure"));
+    }
+}
+
+QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
+{
+    QPointer<ChatScreenState> self(this);
+    try {
+        const QString text = options.customText ? *options.customText : _messageText.trimmed();
+        const QString type = options.messageType.value_or(typeText);
+        if (text.isEmpty() && type != QLatin1String("audio"))
+            co_return;
+        const QString sender = senderId();
+        const QString receiver = _contactName;
+        const QString chatId = _generateChatId(sender, receiver);
+        const QDateTime now = core::scheduler().now();
+
+        auto message = std::make_shared<ChatMessage>();
+        OrderedRecord &f = message->fields;
+        f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
+        f.insert(keyText, text);
+        f.insert(keyIsMe, true);
+        f.insert(keySenderId, sender);
+        f.insert(keyReceiverId, receiver);
+        f.insert(keyTime, timeText(now));
+        f.insert(keyIsRead, false);
+        f.insert(keyType, type);
+        f.insert(keyStatus, statusSending);
+        f.insert(keyTimestamp, isoLocalText(now));
+        if (options.audioPath)
+            f.insert(keyAudioPath, *options.audioPath);
+        if (options.duration.isValid())
+            f.insert(keyDuration, options.duration);
+        if (options.mediaPath)
+            f.insert(keyMediaPath, *options.mediaPath);
+        if (options.mediaBytes)
+            f.insert(keyMediaBytes, QString::fromLatin1(options.mediaBytes->toBase64()));
+        if (options.latitude)
+            f.insert(keyLatitude, *options.latitude);
+        if (options.longitude)
+            f.insert(keyLongitude, *options.longitude);
+
+        _messages->append(message);
+        if (!options.customText)
+            _clearInput();
+        _playMessageSound();
+
+        QVariantMap document;
+        document.insert(keyText, text);
+        document.insert(keySenderId, sender);
+        document.insert(keyReceiverId, receiver);
+        document.insert(keyType, type);
+        document.insert(keyIsRead, false);
+        document.insert(keyCreatedAt, backend::FieldValue::serverTimestamp());
+        if (options.audioPath)
+            document.insert(keyAudioPath, *options.audioPath);
+        if (options.duration.isValid())
+            document.insert(keyDuration, options.duration);
+        if (options.mediaPath)
+            document.insert(keyMediaPath, *options.mediaPath);
+        if (options.latitude)
+            document.insert(keyLatitude, *options.latitude);
+        if (options.longitude)
+            document.insert(keyLongitude, *options.longitude);
+
+        try {
+            QCoro::Task<backend::DocumentReference> adding =
+                FirebaseFirestoreService::instance().addDocument(messagesPath(chatId), document);
+            const backend::DocumentReference added = co_await adding;
+            // Kept on the record whatever happens to the screen: a later load knows it is stored.
+            message->documentId = added.id();
+            if (self) {
+                _setStatus(message, statusSent);
+                core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, statusDelivered); });
+            }
+            core::log(QStringLiteral("✅ Message saved to Firebase: ") + chatId);
+        } catch (const std::exception &e) {
+            core::log(QStringLiteral("❌ Failed to save message: ") + failureText(e));
+            if (self) {
+                message->failure = failureText(e);
+                _setStatus(message, statusFailed);
+            }
+        }
+        if (!self)
+            co_return;
+        _scrollToBottom();
+        _simulateTypingAndResponse();
+    } catch (...) {
+        // Nothing may reach the event loop; the failing step has logged.
+    }
+}
+
+void ChatScreenState::_simulateTypingAndResponse()
+{
+    _setTyping(true);
+    core::scheduler().singleShot(2000, this, [this] {
+        _setTyping(false);
+        const QDateTime now = core::scheduler().now();
+        const int index = now.time().msec() % 5;
+        auto reply = std::make_shared<ChatMessage>();
+        OrderedRecord &f = reply->fields;
+        f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
+        f.insert(keyText, replyTexts().at(index));
+        f.insert(keyIsMe, false);
+        f.insert(keyTime, timeText(now));
+        f.insert(keyIsRead, true);
+        f.insert(keyType, typeText);
+        f.insert(keyStatus, statusDelivered);
+        _messages->append(reply);
+        _playMessageSound();
+        _scrollToBottom();
+    });
+}
+
+void ChatScreenState::_scrollToBottom()
+{
+    emit scrollToBottomRequested();
+}
+
+void ChatScreenState::_setStatus(const ChatMessagePtr &message, const QString &status)
+{
+    message->fields.insert(keyStatus, status);
+    _messages->changed(message.get());
+}
+
+void ChatScreenState::_setTyping(bool typing)
+{
+    if (_isTyping == typing)
+        return;
+    _isTyping = typing;
+    emit typingChanged();
+}
+
+void ChatScreenState::_playMessageSound()
+{
+    try {
+        SoundService::instance().startMessageSound();
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Error playing message sound: ") + failureText(e));
+    }
+}
+
+void ChatScreenState::_notice(const QString &text, bool red)
+{
+    core::SnackBar snackBar;
+    snackBar.text = text;
+    if (red)
+        snackBar.background = core::Theme::red();
+    snackBar.durationMs = 4000;
+    core::OverlayHost::instance().showSnackBar(std::move(snackBar));
+}
+
+// ---- input bar
+
+void ChatScreenState::setInputText(const QString &text, int cursorPosition)
+{
+    _cursorPosition = cursorPosition < 0 ? int(text.size()) : cursorPosition;
+    if (_messageText == text)
+        return;
+    _messageText = text;
+    _onTextChanged();
+}
+
+void ChatScreenState::_onTextChanged()
+{
+    const QString trimmed = _messageText.trimmed();
+    _hasText = !trimmed.isEmpty();
+    _showTextPreview = trimmed.size() > previewThreshold;
+    if (_showTextPreview)
+        _previewText = trimmed;
+    emit inputChanged();
+}
+
+void ChatScreenState::_clearInput()
+{
+    _messageText.clear();
+    _cursorPosition = 0;
+    emit inputTextReplaced(QString(), 0);
+    _onTextChanged();
+}
+
+void ChatScreenState::setInputFocused(bool focused)
+{
+    if (_inputFocused == focused)
+        return;
+    _inputFocused = focused;
+    _onFocusChanged(focused);
+}
+
+void ChatScreenState::_onFocusChanged(bool focused)
+{
+    if (focused && _showEmojiGrid) {
+        _showEmojiGrid = false;
+        emit panelsChanged();
+    }
+}
+
+void ChatScreenState::submit(const QString &submittedText)
+{
+    if (submittedText.trimmed().isEmpty())
+        return;
+    if (submittedText != _messageText)
+        setInputText(submittedText);
+    _sendMessage();
+}
+
+void ChatScreenState::sendTypedText()
+{
+    _sendMessage();
+}
+
+void ChatScreenState::sendQuickReply(const QString &reply)
+{
+    SendOptions options;
+    options.customText = reply;
+    _sendMessage(options);
+}
+
+void ChatScreenState::insertEmoji(const QString &emoji)
+{
+    // Always at the end, whatever the caret or the selection.
+    _messageText += emoji;
+    _cursorPosition = int(_messageText.size());
+    emit inputTextReplaced(_messageText, _cursorPosition);
+    _onTextChanged();
+}
+
+void ChatScreenState::measureInputBar(double height)
+{
+    if (height <= 0)
+        return;
+    if (std::abs(height - _inputBarHeight) > 1.0) {
+        _inputBarHeight = height;
+        emit panelsChanged();
+    }
+}
+
+void ChatScreenState::_toggleEmojiPicker()
+{
+    _showEmojiGrid = !_showEmojiGrid;
+    emit panelsChanged();
+    emit inputFocusRequested(!_showEmojiGrid);
+}
+
+void ChatScreenState::_toggleCameraQuickAccess()
+{
+    _showCameraQuickAccess = !_showCameraQuickAccess;
+    emit panelsChanged();
+}
+
+void ChatScreenState::_quickCameraPhoto()
+{
+    _openCamera();
+    _toggleCameraQuickAccess();
+}
+
+void ChatScreenState::_quickCameraVideo()
+{
+    _openCameraForVideo();
+    _toggleCameraQuickAccess();
+}
+
+void ChatScreenState::_quickCameraGallery()
+{
+    _toggleCameraQuickAccess();
+    runAttachmentOption(QStringLiteral("gallery"));
+}
+
+void ChatScreenState::_startRecording()
+{
+    _notice(QStringLiteral("Ses kayıt özelliği geçici olarak devre dışı"));
+}
+
+void ChatScreenState::_showAttachmentOptions()
+{
+    [](QPointer<ChatScreenState> self) -> QCoro::Task<> {
+        try {
+            core::SheetOptions options;
+            options.transparentBackground = true;
+            QCoro::Task<QVariant> showing = core::OverlayHost::instance().showBottomSheet(
+                core::Screen::file(QStringLiteral("screens/messages/ChatAttachmentSheet.qml")), options);
+            const QVariant choice = co_await showing;
+            if (self && isText(choice))
+                self->runAttachmentOption(choice.toString());
+        } catch (...) {
+        }
+    }(this);
+}
+
+void ChatScreenState::runAttachmentOption(const QString &option)
+{
+    auto send = [this](const QString &text, const QString &type) {
+        SendOptions options;
+        options.customText = text;
+        options.messageType = type;
+        _sendMessage(options);
+    };
+    if (option == QLatin1String("camera"))
+        _openCamera();
+    else if (option == QLatin1String("gallery"))
+        send(QString::fromUtf8("\U0001F5BC\uFE0F Galeri"), QStringLiteral("image"));
+    else if (option == QLatin1String("file"))
+        send(QStringLiteral("📄 Dosya"), QStringLiteral("file"));
+    else if (option == QLatin1String("location"))
+        _openLocationPicker();
+    else if (option == QLatin1String("contact"))
+        send(QStringLiteral("👤 Kişi bilgisi"), QStringLiteral("contact"));
+    else if (option == QLatin1String("poll"))
+        send(QStringLiteral("📊 Anket oluşturuldu"), QStringLiteral("poll"));
+}
+
+QCoro::Task<> ChatScreenState::_openCamera()
+{
+    return _openCameraScreen(false);
+}
+
+QCoro::Task<> ChatScreenState::_openCameraForVideo()
+{
+    return _openCameraScreen(true);
+}
+
+QCoro::Task<> ChatScreenState::_openCameraScreen(bool videoRoad)
+{
+    QPointer<ChatScreenState> self(this);
+    try {
+        std::optional<QCoro::Task<QVariant>> pushed;
+        try {
+            pushed.emplace(core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen"))));
+        } catch (const std::exception &e) {
+            _notice((videoRoad ? QStringLiteral("Video kamerası açılamadı: ") : QStringLiteral("Kamera açılamadı: "))
+                    + failureText(e));
+            co_return;
+        }
+        const QVariant result = co_await *pushed;
+        if (!self || result.typeId() != QMetaType::QVariantMap)
+            co_return;
+        const QVariantMap captured = result.toMap();
+        const QVariant path = captured.value(QStringLiteral("path"));
+        const QVariant kind = captured.value(QStringLiteral("type"));
+        if (!isText(path) || path.toString().isEmpty() || !isText(kind))
+            co_return;
+        SendOptions options;
+        if (videoRoad) {
+            options.customText = QStringLiteral("🎥 Video");
+            options.messageType = QStringLiteral("video");
+        } else {
+            options.customText = kind.toString() == QLatin1String("image") ? QStringLiteral("📷 Fotoğraf")
+                                                                           : QStringLiteral("🎥 Video");
+            options.messageType = kind.toString();
+        }
+        options.mediaPath = path.toString();
+        _sendMessage(options);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ChatScreenState::_openLocationPicker()
+{
+    QPointer<ChatScreenState> self(this);
+    try {
+        std::optional<QCoro::Task<QVariant>> pushed;
+        try {
+            pushed.emplace(core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen"))));
+        } catch (const std::exception &e) {
+            _notice(QStringLiteral("Konum seçici açılamadı: ") + failureText(e));
+            co_return;
+        }
+        const QVariant result = co_await *pushed;
+        if (!self || result.typeId() != QMetaType::QVariantMap)
+            co_return;
+        const QVariantMap point = result.toMap();
+        const std::optional<double> latitude = numberOf(point.value(QStringLiteral("latitude")));
+        const std::optional<double> longitude = numberOf(point.value(QStringLiteral("longitude")));
+        if (!latitude || !longitude)
+            co_return;
+        SendOptions options;
+        options.customText = QStringLiteral("📍 Konum paylaşıldı");
+        options.messageType = QStringLiteral("location");
+        options.latitude = *latitude;
+        options.longitude = *longitude;
+        _sendMessage(options);
+    } catch (...) {
+    }
+}
+
+// ---- calls
+
+QCoro::Task<> ChatScreenState::_startAudioCall()
+{
+    return _startCall(CallType::audio);
+}
+
+QCoro::Task<> ChatScreenState::_startVideoCall()
+{
+    return _startCall(CallType::video);
+}
+
+QCoro::Task<> ChatScreenState::_startCall(CallType callType)
+{
+    QPointer<ChatScreenState> self(this);
+    QPointer<WebRTCService> service = _webrtcService;
+    const QString name = _contactName;
+    const QString avatar = _contactAvatar;
+    try {
+        if (!service)
+            throw Failure(QStringLiteral("Call engine unavailable"));
+        QCoro::Task<void> initializing = service->initialize();
+        co_await initializing;
+        const QString target = callTargetId(name);
+        if (!service)
+            throw Failure(QStringLiteral("Call engine unavailable"));
+        QCoro::Task<bool> starting = service->startCall(target, callType, avatar, name);
+        const bool started = co_await starting;
+        if (!self)
+            co_return;
+        if (started) {
+            const QString screen = callType == CallType::video ? QStringLiteral("VideoCallScreen")
+                                                               : QStringLiteral("AudioCallScreen");
+            QVariantMap properties;
+            properties.insert(QStringLiteral("contactName"), name);
+            properties.insert(QStringLiteral("contactAvatar"), avatar);
+            properties.insert(QStringLiteral("isOutgoing"), true);
+            core::Navigator::instance().push(core::Screen::type(screen, properties));
+        } else {
+            _notice(callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
+                                                : QStringLiteral("Sesli arama başlatılamadı"),
+                    true);
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            _notice(QStringLiteral("Hata: ") + failureText(e), true);
+    } catch (...) {
+    }
+}
+
+void ChatScreenState::_onCallStateChanged()
+{
+    emit callChanged();
+}
+
+namespace {
+CallIndicator chatIndicator(const WebRTCService *service)
+{
+    if (!service)
+        return {};
+    CallIndicatorInput input;
+    input.callState = service->callState();
+    input.callType = service->callType();
+    input.remoteUserName = service->remoteUserName();
+    input.remoteUserAvatar = service->remoteUserAvatar();
+    input.formattedDuration = service->getFormattedDuration();
+    return describeCallIndicator(input, QStringLiteral("Arama"));
+}
+} // namespace
+
+bool ChatScreenState::showCallIndicator() const { return chatIndicator(_webrtcService).visible; }
+QString ChatScreenState::indicatorTitle() const { return chatIndicator(_webrtcService).title; }
+QString ChatScreenState::indicatorSubtitle() const { return chatIndicator(_webrtcService).subtitle; }
+QString ChatScreenState::indicatorIcon() const { return chatIndicator(_webrtcService).icon; }
+
+void ChatScreenState::openCallScreen()
+{
+    if (!_webrtcService)
+        return;
+    const CallScreenRequest request = callScreenFor(_webrtcService->callType(), _webrtcService->remoteUserName(),
+                                                    _webrtcService->remoteUserAvatar(), QStringLiteral("👤"));
+    try {
+        core::Navigator::instance().push(core::Screen::type(request.typeName, request.properties));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Cannot open the call screen: ") + failureText(e));
+    }
+}
+
+// ---- chat menu
+
+void ChatScreenState::onMenuSelected(const QString &value)
+{
+    if (value == QLatin1String("view_contact"))
+        _showContactInfo();
+    else if (value == QLatin1String("media"))
+        _showMediaGallery();
+    else if (value == QLatin1String("search"))
+        _showSearchDialog();
+    else if (value == QLatin1String("mute"))
+        _toggleMute();
+    else if (value == QLatin1String("wallpaper"))
+        _changeWallpaper();
+    else if (value == QLatin1String("clear_chat"))
+        _clearChat();
+}
+
+QCoro::Task<> ChatScreenState::_showContactInfo()
+{
+    try {
+        QVariantMap properties;
+        properties.insert(QStringLiteral("contactName"), _contactName);
+        properties.insert(QStringLiteral("contactAvatar"), _contactAvatar);
+        properties.insert(QStringLiteral("isOnline"), _isOnline);
+        QCoro::Task<QVariant> showing = core::OverlayHost::instance().showDialog(
+            core::Screen::file(QStringLiteral("screens/messages/ChatContactInfoDialog.qml"), properties));
+        co_await showing;
+    } catch (...) {
+    }
+}
+
+void ChatScreenState::_showMediaGallery()
+{
+    _notice(QStringLiteral("Medya galerisi açılıyor..."));
+}
+
+QCoro::Task<> ChatScreenState::_showSearchDialog()
+{
+    try {
+        // Both actions only close it: nothing is searched.
+        QCoro::Task<QVariant> showing = core::OverlayHost::instance().showDialog(
+            core::Screen::file(QStringLiteral("screens/messages/ChatSearchDialog.qml")));
+        co_await showing;
+    } catch (...) {
+    }
+}
+
+void ChatScreenState::_toggleMute()
+{
+    _notice(QStringLiteral("Bildirimler kapatıldı"));
+}
+
+void ChatScreenState::_changeWallpaper()
+{
+    _notice(QStringLiteral("Duvar kağıdı değiştiriliyor..."));
+}
+
+QCoro::Task<> ChatScreenState::_clearChat()
+{
+    QPointer<ChatScreenState> self(this);
+    try {
+        core::Confirmation confirmation;
+        confirmation.title = QStringLiteral("Sohbeti Temizle");
+        confirmation.message = QStringLiteral("Tüm mesajları silmek istediğinizden emin misiniz?");
+        confirmation.verb = QStringLiteral("Sil");
+        confirmation.destructive = true;
+        QCoro::Task<bool> asking = core::OverlayHost::instance().confirm(confirmation);
+        const bool confirmed = co_await asking;
+        if (!self || !confirmed)
+            co_return;
+        _messages->reset({});
+        _notice(QStringLiteral("Sohbet temizlendi"));
+    } catch (...) {
+    }
+}
+
+// ---- location cards
+
+QVariantMap ChatScreenState::mapCard(double latitude, double longitude) const
+{
+    if (!chat_media::isValidPoint(latitude, longitude))
+        return {};
+    core::log(QStringLiteral("🗺️ Loading map: ") + chat_media::staticMapUrlWithoutKey(latitude, longitude));
+    return {
+        {QStringLiteral("source"), chat_media::staticMapImageSource(latitude, longitude)},
+        {QStringLiteral("searchUrl"), chat_media::mapSearchUrl(latitude, longitude)},
+    };
+}
+
+void ChatScreenState::openMapSearch(double latitude, double longitude) const
+{
+    if (!chat_media::isValidPoint(latitude, longitude))
+        return;
+    chat_media::openExternalUrl(QUrl(chat_media::mapSearchUrl(latitude, longitude)));
+}

@@ -1,0 +1,253 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/ordered_record.h"
+#include "services/webrtc_service.h"
+
+// One chat message as the chat holds it. Several holders share one record (the list, the send that
+// is waiting for its save, the delivery delay), so a status change reaches the bubble.
+struct ChatMessage
+{
+    // The message's keys in the order they were set (id, text, isMe, ...).
+    OrderedRecord fields;
+    // The stored document's id: set for loaded messages and once a send was saved; empty before.
+    QString documentId;
+    // Why the save failed, for a "failed" message.
+    QString failure;
+
+    QString text(const char *key) const { return fields.value(QString::fromLatin1(key)).toString(); }
+};
+using ChatMessagePtr = std::shared_ptr<ChatMessage>;
+
+// The chat's messages in display order, oldest first, for the message list.
+class ChatMessageModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, TextRole, IsMeRole, TimeRole, TypeRole, StatusRole, FailureRole,
+        MediaSourceRole, HasMediaRole, DurationRole, HasLocationRole, LatitudeRole, LongitudeRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_messages.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_messages.size()); }
+    const QList<ChatMessagePtr> &messages() const { return m_messages; }
+    void append(ChatMessagePtr message);
+    void reset(QList<ChatMessagePtr> messages);
+    // The record changed: its row (found by identity, ids may repeat) is drawn again.
+    void changed(const ChatMessage *message);
+
+signals:
+    void countChanged();
+
+private:
+    QList<ChatMessagePtr> m_messages;
+};
+
+// The one-to-one chat: the stored messages of the chat, sending with delivery status and the
+// partner's simulated reply, the input bar's panels, attachments, call start and the chat menu.
+// Made by ChatScreen.qml; it lives and dies with the view.
+class ChatScreenState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString contactName READ contactName WRITE setContactName NOTIFY constructionChanged)
+    Q_PROPERTY(QString contactAvatar READ contactAvatar WRITE setContactAvatar NOTIFY constructionChanged)
+    Q_PROPERTY(bool isOnline READ isOnline WRITE setIsOnline NOTIFY constructionChanged)
+    Q_PROPERTY(ChatMessageModel *messages READ messages CONSTANT)
+    Q_PROPERTY(QStringList quickReplies READ quickReplies CONSTANT)
+    Q_PROPERTY(QStringList emojis READ emojis CONSTANT)
+    Q_PROPERTY(QString messageText READ messageText NOTIFY inputChanged)
+    Q_PROPERTY(int cursorPosition READ cursorPosition NOTIFY inputChanged)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY inputChanged)
+    Q_PROPERTY(bool showTextPreview READ showTextPreview NOTIFY inputChanged)
+    Q_PROPERTY(QString previewText READ previewText NOTIFY inputChanged)
+    Q_PROPERTY(bool showEmojiGrid READ showEmojiGrid NOTIFY panelsChanged)
+    Q_PROPERTY(bool showCameraQuickAccess READ showCameraQuickAccess NOTIFY panelsChanged)
+    Q_PROPERTY(double inputBarHeight READ inputBarHeight NOTIFY panelsChanged)
+    Q_PROPERTY(bool isTyping READ isTyping NOTIFY typingChanged)
+    Q_PROPERTY(QString presenceText READ presenceText NOTIFY typingChanged)
+    // The floating call indicator, as of the last change of the call engine.
+    Q_PROPERTY(bool showCallIndicator READ showCallIndicator NOTIFY callChanged)
+    Q_PROPERTY(QString indicatorTitle READ indicatorTitle NOTIFY callChanged)
+    Q_PROPERTY(QString indicatorSubtitle READ indicatorSubtitle NOTIFY callChanged)
+    Q_PROPERTY(QString indicatorIcon READ indicatorIcon NOTIFY callChanged)
+
+public:
+    // More trimmed code units than this show the long-text preview.
+    static constexpr int previewThreshold = 20;
+    static constexpr double initialInputBarHeight = 72.0;
+
+    // Everything a send may carry; the send button and Enter give none of it.
+    struct SendOptions
+    {
+        std::optional<QString> customText;
+        std::optional<QString> messageType;
+        std::optional<QString> audioPath;
+        QVariant duration; // invalid: not given
+        std::optional<QString> mediaPath;
+        std::optional<QByteArray> mediaBytes;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+    };
+
+    explicit ChatScreenState(QObject *parent = nullptr);
+    ~ChatScreenState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
+
+    QString contactName() const { return _contactName; }
+    void setContactName(const QString &name);
+    QString contactAvatar() const { return _contactAvatar; }
+    void setContactAvatar(const QString &avatar);
+    bool isOnline() const { return _isOnline; }
+    void setIsOnline(bool online);
+
+    ChatMessageModel *messages() const { return _messages; }
+    const QList<ChatMessagePtr> &messageRecords() const { return _messages->messages(); }
+    static QStringList quickReplies();
+    static QStringList emojis();
+    static QStringList replyTexts();
+
+    QString messageText() const { return _messageText; }
+    int cursorPosition() const { return _cursorPosition; }
+    bool hasText() const { return _hasText; }
+    bool showTextPreview() const { return _showTextPreview; }
+    QString previewText() const { return _previewText; }
+    bool showEmojiGrid() const { return _showEmojiGrid; }
+    bool showCameraQuickAccess() const { return _showCameraQuickAccess; }
+    double inputBarHeight() const { return _inputBarHeight; }
+    bool isTyping() const { return _isTyping; }
+    QString presenceText() const;
+
+    bool showCallIndicator() const;
+    QString indicatorTitle() const;
+    QString indicatorSubtitle() const;
+    QString indicatorIcon() const;
+
+    // "chat_" and the two ids in code-unit order, joined with "_"; "%" and "/" in an id are
+    // written "%25" and "%2F", so that an id is always one path segment.
+    static QString _generateChatId(const QString &first, const QString &second);
+    // The sender id: the user record's uid, else "user_" and the current milliseconds.
+    static QString senderId();
+    // "user_" and a stable hash of the name.
+    static QString callTargetId(const QString &contactName);
+    // A stored document as a chat message, or a Failure when its createdAt is of another type.
+    static ChatMessagePtr messageFromDocument(const QString &documentId, const QVariantMap &document,
+                                              const QVariant &uid, const QDateTime &now);
+    // "9:05"
+    static QString timeText(const QDateTime &time);
+
+    // ---- the screen was first shown: listen and load
+    Q_INVOKABLE void start();
+    QCoro::Task<> _loadMessagesFromFirebase();
+    QCoro::Task<> _sendMessage(SendOptions options = {});
+    void _simulateTypingAndResponse();
+    Q_INVOKABLE void _scrollToBottom();
+
+    // ---- input bar
+    // The field's text changed (typing, pasting).
+    Q_INVOKABLE void setInputText(const QString &text, int cursorPosition = -1);
+    Q_INVOKABLE void setInputFocused(bool focused);
+    // Enter: sends when the submitted text is not blank.
+    Q_INVOKABLE void submit(const QString &submittedText);
+    // The send button.
+    Q_INVOKABLE void sendTypedText();
+    Q_INVOKABLE void sendQuickReply(const QString &reply);
+    Q_INVOKABLE void insertEmoji(const QString &emoji);
+    Q_INVOKABLE void measureInputBar(double height);
+    Q_INVOKABLE void _toggleEmojiPicker();
+    Q_INVOKABLE void _toggleCameraQuickAccess();
+    Q_INVOKABLE void _quickCameraPhoto();
+    Q_INVOKABLE void _quickCameraVideo();
+    Q_INVOKABLE void _quickCameraGallery();
+    Q_INVOKABLE void _startRecording();
+    Q_INVOKABLE void _showAttachmentOptions();
+    // An option of the attachment sheet: "camera", "gallery", "file", "location", "contact", "poll".
+    void runAttachmentOption(const QString &option);
+    QCoro::Task<> _openCamera();
+    QCoro::Task<> _openCameraForVideo();
+    QCoro::Task<> _openLocationPicker();
+
+    // ---- calls
+    Q_INVOKABLE void startAudioCall() { _startAudioCall(); }
+    Q_INVOKABLE void startVideoCall() { _startVideoCall(); }
+    QCoro::Task<> _startAudioCall();
+    QCoro::Task<> _startVideoCall();
+    // The indicator's pill: the call's screen again.
+    Q_INVOKABLE void openCallScreen();
+
+    // ---- chat menu
+    Q_INVOKABLE void onMenuSelected(const QString &value);
+    QCoro::Task<> _showContactInfo();
+    void _showMediaGallery();
+    QCoro::Task<> _showSearchDialog();
+    void _toggleMute();
+    void _changeWallpaper();
+    QCoro::Task<> _clearChat();
+
+    // ---- location cards
+    // {"source": the view's image address, "searchUrl"}; writes the "🗺️ Loading map: " line.
+    Q_INVOKABLE QVariantMap mapCard(double latitude, double longitude) const;
+    Q_INVOKABLE void openMapSearch(double latitude, double longitude) const;
+
+signals:
+    void constructionChanged();
+    void inputChanged();
+    void panelsChanged();
+    void typingChanged();
+    void callChanged();
+    // The view moves its list to the end (300 ms, ease-out).
+    void scrollToBottomRequested();
+    // The state changed the input's text: the view shows it with the caret at cursorPosition.
+    void inputTextReplaced(const QString &text, int cursorPosition);
+    // The view gives the input the keyboard focus (true) or takes it away.
+    void inputFocusRequested(bool focused);
+
+private:
+    QCoro::Task<> _openCameraScreen(bool videoRoad);
+    QCoro::Task<> _startCall(CallType callType);
+    void _onTextChanged();
+    void _onFocusChanged(bool focused);
+    void _onCallStateChanged();
+    void _clearInput();
+    void _setStatus(const ChatMessagePtr &message, const QString &status);
+    void _setTyping(bool typing);
+    void _playMessageSound();
+    void _notice(const QString &text, bool red = false);
+
+    QString _contactName;
+    QString _contactAvatar;
+    bool _isOnline = false;
+    QString _messageText;
+    int _cursorPosition = 0;
+    bool _inputFocused = false;
+    double _inputBarHeight = initialInputBarHeight;
+    bool _hasText = false;
+    bool _showEmojiGrid = false;
+    bool _showCameraQuickAccess = false;
+    bool _showTextPreview = false;
+    QString _previewText;
+    bool _isTyping = false;
+    bool _started = false;
+    QPointer<WebRTCService> _webrtcService;
+    ChatMessageModel *_messages;
+};

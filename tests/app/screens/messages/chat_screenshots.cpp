@@ -1,0 +1,85 @@
+#include <QGuiApplication>
+
+#include "chat_fixture.h"
+#include "core/theme.h"
+#include "http_fixture_server.h"
+#include "screens/messages/chat_media.h"
+
+// Draws a chat with every kind of bubble, the preview and the emoji grid, in a real window.
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const bool dark = qstrcmp(argv[2], "dark") == 0;
+    const bool panels = argc > 3 && qstrcmp(argv[3], "panels") == 0;
+    const bool road = argc > 3 && qstrcmp(argv[3], "road") == 0;
+    HttpFixtureServer maps;
+    chat_media::setMapSettingsOverride(chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()});
+    {
+        ChatFixture f;
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        if (road) {
+            // Signed in by SMS code, a chat opened over the page below, a message sent, delivered
+            // and answered; then left and opened again.
+            const backend::User user = f.app->backend->signInWithPhone(QStringLiteral("+905551112233"));
+            f.signIn(user.uid);
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+            ChatScreenState *chat = f.open(QStringLiteral("Mehmet"), QStringLiteral("M"), false);
+            f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Akşam görüşelim"));
+            f.app->ui().pressKey(Qt::Key_Return);
+            f.app->pumpUntil([&] { return chat->messageRecords().first()->text("status") == QLatin1String("sent"); });
+            f.app->clock.advance(1000);
+            f.app->clock.advance(1000);
+            f.app->ui().settle();
+            f.app->ui().grab().save(out + QStringLiteral("-1.png"));
+            f.app->ui().click(QStringLiteral("chatBack"));
+            f.app->ui().waitForPages();
+            ChatScreenState *again = f.open(QStringLiteral("Mehmet"), QStringLiteral("M"), false);
+            f.app->pumpUntil([&] { return again->messageRecords().size() == 1; });
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 800)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            f.app->ui().grab().save(out + QStringLiteral("-2.png"));
+            return 0;
+        }
+        f.signIn();
+        const QString chatId = ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"));
+        auto messages = f.app->backend->console().collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"));
+        auto add = [&](QVariantMap doc, int minutes) {
+            doc.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().addSecs(-60 * minutes));
+            test_support::awaitTask(messages.add(doc));
+        };
+        add({{"text", "Merhaba! <b>kalın değil</b>"}, {"senderId", "Kullanıcı"}, {"type", "text"}}, 50);
+        add({{"text", "📍 Konum paylaşıldı"}, {"senderId", "uid9"}, {"type", "location"}, {"latitude", 41.0082}, {"longitude", 28.9784}}, 40);
+        add({{"text", "🖼️ Galeri"}, {"senderId", "Kullanıcı"}, {"type", "image"}}, 30);
+        add({{"text", "🎥 Video"}, {"senderId", "uid9"}, {"type", "video"}}, 25);
+        add({{"text", "ses"}, {"senderId", "Kullanıcı"}, {"type", "audio"}}, 20);
+        add({{"text", "📄 Dosya"}, {"senderId", "uid9"}, {"type", "file"}}, 15);
+        ChatScreenState *chat = f.open();
+        if (!chat)
+            return 1;
+        f.app->pumpUntil([&] { return chat->messageRecords().size() == 6; });
+        f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Yarın saat üçte görüşelim mi?"));
+        f.app->ui().pressKey(Qt::Key_Return);
+        f.app->pumpUntil([&] { return chat->messageRecords().last()->text("status") == QLatin1String("sent"); });
+        f.app->clock.advance(1000);
+        f.app->clock.advance(1000);
+        f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Bu mesaj yirmi karakterden uzun bir metin"));
+        if (panels) {
+            chat->_toggleEmojiPicker();
+        } else {
+            f.app->clock.advance(1000);
+            chat->startAudioCall();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        f.app->ui().grab().save(out);
+    }
+    chat_media::setMapSettingsOverride(std::nullopt);
+    return 0;
+}

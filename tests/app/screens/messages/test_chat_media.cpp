@@ -1,0 +1,151 @@
+#include <QBuffer>
+#include <QtTest>
+
+#include "chat_fixture.h"
+#include "http_fixture_server.h"
+#include "screens/messages/chat_media.h"
+#include "screens/messages/realistic_map_painter.h"
+
+using test_support::awaitTask;
+
+namespace {
+const QString key = QStringLiteral("AIzaTestKey_0123456789-abcdefghijklmnop");
+
+QStringList &warnings()
+{
+    static QStringList lines;
+    return lines;
+}
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    warnings() << message;
+}
+} // namespace
+
+// The location card's addresses and images, the local pictures and the drawn map.
+class TestChatMedia : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<HttpFixtureServer> maps;
+
+private slots:
+    void init()
+    {
+        maps = std::make_unique<HttpFixtureServer>();
+        chat_media::setMapSettingsOverride(chat_media::MapSettings{maps->baseUrl(), key, QStringLiteral("https://search.test")});
+    }
+    void cleanup()
+    {
+        chat_media::setMapSettingsOverride(std::nullopt);
+        chat_media::setUrlOpenerOverride({});
+        maps.reset();
+    }
+
+    void painterPaintsTheSamePictureTwice()
+    {
+        const QImage first = RealisticMapPainter().render(QSize(320, 220));
+        const QImage second = RealisticMapPainter().render(QSize(320, 220));
+        QCOMPARE(first.constBits() == second.constBits(), false);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(first.constBits()), first.sizeInBytes()),
+                 QByteArray(reinterpret_cast<const char *>(second.constBits()), second.sizeInBytes()));
+        // Something is drawn, and the pond's colour is where the pond is.
+        QCOMPARE(first.pixelColor(int(0.7 * 320), int(0.475 * 220)), QColor(0xB3, 0xD9, 0xFF));
+        QVERIFY(RealisticMapPainter().render(QSize(280, 200)) != first);
+    }
+
+    void coordinatesAndAddresses()
+    {
+        QCOMPARE(chat_media::coordinateText(41.0082), QStringLiteral("41.0082"));
+        QCOMPARE(chat_media::coordinateText(0), QStringLiteral("0.0"));
+        QCOMPARE(chat_media::coordinateText(-90), QStringLiteral("-90.0"));
+        QCOMPARE(chat_media::coordinateText(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
+        QCOMPARE(chat_media::staticMapUrl(41.0082, 28.9784),
+                 maps->baseUrl() + "/maps/api/staticmap?center=41.0082,28.9784&zoom=16&size=320x220&maptype=roadmap"
+                                   "&markers=color:red%7Csize:mid%7C41.0082,28.9784"
+                                   "&style=feature:poi|element:labels|visibility:off"
+                                   "&style=feature:transit|element:labels|visibility:off&key=" + key);
+        QCOMPARE(chat_media::staticMapUrlWithoutKey(41.0082, 28.9784) + "&key=" + key,
+                 chat_media::staticMapUrl(41.0082, 28.9784));
+        QCOMPARE(chat_media::mapSearchUrl(0, 0), QStringLiteral("https://search.test/maps/search/?api=1&query=0.0,0.0"));
+        QVERIFY(!chat_media::staticMapImageSource(1, 2).contains(key));
+        QVERIFY(chat_media::isValidPoint(-90, 180));
+        QVERIFY(!chat_media::isValidPoint(90.0001, 0));
+        QVERIFY(!chat_media::isValidPoint(qQNaN(), 0));
+        QVERIFY(!chat_media::isValidPoint(0, qInf()));
+    }
+
+    void localPicturesAreChecked()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("p.png");
+        QImage(40, 30, QImage::Format_RGB32).save(picture);
+        QCOMPARE(chat_media::readMediaImage(picture, QSize()).size(), QSize(40, 30));
+        QVERIFY(chat_media::readMediaImage(dir.path(), QSize()).isNull());            // a folder
+        QVERIFY(chat_media::readMediaImage(dir.filePath("missing.png"), {}).isNull());
+        QVERIFY(chat_media::readMediaImage(QStringLiteral("p.png"), {}).isNull());      // not absolute
+        QFile big(dir.filePath("big.png"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QFile source(picture);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        big.write(source.readAll());
+        big.resize(chat_media::maxMediaFileBytes + 1);
+        big.close();
+        QVERIFY(chat_media::readMediaImage(big.fileName(), {}).isNull());
+        QVERIFY(chat_media::readMediaImage("/dev/zero", {}).isNull());
+    }
+
+    // An unreachable map service: the drawn map, the tap still works, and the key is in no log line
+    // or warning. A working one: the image.
+    void locationCardFallsBackWithoutShowingTheKey()
+    {
+        warnings().clear();
+        QtMessageHandler previous = qInstallMessageHandler(collect);
+        QList<QUrl> opened;
+        chat_media::setUrlOpenerOverride([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        {
+            ChatFixture f;
+            f.signIn();
+            awaitTask(f.app->backend->console().collection("chats/chat_Kullanıcı_uid9/messages")
+                          .add({{"text", "📍 Konum paylaşıldı"}, {"type", "location"}, {"latitude", 41.0082},
+                                {"longitude", 28.9784}, {"senderId", "uid9"}, {"createdAt", QDateTime::currentDateTime()}}));
+            ChatScreenState *chat = f.open();
+            QVERIFY(chat);
+            const bool fellBack = f.app->pumpUntil([&] { return f.app->ui().find("drawnMap") && f.app->ui().find("drawnMap")->isVisible(); });
+            QVERIFY(fellBack);
+            QCOMPARE(maps->requests().size(), 1);
+            QCOMPARE(maps->requests().first().path, QStringLiteral("/maps/api/staticmap"));
+            QCOMPARE(maps->requests().first().query.queryItemValue("key"), key);
+            QVERIFY(f.log.contains("🗺️ Loading map: " + chat_media::staticMapUrlWithoutKey(41.0082, 28.9784)));
+            QVERIFY(f.log.contains("❌ Map loading error: HTTP 404"));
+            QVERIFY(f.app->ui().click("locationCardTap"));
+            QCOMPARE(opened, QList<QUrl>({QUrl("https://search.test/maps/search/?api=1&query=41.0082,28.9784")}));
+            for (const QString &line : f.log.lines() + warnings())
+                QVERIFY2(!line.contains(key), qPrintable(line));
+
+            // With a service that answers, the picture shows.
+            QImage png(320, 220, QImage::Format_RGB32);
+            png.fill(Qt::darkGreen);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            png.save(&buffer, "PNG");
+            HttpFixtureServer::Response answer;
+            answer.body = bytes;
+            answer.headers.insert("Content-Type", "image/png");
+            maps->respond("/maps/api/staticmap", answer);
+            core::Navigator::instance().pop();
+            ChatScreenState *again = f.open();
+            QVERIFY(again);
+            QVERIFY(f.app->pumpUntil([&] {
+                auto *image = f.app->ui().find("mapImage");
+                return image && image->isVisible();
+            }));
+        }
+        qInstallMessageHandler(previous);
+    }
+};
+
+QTEST_MAIN(TestChatMedia)
+#include "test_chat_media.moc"

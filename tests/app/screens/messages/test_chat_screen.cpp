@@ -1,0 +1,700 @@
+#include <QtTest>
+
+#include "backend_values.h"
+#include "chat_fixture.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "services/webrtc_service.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+QStringList keysOf(const ChatMessagePtr &message) { return message->fields.keys(); }
+QString statusOf(const ChatMessagePtr &message) { return message->text("status"); }
+
+QStringList snackTexts()
+{
+    QStringList texts;
+    for (const core::SnackBar &bar : core::OverlayHost::instance().shownSnackBars())
+        texts << bar.text;
+    for (const core::SnackBar &bar : core::OverlayHost::instance().queuedSnackBars())
+        texts << bar.text;
+    return texts;
+}
+
+const QString partner = QStringLiteral("Kullanıcı");
+const QString chatOfUid9 = QStringLiteral("chat_Kullanıcı_uid9");
+
+} // namespace
+
+// The chat's state on the real backend stand-in and the manual clock: storing, loading, the send
+// road, the input bar, attachments and calls; then the view in an offscreen window.
+class TestChatScreen : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ChatFixture> f;
+
+    // A chat state without a view (the navigator has no view either: pushes are entries only).
+    std::unique_ptr<ChatScreenState> makeChat(const QString &name = partner, bool start = true)
+    {
+        auto chat = std::make_unique<ChatScreenState>();
+        chat->setContactName(name);
+        chat->setContactAvatar(QStringLiteral("K"));
+        chat->setIsOnline(true);
+        if (start)
+            chat->start();
+        return chat;
+    }
+    bool pump(const std::function<bool()> &done) { return f->app->pumpUntil(done); }
+    int soundsPlayed() const { return int(f->log.lines().count(QStringLiteral("Message sound played"))); }
+
+    void addStored(const QString &chatId, QVariantMap document)
+    {
+        awaitTask(f->app->backend->console().collection("chats/" + chatId + "/messages").add(document));
+    }
+
+private slots:
+    void init() { f = std::make_unique<ChatFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // ---- ids
+
+    void chatIds_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("chatId");
+        QTest::newRow("upper case first") << "uid9" << "Kullanıcı" << "chat_Kullanıcı_uid9";
+        QTest::newRow("either order") << "Kullanıcı" << "uid9" << "chat_Kullanıcı_uid9";
+        QTest::newRow("no uid") << "user_1736942400000" << "Ali" << "chat_Ali_user_1736942400000";
+        QTest::newRow("slash escaped") << "uid9" << "a/b" << "chat_a%2Fb_uid9";
+        QTest::newRow("percent escaped") << "uid9" << "50% indirim" << "chat_50%25 indirim_uid9";
+        QTest::newRow("escape of the escape") << "uid9" << "x%2Fy/../z" << "chat_uid9_x%252Fy%2F..%2Fz";
+        QTest::newRow("code-unit order") << "zeynep" << "Çağla" << "chat_zeynep_Çağla";
+    }
+    void chatIds()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, chatId);
+        QCOMPARE(ChatScreenState::_generateChatId(first, second), chatId);
+    }
+
+    void callTargetIsStable()
+    {
+        const QString id = ChatScreenState::callTargetId(partner);
+        QVERIFY(id.startsWith("user_"));
+        QCOMPARE(ChatScreenState::callTargetId(partner), id);
+        QVERIFY(ChatScreenState::callTargetId("Ali") != id);
+    }
+
+    // ---- sending
+
+    void sendRoadStoresExactlyTheDocument()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        QVERIFY(pump([&] { return f->log.contains("✅ Loaded 0 messages from Firebase"); }));
+        chat->setInputText("  Merhaba  ");
+        QVERIFY(chat->hasText());
+        chat->submit("  Merhaba  ");
+
+        QCOMPARE(chat->messageRecords().size(), 1);
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(statusOf(sent), QStringLiteral("sending"));
+        QCOMPARE(keysOf(sent), QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type",
+                                            "status", "timestamp"}));
+        QCOMPARE(sent->text("id"), QString::number(f->app->clock.nowMs()));
+        QCOMPARE(sent->text("text"), QStringLiteral("Merhaba"));
+        QCOMPARE(sent->text("senderId"), QStringLiteral("uid9"));
+        QCOMPARE(sent->text("receiverId"), partner);
+        QCOMPARE(sent->text("time"), ChatScreenState::timeText(f->app->clock.now()));
+        QCOMPARE(sent->text("timestamp"), isoLocalText(f->app->clock.now()));
+        QCOMPARE(chat->messageText(), QString()); // the input is cleared
+        QVERIFY(!chat->hasText());
+
+        QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("sent"); }));
+        QVERIFY(f->log.contains("✅ Message saved to Firebase: " + chatOfUid9));
+        QVERIFY(chat->isTyping());
+        f->app->clock.advance(999);
+        QCOMPARE(statusOf(sent), QStringLiteral("sent"));
+        f->app->clock.advance(1);
+        QCOMPARE(statusOf(sent), QStringLiteral("delivered"));
+
+        const QList<backend::DocumentSnapshot> stored = f->stored(chatOfUid9);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(sent->documentId, stored.first().id());
+        const QVariantMap document = stored.first().data();
+        QCOMPARE(QStringList(document.keys()), QStringList({"createdAt", "isRead", "receiverId", "senderId", "text", "type"}));
+        QCOMPARE(document.value("text").toString(), QStringLiteral("Merhaba"));
+        QCOMPARE(document.value("senderId").toString(), QStringLiteral("uid9"));
+        QCOMPARE(document.value("receiverId").toString(), partner);
+        QCOMPARE(document.value("type").toString(), QStringLiteral("text"));
+        QCOMPARE(document.value("isRead"), QVariant(false));
+        QCOMPARE(document.value("createdAt").metaType(), QMetaType::fromType<backend::Timestamp>());
+        // The parent chat document itself is never written.
+        QVERIFY(!awaitTask(f->app->backend->console().doc("chats/" + chatOfUid9).get()).exists());
+
+        // The reply two seconds after the save.
+        f->app->clock.advance(999);
+        QCOMPARE(chat->messageRecords().size(), 1);
+        f->app->clock.advance(1);
+        QCOMPARE(chat->messageRecords().size(), 2);
+        QVERIFY(!chat->isTyping());
+        const ChatMessagePtr reply = chat->messageRecords().last();
+        QCOMPARE(keysOf(reply), QStringList({"id", "text", "isMe", "time", "isRead", "type", "status"}));
+        QCOMPARE(reply->text("text"), ChatScreenState::replyTexts().at(f->app->clock.now().time().msec() % 5));
+        QCOMPARE(reply->fields.value("isRead"), QVariant(true));
+        QCOMPARE(statusOf(reply), QStringLiteral("delivered"));
+        QCOMPARE(soundsPlayed(), 2);
+        QCOMPARE(f->stored(chatOfUid9).size(), 1); // replies are never stored
+    }
+
+    void replyIndexFollowsTheMilliseconds_data()
+    {
+        QTest::addColumn<int>("millisecond");
+        QTest::addColumn<int>("index");
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("5") << 5 << 0;
+        QTest::newRow("995") << 995 << 0;
+        QTest::newRow("999") << 999 << 4;
+        QTest::newRow("3") << 3 << 3;
+    }
+    void replyIndexFollowsTheMilliseconds()
+    {
+        QFETCH(int, millisecond);
+        QFETCH(int, index);
+        auto chat = makeChat(partner, false);
+        const QDateTime now = f->app->clock.now();
+        f->app->clock.setNow(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), 0, millisecond)).addMSecs(-2000));
+        chat->_simulateTypingAndResponse();
+        f->app->clock.advance(2000);
+        QCOMPARE(chat->messageRecords().last()->text("text"), ChatScreenState::replyTexts().at(index));
+    }
+
+    void blankInputAndCustomTexts()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        chat->setInputText(" \n\t ");
+        QVERIFY(!chat->hasText());
+        chat->submit(" \n\t ");
+        chat->sendTypedText();
+        QCOMPARE(chat->messageRecords().size(), 0);
+
+        // Any type but audio needs a text; audio goes through empty.
+        ChatScreenState::SendOptions image;
+        image.customText = QString();
+        image.messageType = "image";
+        chat->_sendMessage(image);
+        QCOMPARE(chat->messageRecords().size(), 0);
+        ChatScreenState::SendOptions audio;
+        audio.messageType = "audio";
+        audio.audioPath = "/tmp/a.m4a";
+        audio.duration = QStringLiteral("0:07");
+        audio.mediaBytes = QByteArray("abc");
+        chat->_sendMessage(audio);
+        QCOMPARE(chat->messageRecords().size(), 1);
+        QCOMPARE(chat->messageRecords().first()->text("mediaBytes"), QStringLiteral("YWJj"));
+
+        // A quick reply is sent untrimmed and leaves the typed text alone.
+        chat->setInputText("yarım");
+        chat->sendQuickReply(" Tamam ");
+        QCOMPARE(chat->messageRecords().last()->text("text"), QStringLiteral(" Tamam "));
+        QCOMPARE(chat->messageText(), QStringLiteral("yarım"));
+        QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 2; }));
+        QVariantMap audioDocument;
+        for (const auto &doc : f->stored(chatOfUid9))
+            if (doc.data().value("type") == "audio")
+                audioDocument = doc.data();
+        QCOMPARE(QStringList(audioDocument.keys()), QStringList({"audioPath", "createdAt", "duration", "isRead",
+                                                                 "receiverId", "senderId", "text", "type"}));
+    }
+
+    void failedSaveIsMarkedAndStillAnswered()
+    {
+        f->signIn();
+        // A name this long cannot be a path segment: the store refuses the write.
+        const QString longName(1600, QLatin1Char('a'));
+        auto chat = makeChat(longName);
+        chat->sendQuickReply("Selam");
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("failed"); }));
+        QVERIFY(sent->failure.contains("1500 bytes"));
+        QCOMPARE(f->log.startingWith("❌ Failed to save message: ").size(), 1);
+        QVERIFY(sent->documentId.isEmpty());
+        f->app->clock.advance(2000);
+        QCOMPARE(chat->messageRecords().size(), 2);
+        QCOMPARE(statusOf(sent), QStringLiteral("failed"));
+    }
+
+    void closedDuringTheSave()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        chat->sendQuickReply("Görüşürüz");
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        chat.reset(); // the screen is closed while the document is being added
+        QVERIFY(pump([&] { return f->log.contains("✅ Message saved to Firebase: " + chatOfUid9); }));
+        QCOMPARE(statusOf(sent), QStringLiteral("sending"));
+        QVERIFY(!sent->documentId.isEmpty());
+        QCOMPARE(f->stored(chatOfUid9).size(), 1);
+        QCOMPARE(f->app->clock.pendingCount(), 0); // no delivery, no reply
+        f->app->clock.advance(5000);
+        QCOMPARE(soundsPlayed(), 1);
+    }
+
+    void closedBeforeTheReply()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        chat->sendQuickReply("Görüşürüz");
+        QVERIFY(pump([&] { return statusOf(chat->messageRecords().first()) == QLatin1String("sent"); }));
+        chat.reset();
+        f->app->clock.advance(5000);
+        QCOMPARE(soundsPlayed(), 1);
+    }
+
+    void noUidGivesAChatPerMessage()
+    {
+        auto chat = makeChat();
+        chat->sendQuickReply("bir");
+        f->app->clock.advance(1);
+        chat->sendQuickReply("iki");
+        const QString first = chat->messageRecords().at(0)->text("senderId");
+        const QString second = chat->messageRecords().at(1)->text("senderId");
+        QVERIFY(first.startsWith("user_"));
+        QVERIFY(first != second);
+        QVERIFY(pump([&] { return f->log.startingWith("✅ Message saved to Firebase: ").size() == 2; }));
+        // Nothing is loaded without a uid.
+        auto reopened = makeChat();
+        QCoreApplication::processEvents();
+        QCOMPARE(reopened->messageRecords().size(), 0);
+        QVERIFY(f->log.startingWith("✅ Loaded").isEmpty());
+    }
+
+    // ---- loading
+
+    void loadMapsTheDocuments_data()
+    {
+        QTest::addColumn<QVariantMap>("document");
+        QTest::addColumn<QVariantMap>("expected"); // selected keys of the record; "-" = absent
+        const QVariant none = QVariant::fromValue(nullptr);
+        const QVariant absent = QStringLiteral("-");
+        const QDateTime stamp(QDate(2025, 1, 15), QTime(9, 5));
+        QTest::newRow("own full") << QVariantMap{{"text", "hey"}, {"senderId", "uid9"}, {"receiverId", "Ali"},
+                                                 {"type", "text"}, {"isRead", true},
+                                                 {"createdAt", QVariant::fromValue(backend::Timestamp::fromDateTime(stamp))}}
+                                  << QVariantMap{{"text", "hey"}, {"isMe", true}, {"time", "9:05"}, {"isRead", true},
+                                                 {"status", "delivered"}, {"senderId", "uid9"}};
+        QTest::newRow("null createdAt: now") << QVariantMap{{"text", "x"}, {"createdAt", none}}
+                                             << QVariantMap{{"time", "12:00"}};
+        QTest::newRow("no senderId: the partner's") << QVariantMap{{"text", "x"}}
+                                                    << QVariantMap{{"isMe", false}, {"senderId", none}, {"receiverId", none}};
+        QTest::newRow("no type: text, no text: empty") << QVariantMap{{"senderId", "uid9"}}
+                                                       << QVariantMap{{"type", "text"}, {"text", ""}, {"isRead", false}};
+        QTest::newRow("wrong-typed fields fall back") << QVariantMap{{"text", 5}, {"type", 7}, {"isRead", "yes"}}
+                                                      << QVariantMap{{"type", "text"}, {"text", ""}, {"isRead", false}};
+        QTest::newRow("location") << QVariantMap{{"type", "location"}, {"latitude", 41.0082}, {"longitude", 28.9784}}
+                                  << QVariantMap{{"latitude", 41.0082}, {"longitude", 28.9784}, {"type", "location"}};
+        QTest::newRow("whole-number coordinates") << QVariantMap{{"latitude", qint64(0)}, {"longitude", qint64(0)}}
+                                                  << QVariantMap{{"latitude", 0.0}, {"longitude", 0.0}};
+        QTest::newRow("latitude out of range") << QVariantMap{{"latitude", 91.0}, {"longitude", 28.0}}
+                                               << QVariantMap{{"latitude", absent}, {"longitude", absent}};
+        QTest::newRow("longitude out of range") << QVariantMap{{"latitude", 41.0}, {"longitude", -180.5}}
+                                                << QVariantMap{{"latitude", absent}, {"longitude", absent}};
+        QTest::newRow("coordinate as text") << QVariantMap{{"latitude", "41"}, {"longitude", 28.0}}
+                                            << QVariantMap{{"latitude", absent}, {"longitude", absent}};
+        QTest::newRow("one coordinate") << QVariantMap{{"latitude", 41.0}}
+                                        << QVariantMap{{"latitude", absent}, {"longitude", absent}};
+        QTest::newRow("media and audio") << QVariantMap{{"mediaPath", "/tmp/p.jpg"}, {"audioPath", none}, {"duration", 15}}
+                                         << QVariantMap{{"mediaPath", "/tmp/p.jpg"}, {"audioPath", absent}, {"duration", 15}};
+    }
+    void loadMapsTheDocuments()
+    {
+        QFETCH(QVariantMap, document);
+        QFETCH(QVariantMap, expected);
+        const QDateTime now(QDate(2025, 1, 15), QTime(12, 0));
+        const ChatMessagePtr message = ChatScreenState::messageFromDocument("doc1", document, QString("uid9"), now);
+        QCOMPARE(message->text("id"), QStringLiteral("doc1"));
+        QCOMPARE(message->documentId, QStringLiteral("doc1"));
+        QVERIFY(!message->fields.contains("timestamp"));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            if (it.value() == QVariant(QStringLiteral("-")))
+                QVERIFY2(!message->fields.contains(it.key()), qPrintable(it.key()));
+            else
+                QCOMPARE(message->fields.value(it.key()), it.value());
+        }
+    }
+
+    void wrongTypedCreatedAtFailsTheLoad()
+    {
+        QVERIFY_THROWS_EXCEPTION(Failure, ChatScreenState::messageFromDocument("d", {{"createdAt", "2025-01-15"}}, QString("u"),
+                                                                               QDateTime::currentDateTime()));
+        f->signIn();
+        auto chat = makeChat(partner, false);
+        chat->sendQuickReply("önce");
+        addStored(chatOfUid9, {{"text", "bozuk"}, {"createdAt", 12345}});
+        chat->start();
+        QVERIFY(pump([&] { return !f->log.startingWith("❌ Failed to load messages: ").isEmpty(); }));
+        QCOMPARE(chat->messageRecords().size(), 1); // kept as it was
+    }
+
+    void loadKeepsWhatWasSentMeanwhile()
+    {
+        f->signIn();
+        addStored(chatOfUid9, {{"text", "eski"}, {"senderId", partner}, {"createdAt", QDateTime::currentDateTime().addDays(-1)}});
+        // The send is queued behind the query: the query does not see it.
+        auto chat = makeChat();
+        chat->sendQuickReply("yeni");
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return f->log.contains("✅ Loaded 1 messages from Firebase") && statusOf(sent) == QLatin1String("sent"); }));
+        QCOMPARE(chat->messageRecords().size(), 2);
+        QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("eski"));
+        QCOMPARE(chat->messageRecords().at(1).get(), sent.get());
+        f->app->clock.advance(2000);
+        QCOMPARE(chat->messageRecords().size(), 3);
+
+        // Sent before the query ran: it comes back once, as the stored message.
+        auto second = makeChat(partner, false);
+        second->sendQuickReply("ikinci");
+        QVERIFY(pump([&] { return !second->messageRecords().first()->documentId.isEmpty(); }));
+        second->start();
+        QVERIFY(pump([&] { return f->log.contains("✅ Loaded 3 messages from Firebase"); }));
+        QStringList texts;
+        for (const ChatMessagePtr &m : second->messageRecords())
+            texts << m->text("text") + "/" + statusOf(m);
+        QCOMPARE(texts, QStringList({"eski/delivered", "yeni/delivered", "ikinci/delivered"}));
+    }
+
+    // ---- input bar
+
+    void previewThreshold()
+    {
+        auto chat = makeChat(partner, false);
+        const QString twenty(20, QLatin1Char('a'));
+        chat->setInputText(twenty);
+        QVERIFY(!chat->showTextPreview());
+        chat->setInputText("   " + twenty + "  ");
+        QVERIFY(!chat->showTextPreview()); // spaces are not counted
+        chat->setInputText(twenty + "b");
+        QVERIFY(chat->showTextPreview());
+        QCOMPARE(chat->previewText(), twenty + "b");
+        chat->setInputText(twenty);
+        QVERIFY(!chat->showTextPreview());
+        QVERIFY(chat->hasText());
+        chat->setInputText("   ");
+        QVERIFY(!chat->hasText());
+    }
+
+    void emojiGoesToTheEnd()
+    {
+        auto chat = makeChat(partner, false);
+        QSignalSpy replaced(chat.get(), &ChatScreenState::inputTextReplaced);
+        chat->setInputText("ab cd", 2);
+        chat->insertEmoji(ChatScreenState::emojis().at(39));
+        QCOMPARE(chat->messageText(), QString::fromUtf8("ab cd\u2639\uFE0F"));
+        QCOMPARE(chat->cursorPosition(), 7);
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(replaced.first().at(1).toInt(), 7);
+        QCOMPARE(ChatScreenState::emojis().size(), 64);
+        QCOMPARE(ChatScreenState::quickReplies().size(), 12);
+    }
+
+    void emojiGridAndFocus()
+    {
+        auto chat = makeChat(partner, false);
+        QSignalSpy focus(chat.get(), &ChatScreenState::inputFocusRequested);
+        chat->_toggleEmojiPicker();
+        QVERIFY(chat->showEmojiGrid());
+        QCOMPARE(focus.takeFirst().first().toBool(), false);
+        chat->setInputFocused(true); // tapping into the input closes the grid
+        QVERIFY(!chat->showEmojiGrid());
+        chat->setInputFocused(false);
+        QVERIFY(!chat->showEmojiGrid());
+        chat->_toggleEmojiPicker();
+        chat->_toggleEmojiPicker();
+        QCOMPARE(focus.last().first().toBool(), true);
+    }
+
+    void inputBarHeightMoreThanOnePixel()
+    {
+        auto chat = makeChat(partner, false);
+        chat->measureInputBar(73.0);
+        QCOMPARE(chat->inputBarHeight(), 72.0);
+        chat->measureInputBar(73.5);
+        QCOMPARE(chat->inputBarHeight(), 73.5);
+    }
+
+    void recordingNotice()
+    {
+        auto chat = makeChat(partner, false);
+        chat->_startRecording();
+        chat->_startRecording();
+        QCOMPARE(snackTexts(), QStringList(2, "Ses kayıt özelliği geçici olarak devre dışı"));
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().first().durationMs, 4000);
+    }
+
+    // ---- camera, location and attachments
+
+    void cameraResultsBecomeMessages_data()
+    {
+        QTest::addColumn<bool>("videoRoad");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("photo") << false << "image" << "📷 Fotoğraf" << "image";
+        QTest::newRow("video") << false << "video" << "🎥 Video" << "video";
+        QTest::newRow("photo on the video road") << true << "image" << "🎥 Video" << "video";
+    }
+    void cameraResultsBecomeMessages()
+    {
+        QFETCH(bool, videoRoad);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        f->signIn();
+        auto chat = makeChat();
+        core::Navigator &navigator = core::Navigator::instance();
+        navigator.push(core::Screen::type("ChatScreen"));
+        chat->_toggleCameraQuickAccess();
+        videoRoad ? chat->_quickCameraVideo() : chat->_quickCameraPhoto();
+        QVERIFY(!chat->showCameraQuickAccess());
+        QCOMPARE(navigator.top()->screen.typeName, QStringLiteral("CameraScreen"));
+        navigator.pop(QVariantMap{{"path", "/tmp/capture.jpg"}, {"type", kind}});
+        QCOMPARE(chat->messageRecords().size(), 1);
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(sent->text("text"), text);
+        QCOMPARE(sent->text("type"), type);
+        QCOMPARE(sent->text("mediaPath"), QStringLiteral("/tmp/capture.jpg"));
+        QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
+        QCOMPARE(f->stored(chatOfUid9).first().data().value("mediaPath").toString(), QStringLiteral("/tmp/capture.jpg"));
+    }
+
+    void leavingWithoutChoiceSendsNothing()
+    {
+        auto chat = makeChat();
+        core::Navigator &navigator = core::Navigator::instance();
+        navigator.push(core::Screen::type("ChatScreen"));
+        chat->runAttachmentOption("camera");
+        navigator.pop();
+        chat->runAttachmentOption("location");
+        QCOMPARE(navigator.top()->screen.typeName, QStringLiteral("LocationPickerScreen"));
+        navigator.pop();
+        QCOMPARE(chat->messageRecords().size(), 0);
+        QCOMPARE(navigator.depth(), 1);
+    }
+
+    void locationChoiceIsSent()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        core::Navigator &navigator = core::Navigator::instance();
+        navigator.push(core::Screen::type("ChatScreen"));
+        chat->runAttachmentOption("location");
+        navigator.pop(QVariantMap{{"latitude", 41.0082}, {"longitude", 28.9784}});
+        QCOMPARE(navigator.depth(), 1); // the chat stays open
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(sent->text("text"), QStringLiteral("📍 Konum paylaşıldı"));
+        QCOMPARE(sent->fields.value("latitude").toDouble(), 41.0082);
+        QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
+        // Reopened, it is a location message with both values.
+        auto reopened = makeChat();
+        QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
+        QCOMPARE(reopened->messageRecords().first()->fields.value("longitude").toDouble(), 28.9784);
+        QCOMPARE(reopened->messageRecords().first()->text("type"), QStringLiteral("location"));
+    }
+
+    void attachmentOptionsWithoutMedia_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("gallery") << "gallery" << QString::fromUtf8("\U0001F5BC\uFE0F Galeri") << "image";
+        QTest::newRow("file") << "file" << "📄 Dosya" << "file";
+        QTest::newRow("contact") << "contact" << "👤 Kişi bilgisi" << "contact";
+        QTest::newRow("poll") << "poll" << "📊 Anket oluşturuldu" << "poll";
+    }
+    void attachmentOptionsWithoutMedia()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        auto chat = makeChat(partner, false);
+        chat->runAttachmentOption(option);
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(sent->text("text"), text);
+        QCOMPARE(sent->text("type"), type);
+        QVERIFY(!sent->fields.contains("mediaPath"));
+    }
+
+    // ---- calls
+
+    void callStartsOnceAndIsRefusedWhileRunning()
+    {
+        auto chat = makeChat();
+        core::Navigator &navigator = core::Navigator::instance();
+        navigator.push(core::Screen::type("ChatScreen"));
+        QSignalSpy changes(chat.get(), &ChatScreenState::callChanged);
+        chat->startVideoCall();
+        QVERIFY(pump([&] { return WebRTCService::instance().callState() == CallState::outgoing; }));
+        QVERIFY(chat->showCallIndicator());
+        QCOMPARE(chat->indicatorTitle(), partner);
+        QCOMPARE(chat->indicatorSubtitle(), QStringLiteral("Aranıyor..."));
+        QCOMPARE(chat->indicatorIcon(), QStringLiteral("videocam"));
+        chat->startAudioCall(); // a second press while the first call runs
+        QVERIFY(pump([&] { return snackTexts().contains("Sesli arama başlatılamadı"); }));
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().background, core::Theme::red());
+        QVERIFY(pump([&] {
+            f->app->clock.advance(100);
+            return navigator.depth() == 2;
+        }));
+        QVERIFY(pump([&] {
+            f->app->clock.advance(100);
+            return WebRTCService::instance().callState() == CallState::connected;
+        }));
+        QCOMPARE(navigator.depth(), 2);
+        QCOMPARE(navigator.top()->screen.typeName, QStringLiteral("VideoCallScreen"));
+        QCOMPARE(navigator.top()->screen.properties,
+                 QVariantMap({{"contactName", partner}, {"contactAvatar", "K"}, {"isOutgoing", true}}));
+        QVERIFY(changes.size() > 0);
+        QCOMPARE(chat->indicatorSubtitle(), WebRTCService::instance().getFormattedDuration());
+
+        // The pill opens the call's screen again.
+        chat->openCallScreen();
+        QCOMPARE(navigator.depth(), 3);
+        QCOMPARE(navigator.top()->screen.properties,
+                 QVariantMap({{"contactName", partner}, {"contactAvatar", "K"}, {"isOutgoing", false}}));
+        awaitTask(WebRTCService::instance().endCall());
+        QVERIFY(!chat->showCallIndicator());
+    }
+
+    // ---- menu
+
+    void clearChatEmptiesOnlyTheList()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        chat->sendQuickReply("kalıcı");
+        QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
+        chat->onMenuSelected("clear_chat");
+        QCOMPARE(core::OverlayHost::instance().overlays().size(), 1);
+        core::OverlayHost::instance().close(true);
+        QCOMPARE(chat->messageRecords().size(), 0);
+        QCOMPARE(snackTexts().last(), QStringLiteral("Sohbet temizlendi"));
+        QCOMPARE(f->stored(chatOfUid9).size(), 1);
+        for (const char *entry : {"media", "mute", "mute", "wallpaper"})
+            chat->onMenuSelected(entry);
+        QCOMPARE(snackTexts().mid(1), QStringList({"Medya galerisi açılıyor...", "Bildirimler kapatıldı",
+                                                   "Bildirimler kapatıldı", "Duvar kağıdı değiştiriliyor..."}));
+    }
+
+    // ---- the view
+
+    void viewSendsOnEnterAndShowsDelivery()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.findText("Teşekkürler"));
+        QVERIFY(ui.find("micButton"));
+        QVERIFY(ui.find("cameraToggle")->isVisible());
+
+        // Blanks: Enter sends nothing.
+        QVERIFY(ui.typeText("messageInput", "   "));
+        ui.pressKey(Qt::Key_Return);
+        QCOMPARE(chat->messageRecords().size(), 0);
+        QVERIFY(ui.find("micButton"));
+
+        // Shift+Enter is a new line; Enter sends the whole text.
+        auto *input = ui.find("messageInput");
+        input->setProperty("text", "");
+        QVERIFY(ui.typeText("messageInput", "Merhaba"));
+        QVERIFY(!ui.find("cameraToggle")->isVisible());
+        QVERIFY(ui.find("sendButton"));
+        ui.pressKey(Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(ui.typeText("messageInput", "dünya"));
+        ui.pressKey(Qt::Key_Return);
+        QCOMPARE(chat->messageRecords().size(), 1);
+        QCOMPARE(chat->messageRecords().first()->text("text"), QStringLiteral("Merhaba\ndünya"));
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(ui.waitForText("yazıyor..."));
+        QVERIFY(pump([&] { return statusOf(chat->messageRecords().first()) == QLatin1String("sent"); }));
+        f->app->clock.advance(1000);
+        QCOMPARE(ui.find("bubble_" + chat->messageRecords().first()->text("id"))
+                     ->findChild<QQuickItem *>("statusMark")->property("name").toString(),
+                 QStringLiteral("done_all"));
+        f->app->clock.advance(1000);
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QCOMPARE(chat->messageRecords().size(), 2);
+        QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
+    }
+
+    // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
+    // answered, leaves, comes back and finds the message again.
+    void phoneSignedInPersonFindsTheChatAgain()
+    {
+        const backend::User user = f->app->backend->signInWithPhone("+905551112233");
+        f->signIn(user.uid);
+        const QString chatId = ChatScreenState::_generateChatId(user.uid, "Mehmet");
+        QmlViewFixture &ui = f->app->ui();
+        core::Navigator::instance().push(core::Screen::type("MarketplaceScreen")); // the page below
+        ChatScreenState *chat = f->open("Mehmet", "M", false);
+        QVERIFY(chat);
+        QVERIFY(ui.waitForText("son görülme 2 saat önce"));
+        QVERIFY(ui.typeText("messageInput", "Akşam görüşelim"));
+        ui.pressKey(Qt::Key_Enter);
+        QVERIFY(ui.waitForText("Akşam görüşelim"));
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("sent"); }));
+        f->app->clock.advance(1000);
+        QCOMPARE(statusOf(sent), QStringLiteral("delivered"));
+        f->app->clock.advance(1000);
+        QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
+        QCOMPARE(f->stored(chatId).size(), 1);
+
+        QVERIFY(ui.click("chatBack"));
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        ChatScreenState *reopened = f->open("Mehmet", "M", false);
+        QVERIFY(reopened && reopened != chat);
+        QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
+        QVERIFY(ui.waitForText("Akşam görüşelim"));
+        QCOMPARE(reopened->messageRecords().first()->documentId, sent->documentId);
+        QCOMPARE(statusOf(reopened->messageRecords().first()), QStringLiteral("delivered"));
+    }
+
+    void viewEmojiLandsAtTheEnd()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.typeText("messageInput", "abcd"));
+        auto *input = ui.find("messageInput");
+        input->setProperty("cursorPosition", 1);
+        QVERIFY(ui.click("emojiButton"));
+        QVERIFY(chat->showEmojiGrid());
+        QTRY_COMPARE(ui.find("emojiGrid")->height(), 250.0);
+        QVERIFY(ui.click("emoji_0"));
+        QCOMPARE(chat->messageText(), QStringLiteral("abcd😀"));
+        QCOMPARE(input->property("text").toString(), QStringLiteral("abcd😀"));
+        QCOMPARE(input->property("cursorPosition").toInt(), 6);
+        QVERIFY(chat->showEmojiGrid());
+    }
+
+    void viewShowsOutsideTextsPlainly()
+    {
+        ChatScreenState *chat = f->open("<i>Ad</i>", "<u>A</u>");
+        QVERIFY(chat);
+        QVERIFY(f->app->ui().waitForText("<i>Ad</i>"));
+        QVERIFY(f->app->ui().findText("<u>A</u>"));
+        chat->sendQuickReply("<b>kalın</b>");
+        QVERIFY(f->app->ui().waitForText("<b>kalın</b>"));
+    }
+};
+
+QTEST_MAIN(TestChatScreen)
+#include "test_chat_screen.moc"
