@@ -6,15 +6,22 @@
 #include "core/theme.h"
 #include "qml_view_fixture.h"
 
-// With TOLVIX_SCREENSHOT_DIR set (a person checking the look under Xvfb), saves the window as
-// <name>-<light|dark>.png there.
+// With TOLVIX_SCREENSHOT_DIR set (a person checking the look under Xvfb), saves the window in the
+// light and in the dark theme as <name>-light.png and <name>-dark.png there.
 inline void saveScreenshot(QmlViewFixture &view, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    view.settle();
     QDir().mkpath(folder);
-    const QString theme = core::Theme::instance().dark() ? QStringLiteral("dark") : QStringLiteral("light");
-    view.grab().save(QDir(folder).filePath(name + QLatin1Char('-') + theme + QStringLiteral(".png")));
+    core::Theme &theme = core::Theme::instance();
+    const core::Theme::Mode before = theme.mode();
+    for (const auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+        theme.setMode(mode);
+        view.settle();
+        const QString suffix = mode == core::Theme::Mode::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        view.grab().save(QDir(folder).filePath(name + suffix));
+    }
+    theme.setMode(before);
+    view.settle();
 }
