@@ -68,8 +68,8 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
-                    Label { text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
+                    Label { Layout.fillWidth: true; text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
                 }
                 MaterialIcon { name: "arrow_forward_ios"; size: 18; color: Theme.grey }
             }
@@ -143,8 +143,8 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { text: modelData.name; font.pixelSize: 15; color: Theme.onSurface }
-                            Label { text: modelData.address; font.pixelSize: 12; color: Theme.grey }
+                            Label { Layout.fillWidth: true; text: modelData.name; font.pixelSize: 15; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: modelData.address; font.pixelSize: 12; color: Theme.grey }
                         }
                     }
                     onClicked: pickerState.selectNearbyPlace(index)
@@ -169,9 +169,10 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
+                        Label { Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
                         Label {
                             objectName: "selectedLocationText"
+                            Layout.fillWidth: true
                             text: pickerState.selectedLocationText
                             font.pixelSize: 15
                             font.bold: true
