@@ -8,9 +8,12 @@
 #include "ini_preferences.h"
 #include "microphone_permission.h"
 #include "phone_verification.h"
+#include "positioning.h"
 #include "qr_image.h"
+#include "qt_camera_capture.h"
 #include "qt_audio_playback.h"
 #include "registry.h"
+#include "test_camera_capture.h"
 
 namespace {
 
@@ -41,6 +44,23 @@ void webRtc()
 {
     // Calls and voice channels: the machine's microphone, cameras and display.
     platform::provide<media::CaptureSources>([] { return std::make_unique<media::DeviceCaptureSources>(); });
+    // Photos and videos from the chat: the machine's cameras, or TOLVIX_TEST_CAMERAS test cameras
+    // (test patterns) on a machine without one.
+    platform::provide<platform::CameraCapture>([]() -> std::unique_ptr<platform::CameraCapture> {
+        bool counted = false;
+        const int testCameras = qEnvironmentVariableIntValue("TOLVIX_TEST_CAMERAS", &counted);
+        if (counted && testCameras >= 0)
+        {
+            platform::TestCameraOptions options;
+            options.cameraCount = testCameras;
+            return std::make_unique<platform::TestCameraCapture>(options);
+        }
+        return std::make_unique<platform::QtCameraCapture>();
+    });
+    // The location picker: GeoClue, or the NMEA source of TOLVIX_NMEA_SOURCE.
+    platform::provide<platform::Positioning>([]() -> std::unique_ptr<platform::Positioning> {
+        return platform::QtPositionSource::fromEnvironment();
+    });
     platform::provide<media::MicrophonePermission>([] { return std::make_unique<media::LinuxMicrophonePermission>(); });
 }
 

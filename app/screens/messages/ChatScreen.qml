@@ -155,41 +155,48 @@ Rectangle {
                 id: menuButton
                 objectName: "chatMenuButton"
                 contentItem: MaterialIcon { name: "more_vert"; color: Theme.onPrimary }
-                onClicked: chatMenu.popup(menuButton, 0, menuButton.height)
+                onClicked: {
+                    chatMenuLoader.active = true
+                    chatMenuLoader.item.popup(menuButton, 0, menuButton.height)
+                }
             }
         }
     }
 
-    Menu {
-        id: chatMenu
-        objectName: "chatMenu"
-        Repeater {
-            model: [
-                { value: "view_contact", icon: "person", label: "Kişi bilgisi" },
-                { value: "media", icon: "photo_library", label: "Medya, bağlantılar ve dökümanlar" },
-                { value: "search", icon: "search", label: "Ara" },
-                { value: "mute", icon: "notifications_off", label: "Sessiz" },
-                { value: "wallpaper", icon: "wallpaper", label: "Duvar kağıdı" },
-                { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
-            ]
-            MenuItem {
-                required property var modelData
-                objectName: "menu_" + modelData.value
-                implicitWidth: 320
-                contentItem: RowLayout {
-                    spacing: 12
-                    MaterialIcon {
-                        name: modelData.icon
-                        size: 20
-                        color: modelData.red ? Theme.red : Theme.onSurface
+    // Built when first opened: most chats never open their menu.
+    Loader {
+        id: chatMenuLoader
+        active: false
+        sourceComponent: Menu {
+            objectName: "chatMenu"
+            Repeater {
+                model: [
+                    { value: "view_contact", icon: "person", label: "Kişi bilgisi" },
+                    { value: "media", icon: "photo_library", label: "Medya, bağlantılar ve dökümanlar" },
+                    { value: "search", icon: "search", label: "Ara" },
+                    { value: "mute", icon: "notifications_off", label: "Sessiz" },
+                    { value: "wallpaper", icon: "wallpaper", label: "Duvar kağıdı" },
+                    { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
+                ]
+                MenuItem {
+                    required property var modelData
+                    objectName: "menu_" + modelData.value
+                    implicitWidth: 320
+                    contentItem: RowLayout {
+                        spacing: 12
+                        MaterialIcon {
+                            name: modelData.icon
+                            size: 20
+                            color: modelData.red ? Theme.red : Theme.onSurface
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.label
+                            color: modelData.red ? Theme.red : Theme.onSurface
+                        }
                     }
-                    Label {
-                        Layout.fillWidth: true
-                        text: modelData.label
-                        color: modelData.red ? Theme.red : Theme.onSurface
-                    }
+                    onTriggered: chat.onMenuSelected(modelData.value)
                 }
-                onTriggered: chat.onMenuSelected(modelData.value)
             }
         }
     }
@@ -261,32 +268,35 @@ Rectangle {
             }
         }
 
-        GridView {
-            id: emojiGrid
+        Loader {
             objectName: "emojiGrid"
-            visible: chat.showEmojiGrid
+            active: chat.showEmojiGrid
+            visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 250 : 0
-            clip: true
-            cellWidth: width / 8
-            cellHeight: Math.min(cellWidth, 250 / 4)
-            model: chat.emojis
-            delegate: Item {
-                required property string modelData
-                required property int index
-                objectName: "emoji_" + index
-                width: emojiGrid.cellWidth
-                height: emojiGrid.cellHeight
-                Text {
-                    anchors.centerIn: parent
-                    text: modelData
-                    textFormat: Text.PlainText
-                    font.family: "Noto Color Emoji"
-                    font.pixelSize: Math.min(parent.height * 0.55, 30)
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: chat.insertEmoji(modelData)
+            Layout.preferredHeight: active ? 250 : 0
+            sourceComponent: GridView {
+                id: emojiGrid
+                clip: true
+                cellWidth: width / 8
+                cellHeight: Math.min(cellWidth, 250 / 4)
+                model: chat.emojis
+                delegate: Item {
+                    required property string modelData
+                    required property int index
+                    objectName: "emoji_" + index
+                    width: emojiGrid.cellWidth
+                    height: emojiGrid.cellHeight
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData
+                        textFormat: Text.PlainText
+                        font.family: "Noto Color Emoji"
+                        font.pixelSize: Math.min(parent.height * 0.55, 30)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: chat.insertEmoji(modelData)
+                    }
                 }
             }
         }

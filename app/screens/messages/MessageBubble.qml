@@ -125,9 +125,16 @@ Item {
                         color: row.status === "read" ? Theme.blue
                             : row.status === "failed" ? Theme.red
                             : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
-                        HoverHandler { id: markHover }
-                        ToolTip.visible: row.status === "failed" && markHover.hovered
-                        ToolTip.text: "Gönderilemedi: " + row.failure
+                        // Only a failed message gets the hover and the tooltip with the failure.
+                        Loader {
+                            active: row.status === "failed"
+                            anchors.fill: parent
+                            sourceComponent: Item {
+                                HoverHandler { id: markHover }
+                                ToolTip.visible: markHover.hovered
+                                ToolTip.text: "Gönderilemedi: " + row.failure
+                            }
+                        }
                     }
                 }
             }

@@ -14,11 +14,37 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const bool dark = qstrcmp(argv[2], "dark") == 0;
     const bool panels = argc > 3 && qstrcmp(argv[3], "panels") == 0;
+    const bool road = argc > 3 && qstrcmp(argv[3], "road") == 0;
     HttpFixtureServer maps;
     chat_media::setMapSettingsOverride(chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()});
     {
         ChatFixture f;
         core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        if (road) {
+            // Signed in by SMS code, a chat opened over the page below, a message sent, delivered
+            // and answered; then left and opened again.
+            const backend::User user = f.app->backend->signInWithPhone(QStringLiteral("+905551112233"));
+            f.signIn(user.uid);
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+            ChatScreenState *chat = f.open(QStringLiteral("Mehmet"), QStringLiteral("M"), false);
+            f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Akşam görüşelim"));
+            f.app->ui().pressKey(Qt::Key_Return);
+            f.app->pumpUntil([&] { return chat->messageRecords().first()->text("status") == QLatin1String("sent"); });
+            f.app->clock.advance(1000);
+            f.app->clock.advance(1000);
+            f.app->ui().settle();
+            f.app->ui().grab().save(out + QStringLiteral("-1.png"));
+            f.app->ui().click(QStringLiteral("chatBack"));
+            f.app->ui().waitForPages();
+            ChatScreenState *again = f.open(QStringLiteral("Mehmet"), QStringLiteral("M"), false);
+            f.app->pumpUntil([&] { return again->messageRecords().size() == 1; });
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 800)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            f.app->ui().grab().save(out + QStringLiteral("-2.png"));
+            return 0;
+        }
         f.signIn();
         const QString chatId = ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"));
         auto messages = f.app->backend->console().collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"));

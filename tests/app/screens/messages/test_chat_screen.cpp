@@ -634,6 +634,40 @@ private slots:
         QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
     }
 
+    // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
+    // answered, leaves, comes back and finds the message again.
+    void phoneSignedInPersonFindsTheChatAgain()
+    {
+        const backend::User user = f->app->backend->signInWithPhone("+905551112233");
+        f->signIn(user.uid);
+        const QString chatId = ChatScreenState::_generateChatId(user.uid, "Mehmet");
+        QmlViewFixture &ui = f->app->ui();
+        core::Navigator::instance().push(core::Screen::type("MarketplaceScreen")); // the page below
+        ChatScreenState *chat = f->open("Mehmet", "M", false);
+        QVERIFY(chat);
+        QVERIFY(ui.waitForText("son görülme 2 saat önce"));
+        QVERIFY(ui.typeText("messageInput", "Akşam görüşelim"));
+        ui.pressKey(Qt::Key_Enter);
+        QVERIFY(ui.waitForText("Akşam görüşelim"));
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("sent"); }));
+        f->app->clock.advance(1000);
+        QCOMPARE(statusOf(sent), QStringLiteral("delivered"));
+        f->app->clock.advance(1000);
+        QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
+        QCOMPARE(f->stored(chatId).size(), 1);
+
+        QVERIFY(ui.click("chatBack"));
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        ChatScreenState *reopened = f->open("Mehmet", "M", false);
+        QVERIFY(reopened && reopened != chat);
+        QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
+        QVERIFY(ui.waitForText("Akşam görüşelim"));
+        QCOMPARE(reopened->messageRecords().first()->documentId, sent->documentId);
+        QCOMPARE(statusOf(reopened->messageRecords().first()), QStringLiteral("delivered"));
+    }
+
     void viewEmojiLandsAtTheEnd()
     {
         ChatScreenState *chat = f->open();

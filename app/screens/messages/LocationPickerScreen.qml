@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// The location picker: the current-location card, the map area, the nearby places and the
+// selected point with "Gönder". The state object does the work.
+Rectangle {
+    id: screen
+    objectName: "locationPickerScreen"
+    color: Theme.surface
+
+    LocationPickerScreenState { id: pickerState; objectName: "pickerState" }
+    Component.onCompleted: pickerState.start()
+
+    AppBar {
+        id: appBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: "Konum Paylaş"
+        backgroundColor: Theme.primary
+        foregroundColor: Theme.onPrimary
+        ToolButton {
+            objectName: "searchButton"
+            contentItem: MaterialIcon { name: "search"; color: Theme.onPrimary }
+            onClicked: pickerState.search()
+        }
+    }
+
+    ProgressIndicator {
+        objectName: "loadingIndicator"
+        anchors.centerIn: parent
+        visible: pickerState.isLoading
+    }
+
+    ColumnLayout {
+        objectName: "pickerBody"
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        spacing: 12
+        visible: !pickerState.isLoading
+
+        // 1. Current-location card
+        ItemDelegate {
+            objectName: "currentLocationCard"
+            Layout.fillWidth: true
+            implicitHeight: 72
+            padding: 12
+            background: Rectangle {
+                radius: 12
+                color: Theme.surfaceVariant
+                border.width: 1
+                border.color: Theme.outlineVariant
+            }
+            contentItem: RowLayout {
+                spacing: 12
+                Rectangle {
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    radius: 10
+                    color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
+                    MaterialIcon { anchors.centerIn: parent; name: "my_location"; color: Theme.green }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label { Layout.fillWidth: true; text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
+                }
+                MaterialIcon { name: "arrow_forward_ios"; size: 18; color: Theme.grey }
+            }
+            onClicked: pickerState.shareCurrentLocation()
+        }
+
+        // 2. The map. This build has no interactive map: the component shows its notice.
+        Rectangle {
+            objectName: "mapArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 12
+            color: Theme.dark ? "#2A2A2A" : "#F5F5F5"
+            border.width: 1
+            border.color: Theme.dark ? "#555555" : "#E0E0E0"
+            clip: true
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: parent.width - 32
+                spacing: 8
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "map"; size: 40; color: Theme.grey }
+                Label {
+                    objectName: "mapNotice"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Etkileşimli harita bu platformda desteklenmiyor"
+                    color: Theme.grey
+                }
+            }
+        }
+
+        // 3. Nearby places
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                text: "Yakınlardaki yerler"
+                font.pixelSize: 16
+                font.bold: true
+                color: Theme.onSurface
+            }
+            ListView {
+                objectName: "nearbyPlaces"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 200 - 32)
+                clip: true
+                spacing: 6
+                model: pickerState.nearbyPlaces
+                ScrollBar.vertical: ScrollBar {}
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    objectName: "nearbyPlace" + index
+                    width: ListView.view.width
+                    implicitHeight: 60
+                    padding: 8
+                    background: Rectangle {
+                        radius: 10
+                        color: Theme.surfaceVariant
+                    }
+                    contentItem: RowLayout {
+                        spacing: 12
+                        Rectangle {
+                            implicitWidth: 40
+                            implicitHeight: 40
+                            radius: 10
+                            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
+                            MaterialIcon { anchors.centerIn: parent; name: modelData.icon; color: Theme.blue }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label { Layout.fillWidth: true; text: modelData.name; font.pixelSize: 15; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: modelData.address; font.pixelSize: 12; color: Theme.grey }
+                        }
+                    }
+                    onClicked: pickerState.selectNearbyPlace(index)
+                }
+            }
+        }
+
+        // 4. Selected point and "Gönder"
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 56
+                radius: 12
+                color: Theme.surfaceVariant
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 10
+                    MaterialIcon { name: "location_on"; color: Theme.red }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
+                        Label {
+                            objectName: "selectedLocationText"
+                            Layout.fillWidth: true
+                            text: pickerState.selectedLocationText
+                            font.pixelSize: 15
+                            font.bold: true
+                            color: Theme.onSurface
+                        }
+                    }
+                }
+            }
+            AbstractButton {
+                id: sendButton
+                objectName: "sendLocationButton"
+                implicitHeight: 48
+                implicitWidth: sendRow.implicitWidth + 40
+                background: Rectangle {
+                    radius: height / 2
+                    color: sendButton.pressed ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+                }
+                contentItem: Item {
+                    RowLayout {
+                        id: sendRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        MaterialIcon { name: "send"; size: 20; color: Theme.onPrimary }
+                        Label { text: "Gönder"; color: Theme.onPrimary; font.pixelSize: 15; font.bold: true }
+                    }
+                }
+                onClicked: pickerState.send()
+            }
+        }
+    }
+}

@@ -1,0 +1,178 @@
+// Figures of the chat screen on this machine, offscreen: opening a chat whose store holds 100,000
+// messages across chats (50 in this one) until the first frame with the 50 bubbles is drawn, and
+// appending a sent message.
+//   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20]
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "await_task.h"
+#include "backend_values.h"
+#include "capture_sources.h"
+#include "core/navigator.h"
+#include "fake_audio_playback.h"
+#include "log.h"
+#include "main.h"
+#include "peer_connection.h"
+#include "qml_view_fixture.h"
+#include "registry.h"
+#include "screens/messages/chat_screen.h"
+#include "services/user_service.h"
+#include "temp_backend.h"
+
+using test_support::awaitTask;
+
+namespace {
+
+struct Spread
+{
+    double median, p95, max;
+};
+
+Spread spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * values.size()))]; };
+    return {at(0.5), at(0.95), values.back()};
+}
+
+// Runs the event loop until done() holds after a frame was drawn.
+template<class Done>
+bool untilFrame(QQuickWindow *window, Done done, int timeoutMs = 10000)
+{
+    bool framed = false;
+    QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { framed = done(); });
+    QElapsedTimer waited;
+    waited.start();
+    window->requestUpdate();
+    while (!framed && waited.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!framed)
+            window->requestUpdate();
+    }
+    QObject::disconnect(connection);
+    return framed;
+}
+
+int bubblesBuilt(QQuickItem *page)
+{
+    auto *list = page->findChild<QQuickItem *>(QStringLiteral("messageList"));
+    if (!list)
+        return 0;
+    int count = 0;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName().startsWith(QLatin1String("bubble_")) && child->isVisible())
+                ++count;
+            else
+                visit(child);
+        }
+    };
+    visit(list);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    QGuiApplication application(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    core::setLogSink([](const QString &) {}); // the chat's log lines are not part of the figures
+
+    TempBackend backend;
+    media::setLoopbackOnly(true);
+    platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+    platform::provideInstance<platform::AudioPlayback>(std::make_shared<FakeAudioPlayback>());
+    app::prepareRootView();
+
+    const QString uid = QStringLiteral("uid9");
+    const QString chatId = ChatScreenState::_generateChatId(uid, QStringLiteral("Kullanıcı"));
+    QElapsedTimer fill;
+    fill.start();
+    const int otherChats = std::max(1, (total - 50) / 50);
+    std::vector<QCoro::Task<backend::DocumentReference>> batch;
+    auto flush = [&] {
+        for (auto &task : batch)
+            awaitTask(std::move(task), 120000);
+        batch.clear();
+    };
+    for (int i = 0; i < total; ++i) {
+        const bool own = i < 50;
+        const QString path = own ? QStringLiteral("chats/") + chatId + QStringLiteral("/messages")
+                                 : QStringLiteral("chats/chat_other%1_uid9/messages").arg(i % otherChats);
+        batch.push_back(backend.console().collection(path).add({
+            {"text", QStringLiteral("Mesaj numarası %1: merhaba, nasılsın? Yarın görüşelim mi?").arg(i)},
+            {"senderId", i % 2 ? uid : QStringLiteral("Kullanıcı")},
+            {"receiverId", i % 2 ? QStringLiteral("Kullanıcı") : uid},
+            {"type", "text"},
+            {"isRead", false},
+            {"createdAt", QVariant::fromValue(backend::Timestamp(1736942400000 + qint64(i) * 1000))},
+        }));
+        if (batch.size() == 500)
+            flush();
+    }
+    flush();
+    std::printf("store filled: %d messages (50 in the chat, the rest in %d other chats) in %.0f ms\n", total,
+                otherChats, fill.nsecsElapsed() / 1e6);
+
+    UserProfileRecord record;
+    record.insert(QStringLiteral("uid"), uid);
+    awaitTask(UserService::instance().saveUserData(std::move(record)));
+
+    // A window tall enough that all 50 bubbles are on screen.
+    QmlViewFixture view(QSize(900, 4200));
+    QQuickWindow *window = view.window();
+    std::vector<double> openMs, appendMs, appendFrameMs;
+    const core::Screen screen = core::Screen::type(
+        QStringLiteral("ChatScreen"),
+        {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")}, {QStringLiteral("contactAvatar"), QStringLiteral("K")},
+         {QStringLiteral("isOnline"), true}});
+    for (int run = 0; run <= runs; ++run) { // run 0 warms the caches up and is not counted
+        QElapsedTimer timer;
+        timer.start();
+        QQuickItem *page = core::createScreenItem(view.engine(), screen, window->contentItem());
+        page->setSize(window->size());
+        auto *chat = page->findChild<ChatScreenState *>();
+        if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) >= 50; })) {
+            std::printf("run %d: the 50 bubbles were not drawn (%d records, %d bubbles)\n", run,
+                        int(chat->messageRecords().size()), bubblesBuilt(page));
+            return 1;
+        }
+        const double opened = timer.nsecsElapsed() / 1e6;
+
+        QElapsedTimer append;
+        append.start();
+        chat->sendQuickReply(QStringLiteral("Yeni mesaj"));
+        const double appended = append.nsecsElapsed() / 1e6;
+        untilFrame(window, [] { return true; });
+        const double appendedFrame = append.nsecsElapsed() / 1e6;
+        if (run > 0) {
+            openMs.push_back(opened);
+            appendMs.push_back(appended);
+            appendFrameMs.push_back(appendedFrame);
+        }
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Let this run's save finish before the next opening.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Spread s = spread(openMs);
+    std::printf("open to first frame with 50 bubbles (%d runs): median %.2f ms, p95 %.2f ms, max %.2f ms\n", runs,
+                s.median, s.p95, s.max);
+    s = spread(appendMs);
+    std::printf("append a sent message (list and bubble): median %.3f ms, p95 %.3f ms, max %.3f ms\n", s.median, s.p95,
+                s.max);
+    s = spread(appendFrameMs);
+    std::printf("append a sent message until its frame is drawn: median %.2f ms, p95 %.2f ms, max %.2f ms\n", s.median,
+                s.p95, s.max);
+    core::setLogSink({});
+    return 0;
+}
