@@ -22,6 +22,10 @@ tolvix_setting(TOLVIX_ADMIN_API_TOKEN "" "Administration API header token (secre
 tolvix_setting(TOLVIX_STUN_SERVER_HOST "stun.l.google.com" "STUN server host (port 19302)")
 # Web address the QR login screen shows.
 tolvix_setting(TOLVIX_SERVICE_WEB_ADDRESS "tolvix.online" "Service web address shown on the QR login screen")
+# Communities: the invite codes of the two built-in private communities (comma-separated) and the
+# base of community invite links (scheme and host, no trailing slash).
+tolvix_setting(TOLVIX_PRIVATE_COMMUNITY_INVITE_CODES "QWRT-MNZX-PLKV,RUSH-TIDE-7391" "Invite codes of the built-in private communities")
+tolvix_setting(TOLVIX_INVITE_LINK_BASE_URL "https://tolvix.online" "Base address of community invite links")
 # Static map image service.
 tolvix_setting(TOLVIX_MAP_API_KEY "" "Static map API key (secret)")
 
