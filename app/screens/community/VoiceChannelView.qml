@@ -35,6 +35,7 @@ Item {
                     Label { objectName: "voiceChannelName"; text: cs.shownChannel.name || ""; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                     Label { objectName: "voiceChannelCount"; text: cs.channelHeaderText; color: Theme.secondaryText }
                 }
+                Item { Layout.fillWidth: true }
                 RoundButton {
                     objectName: "joinButton"
                     visible: !cs.userInShownChannel

@@ -617,6 +617,62 @@ private slots:
             qWarning() << view.visibleTexts();
         QVERIFY(voiceShown);
     }
+
+    // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TOLVIX_SCREENSHOT_DIR not set");
+        for (const bool dark : {false, true}) {
+            core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            const QString suffix = dark ? "_dark.png" : "_light.png";
+            QmlViewFixture view(QSize(1280, 800));
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+            QTest::qWait(500);
+            view.settle();
+            QVERIFY(view.grab().save(dir + "/directory" + suffix));
+            s->_createNewCommunity("Oyun Gecesi", "", false);
+            s->showAddChannelDialog("voice");
+            QTRY_COMPARE(topName(), QStringLiteral("AddChannelDialog"));
+            view.settle();
+            view.grab().save(dir + "/add_channel" + suffix);
+            overlays().close(QStringLiteral("Oyun Odası"));
+            const QString voiceId = s->servers().last()->channels.last()->id;
+            tapOnce(*s, voiceId);
+            joinShown(*s);
+            pushToTalkMode(true);
+            s->_handleKeyEvent(Qt::Key_Space, true, false, false);
+            s->toggleCommunityPanel();
+            f->clock.advance(2000);
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/voice" + suffix);
+            s->_handleKeyEvent(Qt::Key_Space, false, false, false);
+            tapOnce(*s, s->servers().last()->channels.first()->id);
+            QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+            QVERIFY(view.typeText("messageField", "Merhaba <b>herkes</b>"));
+            QVERIFY(view.click("sendButton"));
+            view.settle();
+            view.grab().save(dir + "/chat" + suffix);
+            s->showCommunitySettings();
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/settings" + suffix);
+            overlays().close();
+            s->showServerMenu();
+            QTest::qWait(300);
+            overlays().close(QStringLiteral("leave"));
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/leave" + suffix);
+            overlays().close(false);
+            s->leaveConnectedChannel();
+            QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        }
+    }
 };
 
 QTEST_MAIN(TestCommunityScreen)
