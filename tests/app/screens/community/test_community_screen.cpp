@@ -618,6 +618,53 @@ private slots:
         QVERIFY(voiceShown);
     }
 
+    // A person's road: create a community, add a voice channel, join it, hold Space with
+    // push-to-talk on and be shown speaking; switch away and back, and leave from the panel.
+    void joinTalkSwitchBackAndLeave()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(view.click("addCommunityButton"));
+        answer("ChoiceDialog", "create");
+        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        QVERIFY(view.click("addChannel_voice"));
+        answer("AddChannelDialog", "Oyun Odası");
+        QVERIFY(view.waitForText("oyun-odası"));
+        const QString id = s->servers().last()->channels.last()->id;
+        QVERIFY(view.click("channel_" + id));
+        // The click's tap is delivered by the event loop; the manual clock then ends the wait.
+        QTRY_VERIFY((f->clock.advance(100), s->mainView() == QLatin1String("voice")));
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        pushToTalkMode(true);
+        QVERIFY(view.click("joinButton"));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s->isConnected());
+        QVERIFY(view.waitForText("Bağlı: oyun-odası"));
+        page->forceActiveFocus();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &down);
+        QVERIFY(voice().isCurrentUserSpeaking());
+        f->clock.advance(2000);
+        QVERIFY(s->participants().first().toMap().value("isSpeaking").toBool());
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &up);
+        QVERIFY(!voice().isCurrentUserSpeaking());
+
+        // Another area, then back: a new screen that still offers the leave.
+        core::Navigator::instance().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(voice().channelState(), VoiceChannelState::connected);
+        page = view.loadPage(core::Screen::type("CommunityScreen"));
+        s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        QVERIFY(view.waitForText("Bağlı: oyun-odası"));
+        QVERIFY(view.click("panelLeaveButton"));
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!s->isConnected());
+    }
+
     // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
     void screenshots()
     {
