@@ -665,6 +665,58 @@ private slots:
         QVERIFY(!s->isConnected());
     }
 
+    // Every sheet, dialog and page of the area builds and shows its texts.
+    void viewsBuild()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        const QVariantMap vip{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}, {"roleColor", QColor("purple")}};
+        const QList<std::pair<std::function<void()>, QString>> cases = {
+            {[&] { s->showServerMenu(); }, "Üyeleri Yönet"},
+            {[&] { s->showChannelManagement(); }, "Kanal Yönetimi"},
+            {[&] { s->showCommunitySettings(); }, "Bildirim Ayarları"},
+            {[&] { s->showEditCommunityNameDialog(); }, "Topluluk Adını Değiştir"},
+            {[&] { s->showChangeAvatarDialog(); }, "Bu özellik yakında eklenecek."},
+            {[&] { s->showPrivacySettings(); }, "Davete Özel"},
+            {[&] { s->showDefaultRoleSettings(); }, "Sınırlı izinler"},
+            {[&] { s->generateInviteLink(); }, "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."},
+            {[&] { s->showInviteDialog(); }, "Davet linki: tolvix.online/invite/abc123"},
+            {[&] { s->showMemberManagement(); }, "Tolvix - 0 üye"},
+            {[&] { s->handleMemberAction("role", vip); }, "Ece - Rol Yönetimi"},
+            {[&] { s->handleMemberAction("timeout", vip); }, "Susturma süresi seçin:"},
+            {[&] { s->handleMemberAction("ban", vip); }, "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
+            {[&] { s->showInviteMemberDialog(); }, "Geçici Davet"},
+            {[&] { s->showBulkMemberActions(); }, "Üye Listesi Dışa Aktar"},
+            {[&] { s->joinPublicCommunity("public2"); }, "💻 Teknoloji Hub topluluğuna katıl"},
+            {[&] { s->showAddCommunityDialog(); }, "Davet Koduyla Katıl"},
+        };
+        for (const auto &[open, text] : cases) {
+            open();
+            QVERIFY2(view.waitForText(text), qPrintable(text));
+            while (overlays().close()) {}
+            QCoreApplication::processEvents();
+            view.settle();
+        }
+        s->setStreamers({QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
+        s->openBulkWatchingWindow();
+        QVERIFY(view.waitForText("1 Yayıncı Canlı"));
+        QVERIFY(view.waitForPages());
+        view.settle();
+        if (!qEnvironmentVariableIsEmpty("TOLVIX_SCREENSHOT_DIR"))
+            view.grab().save(qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR") + "/bulk.png");
+        QVERIFY(view.click("tileFullscreen"));
+        QVERIFY(view.waitForText("Yayıncı - Tam Ekran"));
+        while (overlays().close()) {}
+            QCoreApplication::processEvents();
+        core::Navigator::instance().pop();
+        tapOnce(*s, "general_text");
+        s->openChannelChat();
+        QVERIFY(view.waitForPages());
+        QVERIFY(view.findText("genel"));
+    }
+
     // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
     void screenshots()
     {
