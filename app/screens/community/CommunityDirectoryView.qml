@@ -80,7 +80,7 @@ Item {
                             }
                         }
                     }
-                    TapHandler { onTapped: directory.screenState.joinPublicCommunity(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.joinPublicCommunity(modelData.id) }
                 }
             }
         }

@@ -55,7 +55,7 @@ Flickable {
             Label { Layout.fillWidth: true; text: label; color: Theme.onSurface }
             MaterialIcon { name: "arrow_forward_ios"; size: 14; color: Theme.grey }
         }
-        TapHandler { onTapped: parent.tapped() }
+        MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 
     ColumnLayout {

@@ -72,7 +72,7 @@ Rectangle {
         HoverHandler { id: hover }
         ToolTip.visible: hover.hovered
         ToolTip.text: rb.tip
-        TapHandler { onTapped: rb.tapped() }
+        MouseArea { anchors.fill: parent; onClicked: rb.tapped() }
     }
 
     component Badge: Rectangle {
@@ -234,7 +234,7 @@ Rectangle {
                                                 }
                                                 Badge { count: modelData.badge }
                                             }
-                                            TapHandler { onTapped: cs.channelPressed(modelData.id) }
+                                            MouseArea { anchors.fill: parent; onPressed: cs.channelPressed(modelData.id) } // each press counts: two within the interval are a double tap
                                         }
                                         Repeater {
                                             model: modelData.members

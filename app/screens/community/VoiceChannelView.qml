@@ -91,7 +91,7 @@ Item {
                             Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
                             Rectangle { visible: modelData.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
-                            TapHandler { onTapped: cs.toggleStreamWatching(modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: cs.toggleStreamWatching(modelData.id) }
                         }
                         Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 11; color: Theme.onSurface }
                     }

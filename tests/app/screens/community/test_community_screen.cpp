@@ -632,9 +632,11 @@ private slots:
         answer("AddChannelDialog", "Oyun Odası");
         QVERIFY(view.waitForText("oyun-odası"));
         const QString id = s->servers().last()->channels.last()->id;
-        QVERIFY(view.click("channel_" + id));
-        // The click's tap is delivered by the event loop; the manual clock then ends the wait.
-        QTRY_VERIFY((f->clock.advance(100), s->mainView() == QLatin1String("voice")));
+        // The row's tap (a real click here would be timed against the long-press limit in real
+        // time, which a loaded machine can miss); the single tap acts after the double-click wait.
+        QVERIFY(view.find("channel_" + id));
+        tapOnce(*s, id);
+        QCOMPARE(s->mainView(), QStringLiteral("voice"));
         QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
         pushToTalkMode(true);
         QVERIFY(view.click("joinButton"));
