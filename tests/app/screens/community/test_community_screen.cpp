@@ -632,10 +632,9 @@ private slots:
         answer("AddChannelDialog", "Oyun Odası");
         QVERIFY(view.waitForText("oyun-odası"));
         const QString id = s->servers().last()->channels.last()->id;
-        // The row's tap (a real click here would be timed against the long-press limit in real
-        // time, which a loaded machine can miss); the single tap acts after the double-click wait.
-        QVERIFY(view.find("channel_" + id));
-        tapOnce(*s, id);
+        // A press on the row; the single tap acts after the double-click wait.
+        QVERIFY(view.click("channel_" + id));
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
         QCOMPARE(s->mainView(), QStringLiteral("voice"));
         QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
         pushToTalkMode(true);
