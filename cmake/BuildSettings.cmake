@@ -30,6 +30,10 @@ tolvix_setting(TOLVIX_WALLET_PAYEE_IBAN "TR00 0000 0000 0000 0000 0000 00" "Wall
 tolvix_setting(TOLVIX_STUN_SERVER_HOST "stun.l.google.com" "STUN server host (port 19302)")
 # Web address the QR login screen shows.
 tolvix_setting(TOLVIX_SERVICE_WEB_ADDRESS "tolvix.online" "Service web address shown on the QR login screen")
+# Communities: the invite codes of the two built-in private communities (comma-separated) and the
+# base of community invite links (scheme and host, no trailing slash).
+tolvix_setting(TOLVIX_PRIVATE_COMMUNITY_INVITE_CODES "QWRT-MNZX-PLKV,RUSH-TIDE-7391" "Invite codes of the built-in private communities")
+tolvix_setting(TOLVIX_INVITE_LINK_BASE_URL "https://tolvix.online" "Base address of community invite links")
 # Static map image service.
 tolvix_setting(TOLVIX_MAP_API_KEY "" "Static map API key (secret)")
 tolvix_setting(TOLVIX_STATIC_MAP_BASE_URL "https://maps.googleapis.com" "Static map image service: scheme and host")

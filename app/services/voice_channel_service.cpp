@@ -91,7 +91,6 @@ QCoro::Task<void> VoiceChannelService::releaseMedia(QString lead)
 
 QCoro::Task<void> VoiceChannelService::joinChannel(QString channelId, QString channelName, QString communityName)
 {
-    Q_UNUSED(channelId)
     QPointer<VoiceChannelService> self(this);
     const quint64 attempt = ++m_attempt;
     // A leave or a later join after this point wins: this join then ends without a word.
@@ -101,6 +100,7 @@ QCoro::Task<void> VoiceChannelService::joinChannel(QString channelId, QString ch
     try {
         _updateState(VoiceChannelState::connecting);
         m_currentChannelName = channelName;
+        m_currentChannelId = channelId;
         emit changed();
         // The earlier channel's capture and connection go first.
         co_await releaseMedia(QStringLiteral("Error leaving voice channel: "));
@@ -185,6 +185,7 @@ QCoro::Task<void> VoiceChannelService::leaveChannel()
     publishParticipants();
     m_isAudioMuted = false;
     m_currentChannelName = QVariant();
+    m_currentChannelId = QVariant();
     _updateState(VoiceChannelState::disconnected);
     core::log(QStringLiteral("Left voice channel"));
 }

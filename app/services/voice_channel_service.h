@@ -63,6 +63,8 @@ public:
     QString channelStateName() const { return voice::voiceChannelStateName(m_channelState); }
     // Text, or null when no channel is joined.
     QVariant currentChannelName() const { return m_currentChannelName; }
+    // The id given to the join under way or done, or null: a screen made later shows it as joined.
+    QVariant currentChannelId() const { return m_currentChannelId; }
     bool isAudioMuted() const { return m_isAudioMuted; }
     double inputVolume() const { return m_inputVolume; }
     bool pushToTalkEnabled() const { return m_pushToTalkEnabled; }
@@ -83,7 +85,7 @@ public:
 
     // Never throws.
     QCoro::Task<void> initialize();
-    // Rethrows its failure after the state became failed. The channel id is not used.
+    // Rethrows its failure after the state became failed. The channel id is only remembered.
     QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString communityName);
     // Never throws; always ends disconnected.
     QCoro::Task<void> leaveChannel();
@@ -122,6 +124,7 @@ private:
 
     VoiceChannelState m_channelState = VoiceChannelState::disconnected;
     QVariant m_currentChannelName;
+    QVariant m_currentChannelId;
     bool m_isAudioMuted = false;
     double m_inputVolume = 50;
     bool m_pushToTalkEnabled = false;

@@ -1,12 +1,374 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
 
-// The community workspace's page in the shell; it keeps no state across area switches.
-Page {
-    Label {
-        anchors.centerIn: parent
-        text: "Topluluklar"
-        font.pixelSize: 24
-        font.bold: true
+// The Communities area: the community rail, the selected community's channel column and the main
+// area (public directory, welcome view, voice channel or channel chat).
+Rectangle {
+    id: screen
+    objectName: "communityScreen"
+    color: Theme.surface
+    focus: true
+
+    property alias communityState: cs
+    CommunityScreenState { id: cs; keyTarget: screen }
+    Component.onCompleted: forceActiveFocus()
+
+    // A brisk horizontal swipe hides or shows the two left columns (each update is judged alone).
+    DragHandler {
+        id: swipe
+        target: null
+        yAxis.enabled: false
+        property real lastX: 0
+        onActiveChanged: lastX = 0
+        onTranslationChanged: {
+            cs.onDragUpdate(translation.x - lastX)
+            lastX = translation.x
+        }
+    }
+    TapHandler { onTapped: screen.forceActiveFocus() }
+
+    component RailButton: Item {
+        id: rb
+        property string label
+        property string tip
+        property bool selected: false
+        property bool dot: false
+        property int fontSize: 20
+        signal tapped()
+        implicitWidth: 60
+        implicitHeight: 48
+        Rectangle {
+            id: face
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            radius: rb.selected ? 16 : 20
+            color: rb.selected ? Theme.primary : Theme.surface
+            border.width: rb.selected ? 0 : 1
+            border.color: Theme.outlineVariant
+            Behavior on radius { NumberAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: 200 } }
+            Label {
+                anchors.centerIn: parent
+                text: rb.label
+                textFormat: Text.PlainText
+                font.pixelSize: rb.fontSize
+                color: rb.selected ? "white" : Theme.onSurface
+            }
+            Rectangle {
+                visible: rb.dot
+                width: 12
+                height: 12
+                radius: 6
+                color: Theme.red
+                border.width: 2
+                border.color: Theme.surface
+                x: parent.width - 9
+                y: -3
+            }
+        }
+        HoverHandler { id: hover }
+        ToolTip.visible: hover.hovered
+        ToolTip.text: rb.tip
+        MouseArea { anchors.fill: parent; onClicked: rb.tapped() }
+    }
+
+    component Badge: Rectangle {
+        property int count: 0
+        visible: count > 0
+        implicitWidth: Math.max(18, badgeText.implicitWidth + 8)
+        implicitHeight: 18
+        radius: 9
+        color: Theme.red
+        Label { id: badgeText; anchors.centerIn: parent; text: parent.count; color: "white"; font.pixelSize: 11; font.bold: true }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- community rail
+        Rectangle {
+            objectName: "communityRail"
+            visible: cs.showSidebar
+            Layout.preferredWidth: 60
+            Layout.fillHeight: true
+            color: Theme.surfaceVariant
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                spacing: 4
+                RailButton {
+                    objectName: "homeButton"
+                    label: "🏠"
+                    tip: "Ana Sayfa"
+                    selected: cs.homeSelected
+                    onTapped: cs.selectHome()
+                }
+                Rectangle { Layout.alignment: Qt.AlignHCenter; implicitWidth: 32; implicitHeight: 2; color: Theme.divider }
+                ListView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: cs.rail
+                    delegate: RailButton {
+                        objectName: "railButton_" + modelData.id
+                        label: modelData.icon
+                        tip: modelData.name
+                        selected: modelData.selected
+                        dot: modelData.hasNotification
+                        onTapped: cs.selectServer(modelData.id)
+                    }
+                }
+                Rectangle { Layout.alignment: Qt.AlignHCenter; implicitWidth: 32; implicitHeight: 2; color: Theme.divider }
+                RailButton {
+                    objectName: "addCommunityButton"
+                    label: "+"
+                    tip: "Topluluk Ekle"
+                    fontSize: 16
+                    onTapped: cs.showAddCommunityDialog()
+                }
+            }
+        }
+
+        // ---- channel column
+        Rectangle {
+            objectName: "channelColumn"
+            visible: cs.showSidebar && cs.selectedServerId !== ""
+            Layout.preferredWidth: 220
+            Layout.fillHeight: true
+            color: Theme.surface
+            Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.divider }
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.rightMargin: 1
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 4
+                    Layout.preferredHeight: 48
+                    Label {
+                        objectName: "serverName"
+                        Layout.fillWidth: true
+                        text: cs.selectedServerName
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                    }
+                    ToolButton {
+                        objectName: "serverMenuButton"
+                        contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
+                        onClicked: cs.showServerMenu()
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                Flickable {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentHeight: sections.implicitHeight + 16
+                    ColumnLayout {
+                        id: sections
+                        width: parent.width
+                        y: 8
+                        spacing: 2
+                        Repeater {
+                            model: [{ title: "METİN KANALLARI", type: "text" }, { title: "SESLİ KANALLAR", type: "voice" }]
+                            delegate: ColumnLayout {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                spacing: 2
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 12
+                                    Layout.topMargin: 8
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: modelData.title
+                                        font.pixelSize: 11
+                                        font.bold: true
+                                        color: Theme.secondaryText
+                                    }
+                                    ToolButton {
+                                        objectName: "addChannel_" + modelData.type
+                                        visible: cs.isOwner
+                                        implicitWidth: 28
+                                        implicitHeight: 28
+                                        contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; color: Theme.secondaryText }
+                                        onClicked: cs.showAddChannelDialog(modelData.type)
+                                    }
+                                }
+                                Repeater {
+                                    model: modelData.type === "text" ? cs.textChannels : cs.voiceChannels
+                                    delegate: ColumnLayout {
+                                        required property var modelData
+                                        Layout.fillWidth: true
+                                        spacing: 0
+                                        Rectangle {
+                                            objectName: "channel_" + modelData.id
+                                            Layout.fillWidth: true
+                                            Layout.leftMargin: 6
+                                            Layout.rightMargin: 6
+                                            implicitHeight: 34
+                                            radius: 6
+                                            color: modelData.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
+                                            RowLayout {
+                                                anchors.fill: parent
+                                                anchors.leftMargin: 8
+                                                anchors.rightMargin: 8
+                                                spacing: 6
+                                                MaterialIcon { name: modelData.icon; size: 18; color: modelData.selected ? Theme.primary : Theme.secondaryText }
+                                                Label {
+                                                    Layout.fillWidth: true
+                                                    text: modelData.name
+                                                    textFormat: Text.PlainText
+                                                    elide: Text.ElideRight
+                                                    color: modelData.selected ? Theme.primary : Theme.onSurface
+                                                    font.weight: modelData.selected ? Font.Medium : Font.Normal
+                                                }
+                                                Badge { count: modelData.badge }
+                                            }
+                                            MouseArea { anchors.fill: parent; onPressed: cs.channelPressed(modelData.id) } // each press counts: two within the interval are a double tap
+                                        }
+                                        Repeater {
+                                            model: modelData.members
+                                            delegate: RowLayout {
+                                                required property var modelData
+                                                Layout.leftMargin: 34
+                                                Layout.fillWidth: true
+                                                spacing: 6
+                                                Rectangle {
+                                                    implicitWidth: 18
+                                                    implicitHeight: 18
+                                                    radius: 4
+                                                    color: Theme.green
+                                                    Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.pixelSize: 10; font.bold: true }
+                                                }
+                                                Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurface }
+                                                MaterialIcon { name: "mic"; size: 14; color: Theme.green }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                // ---- user panel
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                Rectangle {
+                    objectName: "connectedPanel"
+                    visible: cs.isConnected
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    implicitHeight: 52
+                    radius: 8
+                    color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        spacing: 6
+                        MaterialIcon { name: "volume_up"; size: 18; color: Theme.green }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { Layout.fillWidth: true; text: "Bağlı: " + cs.connectedVoiceChannelName; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; font.bold: true; color: Theme.onSurface }
+                            Label { text: "Sesli kanala bağlısınız"; font.pixelSize: 10; color: Theme.secondaryText }
+                        }
+                        ToolButton {
+                            objectName: "panelLeaveButton"
+                            contentItem: MaterialIcon { name: "call_end"; size: 20; color: Theme.red }
+                            onClicked: cs.leaveConnectedChannel()
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    spacing: 8
+                    Rectangle {
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        radius: 16
+                        color: Theme.primary
+                        Label { anchors.centerIn: parent; text: "K"; color: "white"; font.bold: true }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { text: "Kullanıcı"; font.bold: true; font.pixelSize: 13; color: Theme.onSurface }
+                        Label { text: cs.isConnected ? "Sesli kanalda" : "Çevrimiçi"; font.pixelSize: 11; color: Theme.green }
+                    }
+                    ToolButton {
+                        objectName: "audioSettingsButton"
+                        contentItem: MaterialIcon { name: "settings"; size: 20; color: Theme.secondaryText }
+                        onClicked: cs.openAudioSettings()
+                    }
+                }
+            }
+        }
+
+        // ---- main area
+        Loader {
+            id: mainArea
+            objectName: "mainArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: cs.mainView === "directory" ? directoryView
+                           : cs.mainView === "welcome" ? welcomeView
+                           : cs.mainView === "voice" ? voiceView : chatView
+        }
+    }
+
+    Component {
+        id: welcomeView
+        Item {
+            objectName: "welcomeView"
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 520)
+                spacing: 12
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "groups"; size: 80; color: Theme.primary; opacity: 0.5 }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Tolvix Topluluklarına Hoş Geldiniz!"
+                    font.pixelSize: 24
+                    color: Theme.onSurface
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Soldan bir sunucu seçin ve topluluklarla etkileşime geçin."
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    Component {
+        id: directoryView
+        CommunityDirectoryView { screenState: screen.communityState }
+    }
+
+    Component {
+        id: voiceView
+        VoiceChannelView { screenState: screen.communityState }
+    }
+
+    Component {
+        id: chatView
+        ChannelChatScreen {
+            embedded: true
+            channelName: cs.shownChannel.name !== undefined ? cs.shownChannel.name : ""
+        }
     }
 }

@@ -123,7 +123,7 @@ private slots:
         shell->_selectTab(1);
         QPointer<QQuickItem> community = shell->currentArea();
         QVERIFY(community);
-        QVERIFY(app->ui().findText("Topluluklar"));
+        QVERIFY(app->ui().waitForText("Herkese Açık Topluluklar"));
         shell->_selectTab(2);
         QVERIFY(app->ui().waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// Reorder and delete the selected community's channels. The rows follow the community's live list.
+Item {
+    id: sheet
+    objectName: "channelManagementSheet"
+    property var screenState: null
+    readonly property var rows: screenState ? screenState.managementChannels : []
+    readonly property int rowHeight: 60
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            MaterialIcon { name: "reorder"; color: Theme.primary }
+            Label { Layout.fillWidth: true; text: "Kanal Yönetimi"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+            ToolButton { objectName: "closeSheet"; onClicked: OverlayHost.finish(sheet, null)
+                contentItem: MaterialIcon { name: "close"; color: Theme.onSurface } }
+        }
+        ListView {
+            id: list
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            interactive: false
+            model: sheet.rows
+            delegate: Item {
+                id: row
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                height: sheet.rowHeight
+                z: drag.active ? 2 : 1
+                Rectangle {
+                    objectName: "manageRow_" + row.modelData.id
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    radius: 8
+                    color: drag.active ? Theme.primaryContainer : Theme.surfaceVariant
+                    transform: Translate { y: drag.active ? drag.translation.y : 0 }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        spacing: 12
+                        MaterialIcon { name: row.modelData.icon; color: Theme.secondaryText }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { text: row.modelData.name; textFormat: Text.PlainText; color: Theme.onSurface; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Label { text: row.modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+                        }
+                        MaterialIcon {
+                            objectName: "dragHandle"
+                            name: "drag_handle"
+                            color: Theme.secondaryText
+                            DragHandler {
+                                id: drag
+                                target: null
+                                xAxis.enabled: false
+                                onActiveChanged: {
+                                    if (active)
+                                        return
+                                    const slots = Math.round(translation.y / sheet.rowHeight)
+                                    const last = sheet.rows.length - 1
+                                    const finalPosition = Math.max(0, Math.min(last, row.index + slots))
+                                    if (finalPosition !== row.index)
+                                        sheet.screenState.moveChannel(row.index, finalPosition > row.index ? finalPosition + 1 : finalPosition)
+                                }
+                            }
+                        }
+                        ToolButton {
+                            objectName: "deleteChannel_" + row.modelData.id
+                            contentItem: MaterialIcon { name: "delete"; color: Theme.red }
+                            onClicked: sheet.screenState.deleteChannel(row.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

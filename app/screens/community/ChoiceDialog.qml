@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// A title and rows of choices (icon, title, subtitle); a row answers its value, "İptal" nothing.
+Item {
+    id: dialog
+    objectName: "choiceDialog"
+    property var screenState: null
+    property string title
+    property var rows: []
+    property bool showCancel: true
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 40
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 8
+        Label { text: dialog.title; font.pixelSize: 20; font.bold: true; color: Theme.onSurface; visible: text.length > 0 }
+        Repeater {
+            model: dialog.rows
+            delegate: ItemDelegate {
+                required property var modelData
+                objectName: "choice_" + modelData.value
+                Layout.fillWidth: true
+                contentItem: RowLayout {
+                    spacing: 12
+                    MaterialIcon { visible: modelData.icon !== ""; name: modelData.icon; color: modelData.colour ? Theme[modelData.colour] : Theme.primary }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { text: modelData.title; color: Theme.onSurface; font.pixelSize: 15 }
+                        Label { visible: (modelData.subtitle || "") !== ""; text: modelData.subtitle || ""; color: Theme.secondaryText; font.pixelSize: 12 }
+                    }
+                }
+                onClicked: OverlayHost.finish(dialog, modelData.value)
+            }
+        }
+        TextButton {
+            visible: dialog.showCancel
+            Layout.alignment: Qt.AlignRight
+            objectName: "cancelButton"
+            text: "İptal"
+            onClicked: OverlayHost.finish(dialog, null)
+        }
+    }
+}

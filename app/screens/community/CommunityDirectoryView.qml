@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// The public directory: the main area while no community is selected.
+Item {
+    id: directory
+    objectName: "publicDirectory"
+    required property var screenState
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+        RowLayout {
+            spacing: 12
+            MaterialIcon { name: "public"; size: 32; color: Theme.primary }
+            ColumnLayout {
+                spacing: 2
+                Label { text: "Herkese Açık Topluluklar"; font.pixelSize: 22; font.bold: true; color: Theme.onSurface }
+                Label { text: "İlgi alanınıza uygun topluluklara katılın"; color: Theme.secondaryText }
+            }
+        }
+        TextField {
+            objectName: "directorySearch"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 600
+            placeholderText: "Topluluk ara..."
+            leftPadding: 40
+            MaterialIcon { anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; color: Theme.secondaryText }
+        }
+        GridView {
+            id: grid
+            objectName: "directoryGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            readonly property int columns: directory.screenState.directoryColumnCount(directory.width)
+            readonly property real aspect: directory.screenState.directoryCardAspect(directory.width)
+            cellWidth: width / columns
+            cellHeight: (cellWidth - 12) / aspect + 12
+            model: directory.screenState.publicCommunities
+            delegate: Item {
+                required property var modelData
+                width: grid.cellWidth
+                height: grid.cellHeight
+                Rectangle {
+                    objectName: "communityCard_" + modelData.id
+                    anchors.fill: parent
+                    anchors.rightMargin: 12
+                    anchors.bottomMargin: 12
+                    radius: 12
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.outlineVariant
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 4
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label { text: modelData.avatar; textFormat: Text.PlainText; font.pixelSize: parent.width > 176 ? 28 : 22 }
+                            Item { Layout.fillWidth: true }
+                            MaterialIcon { visible: modelData.isVerified; name: "verified"; size: 20; color: Theme.primary }
+                        }
+                        Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; Layout.fillHeight: true; text: modelData.description; textFormat: Text.PlainText; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            MaterialIcon { name: "people"; size: 16; color: Theme.secondaryText }
+                            Label { Layout.fillWidth: true; text: directory.screenState.memberCountText(modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
+                            Rectangle {
+                                implicitWidth: chip.implicitWidth + 12
+                                implicitHeight: 20
+                                radius: 10
+                                color: Theme.primaryContainer
+                                Label { id: chip; anchors.centerIn: parent; text: modelData.category; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.onPrimaryContainer }
+                            }
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.joinPublicCommunity(modelData.id) }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// The four cards of the community information panel.
+Flickable {
+    id: info
+    required property var screenState
+    readonly property var cs: screenState
+    readonly property var community: cs.panelCommunity
+    clip: true
+    contentHeight: cards.implicitHeight + 24
+
+    component InfoCard: Rectangle {
+        default property alias cardContent: body.data
+        property string icon
+        property string title
+        Layout.fillWidth: true
+        implicitHeight: body.implicitHeight + 24
+        radius: 12
+        color: Theme.surfaceVariant
+        ColumnLayout {
+            id: body
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 6
+            RowLayout {
+                MaterialIcon { name: icon; size: 20; color: Theme.primary }
+                Label { text: title; textFormat: Text.PlainText; font.bold: true; color: Theme.onSurface }
+            }
+        }
+    }
+    component InfoRow: RowLayout {
+        property string label
+        property string value
+        Layout.fillWidth: true
+        Label { Layout.preferredWidth: 100; text: label; color: Theme.secondaryText }
+        Label { Layout.fillWidth: true; text: value; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+    }
+    component ActionRow: Rectangle {
+        property string label
+        property string icon
+        signal tapped()
+        Layout.fillWidth: true
+        implicitHeight: 40
+        radius: 8
+        color: hover.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
+        HoverHandler { id: hover }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            MaterialIcon { name: icon; size: 20; color: Theme.primary }
+            Label { Layout.fillWidth: true; text: label; color: Theme.onSurface }
+            MaterialIcon { name: "arrow_forward_ios"; size: 14; color: Theme.grey }
+        }
+        MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
+    }
+
+    ColumnLayout {
+        id: cards
+        x: 12
+        y: 12
+        width: info.width - 24
+        spacing: 12
+
+        InfoCard {
+            icon: "info"
+            title: "Topluluk Bilgileri"
+            InfoRow { label: "Topluluk Adı"; value: community.name }
+            InfoRow { label: "Üye Sayısı"; value: String(community.memberCount) }
+            InfoRow { label: "Kanal Sayısı"; value: String(community.channelCount) }
+            InfoRow { label: "Oluşturulma"; value: "15 Ocak 2024" }
+            InfoRow { label: "Sahip"; value: community.owner }
+        }
+        InfoCard {
+            icon: "tag"
+            title: "Kanallar (" + cs.panelChannels.length + ")"
+            Repeater {
+                model: cs.panelChannels
+                delegate: RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    MaterialIcon { name: modelData.icon; size: 18; color: modelData.selected ? Theme.primary : Theme.secondaryText }
+                    Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                        color: modelData.selected ? Theme.primary : Theme.onSurface; font.bold: modelData.selected }
+                    Label { visible: modelData.isVoice; text: String(modelData.memberCount); color: Theme.secondaryText }
+                }
+            }
+        }
+        InfoCard {
+            icon: "people"
+            title: "Aktif Üyeler"
+            Label { visible: cs.activeMembers.length === 0; text: "Şu anda aktif üye bulunmuyor"; color: Theme.grey }
+            Repeater {
+                model: cs.activeMembers
+                delegate: RowLayout {
+                    required property var modelData
+                    Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.primary
+                        Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 11 } }
+                    Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.onSurface }
+                }
+            }
+        }
+        InfoCard {
+            icon: "bolt"
+            title: "Hızlı İşlemler"
+            ActionRow { visible: cs.isOwner; label: "Yeni Kanal Oluştur"; icon: "add"; onTapped: cs.showAddChannelDialog("text") }
+            ActionRow { label: "Üye Davet Et"; icon: "person_add"; onTapped: cs.showInviteDialog() }
+            ActionRow { label: "Topluluk Ayarları"; icon: "settings"; onTapped: cs.showCommunitySettings() }
+            ActionRow { label: "Mesaj Panelini Aç"; icon: "chat"; onTapped: cs.openChannelChat() }
+        }
+    }
+}

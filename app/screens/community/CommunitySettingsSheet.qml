@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// The selected community's settings: facts, membership, channels and notifications.
+Item {
+    id: sheet
+    objectName: "communitySettingsSheet"
+    property var screenState: null
+    readonly property var cs: screenState
+
+    component SettingsCard: Rectangle {
+        default property alias cardContent: body.data
+        property string title
+        Layout.fillWidth: true
+        implicitHeight: body.implicitHeight + 16
+        radius: 12
+        color: Theme.surfaceVariant
+        ColumnLayout {
+            id: body
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 0
+            Label { Layout.leftMargin: 8; Layout.topMargin: 4; text: title; font.bold: true; color: Theme.onSurface }
+        }
+    }
+    component SettingsRow: ItemDelegate {
+        property string iconName
+        property string title
+        property string subtitle
+        Layout.fillWidth: true
+        contentItem: RowLayout {
+            spacing: 14
+            MaterialIcon { name: iconName; color: Theme.primary }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label { text: title; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; text: subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
+            }
+        }
+    }
+    component SwitchRow: RowLayout {
+        property string iconName
+        property string title
+        property string subtitle
+        property bool on: false
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        spacing: 14
+        MaterialIcon { name: iconName; color: Theme.primary }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Label { text: title; color: Theme.onSurface }
+            Label { text: subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+        }
+        // A fixed value: flipping it changes nothing.
+        Switch { checked: on; onToggled: checked = on }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            MaterialIcon { name: "settings"; color: Theme.primary }
+            Label { Layout.fillWidth: true; text: "Topluluk Ayarları"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+            ToolButton { objectName: "closeSheet"; onClicked: OverlayHost.finish(sheet, null)
+                contentItem: MaterialIcon { name: "close"; color: Theme.onSurface } }
+        }
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: cards.implicitHeight
+            ColumnLayout {
+                id: cards
+                width: parent.width
+                spacing: 10
+                SettingsCard {
+                    title: "Topluluk Bilgileri"
+                    SettingsRow { objectName: "renameRow"; visible: cs.isOwner; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: cs.panelCommunity.name; onClicked: cs.showEditCommunityNameDialog() }
+                    SettingsRow { objectName: "descriptionRow"; visible: cs.isOwner; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: cs.showEditDescriptionDialog() }
+                    SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: cs.showChangeAvatarDialog() }
+                }
+                SettingsCard {
+                    title: "Üyelik Ayarları"
+                    SettingsRow { objectName: "inviteLinkRow"; iconName: "link"; title: "Davet Linki Oluştur"; subtitle: "Yeni üyeler için davet linki"; onClicked: cs.generateInviteLink() }
+                    SettingsRow { iconName: "lock"; title: "Gizlilik Ayarları"; subtitle: "Kimler katılabilir"; onClicked: cs.showPrivacySettings() }
+                    SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: cs.showDefaultRoleSettings() }
+                }
+                SettingsCard {
+                    visible: cs.isOwner
+                    title: "Kanal Ayarları"
+                    SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: cs.showAddChannelDialog("text") }
+                    SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: cs.showChannelManagement() }
+                }
+                SettingsCard {
+                    title: "Bildirim Ayarları"
+                    SwitchRow { iconName: "notifications"; title: "Yeni Mesaj Bildirimleri"; subtitle: "Tüm kanallarda yeni mesajlar"; on: true }
+                    SwitchRow { iconName: "volume_up"; title: "Sesli Bildirimler"; subtitle: "Ses ile bildirim"; on: false }
+                }
+            }
+        }
+    }
+}

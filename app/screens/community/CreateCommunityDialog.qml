@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvix
+
+// A new community's name, description and privacy; answers {name, description, isPrivate}.
+Item {
+    id: dialog
+    objectName: "createCommunityDialog"
+    property var screenState: null
+    implicitWidth: 460
+    implicitHeight: column.implicitHeight + 40
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
+        Label { text: "Yeni Topluluk Oluştur"; font.pixelSize: 20; font.bold: true; color: Theme.onSurface }
+        Label { text: "Topluluk Adı"; font.pixelSize: 12; color: Theme.secondaryText }
+        TextField {
+            id: nameField
+            objectName: "communityNameField"
+            Layout.fillWidth: true
+            placeholderText: "Topluluğunuzun adını girin"
+            // Words start with a capital as they are typed.
+            onTextEdited: {
+                const capitalised = text.replace(/(^|\s)(\S)/g, (m, s, c) => s + TurkishText.upper(c))
+                if (capitalised !== text) { const p = cursorPosition; text = capitalised; cursorPosition = p }
+            }
+        }
+        Label { text: "Açıklama (Opsiyonel)"; font.pixelSize: 12; color: Theme.secondaryText }
+        TextArea {
+            id: descriptionField
+            objectName: "communityDescriptionField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            wrapMode: TextEdit.Wrap
+            placeholderText: "Topluluğunuz hakkında kısa bir açıklama"
+            background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: Theme.outline }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: privacy.implicitHeight + 16
+            radius: 8
+            color: Theme.surfaceVariant
+            ColumnLayout {
+                id: privacy
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 0
+                Label { text: "Gizlilik Ayarları"; font.bold: true; color: Theme.onSurface }
+                RadioDelegate {
+                    id: openChoice
+                    objectName: "openChoice"
+                    Layout.fillWidth: true
+                    checked: true
+                    contentItem: ColumnLayout { Label { text: "Açık Topluluk"; color: Theme.onSurface } Label { text: "Herkes katılabilir, arama sonuçlarında görünür"; font.pixelSize: 11; color: Theme.secondaryText } }
+                }
+                RadioDelegate {
+                    id: secretChoice
+                    objectName: "secretChoice"
+                    Layout.fillWidth: true
+                    contentItem: ColumnLayout { Label { text: "Gizli Topluluk"; color: Theme.onSurface } Label { text: "Sadece davet kodu ile katılım"; font.pixelSize: 11; color: Theme.secondaryText } }
+                }
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, null) }
+            TextButton {
+                objectName: "createButton"
+                text: "Oluştur"
+                onClicked: {
+                    if (nameField.text.trim().length === 0)
+                        return
+                    OverlayHost.finish(dialog, { name: nameField.text.trim(), description: descriptionField.text.trim(), isPrivate: secretChoice.checked })
+                }
+            }
+        }
+    }
+}

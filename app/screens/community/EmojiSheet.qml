@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+
+// The emoji panel of the channel chat: a tap answers the chosen emoji.
+Item {
+    id: sheet
+    objectName: "emojiSheet"
+    property var emojis: []
+    implicitHeight: 250
+    GridView {
+        id: grid
+        anchors.fill: parent
+        anchors.margins: 12
+        cellWidth: width / 8
+        cellHeight: 52
+        model: sheet.emojis
+        delegate: ItemDelegate {
+            required property var modelData
+            width: grid.cellWidth
+            height: grid.cellHeight
+            contentItem: Label { text: modelData; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            onClicked: OverlayHost.finish(sheet, modelData)
+        }
+    }
+}

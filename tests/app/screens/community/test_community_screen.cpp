@@ -1,0 +1,779 @@
+// The Communities area: the workspace's rules, communities, channels, the voice view with
+// push-to-talk (on the real voice-channel service with test-pattern capture), the information
+// panel, settings and members, and the channel chat and bulk watching pages.
+#include <QtTest>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QStyleHints>
+
+#include "call_fixture.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "microphone_permission.h"
+#include "qml_view_fixture.h"
+#include "screens/community/bulk_watching_screen.h"
+#include "screens/community/channel_chat_screen.h"
+#include "screens/community/community_screen.h"
+#include "services/voice_channel_service.h"
+
+using test_support::awaitTask;
+
+namespace {
+class ScriptedPermission : public media::MicrophonePermission
+{
+public:
+    bool grant = true;
+    QCoro::Task<bool> request() override { co_return grant; }
+};
+
+core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+QString topName() { return overlays().topOverlay() ? overlays().topOverlay()->name() : QString(); }
+// The newest snack bar asked for, whether shown yet or queued behind the current one.
+const core::SnackBar *newestSnack()
+{
+    if (!overlays().queuedSnackBars().isEmpty())
+        return &overlays().queuedSnackBars().last();
+    if (overlays().currentSnackBar())
+        return overlays().currentSnackBar();
+    return overlays().shownSnackBars().isEmpty() ? nullptr : &overlays().shownSnackBars().last();
+}
+QString lastSnack() { return newestSnack() ? newestSnack()->text : QString(); }
+QColor lastSnackColour() { return newestSnack() ? newestSnack()->background : QColor(); }
+int snackCount() { return int(overlays().shownSnackBars().size() + overlays().queuedSnackBars().size()); }
+} // namespace
+
+class TestCommunityScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+    std::shared_ptr<ScriptedPermission> permission;
+
+    VoiceChannelService &voice() { return VoiceChannelService::instance(); }
+    // Answers the top dialog or sheet, which must be the named one.
+    void answer(const QString &name, const QVariant &result)
+    {
+        QTRY_COMPARE(topName(), name);
+        overlays().close(result);
+        QCoreApplication::processEvents();
+    }
+    void tapOnce(CommunityScreenState &s, const QString &id)
+    {
+        s.channelPressed(id);
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+    }
+    // Joins the shown voice channel and lets the service connect.
+    void joinShown(CommunityScreenState &s)
+    {
+        s.joinShownChannel();
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s.isConnected());
+    }
+    void pushToTalkMode(bool on)
+    {
+        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), on);
+        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), !on);
+        awaitTask(voice().reloadAudioSettings());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<CallFixture>();
+        permission = std::make_shared<ScriptedPermission>();
+        platform::provideInstance<media::MicrophonePermission>(permission);
+        overlays().reset();
+    }
+    void cleanup()
+    {
+        overlays().reset();
+        core::Navigator::instance().clear();
+        f.reset();
+    }
+
+    void pureRules()
+    {
+        // Invite codes: twelve consecutive characters from t mod 36, wrapping after "9".
+        QCOMPARE(CommunityScreenState::_generateInviteCode(0), QStringLiteral("ABCD-EFGH-IJKL"));
+        QCOMPARE(CommunityScreenState::_generateInviteCode(30), QStringLiteral("4567-89AB-CDEF"));
+        QCOMPARE(CommunityScreenState::_generateInviteCode(36 * 1000 + 25), QStringLiteral("Z012-3456-789A"));
+        // The code field.
+        const QList<QPair<QString, QString>> field = {
+            {"abcd", "ABCD"}, {"abcde", "ABCD-E"}, {"ABCDEFGHIJK", "ABCD-EFGH-IJK"},
+            {"ABCDEFGHIJKLM", "ABCD-EFGH-IJKL"}, {"ab-cd-ef", "ABCD-EF"}, {"qwrtmnzxplkv", "QWRT-MNZX-PLKV"},
+            {"iiii", "IIII"}, {"", ""}};
+        for (const auto &[typed, shown] : field)
+            QCOMPARE(CommunityScreenState::formatInviteCodeInput(typed), shown);
+        QCOMPARE(CommunityScreenState::formatInviteCodeInput("ABCDEFGHIJKLM").size(), 14);
+        // Member counts, halves upwards in whole numbers.
+        const QList<QPair<int, QString>> counts = {{0, "0"}, {999, "999"}, {1000, "1.0K"}, {1050, "1.1K"},
+                                                   {1049, "1.0K"}, {15420, "15.4K"}, {12567, "12.6K"}, {9876, "9.9K"}};
+        for (const auto &[count, text] : counts)
+            QCOMPARE(CommunityScreenState::_formatMemberCount(count), text);
+        // Directory columns and card shapes by width.
+        const QList<std::tuple<double, int, double>> widths = {
+            {1201, 4, 1.2}, {1200, 3, 1.25}, {801, 3, 1.25}, {800, 2, 1.3}, {600, 2, 1.3}, {599, 1, 2.8}};
+        for (const auto &[width, columns, aspect] : widths) {
+            QCOMPARE(CommunityScreenState::directoryColumns(width), columns);
+            QCOMPARE(CommunityScreenState::directoryAspect(width), aspect);
+        }
+        // Panel width: 0.3 of the window within 280..400.
+        QCOMPARE(CommunityScreenState::panelWidth(800), 280.0);
+        QCOMPARE(CommunityScreenState::panelWidth(1000), 300.0);
+        QCOMPARE(CommunityScreenState::panelWidth(1600), 400.0);
+        // Channel names: Unicode lower case, one hyphen per blank.
+        QCOMPARE(CommunityScreenState::channelNameFromInput("Oyun Odası"), QStringLiteral("oyun-odası"));
+        QCOMPARE(CommunityScreenState::channelNameFromInput("ILIK"), QStringLiteral("ilik"));
+        QCOMPARE(CommunityScreenState::channelNameFromInput("a  b\tc"), QStringLiteral("a--b\tc"));
+        // Drops: new position counted before the entry is taken out; beyond the end ignored.
+        const QList<std::tuple<int, int, int, int>> drops = {
+            {0, 3, 3, 2}, {2, 0, 3, 0}, {0, 1, 3, 0}, {1, 2, 3, 1}, {0, 4, 3, -1}, {3, 0, 3, -1}, {-1, 0, 3, -1}};
+        for (const auto &[from, to, count, landed] : drops)
+            QCOMPARE(CommunityScreenState::dropTarget(from, to, count), landed);
+        // Grids.
+        QCOMPARE(CommunityScreenState::participantColumnsFor(8), 4);
+        QCOMPARE(CommunityScreenState::participantColumnsFor(9), 6);
+        const QList<QPair<int, int>> bulk = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {9, 3}, {10, 4}};
+        for (const auto &[n, columns] : bulk)
+            QCOMPARE(BulkWatchingScreenState::columnsFor(n), columns);
+        // Link codes: one character eight times.
+        QCOMPARE(CommunityScreenState::_generateRandomInviteCode(37), QStringLiteral("BBBBBBBB"));
+        QCOMPARE(CommunityScreenState::_generateRandomInviteCode(-1), QStringLiteral("99999999"));
+        // Roles.
+        QCOMPARE(CommunityScreenState::toggleRole({"VIP"}, "Moderator", true), QStringList({"VIP", "Moderator", "Member"}));
+        QCOMPARE(CommunityScreenState::toggleRole({"VIP", "Moderator", "Member"}, "VIP", false),
+                 QStringList({"Moderator", "Member"}));
+        QCOMPARE(CommunityScreenState::toggleRole({"VIP"}, "Member", true), QStringList({"VIP"}));
+        QCOMPARE(CommunityScreenState::memberMenu("Admin").size(), 3);
+        QCOMPARE(CommunityScreenState::memberMenu("VIP"),
+                 QStringList({"message", "role", "permissions", "timeout", "kick", "ban"}));
+    }
+
+    void railAndDragThreshold()
+    {
+        CommunityScreenState s;
+        QVERIFY(s.homeSelected());
+        QCOMPARE(s.rail().size(), 1);
+        QCOMPARE(s.mainView(), QStringLiteral("directory"));
+        s.onDragUpdate(-5);
+        QVERIFY(s.showSidebar());
+        s.onDragUpdate(-6);
+        QVERIFY(!s.showSidebar());
+        s.onDragUpdate(5);
+        QVERIFY(!s.showSidebar());
+        // Hidden columns: the main area still follows the selection.
+        s.selectServer("main_server");
+        QCOMPARE(s.mainView(), QStringLiteral("welcome"));
+        s.onDragUpdate(6);
+        QVERIFY(s.showSidebar());
+    }
+
+    void createAndJoinCommunities()
+    {
+        CommunityScreenState s;
+        s.showAddCommunityDialog();
+        answer("ChoiceDialog", "create");
+        answer("CreateCommunityDialog", QVariantMap{{"name", "  Kod Kulübü "}, {"description", " d "}, {"isPrivate", false}});
+        QCOMPARE(s.servers().size(), 2);
+        QCOMPARE(s.servers().at(1)->name, QStringLiteral("Kod Kulübü"));
+        QCOMPARE(*s.servers().at(1)->description, QStringLiteral("d"));
+        QVERIFY(s.rail().at(1).toMap().value("hasNotification").toBool());
+        QVERIFY(!s.rail().at(0).toMap().value("hasNotification").toBool());
+        QCOMPARE(s.selectedServerIdText(), s.servers().at(1)->id);
+        QCOMPARE(s.mainView(), QStringLiteral("welcome"));
+        QCOMPARE(lastSnack(), QStringLiteral("Kod Kulübü topluluğu başarıyla oluşturuldu!"));
+        QCOMPARE(lastSnackColour(), core::Theme::instance().green());
+
+        // A secret one shows its code and no snack bar.
+        const int shown = snackCount();
+        f->clock.advance(1);
+        s._createNewCommunity("Gizli", "", true);
+        QCOMPARE(topName(), QStringLiteral("InviteCodeDialog"));
+        QCOMPARE(snackCount(), shown);
+        const QString code = *s.servers().last()->inviteCode;
+        s.copyInviteCode(code);
+        QCOMPARE(QGuiApplication::clipboard()->text(), code);
+        QCOMPARE(lastSnack(), QStringLiteral("Davet kodu kopyalandı!"));
+        overlays().close();
+
+        // Codes: built-in ones in any case; a created one's joins nothing; a second join selects.
+        s._joinCommunityWithCode(code);
+        QCOMPARE(lastSnack(), QStringLiteral("Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."));
+        s._joinCommunityWithCode("qwrt-mnzx-plkv");
+        QCOMPARE(s.servers().last()->id, QStringLiteral("private1"));
+        QCOMPARE(s.servers().last()->channels.at(0)->id, QStringLiteral("private1_general"));
+        QCOMPARE(lastSnack(), QStringLiteral("🔒 Özel Grup topluluğuna başarıyla katıldınız!"));
+        const int count = int(s.servers().size());
+        s.selectHome();
+        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QCOMPARE(int(s.servers().size()), count);
+        QCOMPARE(s.selectedServerIdText(), QStringLiteral("private1"));
+
+        s.joinPublicCommunity("public1");
+        answer("PublicJoinDialog", true);
+        QCOMPARE(s.servers().last()->memberCount, 15420);
+        QCOMPARE(s.panelCommunity().value("memberCount").toInt(), 15420);
+        QCOMPARE(lastSnack(), QStringLiteral("🌍 Genel Sohbet topluluğuna katıldınız!"));
+        QVERIFY(!s.isOwner());
+    }
+
+    void leaveWithUndo()
+    {
+        CommunityScreenState s;
+        s.selectServer("main_server");
+        const CommunityPtr home = s.servers().first();
+        QCoro::Task<> leaving = s._leaveCommunity();
+        answer("LeaveCommunityDialog", true);
+        awaitTask(std::move(leaving));
+        QVERIFY(s.servers().isEmpty());
+        QVERIFY(s.homeSelected());
+        QCOMPARE(lastSnack(), QStringLiteral("Tolvix toplululuğundan ayrıldınız"));
+        overlays().triggerSnackBarAction();
+        QCOMPARE(s.servers().size(), 1);
+        QCOMPARE(s.servers().first(), home); // the same record, channels and all
+        QVERIFY(s.homeSelected());
+        QCOMPARE(lastSnack(), QStringLiteral("Topluluka geri döndünüz"));
+
+        // Nothing to leave: the red notice.
+        s.selectServer("gone");
+        awaitTask(s._leaveCommunity());
+        QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
+
+        // Undo after the screen is gone does nothing (and does not crash).
+        auto doomed = std::make_unique<CommunityScreenState>();
+        doomed->selectServer("main_server");
+        QCoro::Task<> second = doomed->_leaveCommunity();
+        answer("LeaveCommunityDialog", true);
+        awaitTask(std::move(second));
+        doomed.reset();
+        overlays().triggerSnackBarAction();
+    }
+
+    void undoDoesNotDuplicate()
+    {
+        CommunityScreenState s;
+        s._joinCommunityWithCode("RUSH-TIDE-7391");
+        overlays().clearSnackBars();
+        QCoro::Task<> leaving = s._leaveCommunity();
+        answer("LeaveCommunityDialog", true);
+        awaitTask(std::move(leaving));
+        s._joinCommunityWithCode("RUSH-TIDE-7391"); // joined again while the undo is offered
+        QCOMPARE(overlays().currentSnackBar()->actionLabel, QStringLiteral("Geri Al"));
+        overlays().triggerSnackBarAction();
+        int joined = 0;
+        for (const CommunityPtr &r : s.servers())
+            joined += r->id == QLatin1String("private2");
+        QCOMPARE(joined, 1);
+    }
+
+    void channelTapsAndManagement()
+    {
+        CommunityScreenState s;
+        s.selectServer("main_server");
+        // A single tap acts only after the double-click interval.
+        s.channelPressed("general_text");
+        QVERIFY(!s.selectedChannelId());
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("general_text"));
+        QCOMPARE(s.mainView(), QStringLiteral("chat"));
+        tapOnce(s, "general_text");
+        tapOnce(s, "general_text");
+        QCOMPARE(s.textChannels().first().toMap().value("badge").toInt(), 3);
+        // A double tap on a text channel does nothing, not even select.
+        tapOnce(s, "voice_general");
+        QCOMPARE(s.mainView(), QStringLiteral("voice"));
+        s.channelPressed("general_text");
+        s.channelPressed("general_text");
+        f->clock.advance(1000);
+        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("voice_general"));
+        QCOMPARE(s.channelCounters().value("general_text"), 3);
+
+        // Add, reorder, delete.
+        s.showAddChannelDialog("voice");
+        answer("AddChannelDialog", "  Oyun Odası ");
+        QCOMPARE(s.servers().first()->channels.last()->name, QStringLiteral("oyun-odası"));
+        QCOMPARE(s.servers().first()->channels.last()->icon, QStringLiteral("volume_up"));
+        QCOMPARE(lastSnack(), QStringLiteral("Oyun Odası kanalı oluşturuldu"));
+        s.moveChannel(0, 3);
+        QCOMPARE(s.servers().first()->channels.last()->id, QStringLiteral("general_text"));
+        QCOMPARE(s.voiceChannels().first().toMap().value("id").toString(), QStringLiteral("voice_general"));
+        s.moveChannel(5, 0); // beyond the end: ignored
+        QCOMPARE(s.servers().first()->channels.size(), 3);
+
+        s.deleteChannel("voice_general");
+        answer("ConfirmationDialog", true);
+        QCOMPARE(s.servers().first()->channels.size(), 2);
+        QCOMPARE(s.managementChannels().size(), 2); // the sheet's rows follow the live list
+        QCOMPARE(s.mainView(), QStringLiteral("welcome"));
+        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("voice_general"));
+        QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalı silindi"));
+        QCOMPARE(s.channelCounters().value("general_text"), 3);
+
+        // No community found: red notice, no success.
+        s._addNewChannel("x", "text");
+        s.selectServer("gone");
+        s._addNewChannel("y", "text");
+        QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
+    }
+
+    void ownerGating()
+    {
+        CommunityScreenState s;
+        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QVERIFY(!s.isOwner());
+        s.showAddChannelDialog("text");
+        s.showChannelManagement();
+        s.showInviteMemberDialog();
+        s.showBulkMemberActions();
+        s.showEditCommunityNameDialog();
+        QCoreApplication::processEvents();
+        QVERIFY(overlays().overlays().isEmpty());
+        s.moveChannel(0, 2);
+        QCOMPARE(s.servers().last()->channels.first()->type, QStringLiteral("text"));
+        QVERIFY(!s.renameSelectedCommunity("Yeni"));
+        s.deleteChannel("private1_general");
+        QVERIFY(overlays().overlays().isEmpty());
+
+        // The owner's tools and the rename/description rules.
+        s.selectServer("main_server");
+        QVERIFY(!s.renameSelectedCommunity("   "));
+        QVERIFY(s.renameSelectedCommunity("  Ev  "));
+        QCOMPARE(s._selectedServerName(), QStringLiteral("Ev"));
+        QCOMPARE(s.rail().first().toMap().value("name").toString(), QStringLiteral("Ev"));
+        s.setSelectedDescription(" ");
+        QCOMPARE(*s.servers().first()->description, QString());
+        s.showCommunitySettings();
+        QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+        overlays().close();
+        s.selectServer("gone");
+        s.showCommunitySettings();
+        QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
+        QCOMPARE(s.panelCommunity().value("name").toString(), QStringLiteral("Bilinmeyen Topluluk"));
+    }
+
+    void membersAndRoles()
+    {
+        CommunityScreenState s;
+        s.selectServer("main_server");
+        s.showMemberManagement();
+        QTRY_COMPARE(topName(), QStringLiteral("MemberManagementSheet"));
+        QCOMPARE(overlays().topOverlay()->screen().properties.value("members").toList().size(), 0);
+        overlays().close();
+        const QVariantMap vip{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}};
+        s.handleMemberAction("message", vip);
+        QCOMPARE(lastSnack(), QStringLiteral("Ece ile mesajlaşma başlatıldı"));
+        s.handleMemberAction("ban", vip);
+        answer("MemberActionDialog", true);
+        QCOMPARE(lastSnack(), QStringLiteral("Ece yasaklandı"));
+        s.handleMemberAction("kick", vip);
+        answer("ConfirmationDialog", true);
+        QCOMPARE(lastSnack(), QStringLiteral("Ece sunucudan atıldı"));
+        s.handleMemberAction("role", vip);
+        answer("RoleSheet", true);
+        QCOMPARE(lastSnack(), QStringLiteral("Ece roller güncellendi"));
+        s.roleFilterTapped("VIP");
+        QCOMPARE(lastSnack(), QStringLiteral("VIP filtresi uygulandı"));
+    }
+
+    void joinLeaveAndFailure()
+    {
+        CommunityScreenState s;
+        s.selectServer("main_server");
+        tapOnce(s, "voice_general");
+        QVERIFY(!s.userInShownChannel());
+        QCOMPARE(s.participants().size(), 4);
+        joinShown(s);
+        QCOMPARE(*s.connectedVoiceChannelId(), QStringLiteral("voice_general"));
+        QVERIFY(s.userInShownChannel());
+        QCOMPARE(s.shownMemberCount(), 1);
+        QCOMPARE(s.participants().size(), 5);
+        QCOMPARE(s.channelHeaderText(), QStringLiteral("1 kişi bağlı"));
+        QCOMPARE(s.voiceChannels().first().toMap().value("badge").toInt(), 1);
+        QCOMPARE(s.activeMembers().size(), 1);
+        QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalına katıldınız"));
+        QVERIFY(s.simulationRunning());
+
+        // A second join while one is under way is ignored.
+        s.showAddChannelDialog("voice");
+        answer("AddChannelDialog", "B");
+        const QString b = s.servers().first()->channels.last()->id;
+        tapOnce(s, b);
+        s.joinShownChannel();
+        s.joinShownChannel();
+        QCOMPARE(s.shownMemberCount(), 0);
+        QCOMPARE(s._getActiveChannelMembers("voice_general").size(), 0); // moved out of A at once
+        QCOMPARE(*s.connectedVoiceChannelId(), QStringLiteral("voice_general")); // until B connects
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s.connectedVoiceChannelId() == b);
+        QCOMPARE(s.shownMemberCount(), 1);
+        QCOMPARE(s.channelCounters().value("voice_general"), 1); // A's counter stays
+
+        // A failed join leaves nothing joined, in the screen or the service.
+        tapOnce(s, "voice_general");
+        permission->grant = false;
+        QCoro::Task<> failing = s._joinVoiceChannel(s.servers().first()->channels.at(1));
+        awaitTask(std::move(failing));
+        QVERIFY(!s.isConnected());
+        QVERIFY(!s.simulationRunning());
+        QCOMPARE(s._getActiveChannelMembers(b).size(), 0);
+        QCOMPARE(lastSnack(), QStringLiteral("Kanala katılırken hata oluştu"));
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!voice().localStream());
+        permission->grant = true;
+
+        // Leave from the user panel.
+        joinShown(s);
+        s.leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!s.isConnected());
+        QCOMPARE(s._getActiveChannelMembers("voice_general").size(), 0);
+        QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalından ayrıldınız"));
+        f->clock.advance(2000);
+        QVERIFY(!s.simulationRunning());
+    }
+
+    void leaveCommunityWhileJoinedElsewhere()
+    {
+        CommunityScreenState s;
+        s.selectServer("main_server");
+        tapOnce(s, "voice_general");
+        joinShown(s);
+        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QCoro::Task<> leaving = s._leaveCommunity();
+        answer("LeaveCommunityDialog", true);
+        awaitTask(std::move(leaving));
+        QCOMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!s.isConnected());
+        QVERIFY(s.activeMembers().isEmpty());
+        QCOMPARE(s.servers().size(), 1);
+    }
+
+    void recreatedScreenRestoresJoinedChannel()
+    {
+        auto first = std::make_unique<CommunityScreenState>();
+        first->selectServer("main_server");
+        tapOnce(*first, "voice_general");
+        joinShown(*first);
+        first.reset(); // area switch: the channel stays joined in the service
+        QCOMPARE(voice().channelState(), VoiceChannelState::connected);
+
+        CommunityScreenState again;
+        QVERIFY(again.isConnected());
+        QCOMPARE(again.connectedVoiceChannelNameText(), QStringLiteral("sesli-sohbet"));
+        QVERIFY(again.simulationRunning());
+        again.selectServer("main_server");
+        QCOMPARE(again.voiceChannels().first().toMap().value("badge").toInt(), 1);
+        again.leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!again.isConnected());
+
+        CommunityScreenState third;
+        QVERIFY(!third.isConnected());
+    }
+
+    void pushToTalkTable()
+    {
+        CommunityScreenState s;
+        const QString me = s.displayName();
+        auto press = [&](bool repeat = false, bool text = false) { return s._handleKeyEvent(Qt::Key_Space, true, repeat, text); };
+        auto release = [&](bool repeat = false) { return s._handleKeyEvent(Qt::Key_Space, false, repeat, false); };
+
+        // Not joined: the flag follows the key, the service hears nothing.
+        press();
+        QVERIFY(s.isPushToTalkKeyDown());
+        QVERIFY(!s.isPushToTalkActive());
+        release();
+        QVERIFY(!s.isPushToTalkKeyDown());
+        QVERIFY(!s._handleKeyEvent(Qt::Key_A, true, false, false));
+
+        s.selectServer("main_server");
+        tapOnce(s, "voice_general");
+        joinShown(s);
+        // Joined, push-to-talk off: no service call, yet the ticks show speaking while held.
+        press();
+        QVERIFY(!s.isPushToTalkActive());
+        f->clock.advance(2000);
+        QVERIFY(s.speakingUsers().value(me));
+        release();
+        f->clock.advance(2000);
+        QVERIFY(!s.speakingUsers().value(me));
+
+        // Push-to-talk on: press opens, repeats change nothing, release closes.
+        pushToTalkMode(true);
+        press();
+        QVERIFY(s.isPushToTalkActive());
+        QVERIFY(voice().isCurrentUserSpeaking());
+        QVERIFY(s.participants().first().toMap().value("isSpeaking").toBool());
+        press(true);
+        release(true); // an X11 auto-repeat pair
+        QVERIFY(s.isPushToTalkActive());
+        release();
+        QVERIFY(!s.isPushToTalkActive());
+        QVERIFY(!voice().isCurrentUserSpeaking());
+
+        // Space typed into a text field is text.
+        QVERIFY(!press(false, true));
+        QVERIFY(!s.isPushToTalkKeyDown());
+        QVERIFY(!voice().isCurrentUserSpeaking());
+
+        // Mode switched off while held: the release still ends speaking.
+        press();
+        pushToTalkMode(false);
+        release();
+        QVERIFY(!s.isPushToTalkActive());
+        f->clock.advance(2000);
+        QVERIFY(!s.speakingUsers().value(me));
+    }
+
+    void channelChat()
+    {
+        ChannelChatScreenState chat;
+        chat.setChannelName("genel");
+        QCOMPARE(chat.inputHint(), QStringLiteral("genel kanalında mesaj gönder... (Enter ile gönder)"));
+        QVERIFY(!chat._sendMessage("   \n "));
+        QVERIFY(chat._sendMessage("  satır\nikinci  "));
+        QVERIFY(chat._sendMessage("b"));
+        QCOMPARE(chat.messages().size(), 2);
+        const QVariantMap first = chat.messages().first().toMap();
+        QCOMPARE(first.value("text").toString(), QStringLiteral("satır\nikinci"));
+        QCOMPARE(first.value("id"), chat.messages().last().toMap().value("id")); // same millisecond
+        QCOMPARE(first.value("userAvatar").toString(), QStringLiteral("A"));
+        QCOMPARE(first.value("time").toString(), QStringLiteral("12:00:00.000"));
+        QCOMPARE(ChannelChatScreenState::timeText(QDateTime(QDate(2025, 1, 1), QTime(14, 5, 9, 123))), QStringLiteral("14:05:09.123"));
+        QSignalSpy scrolled(&chat, &ChannelChatScreenState::scrollToEndRequested);
+        f->clock.advance(100);
+        QCOMPARE(scrolled.size(), 2);
+        QCOMPARE(ChannelChatScreenState::emojis.size(), 32);
+        QCOMPARE(ChannelChatScreenState::emojis.at(8), QStringLiteral("❤\uFE0F"));
+        QCOMPARE(ChannelChatScreenState::appendEmoji("selam", "🎉"), QStringLiteral("selam🎉"));
+        QSignalSpy chosen(&chat, &ChannelChatScreenState::emojiChosen);
+        chat._showEmojiPicker();
+        answer("EmojiSheet", QStringLiteral("🔥"));
+        QTRY_COMPARE(chosen.size(), 1);
+    }
+
+    void bulkWatchingReadsSharedList()
+    {
+        CommunityScreenState s;
+        BulkWatchingScreenState bulk;
+        bulk.setStreamers(s.streamerList());
+        QCOMPARE(bulk.entries().size(), 0);
+        QCOMPARE(bulk.columns(), 1);
+        QVariantList list;
+        for (int i = 0; i < 5; ++i)
+            list.append(QVariantMap{{"id", QString::number(i)}, {"name", "Y" + QString::number(i)}, {"avatar", "Y"},
+                                    {"hasCamera", true}, {"isMuted", i == 0 ? QVariant("true") : QVariant(true)}});
+        s.setStreamers(list);
+        QCOMPARE(bulk.columns(), 3);
+        QCOMPARE(bulk.entries().first().toMap().value("isMuted").toBool(), false); // only the boolean true counts
+        QCOMPARE(bulk.entries().at(1).toMap().value("isMuted").toBool(), true);
+        QVERIFY(!bulk.entries().first().toMap().value("isSpeaking").toBool());
+        s.toggleStreamWatching("1");
+        QCOMPARE(lastSnack(), QStringLiteral("Y1 yayınını izlemeye başladınız"));
+        QCOMPARE(s.watchedStreamers().size(), 1);
+        s.toggleStreamWatching("1");
+        QCOMPARE(lastSnack(), QStringLiteral("Y1 yayınını izlemeyi bıraktınız"));
+        const int bars = snackCount();
+        s.toggleStreamWatching("none");
+        QCOMPARE(snackCount(), bars);
+        s.openBulkWatchingWindow();
+        QCOMPARE(core::Navigator::instance().top()->screen.properties.value("channelName").toString(),
+                 QStringLiteral("Bilinmeyen Kanal"));
+    }
+
+    // The view: the Space key reaches push-to-talk only outside text fields.
+    void viewAndKeys()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        QVERIFY(page);
+        QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+        QVERIFY(view.findText("🌍 Genel Sohbet"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        s->selectServer("main_server");
+        QVERIFY(view.waitForText("METİN KANALLARI"));
+        tapOnce(*s, "general_text");
+        QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+        QVERIFY(view.typeText("messageField", "a b"));
+        QVERIFY(!s->isPushToTalkKeyDown());
+        page->forceActiveFocus();
+        view.pressKey(Qt::Key_Space);
+        QTRY_VERIFY(!s->isPushToTalkKeyDown()); // pressed and released
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &down);
+        QVERIFY(s->isPushToTalkKeyDown());
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &up);
+        QVERIFY(!s->isPushToTalkKeyDown());
+        tapOnce(*s, "voice_general");
+        const bool voiceShown = view.waitForText("Sesle Katılanlar (4)");
+        if (!voiceShown)
+            qWarning() << view.visibleTexts();
+        QVERIFY(voiceShown);
+    }
+
+    // A person's road: create a community, add a voice channel, join it, hold Space with
+    // push-to-talk on and be shown speaking; switch away and back, and leave from the panel.
+    void joinTalkSwitchBackAndLeave()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(view.click("addCommunityButton"));
+        answer("ChoiceDialog", "create");
+        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        QVERIFY(view.click("addChannel_voice"));
+        answer("AddChannelDialog", "Oyun Odası");
+        QVERIFY(view.waitForText("oyun-odası"));
+        const QString id = s->servers().last()->channels.last()->id;
+        // A press on the row; the single tap acts after the double-click wait.
+        QVERIFY(view.click("channel_" + id));
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QCOMPARE(s->mainView(), QStringLiteral("voice"));
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        pushToTalkMode(true);
+        QVERIFY(view.click("joinButton"));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s->isConnected());
+        QVERIFY(view.waitForText("Bağlı: oyun-odası"));
+        page->forceActiveFocus();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &down);
+        QVERIFY(voice().isCurrentUserSpeaking());
+        f->clock.advance(2000);
+        QVERIFY(s->participants().first().toMap().value("isSpeaking").toBool());
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &up);
+        QVERIFY(!voice().isCurrentUserSpeaking());
+
+        // Another area, then back: a new screen that still offers the leave.
+        core::Navigator::instance().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(voice().channelState(), VoiceChannelState::connected);
+        page = view.loadPage(core::Screen::type("CommunityScreen"));
+        s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        QVERIFY(view.waitForText("Bağlı: oyun-odası"));
+        QVERIFY(view.click("panelLeaveButton"));
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        QVERIFY(!s->isConnected());
+    }
+
+    // Every sheet, dialog and page of the area builds and shows its texts.
+    void viewsBuild()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        const QVariantMap vip{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}, {"roleColor", QColor("purple")}};
+        const QList<std::pair<std::function<void()>, QString>> cases = {
+            {[&] { s->showServerMenu(); }, "Üyeleri Yönet"},
+            {[&] { s->showChannelManagement(); }, "Kanal Yönetimi"},
+            {[&] { s->showCommunitySettings(); }, "Bildirim Ayarları"},
+            {[&] { s->showEditCommunityNameDialog(); }, "Topluluk Adını Değiştir"},
+            {[&] { s->showChangeAvatarDialog(); }, "Bu özellik yakında eklenecek."},
+            {[&] { s->showPrivacySettings(); }, "Davete Özel"},
+            {[&] { s->showDefaultRoleSettings(); }, "Sınırlı izinler"},
+            {[&] { s->generateInviteLink(); }, "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."},
+            {[&] { s->showInviteDialog(); }, "Davet linki: tolvix.online/invite/abc123"},
+            {[&] { s->showMemberManagement(); }, "Tolvix - 0 üye"},
+            {[&] { s->handleMemberAction("role", vip); }, "Ece - Rol Yönetimi"},
+            {[&] { s->handleMemberAction("timeout", vip); }, "Susturma süresi seçin:"},
+            {[&] { s->handleMemberAction("ban", vip); }, "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
+            {[&] { s->showInviteMemberDialog(); }, "Geçici Davet"},
+            {[&] { s->showBulkMemberActions(); }, "Üye Listesi Dışa Aktar"},
+            {[&] { s->joinPublicCommunity("public2"); }, "💻 Teknoloji Hub topluluğuna katıl"},
+            {[&] { s->showAddCommunityDialog(); }, "Davet Koduyla Katıl"},
+        };
+        for (const auto &[open, text] : cases) {
+            open();
+            QVERIFY2(view.waitForText(text), qPrintable(text));
+            while (overlays().close()) {}
+            QCoreApplication::processEvents();
+            view.settle();
+        }
+        s->setStreamers({QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
+        s->openBulkWatchingWindow();
+        QVERIFY(view.waitForText("1 Yayıncı Canlı"));
+        QVERIFY(view.waitForPages());
+        view.settle();
+        if (!qEnvironmentVariableIsEmpty("TOLVIX_SCREENSHOT_DIR"))
+            view.grab().save(qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR") + "/bulk.png");
+        QVERIFY(view.click("tileFullscreen"));
+        QVERIFY(view.waitForText("Yayıncı - Tam Ekran"));
+        while (overlays().close()) {}
+            QCoreApplication::processEvents();
+        core::Navigator::instance().pop();
+        tapOnce(*s, "general_text");
+        s->openChannelChat();
+        QVERIFY(view.waitForPages());
+        QVERIFY(view.findText("genel"));
+    }
+
+    // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TOLVIX_SCREENSHOT_DIR not set");
+        for (const bool dark : {false, true}) {
+            core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            const QString suffix = dark ? "_dark.png" : "_light.png";
+            QmlViewFixture view(QSize(1280, 800));
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+            QTest::qWait(500);
+            view.settle();
+            QVERIFY(view.grab().save(dir + "/directory" + suffix));
+            s->_createNewCommunity("Oyun Gecesi", "", false);
+            s->showAddChannelDialog("voice");
+            QTRY_COMPARE(topName(), QStringLiteral("AddChannelDialog"));
+            view.settle();
+            view.grab().save(dir + "/add_channel" + suffix);
+            overlays().close(QStringLiteral("Oyun Odası"));
+            const QString voiceId = s->servers().last()->channels.last()->id;
+            tapOnce(*s, voiceId);
+            joinShown(*s);
+            pushToTalkMode(true);
+            s->_handleKeyEvent(Qt::Key_Space, true, false, false);
+            s->toggleCommunityPanel();
+            f->clock.advance(2000);
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/voice" + suffix);
+            s->_handleKeyEvent(Qt::Key_Space, false, false, false);
+            tapOnce(*s, s->servers().last()->channels.first()->id);
+            QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+            QVERIFY(view.typeText("messageField", "Merhaba <b>herkes</b>"));
+            QVERIFY(view.click("sendButton"));
+            view.settle();
+            view.grab().save(dir + "/chat" + suffix);
+            s->showCommunitySettings();
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/settings" + suffix);
+            overlays().close();
+            s->showServerMenu();
+            QTest::qWait(300);
+            overlays().close(QStringLiteral("leave"));
+            QTest::qWait(400);
+            view.settle();
+            view.grab().save(dir + "/leave" + suffix);
+            overlays().close(false);
+            s->leaveConnectedChannel();
+            QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        }
+    }
+};
+
+QTEST_MAIN(TestCommunityScreen)
+#include "test_community_screen.moc"
