@@ -310,9 +310,11 @@ QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
         co_return fail(401, "Unauthorized");
 
     const QStringList parts = path.mid(int(strlen("/api/admin/"))).split(u'/');
-    if (onSuspendPort) {
-        if (method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&
-            parts[2] == QLatin1String("suspend")) {
+    const bool suspendCall = method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&
+                             parts[2] == QLatin1String("suspend");
+    // The suspension call has a port of its own when one is configured, and only that call is on it.
+    if (onSuspendPort || (suspendCall && !m_suspend.isListening())) {
+        if (suspendCall) {
             Response suspended = co_await suspendCommunity(parts[1], request.body);
             co_return suspended;
         }
@@ -481,7 +483,10 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId,
     // A message id is "<chat id>/<message id>", sent as one encoded segment.
     const std::optional<QString> id = segment(encodedId);
     const qsizetype slash = id ? id->lastIndexOf(u'/') : -1;
-    if (!id || slash <= 0 || slash == id->size() - 1 || id->count(u'/') != 1)
+    const auto plainSegment = [](const QString &part) {
+        return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..");
+    };
+    if (!id || slash <= 0 || id->count(u'/') != 1 || !plainSegment(id->left(slash)) || !plainSegment(id->mid(slash + 1)))
         co_return fail(400, "Geçersiz mesaj kimliği");
     const QString path = QStringLiteral("chats/") + id->left(slash) + QStringLiteral("/messages/") + id->mid(slash + 1);
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();

@@ -27,7 +27,7 @@ public:
     {
         QHostAddress host = QHostAddress::LocalHost;
         quint16 port = 3001;        // the administration API
-        quint16 suspendPort = 3000; // the community suspension call alone; 0 = not served
+        quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
         QByteArray token;           // secret
         QString dataFolder;         // the server's own database lives here
     };
