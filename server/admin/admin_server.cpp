@@ -355,28 +355,46 @@ QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
 
 // ---- statistics and logs from the backend store ----
 
+qint64 AdminServer::storeSequence() const
+{
+    QSqlQuery query(store());
+    query.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'write_seq'"));
+    exec(query);
+    return scalar(query);
+}
+
 QCoro::Task<AdminServer::Response> AdminServer::stats()
 {
     const qint64 now = core::scheduler().nowMs();
+    // Every write of the store moves its sequence: an unchanged store within the same second
+    // answers from the last count (the dashboard asks twice in a row).
+    const QString cacheKey = QStringLiteral("stats/%1/%2").arg(storeSequence()).arg(now / 1000);
+    if (const auto cached = m_cache.constFind(QStringLiteral("stats")); cached != m_cache.cend() && cached->first == cacheKey)
+        co_return ok(cached->second);
     QSqlQuery query(store());
-    const auto count = [&](const QString &sql, std::optional<qint64> since = std::nullopt) {
+    const auto count = [&](const QString &sql) {
         query.prepare(sql);
-        if (since)
-            query.addBindValue(*since);
         exec(query);
         return scalar(query);
     };
-    const QString messages = QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + QLatin1String(messageScope);
     const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'users'"));
     const qint64 communities = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'communities'"));
-    const qint64 totalMessages = count(messages);
-    const qint64 lastDay = count(messages + QStringLiteral(" AND create_time > ?"), now - dayMs);
-    const qint64 lastWeek = count(messages + QStringLiteral(" AND create_time > ?"), now - 7 * dayMs);
+    // One pass over the chat messages for all three message counters.
+    query.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(create_time > ?), 0), COALESCE(SUM(create_time > ?), 0)"
+                                 " FROM documents WHERE ") + QLatin1String(messageScope));
+    query.addBindValue(now - dayMs);
+    query.addBindValue(now - 7 * dayMs);
+    exec(query);
+    query.next();
+    const qint64 totalMessages = query.value(0).toLongLong();
+    const qint64 lastDay = query.value(1).toLongLong();
+    const qint64 lastWeek = query.value(2).toLongLong();
+    query.finish();
     QSqlQuery deletions(wallet());
     deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
     exec(deletions);
     const qint64 deletes = scalar(deletions);
-    co_return ok({
+    ordered_json data = {
         {"database",
          {{"totalUsers", users}, {"totalCommunities", communities}, {"totalChannels", 0}, {"totalMembers", 0},
           {"totalMessages", totalMessages}}},
@@ -387,7 +405,9 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
         {"communities",
          {{"totalCommunities", communities}, {"totalJoins", 0}, {"totalLeaves", 0}, {"joinsLast24h", 0},
           {"leavesLast24h", 0}}},
-    });
+    };
+    m_cache.insert(QStringLiteral("stats"), {cacheKey, data});
+    co_return ok(std::move(data));
 }
 
 AdminServer::Response AdminServer::messageLogs(const QUrlQuery &query)
@@ -411,16 +431,31 @@ AdminServer::Response AdminServer::messageLogs(const QUrlQuery &query)
         where += QStringLiteral(" AND json_extract(data, '$.senderId') = ?");
         bindings << userId;
     }
-    QSqlQuery counting(store());
-    counting.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + where);
+    // The count of an unchanged store is kept for the same filters.
+    QStringList keyParts{QString::number(storeSequence()), where};
     for (const QVariant &value : bindings)
-        counting.addBindValue(value);
-    exec(counting);
-    const qint64 total = scalar(counting);
+        keyParts << value.toString();
+    const QString countKey = keyParts.join(QChar(0x1f));
+    qint64 total = 0;
+    if (const auto cached = m_cache.constFind(QStringLiteral("messageCount")); cached != m_cache.cend() && cached->first == countKey) {
+        total = cached->second.get<qint64>();
+    } else {
+        QSqlQuery counting(store());
+        counting.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + where);
+        for (const QVariant &value : bindings)
+            counting.addBindValue(value);
+        exec(counting);
+        total = scalar(counting);
+        m_cache.insert(QStringLiteral("messageCount"), {countKey, total});
+    }
 
+    // The newest page by keys alone, then the documents of that page: the sort carries no data.
     QSqlQuery rows(store());
-    rows.prepare(QStringLiteral("SELECT parent, id, data, create_time FROM documents WHERE ") + where +
-                 QStringLiteral(" ORDER BY create_time DESC, parent, id LIMIT ? OFFSET ?"));
+    rows.prepare(QStringLiteral("SELECT d.parent, d.id, d.data, d.create_time FROM (SELECT parent, id, create_time"
+                                " FROM documents WHERE ") + where +
+                 QStringLiteral(" ORDER BY create_time DESC, parent, id LIMIT ? OFFSET ?) AS page"
+                                " JOIN documents AS d ON d.parent = page.parent AND d.id = page.id"
+                                " ORDER BY page.create_time DESC, page.parent, page.id"));
     for (const QVariant &value : bindings)
         rows.addBindValue(value);
     rows.addBindValue(limit);

@@ -78,6 +78,7 @@ private:
     Response decide(const QString &encodedId, bool approve);
 
     QSqlDatabase store() const;  // the backend store, read only
+    qint64 storeSequence() const;
     QSqlDatabase wallet() const; // the server's own records
 
     Options m_options;
@@ -86,4 +87,5 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QString m_storeConnection;
     QString m_walletConnection;
+    QHash<QString, std::pair<QString, nlohmann::ordered_json>> m_cache; // kind -> (key, value)
 };
