@@ -10,7 +10,7 @@ Page {
     objectName: "adminDashboardScreen"
     background: Rectangle { color: Theme.background }
 
-    AdminDashboardScreenState { id: dashboard }
+    AdminDashboardScreenState { id: dashboard; objectName: "dashboardState" }
     Component.onCompleted: dashboard.start()
 
     function colourOf(key) {

@@ -5,7 +5,6 @@ import Tolvix
 // The shape of the administration screens still being built: a titled page saying so.
 Page {
     id: page
-    property string title
     background: Rectangle { color: Theme.background }
     header: AppBar { title: page.title }
 
