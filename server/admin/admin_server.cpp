@@ -368,7 +368,8 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     const qint64 now = core::scheduler().nowMs();
     // Every write of the store moves its sequence: an unchanged store within the same second
     // answers from the last count (the dashboard asks twice in a row).
-    const QString cacheKey = QStringLiteral("stats/%1/%2").arg(storeSequence()).arg(now / 1000);
+    const qint64 sequence = storeSequence();
+    const QString cacheKey = QStringLiteral("stats/%1/%2").arg(sequence).arg(now / 1000);
     if (const auto cached = m_cache.constFind(QStringLiteral("stats")); cached != m_cache.cend() && cached->first == cacheKey)
         co_return ok(cached->second);
     QSqlQuery query(store());
@@ -390,6 +391,9 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     const qint64 lastDay = query.value(1).toLongLong();
     const qint64 lastWeek = query.value(2).toLongLong();
     query.finish();
+    // The unfiltered message page needs the same total: no second pass for it.
+    m_cache.insert(QStringLiteral("messageCount"),
+                   {QStringList{QString::number(sequence), QLatin1String(messageScope)}.join(QChar(0x1f)), totalMessages});
     QSqlQuery deletions(wallet());
     deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
     exec(deletions);

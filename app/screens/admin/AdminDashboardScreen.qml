@@ -154,8 +154,8 @@ Page {
                             ColumnLayout {
                                 spacing: 0
                                 Layout.fillWidth: true
-                                Label { text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
-                                Label { text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
+                                Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
+                                Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
                             }
                         }
                         onClicked: dashboard.navigateToScreen(modelData.key)
