@@ -11,7 +11,8 @@ Page {
     background: Rectangle { color: Theme.background }
 
     AdminDashboardScreenState { id: dashboard; objectName: "dashboardState" }
-    Component.onCompleted: dashboard.start()
+    // Started once the page is on the stack, so that closing itself can never miss it.
+    StackView.onActivated: dashboard.start()
 
     function colourOf(key) {
         switch (key) {

@@ -1,6 +1,7 @@
 #include "admin_dashboard_screen.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -53,6 +54,9 @@ QVariantList AdminDashboardScreenState::statisticCards() const
 
 void AdminDashboardScreenState::start()
 {
+    if (std::exchange(_started, true))
+        return; // coming back from a screen pushed above it
+
     QCoro::Task<void> task = _checkAdminAndLoad();
     Q_UNUSED(task);
 }

@@ -30,7 +30,7 @@ public:
     QVariantList systemAlerts() const { return _systemAlerts; }
     QStringList runningActions() const { return QStringList(_running.begin(), _running.end()); }
 
-    // The view was built: check the administrator status, then load.
+    // The page is on the stack: check the administrator status, then load (once).
     Q_INVOKABLE void start();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void navigateToScreen(const QString &key);
@@ -46,6 +46,7 @@ signals:
     void changed();
 
 private:
+    bool _started = false;
     bool _isLoading = true;
     QVariantMap _statistics;
     QVariantList _recentActivities;

@@ -89,7 +89,7 @@ private slots:
         QmlViewFixture view;
         view.loadPage(core::Screen::type("AnalyticsScreen"));
         QCoro::Task<QVariant> opened = core::Navigator::instance().push(core::Screen::type("AdminDashboardScreen"));
-        awaitTask(std::move(opened)); // ends when the dashboard leaves the stack
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isReady(), 20000); // ends when the dashboard leaves the stack
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QVERIFY(m_server->requests().isEmpty()); // closed before loading anything
     }
