@@ -33,6 +33,21 @@ constexpr QuickAction quickActions[] = {
 
 } // namespace
 
+namespace {
+
+// The result of a pushed screen is not used; a screen that cannot be built is only logged.
+QCoro::Task<void> openPage(QString typeName)
+{
+    try {
+        co_await core::Navigator::instance().push(core::Screen::type(typeName));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Failed to open ") + typeName + QStringLiteral(": ") + failureText(e));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 AdminDashboardScreenState::AdminDashboardScreenState(QObject *parent) : QObject(parent) {}
 
 QVariantList AdminDashboardScreenState::statisticCards() const
@@ -134,7 +149,7 @@ void AdminDashboardScreenState::navigateToScreen(const QString &key)
     const auto found = screens.constFind(key);
     if (found == screens.cend())
         return;
-    QCoro::Task<QVariant> pushing = core::Navigator::instance().push(core::Screen::type(*found));
+    QCoro::Task<void> pushing = openPage(*found);
     Q_UNUSED(pushing);
 }
 
