@@ -25,8 +25,6 @@ QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
 constexpr qint64 probeDeadlineMs = 5000;
 constexpr qint64 dayMs = 86'400'000;
 
-QString jsonText(const ordered_json &value) { return QString::fromStdString(value.dump()); }
-
 // A reply body as JSON; a body that is not JSON is a failure of the call.
 ordered_json parseBody(const QByteArray &body)
 {
@@ -107,7 +105,6 @@ QString baseUrl(QString base)
     return base;
 }
 
-QVariant nullable(const QVariant &value) { return value.isValid() ? value : QVariant::fromValue(nullptr); }
 
 } // namespace
 

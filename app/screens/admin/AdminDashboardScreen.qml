@@ -1,0 +1,445 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// The administrator's start page: a fixed sidebar beside the scrolling dashboard.
+Page {
+    id: root
+    objectName: "adminDashboardScreen"
+    background: Rectangle { color: Theme.background }
+
+    AdminDashboardScreenState { id: dashboard; objectName: "dashboardState" }
+    // Started once the page is on the stack, so that closing itself can never miss it.
+    StackView.onActivated: dashboard.start()
+
+    function colourOf(key) {
+        switch (key) {
+        case "blue": return Theme.blue
+        case "green": return Theme.green
+        case "orange": return Theme.orange
+        case "purple": return Theme.purple
+        case "teal": return Theme.teal
+        case "red": return Theme.red
+        case "amber": return Theme.amber
+        }
+        return Theme.grey
+    }
+
+    header: AppBar {
+        title: "Tolvix Admin Paneli"
+        ToolButton {
+            objectName: "notificationsButton"
+            contentItem: MaterialIcon { name: "notifications"; color: Theme.onSurface }
+            onClicked: notificationsDialog.open()
+        }
+        ToolButton {
+            objectName: "settingsButton"
+            contentItem: MaterialIcon { name: "settings"; color: Theme.onSurface }
+            onClicked: dashboard.navigateToScreen("settings")
+        }
+        ToolButton {
+            objectName: "accountButton"
+            contentItem: MaterialIcon { name: "account_circle"; color: Theme.onSurface }
+            onClicked: accountMenu.open()
+            Menu {
+                id: accountMenu
+                y: parent.height
+                MenuItem { text: "Profil"; objectName: "menuProfile" }
+                MenuItem { text: "Çıkış"; objectName: "menuLogout"; onTriggered: dashboard.logout() }
+            }
+        }
+    }
+
+    Dialog {
+        id: notificationsDialog
+        objectName: "notificationsDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Sistem Bildirimleri"
+        Label { text: "Yeni bildirim bulunmuyor." }
+        footer: DialogButtonBox {
+            Button {
+                text: "Tamam"
+                flat: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+
+    ProgressIndicator {
+        anchors.centerIn: parent
+        visible: dashboard.isLoading
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: !dashboard.isLoading
+
+        // ---- sidebar ----
+        Rectangle {
+            objectName: "sidebar"
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+            color: Theme.surface
+            border.color: Theme.outlineVariant
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 4
+
+                RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        width: 44; height: 44; radius: 12
+                        color: Theme.primary
+                        MaterialIcon { anchors.centerIn: parent; name: "admin_panel_settings"; color: Theme.onPrimary }
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Label { text: "Admin Panel"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                        Label { text: "Tolvix Pro Dashboard"; font.pixelSize: 12; color: Theme.secondaryText }
+                    }
+                }
+                Rectangle {
+                    Layout.topMargin: 8
+                    implicitWidth: activeRow.implicitWidth + 20
+                    implicitHeight: 26
+                    radius: 13
+                    color: Qt.rgba(0.3, 0.69, 0.31, 0.15)
+                    Row {
+                        id: activeRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Rectangle { width: 8; height: 8; radius: 4; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                        Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.green }
+                    }
+                }
+                Item { implicitHeight: 8 }
+
+                Repeater {
+                    model: [
+                        { title: "Dashboard", subtitle: "Genel bakış", icon: "dashboard", key: "" },
+                        { title: "Kullanıcılar", subtitle: "Kullanıcı yönetimi", icon: "people", key: "users" },
+                        { title: "Topluluklar", subtitle: "Topluluk yönetimi", icon: "groups", key: "communities" },
+                        { title: "Mesajlar", subtitle: "Mesaj moderasyonu", icon: "message", key: "messages" },
+                        { title: "Marketplace", subtitle: "Pazar yönetimi", icon: "store", key: "marketplace" },
+                        { title: "Cüzdan & Muhasebe", subtitle: "Ödeme yönetimi", icon: "account_balance_wallet", key: "wallet" },
+                        { title: "Bildirimler", subtitle: "Bildirim sistemi", icon: "notifications", key: "notifications" },
+                        { title: "Analitik", subtitle: "Raporlar & İstatistikler", icon: "analytics", key: "analytics" },
+                        { title: "Güvenlik", subtitle: "Güvenlik yönetimi", icon: "security", key: "security" },
+                        { title: "Yedekleme", subtitle: "Backup & Restore", icon: "backup", key: "backup" },
+                        { title: "Ayarlar", subtitle: "Sistem ayarları", icon: "settings", key: "settings" }
+                    ]
+                    delegate: ItemDelegate {
+                        objectName: "sidebar_" + (modelData.key || "dashboard")
+                        required property var modelData
+                        Layout.fillWidth: true
+                        implicitHeight: 50
+                        highlighted: modelData.key === ""
+                        background: Rectangle {
+                            radius: 10
+                            color: modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
+                        }
+                        contentItem: RowLayout {
+                            spacing: 12
+                            MaterialIcon {
+                                name: modelData.icon
+                                size: 22
+                                color: modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+                                Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
+                                Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
+                            }
+                        }
+                        onClicked: dashboard.navigateToScreen(modelData.key)
+                    }
+                }
+                Item { Layout.fillHeight: true }
+                RowLayout {
+                    spacing: 6
+                    Rectangle { width: 8; height: 8; radius: 4; color: Theme.green }
+                    Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.secondaryText }
+                }
+                RowLayout {
+                    spacing: 6
+                    MaterialIcon { name: "cloud_done"; size: 16; color: Theme.secondaryText }
+                    Label { text: "Firebase Connected"; font.pixelSize: 12; color: Theme.secondaryText }
+                }
+            }
+        }
+
+        // ---- content ----
+        Flickable {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: body.implicitHeight + 48
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: body
+                x: 24; y: 24
+                width: content.width - 48
+                spacing: 20
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: "Dashboard"; font.pixelSize: 28; font.bold: true; color: Theme.onBackground; Layout.fillWidth: true }
+                    FilledButton {
+                        objectName: "refreshButton"
+                        text: "Yenile"
+                        onClicked: dashboard.reload()
+                    }
+                }
+
+                GridLayout {
+                    objectName: "statisticsGrid"
+                    Layout.fillWidth: true
+                    columns: 3
+                    rowSpacing: 16
+                    columnSpacing: 16
+                    Repeater {
+                        model: dashboard.statisticCards
+                        delegate: Rectangle {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            implicitHeight: 128
+                            radius: 14
+                            color: Theme.surface
+                            border.color: Theme.outlineVariant
+                            ColumnLayout {
+                                anchors.fill: parent
+                                anchors.margins: 16
+                                spacing: 4
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Rectangle {
+                                        width: 36; height: 36; radius: 10
+                                        color: Qt.rgba(root.colourOf(modelData.colour).r, root.colourOf(modelData.colour).g, root.colourOf(modelData.colour).b, 0.15)
+                                        MaterialIcon { anchors.centerIn: parent; name: modelData.icon; size: 20; color: root.colourOf(modelData.colour) }
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                    Label {
+                                        text: modelData.badge
+                                        font.pixelSize: 11
+                                        color: root.colourOf(modelData.colour)
+                                    }
+                                }
+                                Label { objectName: "statValue"; text: modelData.value; font.pixelSize: 26; font.bold: true; color: Theme.onSurface }
+                                Label { text: modelData.title; font.pixelSize: 13; color: Theme.secondaryText }
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 2
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 16
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: activities.implicitHeight + 32
+                            radius: 14
+                            color: Theme.surface
+                            border.color: Theme.outlineVariant
+                            ColumnLayout {
+                                id: activities
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 8
+                                Label { text: "Son Aktiviteler"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                                Repeater {
+                                    model: dashboard.recentActivities
+                                    delegate: ColumnLayout {
+                                        required property var modelData
+                                        required property int index
+                                        Layout.fillWidth: true
+                                        spacing: 8
+                                        Rectangle { visible: index > 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                                        RowLayout {
+                                            Layout.fillWidth: true
+                                            spacing: 12
+                                            readonly property var look: ({
+                                                user: ["person", Theme.blue], community: ["group", Theme.green],
+                                                message: ["message", Theme.orange], system: ["settings", Theme.purple]
+                                            })[modelData.type] || ["info", Theme.grey]
+                                            Rectangle {
+                                                width: 36; height: 36; radius: 18
+                                                color: Qt.rgba(parent.look[1].r, parent.look[1].g, parent.look[1].b, 0.15)
+                                                MaterialIcon { anchors.centerIn: parent; name: parent.parent.look[0]; size: 18; color: parent.parent.look[1] }
+                                            }
+                                            ColumnLayout {
+                                                Layout.fillWidth: true
+                                                spacing: 2
+                                                Label {
+                                                    objectName: "activityDescription"
+                                                    Layout.fillWidth: true
+                                                    elide: Text.ElideRight
+                                                    textFormat: Text.PlainText
+                                                    text: modelData.description !== undefined && modelData.description !== null ? modelData.description : "Bilinmeyen aktivite"
+                                                    color: Theme.onSurface
+                                                }
+                                                Label {
+                                                    textFormat: Text.PlainText
+                                                    text: modelData.time !== undefined && modelData.time !== null ? modelData.time : "Bilinmeyen zaman"
+                                                    font.pixelSize: 12
+                                                    color: Theme.secondaryText
+                                                }
+                                            }
+                                            MaterialIcon { name: "chevron_right"; size: 18; color: Theme.secondaryText }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: health.implicitHeight + 32
+                            radius: 14
+                            color: Theme.surface
+                            border.color: Theme.outlineVariant
+                            ColumnLayout {
+                                id: health
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 12
+                                Label { text: "Sistem Durumu"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                                Repeater {
+                                    model: [["CPU Kullanımı", "45%"], ["Bellek Kullanımı", "67%"], ["Disk Kullanımı", "23%"], ["Ağ Trafiği", "12MB/s"]]
+                                    delegate: RowLayout {
+                                        required property var modelData
+                                        Layout.fillWidth: true
+                                        spacing: 12
+                                        Label { text: modelData[0]; Layout.preferredWidth: 130; color: Theme.onSurface }
+                                        Rectangle {
+                                            Layout.fillWidth: true
+                                            implicitHeight: 8
+                                            radius: 4
+                                            color: Theme.surfaceVariant
+                                            Rectangle { width: parent.width * 0.6; height: parent.height; radius: 4; color: Theme.primary }
+                                        }
+                                        Label { text: modelData[1]; Layout.preferredWidth: 56; horizontalAlignment: Text.AlignRight; color: Theme.onSurface }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 16
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: alerts.implicitHeight + 32
+                            radius: 14
+                            color: Theme.surface
+                            border.color: Theme.outlineVariant
+                            ColumnLayout {
+                                id: alerts
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 8
+                                Label { text: "Sistem Uyarıları"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                                Label {
+                                    visible: dashboard.systemAlerts.length === 0
+                                    text: "Hiç uyarı yok"
+                                    color: Theme.secondaryText
+                                }
+                                Repeater {
+                                    model: dashboard.systemAlerts
+                                    delegate: Rectangle {
+                                        required property var modelData
+                                        readonly property var look: ({
+                                            high: [Theme.red, "error"], medium: [Theme.orange, "warning"], low: [Theme.amber, "info"]
+                                        })[modelData.severity] || [Theme.grey, "circle"]
+                                        Layout.fillWidth: true
+                                        implicitHeight: alertRow.implicitHeight + 20
+                                        radius: 10
+                                        color: Qt.rgba(look[0].r, look[0].g, look[0].b, 0.12)
+                                        border.color: Qt.rgba(look[0].r, look[0].g, look[0].b, 0.4)
+                                        RowLayout {
+                                            id: alertRow
+                                            x: 10; y: 10
+                                            width: parent.width - 20
+                                            spacing: 10
+                                            MaterialIcon { name: parent.parent.look[1]; size: 20; color: parent.parent.look[0]; Layout.alignment: Qt.AlignTop }
+                                            ColumnLayout {
+                                                Layout.fillWidth: true
+                                                spacing: 2
+                                                Label {
+                                                    objectName: "alertTitle"
+                                                    Layout.fillWidth: true
+                                                    wrapMode: Text.Wrap
+                                                    textFormat: Text.PlainText
+                                                    text: modelData.title !== undefined && modelData.title !== null ? modelData.title : "Bilinmeyen uyarı"
+                                                    font.bold: true
+                                                    color: Theme.onSurface
+                                                }
+                                                Label {
+                                                    visible: modelData.description !== undefined && modelData.description !== null
+                                                    Layout.fillWidth: true
+                                                    wrapMode: Text.Wrap
+                                                    textFormat: Text.PlainText
+                                                    text: modelData.description || ""
+                                                    font.pixelSize: 12
+                                                    color: Theme.secondaryText
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: actions.implicitHeight + 32
+                            radius: 14
+                            color: Theme.surface
+                            border.color: Theme.outlineVariant
+                            ColumnLayout {
+                                id: actions
+                                x: 16; y: 16
+                                width: parent.width - 32
+                                spacing: 8
+                                Label { text: "Hızlı Eylemler"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                                Repeater {
+                                    model: [["backup", "Sistem Yedeği Al"], ["cleanup", "Sistem Temizliği"],
+                                            ["scan", "Güvenlik Taraması"], ["update", "Sistem Güncelleme"]]
+                                    delegate: FilledButton {
+                                        required property var modelData
+                                        objectName: "action_" + modelData[0]
+                                        Layout.fillWidth: true
+                                        text: modelData[1]
+                                        enabled: dashboard.runningActions.indexOf(modelData[0]) < 0
+                                        onClicked: dashboard.runQuickAction(modelData[0])
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "analyticsScreen"
+    title: "Analitik ve Raporlar"
+}

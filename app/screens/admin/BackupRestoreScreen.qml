@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "backupRestoreScreen"
+    title: "Backup & Restore"
+}

@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "marketplaceAdminScreen"
+    title: "Marketplace Yönetimi"
+}

@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "notificationManagementScreen"
+    title: "Bildirim Yönetimi"
+}

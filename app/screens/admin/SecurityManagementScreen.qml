@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "securityManagementScreen"
+    title: "Güvenlik Yönetimi"
+}

@@ -1,0 +1,6 @@
+import Tolvix
+
+AdminPlaceholderPage {
+    objectName: "systemSettingsScreen"
+    title: "Sistem Ayarları"
+}

@@ -1,0 +1,752 @@
+#include "admin_server.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUuid>
+#include <cmath>
+
+#include "backend_values.h"
+#include "document_values.h"
+#include "failure.h"
+#include "firestore.h"
+#include "folders.h"
+#include "log.h"
+#include "scheduler.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr qsizetype maxHeaderBytes = 16 * 1024;
+constexpr qsizetype maxBodyBytes = 64 * 1024;
+constexpr qint64 dayMs = 86'400'000;
+// Chat messages live in chats/<chat id>/messages; the range keeps the scan on the primary key.
+const char *const messageScope = "parent >= 'chats/' AND parent < 'chats0' AND parent GLOB 'chats/*/messages'";
+
+AdminServer::Response reply(int status, ordered_json body) { return {status, std::move(body)}; }
+AdminServer::Response ok(ordered_json data) { return reply(200, {{"success", true}, {"data", std::move(data)}}); }
+AdminServer::Response fail(int status, const std::string &error) { return reply(status, {{"success", false}, {"error", error}}); }
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+QString isoUtc(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
+
+qint64 scalar(QSqlQuery &query)
+{
+    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return value;
+}
+
+void exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw Failure(query.lastError().text());
+}
+
+// page >= 1 and 1 <= limit <= 100 from the query, defaults 1 and 20.
+std::pair<int, int> paging(const QUrlQuery &query)
+{
+    bool ok = false;
+    int page = query.queryItemValue(QStringLiteral("page")).toInt(&ok);
+    if (!ok || page < 1)
+        page = 1;
+    int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+    if (!ok || limit < 1)
+        limit = 20;
+    return {page, std::min(limit, 100)};
+}
+
+ordered_json page(ordered_json logs, qint64 total, int pageNumber, int limit)
+{
+    const qint64 pages = std::max<qint64>(1, (total + limit - 1) / limit);
+    return {{"logs", std::move(logs)}, {"total", total}, {"totalPages", pages}, {"page", pageNumber}};
+}
+
+QString queryValue(const QUrlQuery &query, const char *key)
+{
+    return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
+
+// One id segment of a path, decoded; none for an empty or dot segment.
+std::optional<QString> segment(const QString &encoded)
+{
+    const QString id = QUrl::fromPercentEncoding(encoded.toUtf8());
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        return std::nullopt;
+    return id;
+}
+
+ordered_json parseObject(const QByteArray &body)
+{
+    ordered_json value = ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        throw Failure(QStringLiteral("The body is not a JSON object"));
+    return value;
+}
+
+const char *reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    default: return "Internal Server Error";
+    }
+}
+
+} // namespace
+
+AdminServer::AdminServer(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)),
+      m_storeConnection(QStringLiteral("admin-server-store-") + QUuid::createUuid().toString(QUuid::Id128)),
+      m_walletConnection(QStringLiteral("admin-server-wallet-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    connect(&m_api, &QTcpServer::newConnection, this, [this] { accept(m_api); });
+    connect(&m_suspend, &QTcpServer::newConnection, this, [this] { accept(m_suspend); });
+}
+
+AdminServer::~AdminServer()
+{
+    for (const QString &name : {m_storeConnection, m_walletConnection}) {
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+}
+
+bool AdminServer::constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    unsigned char difference = a.size() == b.size() ? 0 : 1;
+    const qsizetype length = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned char x = i < a.size() ? uchar(a[i]) : 0;
+        const unsigned char y = i < b.size() ? uchar(b[i]) : 0;
+        difference |= x ^ y;
+    }
+    return difference == 0;
+}
+
+QSqlDatabase AdminServer::store() const { return QSqlDatabase::database(m_storeConnection, false); }
+QSqlDatabase AdminServer::wallet() const { return QSqlDatabase::database(m_walletConnection, false); }
+
+bool AdminServer::start(QString *error)
+{
+    if (!m_options.host.isLoopback()) {
+        *error = QStringLiteral("refusing to listen on %1: only loopback addresses are served").arg(m_options.host.toString());
+        return false;
+    }
+    QSqlDatabase storeDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_storeConnection);
+    storeDb.setDatabaseName(platform::folders::backendDatabaseFile());
+    storeDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!storeDb.open()) {
+        *error = QStringLiteral("the backend store cannot be read: ") + storeDb.lastError().text();
+        return false;
+    }
+    if (!QDir().mkpath(m_options.dataFolder)) {
+        *error = QStringLiteral("the data folder cannot be created: ") + m_options.dataFolder;
+        return false;
+    }
+    QSqlDatabase walletDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_walletConnection);
+    walletDb.setDatabaseName(QDir(m_options.dataFolder).filePath(QStringLiteral("admin_server.sqlite")));
+    walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!walletDb.open()) {
+        *error = QStringLiteral("the server database cannot be opened: ") + walletDb.lastError().text();
+        return false;
+    }
+    for (const char *sql : {
+             "PRAGMA journal_mode=WAL",
+             "CREATE TABLE IF NOT EXISTS payment_requests (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
+             " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
+             "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
+             " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",
+             "CREATE TABLE IF NOT EXISTS message_deletions (path TEXT NOT NULL, reason TEXT NOT NULL,"
+             " deleted_ms INTEGER NOT NULL)",
+         }) {
+        QSqlQuery query(walletDb);
+        if (!query.exec(QString::fromLatin1(sql))) {
+            *error = QStringLiteral("the server database cannot be prepared: ") + query.lastError().text();
+            return false;
+        }
+        query.finish();
+    }
+    if (!m_api.listen(m_options.host, m_options.port)) {
+        *error = QStringLiteral("cannot listen on port %1: %2").arg(m_options.port).arg(m_api.errorString());
+        return false;
+    }
+    if (m_options.suspendPort != 0 && !m_suspend.listen(m_options.host, m_options.suspendPort)) {
+        *error = QStringLiteral("cannot listen on port %1: %2").arg(m_options.suspendPort).arg(m_suspend.errorString());
+        m_api.close();
+        return false;
+    }
+    return true;
+}
+
+// ---- HTTP/1.1, one request per connection ----
+
+void AdminServer::accept(QTcpServer &server)
+{
+    while (QTcpSocket *socket = server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void AdminServer::readFrom(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket) && socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > maxHeaderBytes) {
+            socket->setProperty("answered", true);
+            m_buffers.remove(socket);
+            Request tooLarge;
+            tooLarge.method = "TOOLARGE";
+            QCoro::Task<void> answering = answer(socket, std::move(tooLarge));
+            Q_UNUSED(answering);
+        }
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    Request request;
+    request.localPort = socket->localPort();
+    if (requestLine.size() != 3) {
+        request.method = "BAD";
+    } else {
+        request.method = requestLine[0];
+        const QByteArray target = requestLine[1];
+        const qsizetype question = target.indexOf('?');
+        request.rawPath = question < 0 ? target : target.left(question);
+        if (question >= 0)
+            request.query.setQuery(QString::fromUtf8(target.mid(question + 1)));
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (length < 0 || length > maxBodyBytes) {
+        request.method = "TOOLARGE";
+    } else if (buffer.size() - headerEnd - 4 < length) {
+        return; // the rest of the body is still coming
+    } else {
+        request.body = buffer.mid(headerEnd + 4, length);
+    }
+    socket->setProperty("answered", true);
+    m_buffers.remove(socket);
+    QCoro::Task<void> answering = answer(socket, std::move(request));
+    Q_UNUSED(answering);
+}
+
+QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, Request request)
+{
+    QPointer<QTcpSocket> target(socket);
+    Response response;
+    try {
+        if (request.method.isEmpty() || request.method == "BAD")
+            response = fail(400, "Bad request");
+        else if (request.method == "TOOLARGE")
+            response = fail(413, "Request too large");
+        else
+            response = co_await handle(std::move(request));
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("❌ Admin server request failed: ") + failureText(e));
+        response = fail(500, "Internal error");
+    } catch (...) {
+        response = fail(500, "Internal error");
+    }
+    if (!target)
+        co_return;
+    const QByteArray body = QByteArray::fromStdString(response.body.dump());
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\nConnection: close\r\n\r\n";
+    target->write(head + body);
+    target->disconnectFromHost();
+}
+
+// ---- routing ----
+
+QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
+{
+    const QString path = QString::fromUtf8(request.rawPath);
+    const QByteArray &method = request.method;
+    const bool onSuspendPort = m_suspend.isListening() && request.localPort == m_suspend.serverPort() &&
+                               m_suspend.serverPort() != m_api.serverPort();
+
+    if (!onSuspendPort && path == QLatin1String("/") && method == "GET")
+        co_return ok(ordered_json::object());
+    if (!onSuspendPort && path == QLatin1String("/api/payment-request")) {
+        if (method != "POST")
+            co_return fail(405, "Method not allowed");
+        co_return paymentRequest(request.body);
+    }
+    if (!path.startsWith(QLatin1String("/api/admin/")))
+        co_return fail(404, "Not found");
+    if (m_options.token.isEmpty() || !constantTimeEquals(request.headers.value("admin-token"), m_options.token))
+        co_return fail(401, "Unauthorized");
+
+    const QStringList parts = path.mid(int(strlen("/api/admin/"))).split(u'/');
+    const bool suspendCall = method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&
+                             parts[2] == QLatin1String("suspend");
+    // The suspension call has a port of its own when one is configured, and only that call is on it.
+    if (onSuspendPort || (suspendCall && !m_suspend.isListening())) {
+        if (suspendCall) {
+            Response suspended = co_await suspendCommunity(parts[1], request.body);
+            co_return suspended;
+        }
+        co_return fail(404, "Not found");
+    }
+    const QString &resource = parts[0];
+    if (parts.size() == 1 && method == "GET") {
+        if (resource == QLatin1String("stats")) {
+            Response statistics = co_await stats();
+            co_return statistics;
+        }
+        if (resource == QLatin1String("messages"))
+            co_return messageLogs(request.query);
+        if (resource == QLatin1String("communities"))
+            co_return communityLogs(request.query);
+        if (resource == QLatin1String("payment-requests"))
+            co_return paymentRequests();
+        if (resource == QLatin1String("wallet-transactions"))
+            co_return walletTransactions();
+        if (resource == QLatin1String("wallet-stats"))
+            co_return walletStats();
+    }
+    if (parts.size() == 2 && method == "DELETE") {
+        if (resource == QLatin1String("messages")) {
+            Response deleted = co_await deleteMessage(parts[1], request.body);
+            co_return deleted;
+        }
+        if (resource == QLatin1String("communities")) {
+            Response deleted = co_await deleteCommunity(parts[1]);
+            co_return deleted;
+        }
+    }
+    if (parts.size() == 3 && method == "POST" && resource == QLatin1String("payment-requests") &&
+        (parts[2] == QLatin1String("approve") || parts[2] == QLatin1String("reject")))
+        co_return decide(parts[1], parts[2] == QLatin1String("approve"));
+    co_return fail(404, "Not found");
+}
+
+// ---- statistics and logs from the backend store ----
+
+qint64 AdminServer::storeSequence() const
+{
+    QSqlQuery query(store());
+    query.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'write_seq'"));
+    exec(query);
+    return scalar(query);
+}
+
+QCoro::Task<AdminServer::Response> AdminServer::stats()
+{
+    const qint64 now = core::scheduler().nowMs();
+    // Every write of the store moves its sequence: an unchanged store within the same second
+    // answers from the last count (the dashboard asks twice in a row).
+    const qint64 sequence = storeSequence();
+    const QString cacheKey = QStringLiteral("stats/%1/%2").arg(sequence).arg(now / 1000);
+    if (const auto cached = m_cache.constFind(QStringLiteral("stats")); cached != m_cache.cend() && cached->first == cacheKey)
+        co_return ok(cached->second);
+    QSqlQuery query(store());
+    const auto count = [&](const QString &sql) {
+        query.prepare(sql);
+        exec(query);
+        return scalar(query);
+    };
+    const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'users'"));
+    const qint64 communities = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'communities'"));
+    // One pass over the chat messages for all three message counters.
+    query.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(create_time > ?), 0), COALESCE(SUM(create_time > ?), 0)"
+                                 " FROM documents WHERE ") + QLatin1String(messageScope));
+    query.addBindValue(now - dayMs);
+    query.addBindValue(now - 7 * dayMs);
+    exec(query);
+    query.next();
+    const qint64 totalMessages = query.value(0).toLongLong();
+    const qint64 lastDay = query.value(1).toLongLong();
+    const qint64 lastWeek = query.value(2).toLongLong();
+    query.finish();
+    // The unfiltered message page needs the same total: no second pass for it.
+    m_cache.insert(QStringLiteral("messageCount"),
+                   {QStringList{QString::number(sequence), QLatin1String(messageScope)}.join(QChar(0x1f)), totalMessages});
+    QSqlQuery deletions(wallet());
+    deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
+    exec(deletions);
+    const qint64 deletes = scalar(deletions);
+    ordered_json data = {
+        {"database",
+         {{"totalUsers", users}, {"totalCommunities", communities}, {"totalChannels", 0}, {"totalMembers", 0},
+          {"totalMessages", totalMessages}}},
+        {"messages",
+         {{"totalMessages", totalMessages}, {"messagesLast24h", lastDay}, {"messagesLast7d", lastWeek},
+          {"totalEdits", 0}, {"totalDeletes", deletes}}},
+        // Community membership is not stored anywhere the server can see: nothing to count.
+        {"communities",
+         {{"totalCommunities", communities}, {"totalJoins", 0}, {"totalLeaves", 0}, {"joinsLast24h", 0},
+          {"leavesLast24h", 0}}},
+    };
+    m_cache.insert(QStringLiteral("stats"), {cacheKey, data});
+    co_return ok(std::move(data));
+}
+
+AdminServer::Response AdminServer::messageLogs(const QUrlQuery &query)
+{
+    const auto [pageNumber, limit] = paging(query);
+    const QString type = queryValue(query, "type");
+    const QString communityId = queryValue(query, "communityId");
+    // Stored chat messages are sent messages of no community.
+    if ((!type.isEmpty() && type != QLatin1String("message_sent")) || !communityId.isEmpty())
+        return ok(page(ordered_json::array(), 0, pageNumber, limit));
+
+    QString where = QLatin1String(messageScope);
+    QVariantList bindings;
+    const QString channelId = queryValue(query, "channelId");
+    if (!channelId.isEmpty()) {
+        where += QStringLiteral(" AND parent = ?");
+        bindings << QStringLiteral("chats/") + channelId + QStringLiteral("/messages");
+    }
+    const QString userId = queryValue(query, "userId");
+    if (!userId.isEmpty()) {
+        where += QStringLiteral(" AND json_extract(data, '$.senderId') = ?");
+        bindings << userId;
+    }
+    // The count of an unchanged store is kept for the same filters.
+    QStringList keyParts{QString::number(storeSequence()), where};
+    for (const QVariant &value : bindings)
+        keyParts << value.toString();
+    const QString countKey = keyParts.join(QChar(0x1f));
+    qint64 total = 0;
+    if (const auto cached = m_cache.constFind(QStringLiteral("messageCount")); cached != m_cache.cend() && cached->first == countKey) {
+        total = cached->second.get<qint64>();
+    } else {
+        QSqlQuery counting(store());
+        counting.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + where);
+        for (const QVariant &value : bindings)
+            counting.addBindValue(value);
+        exec(counting);
+        total = scalar(counting);
+        m_cache.insert(QStringLiteral("messageCount"), {countKey, total});
+    }
+
+    // The newest page by keys alone, then the documents of that page: the sort carries no data.
+    QSqlQuery rows(store());
+    rows.prepare(QStringLiteral("SELECT d.parent, d.id, d.data, d.create_time FROM (SELECT parent, id, create_time"
+                                " FROM documents WHERE ") + where +
+                 QStringLiteral(" ORDER BY create_time DESC, parent, id LIMIT ? OFFSET ?) AS page"
+                                " JOIN documents AS d ON d.parent = page.parent AND d.id = page.id"
+                                " ORDER BY page.create_time DESC, page.parent, page.id"));
+    for (const QVariant &value : bindings)
+        rows.addBindValue(value);
+    rows.addBindValue(limit);
+    rows.addBindValue(qint64(pageNumber - 1) * limit);
+    exec(rows);
+    ordered_json logs = ordered_json::array();
+    QHash<QString, QString> usernames;
+    QSqlQuery user(store());
+    user.prepare(QStringLiteral("SELECT data FROM documents WHERE parent = 'users' AND id = ?"));
+    while (rows.next()) {
+        const QString parent = rows.value(0).toString();
+        const QString chatId = parent.section(u'/', 1, 1);
+        const QString messageId = chatId + u'/' + rows.value(1).toString();
+        const QVariantMap data = backend::detail::decodeDocument(rows.value(2).toByteArray());
+        const QString senderId = data.value(QStringLiteral("senderId")).toString();
+        if (!usernames.contains(senderId)) {
+            QString name;
+            if (!senderId.isEmpty()) {
+                user.addBindValue(senderId);
+                exec(user);
+                if (user.next()) {
+                    const QVariantMap profile = backend::detail::decodeDocument(user.value(0).toByteArray());
+                    name = profile.value(QStringLiteral("username")).toString();
+                    if (name.isEmpty())
+                        name = (profile.value(QStringLiteral("firstName")).toString() + u' ' +
+                                profile.value(QStringLiteral("lastName")).toString()).trimmed();
+                }
+                user.finish();
+            }
+            usernames.insert(senderId, name);
+        }
+        ordered_json entry = {{"id", utf8(messageId)},
+                              {"type", "message_sent"},
+                              {"timestamp", utf8(isoUtc(rows.value(3).toLongLong()))},
+                              {"messageId", utf8(messageId)},
+                              {"channelId", utf8(chatId)},
+                              {"userId", utf8(senderId)}};
+        if (!usernames.value(senderId).isEmpty()) {
+            entry["username"] = utf8(usernames.value(senderId));
+            entry["userInfo"] = {{"username", utf8(usernames.value(senderId))}};
+        }
+        if (data.contains(QStringLiteral("text")))
+            entry["content"] = utf8(data.value(QStringLiteral("text")).toString());
+        logs.push_back(std::move(entry));
+    }
+    rows.finish();
+    return ok(page(std::move(logs), total, pageNumber, limit));
+}
+
+QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId, QByteArray body)
+{
+    QString reasonText;
+    try {
+        const ordered_json request = parseObject(body);
+        if (request.contains("reason") && request["reason"].is_string())
+            reasonText = QString::fromStdString(request["reason"].get<std::string>());
+    } catch (const std::exception &) {
+        co_return fail(400, "Geçersiz istek gövdesi");
+    }
+    // A message id is "<chat id>/<message id>", sent as one encoded segment.
+    const std::optional<QString> id = segment(encodedId);
+    const qsizetype slash = id ? id->lastIndexOf(u'/') : -1;
+    const auto plainSegment = [](const QString &part) {
+        return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..");
+    };
+    if (!id || slash <= 0 || id->count(u'/') != 1 || !plainSegment(id->left(slash)) || !plainSegment(id->mid(slash + 1)))
+        co_return fail(400, "Geçersiz mesaj kimliği");
+    const QString path = QStringLiteral("chats/") + id->left(slash) + QStringLiteral("/messages/") + id->mid(slash + 1);
+    backend::Firestore &console = backend::Firestore::instance().operatorConsole();
+    QCoro::Task<backend::DocumentSnapshot> reading = console.doc(path).get();
+    const backend::DocumentSnapshot message = co_await reading;
+    if (!message.exists())
+        co_return fail(404, "Mesaj bulunamadı");
+    QCoro::Task<void> removing = console.doc(path).remove();
+    co_await removing;
+    QSqlQuery record(wallet());
+    record.prepare(QStringLiteral("INSERT INTO message_deletions (path, reason, deleted_ms) VALUES (?, ?, ?)"));
+    record.addBindValue(path);
+    record.addBindValue(reasonText);
+    record.addBindValue(core::scheduler().nowMs());
+    exec(record);
+    co_return ok(ordered_json::object());
+}
+
+AdminServer::Response AdminServer::communityLogs(const QUrlQuery &query)
+{
+    // Community activity is not recorded anywhere yet: an honest empty page.
+    const auto [pageNumber, limit] = paging(query);
+    return ok(page(ordered_json::array(), 0, pageNumber, limit));
+}
+
+QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(QString encodedId)
+{
+    const std::optional<QString> id = segment(encodedId);
+    if (!id || id->contains(u'/'))
+        co_return fail(400, "Geçersiz topluluk kimliği");
+    backend::Firestore &console = backend::Firestore::instance().operatorConsole();
+    QCoro::Task<backend::DocumentSnapshot> reading = console.collection(QStringLiteral("communities")).doc(*id).get();
+    const backend::DocumentSnapshot community = co_await reading;
+    if (!community.exists())
+        co_return fail(404, "Topluluk bulunamadı");
+    QCoro::Task<void> removing = community.reference().remove();
+    co_await removing;
+    co_return ok(ordered_json::object());
+}
+
+QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encodedId, QByteArray body)
+{
+    const std::optional<QString> id = segment(encodedId);
+    if (!id || id->contains(u'/'))
+        co_return fail(400, "Geçersiz topluluk kimliği");
+    ordered_json request;
+    try {
+        request = parseObject(body);
+    } catch (const std::exception &) {
+        co_return fail(400, "Geçersiz istek gövdesi");
+    }
+    if (!request.contains("reason") || !request["reason"].is_string())
+        co_return fail(400, "Geçersiz istek gövdesi");
+    backend::Firestore &console = backend::Firestore::instance().operatorConsole();
+    QCoro::Task<backend::DocumentSnapshot> reading = console.collection(QStringLiteral("communities")).doc(*id).get();
+    const backend::DocumentSnapshot community = co_await reading;
+    if (!community.exists())
+        co_return fail(404, "Topluluk bulunamadı");
+    QVariantMap fields;
+    fields.insert(QStringLiteral("isSuspended"), true);
+    fields.insert(QStringLiteral("suspendedAt"), backend::FieldValue::serverTimestamp());
+    fields.insert(QStringLiteral("suspendReason"), QString::fromStdString(request["reason"].get<std::string>()));
+    bool hoursOk = false;
+    const qint64 hours = request.contains("duration") && request["duration"].is_string()
+                             ? QString::fromStdString(request["duration"].get<std::string>()).toLongLong(&hoursOk)
+                             : 0;
+    fields.insert(QStringLiteral("suspendedUntil"),
+                  hoursOk && hours > 0 ? QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + hours * 3'600'000))
+                                       : QVariant());
+    QCoro::Task<void> updating = community.reference().update(fields);
+    co_await updating;
+    co_return ok(ordered_json::object());
+}
+
+// ---- payment requests and wallet transactions ----
+
+AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
+{
+    ordered_json request;
+    try {
+        request = parseObject(body);
+    } catch (const std::exception &) {
+        return fail(400, "Geçersiz istek gövdesi");
+    }
+    if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
+        !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
+        return fail(400, "Eksik ya da hatalı alanlar");
+    const double amount = request["amount"].get<double>();
+    if (!std::isfinite(amount))
+        return fail(400, "Geçersiz tutar");
+    const qint64 now = core::scheduler().nowMs();
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
+    QSqlQuery insert(wallet());
+    insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
+                                  " created_at, created_ms) VALUES (?, ?, 'pending', ?, ?, ?, ?)"));
+    insert.addBindValue(id);
+    insert.addBindValue(amount);
+    insert.addBindValue(QString::fromStdString(request["phoneNumber"].get<std::string>()));
+    insert.addBindValue(QString::fromStdString(request["description"].get<std::string>()));
+    insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));
+    insert.addBindValue(now);
+    exec(insert);
+    core::log(QStringLiteral("💳 Payment request stored: ") + id);
+    return ok({{"id", utf8(id)}});
+}
+
+AdminServer::Response AdminServer::paymentRequests()
+{
+    QSqlQuery rows(wallet());
+    rows.prepare(QStringLiteral("SELECT id, amount, status, phone_number, description, created_at FROM payment_requests"
+                                " ORDER BY created_ms DESC, id"));
+    exec(rows);
+    ordered_json list = ordered_json::array();
+    while (rows.next())
+        list.push_back({{"id", utf8(rows.value(0).toString())},
+                        {"amount", rows.value(1).toDouble()},
+                        {"status", utf8(rows.value(2).toString())},
+                        {"phoneNumber", utf8(rows.value(3).toString())},
+                        {"description", utf8(rows.value(4).toString())},
+                        {"createdAt", utf8(rows.value(5).toString())}});
+    rows.finish();
+    return ok(std::move(list));
+}
+
+AdminServer::Response AdminServer::walletTransactions()
+{
+    QSqlQuery rows(wallet());
+    rows.prepare(QStringLiteral("SELECT id, amount, type, from_phone, to_phone, description, created_at"
+                                " FROM wallet_transactions ORDER BY created_ms DESC, id"));
+    exec(rows);
+    ordered_json list = ordered_json::array();
+    while (rows.next())
+        list.push_back({{"id", utf8(rows.value(0).toString())},
+                        {"amount", rows.value(1).toDouble()},
+                        {"type", utf8(rows.value(2).toString())},
+                        {"fromPhone", utf8(rows.value(3).toString())},
+                        {"toPhone", utf8(rows.value(4).toString())},
+                        {"description", utf8(rows.value(5).toString())},
+                        {"createdAt", utf8(rows.value(6).toString())}});
+    rows.finish();
+    return ok(std::move(list));
+}
+
+AdminServer::Response AdminServer::walletStats()
+{
+    const qint64 now = core::scheduler().nowMs();
+    QSqlQuery query(wallet());
+    query.prepare(QStringLiteral("SELECT COALESCE(SUM(amount), 0), COUNT(*),"
+                                 " COALESCE(SUM(CASE WHEN created_ms > ? THEN amount ELSE 0 END), 0)"
+                                 " FROM wallet_transactions"));
+    query.addBindValue(now - dayMs);
+    exec(query);
+    query.next();
+    const double balance = query.value(0).toDouble();
+    const qint64 completed = query.value(1).toLongLong();
+    const double daily = query.value(2).toDouble();
+    query.finish();
+    QSqlQuery pending(wallet());
+    pending.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE status = 'pending'"));
+    exec(pending);
+    return ok({{"totalBalance", balance},
+               {"pendingRequests", scalar(pending)},
+               {"completedTransactions", completed},
+               {"dailyVolume", daily}});
+}
+
+AdminServer::Response AdminServer::decide(const QString &encodedId, bool approve)
+{
+    const std::optional<QString> id = segment(encodedId);
+    if (!id)
+        return fail(400, "Geçersiz istek kimliği");
+    QSqlDatabase db = wallet();
+    if (!db.transaction())
+        throw Failure(db.lastError().text());
+    try {
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
+        find.addBindValue(*id);
+        exec(find);
+        if (!find.next()) {
+            find.finish();
+            db.rollback();
+            return fail(404, "Ödeme isteği bulunamadı");
+        }
+        const QString status = find.value(0).toString();
+        const double amount = find.value(1).toDouble();
+        const QString phone = find.value(2).toString();
+        const QString description = find.value(3).toString();
+        find.finish();
+        // A request is decided once: only from "pending".
+        if (status != QLatin1String("pending")) {
+            db.rollback();
+            return reply(200, {{"success", false}, {"error", "Bu istek zaten sonuçlandırılmış"}});
+        }
+        const qint64 now = core::scheduler().nowMs();
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
+        update.addBindValue(approve ? QStringLiteral("approved") : QStringLiteral("rejected"));
+        update.addBindValue(now);
+        update.addBindValue(*id);
+        exec(update);
+        if (approve) {
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone,"
+                                          " description, created_at, created_ms, request_id)"
+                                          " VALUES (?, ?, 'deposit', '', ?, ?, ?, ?, ?)"));
+            insert.addBindValue(QUuid::createUuid().toString(QUuid::Id128).left(20));
+            insert.addBindValue(amount);
+            insert.addBindValue(phone);
+            insert.addBindValue(description);
+            insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));
+            insert.addBindValue(now);
+            insert.addBindValue(*id);
+            exec(insert);
+        }
+        if (!db.commit())
+            throw Failure(db.lastError().text());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    core::log((approve ? QStringLiteral("✅ Payment request approved: ") : QStringLiteral("❌ Payment request rejected: ")) + *id);
+    return ok(ordered_json::object());
+}

@@ -1,0 +1,128 @@
+// The administrator dashboard: its own admin check, the load order, the server-down fallback
+// and the quick actions (cleanup asks first, a running action cannot start twice).
+#include <QtTest>
+
+#include "await_task.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/singleton.h"
+#include "http_fixture_server.h"
+#include "qml_view_fixture.h"
+#include "scheduler.h"
+#include "screens/admin/admin_dashboard_screen.h"
+#include "services/admin_service.h"
+#include "temp_backend.h"
+
+using namespace backend;
+using test_support::awaitTask;
+
+class TestAdminDashboardScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<HttpFixtureServer> m_server;
+    AdminService::ApiSettings m_saved;
+
+    void signIn(bool admin)
+    {
+        const QString uid = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + uid).set({{"isActive", admin}}));
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+        m_server = std::make_unique<HttpFixtureServer>();
+        m_saved = AdminService::apiSettings();
+        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/api", "t"};
+    }
+    void cleanup()
+    {
+        core::resetSingletons();
+        AdminService::apiSettings() = m_saved;
+        m_server.reset();
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    void serverDownShowsFallbackCountersAndOneServiceError()
+    {
+        signIn(true);
+        for (const char *id : {"u1", "u2"})
+            awaitTask(m_backend->console().collection("users").doc(id).set({{"uid", id}}));
+        m_server.reset(); // nothing answers any more
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("AdminDashboardScreen"));
+        QVERIFY(view.waitForText("Servis Hatası", 8000));
+        auto *state = view.find<AdminDashboardScreenState>("dashboardState");
+        QVERIFY(state && !state->isLoading());
+        QCOMPARE(state->systemAlerts().size(), 1);
+        QVERIFY(state->recentActivities().isEmpty());
+        const QVariantMap users = state->statisticCards().first().toMap();
+        QCOMPARE(users.value("value").toString(), QString("2"));
+    }
+
+    void loadRunsInOrderAndAdminCheckFalseCloses()
+    {
+        signIn(true);
+        m_server->respond("/api/admin/stats", 200, R"({"success":true,"data":{"messages":{"messagesLast24h":50}}})");
+        m_server->respond("/api/admin/messages", 200, R"({"success":true,"data":{"logs":[]}})");
+        m_server->respond("/api/admin/communities", 200, R"({"success":true,"data":{"logs":[]}})");
+        m_server->respond("/", 200, "{}");
+        {
+            QmlViewFixture view;
+            view.loadPage(core::Screen::type("AdminDashboardScreen"));
+            QVERIFY(view.waitForText("Hiç uyarı yok", 8000));
+            QStringList paths;
+            for (const HttpFixtureServer::Request &request : m_server->requests())
+                paths << request.path;
+            QCOMPARE(paths, (QStringList{"/api/admin/stats", "/api/admin/messages", "/api/admin/communities",
+                                         "/api/admin/stats", "/"}));
+        }
+        awaitTask(m_backend->console().doc("admins/" + m_backend->auth().currentUser()->uid).set({{"isActive", false}}));
+        m_server->clearRequests();
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("AnalyticsScreen"));
+        QCoro::Task<QVariant> opened = core::Navigator::instance().push(core::Screen::type("AdminDashboardScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isReady(), 20000); // ends when the dashboard leaves the stack
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(m_server->requests().isEmpty()); // closed before loading anything
+    }
+
+    void cleanupAsksFirstAndRunsOnce()
+    {
+        signIn(true);
+        const qint64 old = m_clock->nowMs() - 31LL * 86400000;
+        awaitTask(m_backend->console().doc("security_logs/old").set({{"timestamp", QVariant::fromValue(Timestamp(old))}}));
+        m_server->respond("/api/admin/stats", 500, "{}");
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("AdminDashboardScreen"));
+        QVERIFY(view.waitForText("Sistem Temizliği", 8000));
+        auto *state = view.find<AdminDashboardScreenState>("dashboardState");
+        QTRY_VERIFY(!state->isLoading());
+
+        core::OverlayHost &overlays = core::OverlayHost::instance();
+        state->runQuickAction("cleanup");
+        QTRY_COMPARE(overlays.overlays().size(), 1);
+        state->runQuickAction("cleanup"); // a second press while it runs starts nothing
+        QCOMPARE(state->runningActions(), QStringList{"cleanup"});
+        overlays.close(false);
+        QTRY_VERIFY(state->runningActions().isEmpty());
+        QVERIFY(awaitTask(m_backend->console().doc("security_logs/old").get()).exists());
+
+        state->runQuickAction("cleanup");
+        QTRY_COMPARE(overlays.overlays().size(), 1);
+        overlays.close(true);
+        QTRY_VERIFY(state->runningActions().isEmpty());
+        QVERIFY(!awaitTask(m_backend->console().doc("security_logs/old").get()).exists());
+        QTRY_COMPARE(overlays.property("snackBarText").toString(), QString("Sistem temizliği tamamlandı"));
+    }
+};
+
+QTEST_MAIN(TestAdminDashboardScreen)
+#include "test_admin_dashboard_screen.moc"
