@@ -15,6 +15,7 @@
 #include "scheduler.h"
 #include "backend_values.h"
 #include "core/turkish_text.h"
+#include "phone_auth_service.h"
 
 using json = nlohmann::ordered_json;
 
@@ -180,7 +181,9 @@ bool UserService::isLoggedIn() const
     core::log(QStringLiteral("   - Has user data: ") + (hasRecord ? QLatin1String("true") : QLatin1String("false")));
     if (hasRecord) {
         core::log("   - User ID: " + nullOr(m_userData->value(QStringLiteral("uid"))));
-        core::log("   - Phone: " + nullOr(m_userData->value(QStringLiteral("phoneNumber"))));
+        const QVariant phone = m_userData->value(QStringLiteral("phoneNumber"));
+        core::log("   - Phone: " + (phone.typeId() == QMetaType::QString ? PhoneAuthService::maskedPhone(phone.toString())
+                                                                         : nullOr(phone)));
         const bool basicInfo = isSet(m_userData->value(QStringLiteral("firstName")))
             && isSet(m_userData->value(QStringLiteral("lastName")))
             && isSet(m_userData->value(QStringLiteral("phoneNumber")));

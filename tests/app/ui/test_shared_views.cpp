@@ -10,7 +10,7 @@
 using core::Screen;
 
 namespace {
-// A page made of shared pieces, as a screen would use them.
+// A page made of the shared components, as a screen would use them.
 const char samplePage[] = R"(
 import QtQuick
 import QtQuick.Controls
