@@ -34,7 +34,8 @@ platform::Preferences &preferences()
 // inside the documents folder. Any other stored path is forgotten but left alone.
 bool isOwnImageCopy(const QString &path)
 {
-    static const QRegularExpression ownName(QStringLiteral("^profile_[0-9]+\\.jpg$"));
+    // Anchored on the whole name: "$" alone would also match before a final newline.
+    static const QRegularExpression ownName(QRegularExpression::anchoredPattern(QStringLiteral("profile_[0-9]+\\.jpg")));
     const QFileInfo file(path);
     if (!ownName.match(file.fileName()).hasMatch())
         return false;

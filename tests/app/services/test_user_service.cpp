@@ -298,6 +298,10 @@ private slots:
         QTest::newRow("another name in the folder") << "documents/notes.txt";
         QTest::newRow("a sub-folder") << "documents/sub/profile_123.jpg";
         QTest::newRow("climbing out") << "documents/../profile_123.jpg";
+        QTest::newRow("letters after the number") << "documents/profile_1a.jpg";
+        QTest::newRow("a backup of a copy") << "documents/profile_1.jpg.bak";
+        QTest::newRow("no number") << "documents/profile_.jpg";
+        QTest::newRow("a trailing newline") << "documents/profile_1.jpg\n";
     }
 
     void clearingForgetsForeignPathsWithoutDeleting()

@@ -7,8 +7,7 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "scheduler.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -30,9 +29,8 @@ class TestDamagedStore : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
-    Firestore &db() { return m_backend->firestore(); }
+    std::unique_ptr<BackendTestFixture> f;
+    Firestore &db() { return f->backend->firestore(); }
 
     // Replaces a stored document's text through a connection of its own, as another process's
     // commit: the write sequence moves on, so listeners look again.
@@ -40,7 +38,7 @@ private:
     {
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
-            raw.setDatabaseName(m_backend->databaseFile());
+            raw.setDatabaseName(f->backend->databaseFile());
             raw.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
             QVERIFY(raw.open());
             QSqlQuery query(raw);
@@ -59,16 +57,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
-    }
-    void cleanup()
-    {
-        m_backend.reset();
-        m_clock.reset();
-    }
+    void init() { f = std::make_unique<BackendTestFixture>(); }
+    void cleanup() { f.reset(); }
 
     // Too deep (the recursive reader overflowed the stack), too large (a 50 MB field was read and
     // passed on), or not JSON: each reads as lost data, and the store goes on serving.
@@ -142,11 +132,11 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, field);
-        const QString failure = failureOf(m_backend->console().doc(path).set(QVariantMap{{field, 1}}));
+        const QString failure = failureOf(f->backend->console().doc(path).set(QVariantMap{{field, 1}}));
         QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument] "), qPrintable(failure));
         QVERIFY2(failure.contains("a NUL character or a lone surrogate"), qPrintable(failure));
         // A proper pair (an emoji) is a name like any other.
-        awaitTask(m_backend->console().doc("things/a\U0001F600").set(QVariantMap{{"n\U0001F600", 1}}));
+        awaitTask(f->backend->console().doc("things/a\U0001F600").set(QVariantMap{{"n\U0001F600", 1}}));
     }
 };
 

@@ -403,14 +403,19 @@ private slots:
         awaitTask(ref.remove());
         QCOMPARE(seen.size(), 4);
         QVERIFY(!seen[3].exists());
-        awaitTask(db().doc("things/ffffffffffffffffffffffffffffffff").set(map({{"status", "pending"}})));
-        QTest::qWait(20);
-        QCOMPARE(seen.size(), 4); // another document's write is not delivered
+        // Another document's write is not delivered: the next delivery is this document's.
+        awaitTask(db().doc("things/ffffffffffffffffffffffffffffffff").set(map({{"status", "other"}})));
+        awaitTask(ref.set(map({{"status", "mine"}})));
+        QCOMPARE(seen.size(), 5);
+        QCOMPARE(seen[4].get("status").toString(), QString("mine"));
 
+        // Removed: nothing more, up to the first snapshot of a listener made after the write.
         sub.remove();
         awaitTask(ref.set(map({{"status", "pending"}})));
-        QTest::qWait(20);
-        QCOMPARE(seen.size(), 4);
+        int later = 0;
+        ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++later; });
+        QTRY_COMPARE(later, 1);
+        QCOMPARE(seen.size(), 5);
     }
 
     void cancelledOrOrphanedListenersDeliverNothing()
@@ -436,7 +441,10 @@ private slots:
         QTRY_COMPARE(selfRemoving, 1);
         awaitTask(ref.set(map({{"a", 1}})));
         awaitTask(ref.set(map({{"a", 2}})));
-        QTest::qWait(20);
+        // A listener made now gets its first snapshot after everything the others could still get.
+        int later = 0;
+        ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++later; });
+        QTRY_COMPARE(later, 1);
         QCOMPARE(beforeFirst, 0);
         QCOMPARE(contextCount, 1);
         QCOMPARE(selfRemoving, 2);
