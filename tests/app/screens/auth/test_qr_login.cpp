@@ -234,7 +234,7 @@ private slots:
             QVERIFY2(failure.isEmpty(), "no failure");
             QCOMPARE(record.size(), 9);
             const QVariantMap given = userData.toMap();
-            for (const QString &key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
+            for (const char *key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
                 if (given.value(key).typeId() == QMetaType::QString)
                     QCOMPARE(record.value(key), given.value(key));
                 else
