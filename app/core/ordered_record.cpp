@@ -65,6 +65,11 @@ json toJson(const QVariant &value)
     }
 }
 
+// Not shared with the backend's reader of stored documents: that one reads typed JSON (tagged
+// times and non-finite doubles) into sorted maps and keeps every integer as qint64, as the store
+// compares them; a record keeps its key order and gives integers as int where they fit, the form
+// the views bind to. Both turn integers beyond qint64 into doubles and both refuse deep nesting
+// before converting.
 QVariant fromJson(const json &value)
 {
     switch (value.type()) {
