@@ -142,7 +142,11 @@ private slots:
 
         awaitTask(console.doc("qr_sessions/" + sessionId)
                       .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "intruder"}}}}));
-        QTest::qWait(100);
+        // A listener made now hears of the approval after the screen would have.
+        int probed = 0;
+        backend::ListenerRegistration probe = console.doc("qr_sessions/" + sessionId)
+                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
+        QVERIFY(app->pumpUntil([&] { return probed == 1; }));
         app->ui().settle();
         QVERIFY(!UserService::instance().userData());
         QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
