@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "backend_values.h"
@@ -64,6 +65,11 @@ json toJson(const QVariant &value)
     }
 }
 
+// Not shared with the backend's reader of stored documents: that one reads typed JSON (tagged
+// times and non-finite doubles) into sorted maps and keeps every integer as qint64, as the store
+// compares them; a record keeps its key order and gives integers as int where they fit, the form
+// the views bind to. Both turn integers beyond qint64 into doubles and both refuse deep nesting
+// before converting.
 QVariant fromJson(const json &value)
 {
     switch (value.type()) {
@@ -73,6 +79,10 @@ QVariant fromJson(const json &value)
         return value.get<bool>();
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: {
+        // Integers are int when they fit, else qint64; beyond qint64 a double (as the backend's
+        // reader does), never a wrapped negative number.
+        if (value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            return double(value.get<quint64>());
         const qint64 number = value.get<qint64>();
         if (number >= INT_MIN && number <= INT_MAX)
             return int(number);
@@ -142,11 +152,26 @@ OrderedRecord OrderedRecord::fromVariantMap(const QVariantMap &map)
 
 OrderedRecord OrderedRecord::fromJsonText(const QString &text)
 {
+    // Records are shallow: a deeper text (a hostile QR payload, a damaged preference) is refused
+    // before the recursive conversion could run out of stack.
+    constexpr int maxNesting = 32;
+    int depth = 0;
+    const json::parser_callback_t watchDepth = [&depth](int level, json::parse_event_t event, json &) {
+        if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
+            depth = std::max(depth, level + 1);
+        if (depth > maxNesting)
+            throw Failure(QStringLiteral("Invalid JSON: nested more than %1 levels deep").arg(maxNesting),
+                          QStringLiteral("unsupported-json"));
+        return true;
+    };
     json decoded;
     try {
-        decoded = json::parse(text.toStdString());
+        decoded = json::parse(text.toStdString(), watchDepth);
     } catch (const json::parse_error &error) {
         throw Failure(QStringLiteral("Invalid JSON at character %1").arg(error.byte));
+    } catch (const json::exception &) {
+        // A number beyond any double (1001 digits) and the like: bad input, like any other.
+        throw Failure(QStringLiteral("Invalid JSON: a value is out of range"), QStringLiteral("unsupported-json"));
     }
     if (!decoded.is_object())
         throw Failure(QStringLiteral("Expected a JSON object, got %1").arg(decoded.type_name()));

@@ -22,7 +22,9 @@ public:
     // time, so a record made from a document can always be written as JSON.
     static OrderedRecord fromVariantMap(const QVariantMap &map);
 
-    // Throws a Failure when the text is not JSON or not an object.
+    // Throws a Failure when the text is not JSON or not an object; one with the code
+    // "unsupported-json" when it is JSON no record holds (nested over 32 levels, a number beyond
+    // any double). Integers come back as int when they fit, else qint64, else double.
     static OrderedRecord fromJsonText(const QString &text);
     // Compact JSON, keys in record order. Throws a Failure for a value without a JSON form.
     QString toJsonText() const;

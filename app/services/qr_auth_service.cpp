@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "core/random_source.h"
 #include "failure.h"
@@ -25,7 +26,11 @@ bool isText(const QVariant &value, const QString &expected)
     return value.typeId() == QMetaType::QString && value.toString() == expected;
 }
 
-// Integer milliseconds; any other kind stops validation with the type check's text.
+// The latest time a date can hold (year 275760): beyond it a "time" is no time at all.
+constexpr double latestTimeMs = 8.64e15;
+
+// Milliseconds since the epoch; any other kind stops validation with the type check's text, and
+// so does a number no clock can show (NaN, 1e300, a negative one): "now > NaN" would never expire.
 double millisecondsOf(const QVariant &value, const QString &field)
 {
     switch (value.typeId()) {
@@ -33,8 +38,12 @@ double millisecondsOf(const QVariant &value, const QString &field)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toDouble();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || number < 0 || number > latestTimeMs)
+            throw Failure(QStringLiteral("Expected a time in milliseconds for %1, got %2").arg(field).arg(number));
+        return number;
+    }
     default:
         throw Failure(QStringLiteral("Expected a number for %1, got %2")
                           .arg(field, value.isNull() ? QStringLiteral("null") : QString::fromLatin1(value.typeName())));
@@ -47,7 +56,8 @@ QRAuthService::QRAuthService(core::SingletonKey) : _firestore(backend::Firestore
 
 bool QRAuthService::isWellFormedSessionId(const QVariant &sessionId)
 {
-    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    // Anchored on the whole text: "$" alone would also match before a final newline.
+    static const QRegularExpression hex32(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     return sessionId.typeId() == QMetaType::QString && hex32.match(sessionId.toString()).hasMatch();
 }
 
@@ -142,7 +152,16 @@ bool QRAuthService::_isValidQRData(const OrderedRecord &data) const
 QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
 {
     try {
-        const OrderedRecord scanned = OrderedRecord::fromJsonText(scannedText);
+        OrderedRecord scanned;
+        try {
+            scanned = OrderedRecord::fromJsonText(scannedText);
+        } catch (const Failure &unreadable) {
+            // JSON no payload could hold is a malformed payload, not the JSON reader's business.
+            if (unreadable.code() != QLatin1String("unsupported-json"))
+                throw;
+            core::log(QStringLiteral("❌ Unsupported QR payload: ") + unreadable.message());
+            throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
+        }
         if (!_isValidQRData(scanned))
             throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
         const QString sessionId = scanned.value(QStringLiteral("sessionId")).toString();

@@ -15,6 +15,7 @@
 #include "scheduler.h"
 #include "backend_values.h"
 #include "core/turkish_text.h"
+#include "phone_auth_service.h"
 
 using json = nlohmann::ordered_json;
 
@@ -33,7 +34,8 @@ platform::Preferences &preferences()
 // inside the documents folder. Any other stored path is forgotten but left alone.
 bool isOwnImageCopy(const QString &path)
 {
-    static const QRegularExpression ownName(QStringLiteral("^profile_[0-9]+\\.jpg$"));
+    // Anchored on the whole name: "$" alone would also match before a final newline.
+    static const QRegularExpression ownName(QRegularExpression::anchoredPattern(QStringLiteral("profile_[0-9]+\\.jpg")));
     const QFileInfo file(path);
     if (!ownName.match(file.fileName()).hasMatch())
         return false;
@@ -194,7 +196,9 @@ bool UserService::isLoggedIn() const
     core::log(QStringLiteral("   - Has user data: ") + (hasRecord ? QLatin1String("true") : QLatin1String("false")));
     if (hasRecord) {
         core::log("   - User ID: " + nullOr(m_userData->value(QStringLiteral("uid"))));
-        core::log("   - Phone: " + nullOr(m_userData->value(QStringLiteral("phoneNumber"))));
+        const QVariant phone = m_userData->value(QStringLiteral("phoneNumber"));
+        core::log("   - Phone: " + (phone.typeId() == QMetaType::QString ? PhoneAuthService::maskedPhone(phone.toString())
+                                                                         : nullOr(phone)));
         const bool basicInfo = isSet(m_userData->value(QStringLiteral("firstName")))
             && isSet(m_userData->value(QStringLiteral("lastName")))
             && isSet(m_userData->value(QStringLiteral("phoneNumber")));

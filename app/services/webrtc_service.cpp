@@ -81,7 +81,8 @@ void logFailure(const QString &prefix, std::exception_ptr failure)
 } // namespace
 
 WebRTCService::WebRTCService(core::SingletonKey)
-    : m_localRenderer(new media::VideoRenderer(this)), m_remoteRenderer(new media::VideoRenderer(this))
+    : m_localRenderer(new media::VideoRenderer(this)), m_remoteRenderer(new media::VideoRenderer(this)),
+      m_openUserMedia(&media::getUserMedia), m_openPeerConnection(&media::createPeerConnection)
 {
 }
 
@@ -153,11 +154,19 @@ QCoro::Task<bool> WebRTCService::startCall(QString targetUserId, CallType callTy
         m_localStream = stream;
         m_localRenderer->setSrcObject(stream);
 
-        m_peerConnection = co_await _createPeerConnection();
+        media::PeerConnectionPtr connection = co_await _createPeerConnection(callId);
+        if (!self)
+            co_return false;
+        if (gone()) {
+            // Ended while the connection was being set up: endCall found nothing to close, so the
+            // late connection is closed here instead of being kept.
+            co_await closeQuietly(connection);
+            co_return false;
+        }
+        m_peerConnection = connection;
         for (const media::TrackPtr &track : stream->getTracks())
             m_peerConnection->addTrack(track, stream);
 
-        media::PeerConnectionPtr connection = m_peerConnection;
         media::SessionDescription offer = co_await connection->createOffer();
         if (gone())
             co_return false;
@@ -207,20 +216,22 @@ void WebRTCService::scheduleTimedSteps(quint64 callId)
 QCoro::Task<media::StreamPtr> WebRTCService::_getUserMedia(CallType callType)
 {
     try {
-        co_return co_await media::getUserMedia(mediaConstraints(callType));
+        media::StreamPtr stream = co_await m_openUserMedia(mediaConstraints(callType));
+        co_return stream;
     } catch (...) {
         logFailure(QStringLiteral("Error getting user media: "), std::current_exception());
         co_return media::StreamPtr();
     }
 }
 
-QCoro::Task<media::PeerConnectionPtr> WebRTCService::_createPeerConnection()
+QCoro::Task<media::PeerConnectionPtr> WebRTCService::_createPeerConnection(quint64 callId)
 {
     const QVariantMap configuration{
         {"iceServers", QVariantList{QVariantMap{{"urls", stunServerUrl()}}}},
         {"iceCandidatePoolSize", 10}};
-    media::PeerConnectionPtr connection = co_await media::createPeerConnection(configuration);
-    const quint64 callId = m_callId;
+    // The handlers belong to the call that asked for the connection (given, not read after the
+    // wait, when another call may hold m_callId).
+    media::PeerConnectionPtr connection = co_await m_openPeerConnection(configuration);
     QPointer<WebRTCService> self(this);
 
     connection->onConnectionState = [this, self, callId](media::PeerConnectionState state) {
@@ -391,12 +402,41 @@ QCoro::Task<void> WebRTCService::_stopRingtone()
     }
 }
 
+QCoro::Task<void> WebRTCService::closeQuietly(media::PeerConnectionPtr connection)
+{
+    if (!connection)
+        co_return;
+    connection->onConnectionState = nullptr;
+    connection->onIceCandidate = nullptr;
+    connection->onAddStream = nullptr;
+    connection->onRemoveStream = nullptr;
+    try {
+        co_await connection->close();
+    } catch (...) {
+        logFailure(QStringLiteral("Error ending call: "), std::current_exception());
+    }
+}
+
 QCoro::Task<void> WebRTCService::endCall()
 {
-    if (m_callState == CallState::none || m_ending)
+    if (m_ending) {
+        // A second endCall ends when the first has released everything, not before.
+        media::Pending<bool> released = *m_released;
+        co_await released;
+        co_return;
+    }
+    if (m_callState == CallState::none)
         co_return;
     m_ending = true;
+    media::Pending<bool> released;
+    m_released = released;
     QPointer<WebRTCService> self(this);
+    // Whatever happens below, the waiting endCalls go on.
+    struct Release
+    {
+        media::Pending<bool> released;
+        ~Release() { released.resolve(true); }
+    } releaseWaiters{released};
     // Each resource is released on its own: one failing release does not keep the others, or the
     // engine, in the call.
     try {
@@ -407,11 +447,7 @@ QCoro::Task<void> WebRTCService::endCall()
     if (!self)
         co_return;
     if (media::PeerConnectionPtr connection = std::exchange(m_peerConnection, nullptr)) {
-        try {
-            co_await connection->close();
-        } catch (...) {
-            logFailure(QStringLiteral("Error ending call: "), std::current_exception());
-        }
+        co_await closeQuietly(connection);
         if (!self)
             co_return;
     }
@@ -580,8 +616,13 @@ QCoro::Task<void> WebRTCService::stopScreenShare()
     }
 }
 
+QString calls::formatDuration(std::chrono::seconds duration)
+{
+    const qint64 seconds = duration.count();
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString WebRTCService::getFormattedDuration() const
 {
-    const qint64 seconds = m_callDuration.count();
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return calls::formatDuration(m_callDuration);
 }

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +32,8 @@ Q_ENUM_NS(CallType)
 QString callStateName(CallState state);
 // "audio" or "video": what the logged offer carries as "callType".
 QString callTypeName(CallType type);
+// MM:SS, minutes going past 59 ("61:05").
+QString formatDuration(std::chrono::seconds duration);
 
 struct CallParticipant
 {
@@ -118,7 +121,9 @@ signals:
 
 private:
     QCoro::Task<media::StreamPtr> _getUserMedia(CallType callType);
-    QCoro::Task<media::PeerConnectionPtr> _createPeerConnection();
+    QCoro::Task<media::PeerConnectionPtr> _createPeerConnection(quint64 callId);
+    // Closes a connection no call holds any more; its handlers are dropped first. Never throws.
+    QCoro::Task<void> closeQuietly(media::PeerConnectionPtr connection);
     void _sendSignalingMessage(const nlohmann::ordered_json &message);
     QCoro::Task<void> _simulateSignaling(QString targetUserId, QString callTypeName, quint64 callId);
     void _updateCallState(CallState state);
@@ -152,6 +157,13 @@ private:
 
     quint64 m_callId = 0;   // the call that delayed steps and handlers belong to
     bool m_ending = false;  // an endCall is releasing the call
+    std::optional<media::Pending<bool>> m_released; // resolved when that release is done
     core::TimerPtr m_durationTimer;
     std::optional<media::Pending<bool>> m_initialization;
+
+    // Where a call's media and connection come from. Tests put a wait of their own in between
+    // (through WebRTCServiceTestAccess) to end a call in the middle of its set-up.
+    std::function<QCoro::Task<media::StreamPtr>(QVariantMap)> m_openUserMedia;
+    std::function<QCoro::Task<media::PeerConnectionPtr>(QVariantMap)> m_openPeerConnection;
+    friend struct WebRTCServiceTestAccess;
 };

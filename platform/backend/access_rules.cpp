@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 #include "backend_failure.h"
 #include "document_values.h"
@@ -39,20 +40,61 @@ QString text(const QVariantMap &map, const char *key)
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
+constexpr qint64 requestLifetimeMs = 5 * 60 * 1000;
+constexpr qint64 clockSkewMs = 60 * 1000;
+
+// A time in milliseconds the request's fields may hold: an integer, or a whole finite double
+// (as JavaScript clients write numbers). None for anything else (NaN, text, a bool).
+std::optional<qint64> millisecondsIn(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    if (value.metaType().id() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.metaType().id() == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::abs(number) < 1e15 && number == std::floor(number))
+            return qint64(number);
+    }
+    return std::nullopt;
+}
+
+bool near(std::optional<qint64> value, qint64 expected)
+{
+    return value && *value >= expected - clockSkewMs && *value <= expected + clockSkewMs;
+}
+
 bool beforeExpiry(const QVariantMap &stored, qint64 serverNowMs)
 {
-    const QVariant expiration = stored.value(QStringLiteral("expirationTime"));
-    return expiration.metaType().id() == QMetaType::LongLong && serverNowMs <= expiration.toLongLong();
+    const std::optional<qint64> expiration = millisecondsIn(stored, "expirationTime");
+    return expiration && serverNowMs <= *expiration;
+}
+
+// The server-time marker resolves to the write's own time: any other value was made by the caller.
+bool isServerTime(const QVariantMap &map, const char *key, qint64 serverNowMs)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.metaType() == QMetaType::fromType<Timestamp>() && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
+}
+
+bool isWellFormedSessionId(const QString &id)
+{
+    // Anchored on the whole text: "$" alone would also match before a final newline.
+    static const QRegularExpression hex32(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
+    return hex32.match(id).hasMatch();
 }
 
 void checkQrSession(const Caller &caller, const QString &id, const StoredState &before,
                     const std::optional<QVariantMap> &after, qint64 serverNowMs)
 {
-    static const QRegularExpression sessionId(QStringLiteral("^[0-9a-f]{32}$"));
     const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
 
     if (!before.data) {
-        if (after && (!sessionId.match(id).hasMatch() || text(*after, "status") != QLatin1String("pending")))
+        if (!after)
+            return;
+        // A request lives five minutes from its creation, stamped by a clock near the server's.
+        if (!isWellFormedSessionId(id) || text(*after, "status") != QLatin1String("pending")
+            || !near(millisecondsIn(*after, "timestamp"), serverNowMs)
+            || !near(millisecondsIn(*after, "expirationTime"), serverNowMs + requestLifetimeMs))
             deny();
         return;
     }
@@ -77,7 +119,8 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
     if (newStatus == QLatin1String("approved")) {
         const QVariantMap userData = after->value(QStringLiteral("userData")).toMap();
         const bool approverIsCaller = text(*after, "approvedBy") == *caller.uid && text(userData, "uid") == *caller.uid;
-        if (!approverIsCaller || !onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"}))
+        if (!approverIsCaller || !isServerTime(*after, "approvedAt", serverNowMs)
+            || !onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"}))
             deny();
         return;
     }
@@ -117,21 +160,27 @@ bool isAdminCollection(const QString &collection)
     return collections.contains(collection);
 }
 
-// Banning and unbanning belong to administrators, on any account (a user cannot lift their own
-// ban either); deleting a user document too.
-void checkUserDocument(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+// `users/<uid>` belongs to that user: only they create it and change its fields. Banning and
+// unbanning belong to administrators, on any account (a user cannot lift their own ban either),
+// and so does deleting a user document.
+void checkUserDocument(const Caller &caller, const QString &uid, const StoredState &before,
+                       const std::optional<QVariantMap> &after)
 {
-    static const std::initializer_list<const char *> banFields{"isBanned", "bannedAt", "bannedBy", "banReason",
-                                                               "banDuration", "banExpiresAt", "unbannedAt", "unbannedBy"};
-    bool touchesBan = false;
-    if (before.data && !after) {
-        touchesBan = true;
-    } else if (after) {
-        const QSet<QString> changed = changedFields(before.data.value_or(QVariantMap()), *after);
-        for (const char *field : banFields)
-            touchesBan = touchesBan || changed.contains(QString::fromLatin1(field));
+    static const QSet<QString> banFields{
+        QStringLiteral("isBanned"),    QStringLiteral("bannedAt"),     QStringLiteral("bannedBy"),
+        QStringLiteral("banReason"),   QStringLiteral("banDuration"),  QStringLiteral("banExpiresAt"),
+        QStringLiteral("unbannedAt"),  QStringLiteral("unbannedBy")};
+    if (!after) {
+        if (!isAdmin(caller))
+            deny();
+        return;
     }
-    if (touchesBan && !isAdmin(caller))
+    const bool owner = caller.uid && *caller.uid == uid;
+    for (const QString &field : changedFields(before.data.value_or(QVariantMap()), *after)) {
+        if (banFields.contains(field) ? !isAdmin(caller) : !owner)
+            deny();
+    }
+    if (!before.data && !owner)
         deny();
 }
 
@@ -171,7 +220,7 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
     if (isAdminCollection(collection) && !isAdmin(caller))
         deny();
     if (collection == QLatin1String("users") && segments.size() == 2)
-        checkUserDocument(caller, before, after);
+        checkUserDocument(caller, segments.last(), before, after);
     if (collection == QLatin1String("user_sessions") && segments.size() == 2)
         checkUserSession(caller, before, after);
 }

@@ -242,7 +242,7 @@ AuthEngine::AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserF
 
 bool AuthEngine::isValidPhoneNumber(const QString &phoneNumber)
 {
-    static const QRegularExpression e164(QStringLiteral("^\\+[1-9][0-9]{7,14}$"));
+    static const QRegularExpression e164(QRegularExpression::anchoredPattern(QStringLiteral("\\+[1-9][0-9]{7,14}")));
     return e164.match(phoneNumber).hasMatch();
 }
 

@@ -6,12 +6,19 @@
 
 #include "document_path.h"
 #include "document_values.h"
+#include "log.h"
 #include "scheduler.h"
 #include "secure_random.h"
 
 // Every job future is made in a statement of its own before the co_await: GCC 12 destroys the
 // captures of a lambda created inside a co_await expression twice.
 namespace backend::detail {
+namespace {
+
+constexpr qint64 firstRetryMs = 100;
+constexpr qint64 lastRetryMs = 5000;
+
+} // namespace
 
 struct SnapshotHub::Listener
 {
@@ -141,8 +148,12 @@ void SnapshotHub::deliverWrite(const DocumentRead &read)
     for (const auto &[id, listener] : m_listeners)
         if (listener->segments == read.segments)
             ids << id;
-    for (quint64 id : ids)
-        deliver(id, read);
+    for (quint64 id : ids) {
+        if (read.failure)
+            failLater(id, *read.failure); // only this document's listeners end
+        else
+            deliver(id, read);
+    }
 }
 
 void SnapshotHub::refreshAll()
@@ -183,7 +194,7 @@ QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_p
     for (const auto &[id, listener] : hub->m_listeners)
         if (!paths.contains(listener->segments))
             paths << listener->segments;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         QFuture<QList<DocumentRead>> pending = store->run<QList<DocumentRead>>(
             [paths](DocumentStore &documents) { return documents.readMany(paths); });
@@ -192,16 +203,27 @@ QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_p
             co_return;
         for (const DocumentRead &read : reads)
             hub->deliverWrite(read);
+    } catch (const Failure &error) {
+        failure = error.toString(); // the store was busy or closing: look again a little later
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failed = true; // the store was busy or closing: look again shortly
+        failure = QStringLiteral("unknown failure");
     }
     if (!hub)
         co_return;
     hub->m_refreshing = false;
-    if (failed) {
-        QTimer::singleShot(100, hub, [hub] { if (hub) hub->refreshAll(); });
-    } else if (std::exchange(hub->m_refreshAgain, false)) {
-        hub->refreshAll();
+    if (failure) {
+        // Said once per streak; each further try waits twice as long, up to a few seconds.
+        if (hub->m_retryDelayMs == 0)
+            core::log(QStringLiteral("⚠️ Backend snapshot refresh failed, retrying: ") + *failure);
+        hub->m_retryDelayMs = hub->m_retryDelayMs == 0 ? firstRetryMs : std::min(hub->m_retryDelayMs * 2, lastRetryMs);
+        QPointer<SnapshotHub> again = hub;
+        core::scheduler().singleShot(hub->m_retryDelayMs, hub, [again] { if (again) again->refreshAll(); });
+    } else {
+        hub->m_retryDelayMs = 0;
+        if (std::exchange(hub->m_refreshAgain, false))
+            hub->refreshAll();
     }
 }
 
@@ -271,7 +293,6 @@ QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentRe
         break;
     }
     request.caller = database->caller();
-    request.serverNowMs = core::scheduler().nowMs();
     QFuture<WriteOutcome> pending =
         database->m_store->run<WriteOutcome>([request](DocumentStore &documents) { return documents.write(request); });
     const WriteOutcome outcome = co_await pending;

@@ -46,6 +46,7 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     bool m_polling = false;
+    qint64 m_retryDelayMs = 0; // while refreshes fail: the wait before the next try
 };
 
 class Database : public std::enable_shared_from_this<Database>

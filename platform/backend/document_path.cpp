@@ -5,6 +5,25 @@ namespace {
 
 constexpr int maxNameBytes = 1500;
 
+// NUL and a lone UTF-16 surrogate have no UTF-8 form: such a name could not be stored as it was
+// given, nor compared with the name it would turn into.
+bool hasUnstorableCharacter(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isNull())
+            return true;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= name.size() || !name.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isReserved(const QString &name)
 {
     return name.size() >= 4 && name.startsWith(QLatin1String("__")) && name.endsWith(QLatin1String("__"));
@@ -50,6 +69,8 @@ QString segmentError(const QString &segment)
         return QStringLiteral("an id must not be \".\" or \"..\"");
     if (isReserved(segment))
         return QStringLiteral("an id of the form __name__ is reserved");
+    if (hasUnstorableCharacter(segment))
+        return QStringLiteral("an id must not contain a NUL character or a lone surrogate");
     if (segment.toUtf8().size() > maxNameBytes)
         return QStringLiteral("an id must not be longer than 1500 bytes");
     return {};
@@ -61,6 +82,8 @@ QString fieldNameError(const QString &name)
         return QStringLiteral("a field name must not be empty");
     if (isReserved(name))
         return QStringLiteral("a field name of the form __name__ is reserved");
+    if (hasUnstorableCharacter(name))
+        return QStringLiteral("a field name must not contain a NUL character or a lone surrogate");
     if (name.toUtf8().size() > maxNameBytes)
         return QStringLiteral("a field name must not be longer than 1500 bytes");
     return {};

@@ -9,6 +9,8 @@
 
 #include "document_path.h"
 #include "document_values.h"
+#include "log.h"
+#include "server_clock.h"
 
 namespace backend::detail {
 namespace {
@@ -213,7 +215,10 @@ StoredDocument DocumentStore::readRow(const QString &parent, const QString &id, 
 
 DocumentRead DocumentStore::read(const QStringList &segments)
 {
-    return readMany({segments}).first();
+    DocumentRead read = readMany({segments}).first();
+    if (read.failure)
+        throw *read.failure;
+    return read;
 }
 
 QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
@@ -225,8 +230,17 @@ QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
     QList<DocumentRead> reads;
     try {
         const qint64 sequence = currentSequence();
-        for (const QStringList &segments : paths)
-            reads << DocumentRead{segments, readRow(parentOf(segments), segments.last()), sequence};
+        for (const QStringList &segments : paths) {
+            DocumentRead read{segments, {}, sequence, std::nullopt};
+            try {
+                read.document = readRow(parentOf(segments), segments.last());
+            } catch (const BackendFailure &failure) {
+                if (failure.code() != QLatin1String("data-loss"))
+                    throw;
+                read.failure = failure;
+            }
+            reads << read;
+        }
     } catch (...) {
         QSqlQuery rollback(database());
         rollback.exec(QStringLiteral("ROLLBACK"));
@@ -242,11 +256,13 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
 {
     const QString parent = parentOf(request.segments);
     const QString id = request.segments.last();
-    const Timestamp serverTime(request.serverNowMs);
     WriteOutcome outcome;
     outcome.read.segments = request.segments;
 
     inWriteTransaction([&] {
+        // Read once the write holds the file: the time the rules judge and the markers record.
+        const qint64 nowMs = backend::serverNowMs();
+        const Timestamp serverTime(nowMs);
         QString owner;
         const StoredDocument before = readRow(parent, id, &owner);
         const std::optional<QVariantMap> beforeData = before.exists ? std::optional(before.data) : std::nullopt;
@@ -277,7 +293,7 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
                 return admin.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
             };
         }
-        checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, request.serverNowMs);
+        checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
         if (!before.exists && !after) {
             outcome.read.globalSeq = currentSequence();
             return; // deleting a missing document changes nothing
@@ -295,8 +311,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
             upsert.bindValue(1, id);
             upsert.bindValue(2, QString::fromUtf8(encoded));
             upsert.bindValue(3, sequence);
-            upsert.bindValue(4, request.serverNowMs);
-            upsert.bindValue(5, request.serverNowMs);
+            upsert.bindValue(4, nowMs);
+            upsert.bindValue(5, nowMs);
             upsert.bindValue(6, request.caller.installationId);
             execute(upsert);
         } else {
@@ -484,8 +500,12 @@ void StoreThread::poll()
     bool changed = false;
     try {
         changed = m_store->changedElsewhere();
-    } catch (const BackendFailure &) {
-        return; // a busy moment; the next poll looks again
+        m_pollFailing = false;
+    } catch (const BackendFailure &failure) {
+        // A busy moment; the next poll looks again. Said once per streak, not ten times a second.
+        if (!std::exchange(m_pollFailing, true))
+            core::log(QStringLiteral("⚠️ Backend change poll failed: ") + failure.toString());
+        return;
     }
     if (changed)
         QMetaObject::invokeMethod(this, [this] {

@@ -37,6 +37,8 @@ struct DocumentRead
     QStringList segments;
     StoredDocument document;
     qint64 globalSeq = 0;
+    // Set when this one document cannot be read ("data-loss"): the others of a batch still are.
+    std::optional<BackendFailure> failure;
 };
 
 enum class WriteMode { Set, Merge, Update, Delete };
@@ -47,7 +49,6 @@ struct WriteRequest
     WriteMode mode = WriteMode::Set;
     QVariantMap data; // normalised, markers still in place
     Caller caller;
-    qint64 serverNowMs = 0;
 };
 
 struct WriteOutcome
@@ -83,7 +84,10 @@ public:
     bool isOpen() const { return m_open; }
     QSqlDatabase database() const;
 
+    // Throws the document's own failure when it cannot be read.
     DocumentRead read(const QStringList &segments);
+    // One read per path; a document that cannot be read carries its failure instead of failing
+    // the batch. Store failures (busy, closed) still throw.
     QList<DocumentRead> readMany(const QList<QStringList> &paths);
     WriteOutcome write(const WriteRequest &request);
     QList<QueryRow> query(const QueryRequest &request);
@@ -145,6 +149,7 @@ private:
     QTimer *m_pollTimer = nullptr; // lives on m_thread
     std::unique_ptr<DocumentStore> m_store;
     bool m_stopped = false;
+    bool m_pollFailing = false; // store thread only
 };
 
 BackendFailure closedFailure();

@@ -20,6 +20,9 @@ namespace {
 using nlohmann::json;
 
 constexpr int maxDepth = 20;
+// Brackets of a stored document at the deepest a write allows: the document's own object, one per
+// nested level and a tagged value's object ({"__timestamp__": ms}) at the bottom.
+constexpr int maxStoredNesting = maxDepth + 2;
 constexpr qsizetype maxDocumentBytes = 1024 * 1024;
 const char *const timestampTag = "__timestamp__";
 const char *const doubleTag = "__double__";
@@ -310,6 +313,35 @@ QVariant fromJson(const json &value)
     }
 }
 
+BackendFailure unreadableDocument()
+{
+    return BackendFailure(QStringLiteral("data-loss"), QStringLiteral("A stored document could not be read."));
+}
+
+// The deepest bracket nesting of JSON text, strings skipped; without recursion.
+int nestingOf(const QByteArray &text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 void appendBigEndian(QByteArray &out, quint64 bits)
 {
     for (int shift = 56; shift >= 0; shift -= 8)
@@ -469,9 +501,14 @@ QByteArray encodeDocument(const QVariantMap &document)
 
 QVariantMap decodeDocument(const QByteArray &text)
 {
+    // A stored document no write could have made (too large, nested too deep, not JSON) is as
+    // unreadable as a corrupt one. Depth is measured before parsing, so the recursive conversion
+    // below never meets more than the limit.
+    if (text.size() > maxDocumentBytes || nestingOf(text) > maxStoredNesting)
+        throw unreadableDocument();
     const json parsed = json::parse(text.toStdString(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
-        throw BackendFailure(QStringLiteral("data-loss"), QStringLiteral("A stored document could not be read."));
+        throw unreadableDocument();
     return fromJson(parsed).toMap();
 }
 

@@ -70,7 +70,9 @@ QCoro::Task<QString> signInWithPhone(QString phone)
         report(QStringLiteral("FAILED"), failureText(failure));
     };
     co_await auth.verifyPhoneNumber(phone, callbacks, 60000);
-    const bool sent = co_await waitUntil([verificationId] { return !verificationId->isEmpty(); }, 5000);
+    // Named first: GCC 12 destroys the captures of a lambda written inside a co_await twice.
+    const std::function<bool()> codeSent = [verificationId] { return !verificationId->isEmpty(); };
+    const bool sent = co_await waitUntil(codeSent, 5000);
     if (!sent)
         throw Failure(QStringLiteral("no code was sent"));
     const backend::UserCredential credential = co_await auth.signInWithCredential(
@@ -113,8 +115,8 @@ UserProfileRecord profileRecord(const QStringList &arguments, const QString &uid
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
 QCoro::Task<> tryForgedApproval(QString sessionId)
 {
-    const bool answered =
-        co_await waitUntil([] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); }, 20000);
+    const std::function<bool()> snackBarShown = [] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); };
+    const bool answered = co_await waitUntil(snackBarShown, 20000);
     if (!answered)
         throw Failure(QStringLiteral("no answer to the scan"));
     QString outcome = QStringLiteral("approved");
@@ -142,11 +144,13 @@ QCoro::Task<> run(QStringList arguments)
         }
         // The application's own start-up and root window.
         tolvix_app_main();
-        const bool shown = co_await waitUntil([] { return core::Navigator::instance().depth() > 0; }, 15000);
+        const std::function<bool()> screenShown = [] { return core::Navigator::instance().depth() > 0; };
+        const bool shown = co_await waitUntil(screenShown, 15000);
         if (!shown)
             throw Failure(QStringLiteral("the root window did not open"));
         if (signedIn) {
-            const bool started = co_await waitUntil([] { return SessionManager::instance().isLoggedIn(); }, 10000);
+            const std::function<bool()> loggedIn = [] { return SessionManager::instance().isLoggedIn(); };
+            const bool started = co_await waitUntil(loggedIn, 10000);
             if (!started)
                 throw Failure(QStringLiteral("the session did not start"));
         }

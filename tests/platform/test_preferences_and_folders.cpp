@@ -100,7 +100,7 @@ private slots:
         QVERIFY(platform::appendPrivateLine(path("outbox"), "a"));
         QVERIFY(platform::appendPrivateLine(path("outbox"), "b"));
         QCOMPARE(platform::readFile(path("outbox")), std::optional<QByteArray>("a\nb\n"));
-        for (const QString &name : {"secret", "outbox"})
+        for (const char *name : {"secret", "outbox"})
             QCOMPARE(QFile::permissions(path(name)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(!platform::writePrivateFile(path("no/such/folder/file"), "x"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,11 @@ public:
         QCoro::Task<void> stop() override
         {
             calls << QStringLiteral("stop");
+            if (owner.beforeStop) {
+                QCoro::Task<void> waiting = owner.beforeStop();
+                co_await waiting;
+            }
             playing = false;
-            co_return;
         }
         void setLooping(bool value) override
         {
@@ -51,5 +55,7 @@ public:
     }
 
     QStringList failingAssets;
+    // When set, every stop() waits for the task it makes (a release that takes a while).
+    std::function<QCoro::Task<void>()> beforeStop;
     std::vector<Player *> players; // in creation order; owned by whoever created them
 };

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "await_task.h"
 #include "folders.h"
 #include "registry.h"
+#include "scheduler.h"
+#include "server_clock.h"
 
 TempBackend::TempBackend()
 {
@@ -14,12 +17,27 @@ TempBackend::TempBackend()
     m_previousBackendDir = qgetenv("TOLVIX_BACKEND_DIR");
     m_previousInstallationDir = qgetenv("TOLVIX_INSTALLATION_DIR");
     qputenv("TOLVIX_BACKEND_DIR", backendDir().toUtf8());
+    // The server and this machine agree on the time unless a test says otherwise; the store reads
+    // this clock on its own thread while the test waits for the write.
+    m_pinnedServerTime = std::make_shared<std::atomic<qint64>>(std::numeric_limits<qint64>::min());
+    backend::setServerClock([pinned = m_pinnedServerTime] {
+        const qint64 value = pinned->load();
+        return value == std::numeric_limits<qint64>::min() ? core::scheduler().nowMs() : value;
+    });
     start();
 }
+
+void TempBackend::setServerTime(std::optional<qint64> msSinceEpoch)
+{
+    m_pinnedServerTime->store(msSinceEpoch.value_or(std::numeric_limits<qint64>::min()));
+}
+
+QString TempBackend::databaseFile() const { return platform::folders::backendDatabaseFile(); }
 
 TempBackend::~TempBackend()
 {
     backend::BackendApp::reset();
+    backend::setServerClock({});
     m_preferences.reset();
     if (m_hadBackendDir)
         qputenv("TOLVIX_BACKEND_DIR", m_previousBackendDir);

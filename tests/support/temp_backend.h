@@ -2,7 +2,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include "backend_app.h"
 #include "ini_preferences.h"
@@ -34,6 +36,12 @@ public:
     backend::Auth &auth() const { return backend::Auth::instance(); }
     platform::IniPreferences &preferences() const { return *m_preferences; }
 
+    // The backend's clock follows the test's scheduler unless pinned here: a server time of its own,
+    // apart from the app's clock (std::nullopt follows the scheduler again).
+    void setServerTime(std::optional<qint64> msSinceEpoch);
+    // The path of the store's SQLite file, for tests that damage stored documents directly.
+    QString databaseFile() const;
+
     // Switches to another installation (folder <root>/installations/<name>) on the same backend:
     // the backend app is initialised again, with that installation's signed-in user and preferences.
     void useInstallation(const QString &name);
@@ -52,4 +60,5 @@ private:
     bool m_hadBackendDir = false;
     bool m_hadInstallationDir = false;
     std::shared_ptr<platform::IniPreferences> m_preferences;
+    std::shared_ptr<std::atomic<qint64>> m_pinnedServerTime; // INT64_MIN: follow the scheduler
 };

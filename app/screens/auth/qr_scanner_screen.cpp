@@ -110,8 +110,9 @@ QCoro::Task<> QRScannerScreenState::_requestPermission()
         _errorMessage.reset();
         emit changed();
         co_await _initializeScanner();
-    } catch (const std::exception &) {
-        // A failed request changes nothing: the prompt stays.
+    } catch (...) {
+        // A failed request changes nothing on screen (the prompt stays), but it is said.
+        core::log(QStringLiteral("❌ Camera permission request failed: ") + failureText(std::current_exception()));
     }
 }
 

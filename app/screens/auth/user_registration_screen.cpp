@@ -295,12 +295,14 @@ QCoro::Task<> UserRegistrationScreenState::_completeRegistration()
         co_return;
     _isSaving = true;
     emit savingChanged();
+    // A timer bound to this screen rather than a suspended wait: a screen closed meanwhile saves
+    // nothing and leaves no waiting coroutine behind.
+    core::scheduler().singleShot(savingWaitMs, this, [this] { _saveRegistration(); });
+}
 
+QCoro::Task<> UserRegistrationScreenState::_saveRegistration()
+{
     QPointer<UserRegistrationScreenState> self(this);
-    co_await core::sleep(savingWaitMs);
-    // Closed meanwhile: nothing is saved.
-    if (!self)
-        co_return;
     try {
         co_await UserService::instance().saveUserData(buildRecord());
         if (self)
@@ -308,5 +310,7 @@ QCoro::Task<> UserRegistrationScreenState::_completeRegistration()
     } catch (const std::exception &e) {
         // saveUserData reports nothing; only a failing navigation lands here.
         core::log(QStringLiteral("❌ Registration failed: ") + failureText(e));
+    } catch (...) {
+        core::log(QStringLiteral("❌ Registration failed"));
     }
 }

@@ -145,6 +145,7 @@ public:
     // Checks the required fields of all pages; the messages show under the failing fields.
     bool validateAll();
     QCoro::Task<> _completeRegistration();
+    QCoro::Task<> _saveRegistration(); // started by the saving wait's timer
     QCoro::Task<> _pickBirthDate();
     // The 19-key record the completion stores.
     UserProfileRecord buildRecord() const;

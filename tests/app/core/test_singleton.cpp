@@ -39,8 +39,16 @@ class SingletonTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // Each case makes what it needs: run alone or in any order, it passes.
+    void init()
+    {
+        core::resetSingletons();
+        events().clear();
+    }
+
     void failedConstructionIsRetried()
     {
+        FlakyService::attempts = 0;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FlakyService::instance());
         QVERIFY(!FlakyService::hasInstance());
         FlakyService &service = FlakyService::instance();
@@ -50,10 +58,11 @@ private slots:
 
     void resetDestroysNewestFirst()
     {
-        events().clear();
+        FlakyService::attempts = 1; // its next construction succeeds
+        FlakyService::instance();
         OtherService::instance();
         core::resetSingletons();
-        QCOMPARE(events(), (QStringList{"other made", "other gone", "flaky gone"}));
+        QCOMPARE(events(), (QStringList{"flaky made", "other made", "other gone", "flaky gone"}));
         QVERIFY(!FlakyService::hasInstance() && !OtherService::hasInstance());
         OtherService::instance();
         OtherService::resetInstance();

@@ -2,9 +2,54 @@
 #include <QtTest>
 
 #include "call_fixture.h"
+#include "media_devices.h"
+#include "pending.h"
 #include "services/webrtc_service.h"
 
 using test_support::awaitTask;
+
+// Puts a wait of the test's own before a call's capture or connection, so a call can be ended in
+// the middle of its set-up; what was opened is kept for the test to look at.
+struct WebRTCServiceTestAccess
+{
+    static QCoro::Task<media::StreamPtr> heldMedia(media::Pending<bool> gate, std::shared_ptr<media::StreamPtr> opened,
+                                                   QVariantMap constraints)
+    {
+        co_await gate;
+        media::StreamPtr stream = co_await media::getUserMedia(constraints);
+        *opened = stream;
+        co_return stream;
+    }
+    static QCoro::Task<media::PeerConnectionPtr> heldConnection(media::Pending<bool> gate,
+                                                                std::shared_ptr<media::PeerConnectionPtr> opened,
+                                                                QVariantMap configuration)
+    {
+        co_await gate;
+        media::PeerConnectionPtr connection = co_await media::createPeerConnection(configuration);
+        *opened = connection;
+        co_return connection;
+    }
+    static void holdMedia(WebRTCService &engine, media::Pending<bool> gate, std::shared_ptr<media::StreamPtr> opened)
+    {
+        engine.m_openUserMedia = [gate, opened](QVariantMap constraints) { return heldMedia(gate, opened, constraints); };
+    }
+    static void holdConnection(WebRTCService &engine, media::Pending<bool> gate,
+                               std::shared_ptr<media::PeerConnectionPtr> opened)
+    {
+        engine.m_openPeerConnection = [gate, opened](QVariantMap configuration) {
+            return heldConnection(gate, opened, configuration);
+        };
+    }
+};
+
+namespace {
+
+QCoro::Task<void> waitFor(media::Pending<bool> gate)
+{
+    co_await gate;
+}
+
+} // namespace
 
 class TestCallEngine : public QObject
 {
@@ -271,19 +316,99 @@ private slots:
         QTest::newRow("65 s") << 65 << "01:05";
         QTest::newRow("600 s") << 600 << "10:00";
         QTest::newRow("59 min 59 s") << 3599 << "59:59";
+        QTest::newRow("61 min 5 s") << 3665 << "61:05";
     }
     void formattedDuration()
     {
         QFETCH(int, seconds);
         QFETCH(QString, text);
+        QCOMPARE(calls::formatDuration(std::chrono::seconds(seconds)), text);
+    }
+
+    // An endCall while the capture is still being opened: the call ends idle at once, and the
+    // capture that arrives late is stopped, never kept.
+    void endCallDuringCapture()
+    {
+        media::Pending<bool> gate;
+        auto opened = std::make_shared<media::StreamPtr>();
+        WebRTCServiceTestAccess::holdMedia(engine(), gate, opened);
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::video, "A", "Ali");
+        QCOMPARE(engine().callState(), CallState::outgoing);
+        awaitTask(engine().endCall());
+        QCOMPARE(engine().callState(), CallState::none);
+        QVERIFY(!start.isReady());
+        gate.resolve(true);
+        QCOMPARE(awaitTask(std::move(start)), false);
+        QVERIFY2(*opened, qPrintable(f->log.lines().join('\n')));
+        for (const media::TrackPtr &track : (*opened)->getTracks())
+            QVERIFY(!track->isLive());
+        QCOMPARE(engine().callState(), CallState::none);
+        QVERIFY(!engine().localStream());
+        QVERIFY(!engine().peerConnection());
+    }
+
+    // The same while the peer connection is being made: the late connection is closed.
+    void endCallDuringConnectionSetUp()
+    {
+        media::Pending<bool> gate;
+        auto opened = std::make_shared<media::PeerConnectionPtr>();
+        WebRTCServiceTestAccess::holdConnection(engine(), gate, opened);
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().localStream() != nullptr);
+        const media::StreamPtr stream = engine().localStream();
+        awaitTask(engine().endCall());
+        QCOMPARE(engine().callState(), CallState::none);
+        gate.resolve(true);
+        QCOMPARE(awaitTask(std::move(start)), false);
+        QVERIFY(*opened);
+        QCOMPARE((*opened)->connectionState(), media::PeerConnectionState::Closed);
+        QVERIFY(!engine().peerConnection());
+        QVERIFY(!engine().localStream());
+        for (const media::TrackPtr &track : stream->getTracks())
+            QVERIFY(!track->isLive());
+        QVERIFY(!logged("Error starting call: "));
+    }
+
+    // A second endCall while the first is releasing ends only when the call is over.
+    void overlappingEndCallsBothEndIdle()
+    {
         QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
         WAIT_FOR(engine().participants().size() == 2);
-        waitForSimulatedOffer();
-        f->clock.advance(3000);
-        WAIT_FOR(engine().callState() == CallState::connected);
-        f->clock.advance(qint64(seconds) * 1000);
-        QCOMPARE(engine().getFormattedDuration(), text);
-        awaitTask(engine().endCall());
+        media::Pending<bool> release;
+        f->playback->beforeStop = [release] { return waitFor(release); };
+        bool firstDone = false, secondDone = false;
+        auto run = [](QCoro::Task<void> task, bool &done) -> QCoro::Task<void> {
+            co_await task;
+            done = true;
+        };
+        QCoro::Task<void> first = run(engine().endCall(), firstDone);
+        QCoro::Task<void> second = run(engine().endCall(), secondDone);
+        QVERIFY(!firstDone);
+        QVERIFY(!secondDone);
+        QVERIFY(engine().callState() != CallState::none);
+        release.resolve(true);
+        awaitTask(std::move(second));
+        QVERIFY(firstDone);
+        QCOMPARE(engine().callState(), CallState::none);
+        QVERIFY(!engine().peerConnection());
+        QCOMPARE(f->log.startingWith("Call ended").size(), 1);
+    }
+
+    // The connection reporting Failed ends the call: failed, then idle with everything released.
+    void connectionReportingFailedEndsTheCall()
+    {
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().participants().size() == 2);
+        const media::PeerConnectionPtr connection = engine().peerConnection();
+        QVERIFY(connection);
+        notified.clear();
+        connection->onConnectionState(media::PeerConnectionState::Failed);
+        WAIT_FOR(engine().callState() == CallState::none);
+        QCOMPARE(notified.value(0), CallState::failed);
+        QCOMPARE(notified.last(), CallState::none);
+        QCOMPARE(connection->connectionState(), media::PeerConnectionState::Closed);
+        QVERIFY(!engine().peerConnection());
+        QVERIFY(!engine().localStream());
     }
 };
 

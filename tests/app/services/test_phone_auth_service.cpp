@@ -194,7 +194,12 @@ private slots:
     {
         Recorder caller;
         awaitTask(caller.send(service(), localNumber));
-        const backend::UserCredential signedIn = awaitTask(service().verifyOTP(m_backend->latestSmsCode(e164Number)));
+        const QString verificationId = *service().verificationId();
+        const QString code = m_backend->latestSmsCode(e164Number);
+        const backend::UserCredential signedIn = awaitTask(service().verifyOTP(code));
+        // Neither secret reaches the log on the verify road either.
+        QVERIFY(!logMentions(verificationId));
+        QVERIFY(!logMentions(code));
         QCOMPARE(signedIn.user.uid.size(), 28);
         QVERIFY(!service().timeoutArmed());
         QVERIFY(m_log->contains("✅ OTP verification successful: " + signedIn.user.uid));
@@ -261,6 +266,9 @@ private slots:
         QCOMPARE(failureOf(service().verifyOTP(wrong)),
                  QStringLiteral("Exception: Geçersiz doğrulama kodu. Lütfen 6 haneli kodu kontrol edin."));
         QCOMPARE(m_log->startingWith("❌ OTP verification failed: invalid-verification-code - ").size(), 1);
+        QVERIFY(!logMentions(code));
+        QVERIFY(!logMentions(wrong));
+        QVERIFY(!logMentions(*service().verificationId()));
         QVERIFY(!service().currentUser());
         // The failed attempt leaves the pending verification armed.
         QVERIFY(service().timeoutArmed());

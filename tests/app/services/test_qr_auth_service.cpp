@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "await_task.h"
 #include "core/random_source.h"
@@ -175,6 +177,14 @@ private slots:
                                          << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
         QTest::newRow("numeric id") << QString(good).replace(R"("{id}")", "12") << "" << 0LL
                                     << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
+        QTest::newRow("id with a trailing newline") << QString(good).replace("{id}", "{id}\\n") << "" << 0LL
+                                                    << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
+        QTest::newRow("a 1001-digit number") << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString(1001, '9'))
+                                             << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
+                                             << "❌ Unsupported QR payload: Invalid JSON: a value is out of range";
+        QTest::newRow("nested 10000 deep") << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString("[").repeated(10000))
+                                           << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
+                                           << "❌ Unsupported QR payload: Invalid JSON: nested more than 32 levels deep";
         QTest::newRow("never stored") << QString(good).replace("{id}", "0123456789abcdef0123456789abcdef") << ""
                                       << 0LL << validationFailure("QR oturumu bulunamadı") << "";
         QTest::newRow("approved") << good << "approved" << 0LL << validationFailure("QR kod zaten kullanılmış") << "";
@@ -218,6 +228,27 @@ private slots:
             QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(id), qPrintable(line));
+    }
+
+    // A stored expiry no clock can reach (NaN compares false with everything) never expires by
+    // comparison: it is refused like any other malformed time.
+    void storedExpiryMustBeATime_data()
+    {
+        QTest::addColumn<QVariant>("expirationTime");
+        QTest::newRow("NaN") << QVariant(std::nan(""));
+        QTest::newRow("1e300") << QVariant(1e300);
+        QTest::newRow("largest integer") << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("negative") << QVariant(-1.0);
+    }
+    void storedExpiryMustBeATime()
+    {
+        QFETCH(QVariant, expirationTime);
+        const QRLoginPayload payload = storedPayload();
+        const QString id = payload.value("sessionId").toString();
+        awaitTask(m_backend->console().doc("qr_sessions/" + id).update({{"expirationTime", expirationTime}}));
+        const QString failure = failureOf(qr().validateQRCode(QRAuthService::payloadText(payload)));
+        QVERIFY2(failure.startsWith(validationFailure("Expected a time in milliseconds for expirationTime")), qPrintable(failure));
     }
 
     void approvalByTheSignedInUser()

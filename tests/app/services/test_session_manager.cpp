@@ -246,9 +246,11 @@ private slots:
         m_log->clear();
         awaitTask(m_backend->auth().signOut());
         QTRY_COMPARE(count("🚪 Session cleared"), 1);
-        QTest::qWait(50);
-        QCOMPARE(count("🚪 Session cleared"), 1);
         QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(false));
+        // One sign-out, one clearing: the next sign-in is heard, and no second clearing before it.
+        signIn();
+        QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
+        QCOMPARE(count("🚪 Session cleared"), 1);
     }
 
     void userRecordComesFromTheUsersDocument()

@@ -255,6 +255,14 @@ private slots:
         QVERIFY(users().isLoggedIn());
         QCOMPARE(log.lines(), (QStringList{"👤 UserService.isLoggedIn check:", "   - Has user data: true",
                                            "   - User ID: u1", "   - Phone: null", "   - Has basic info: false"}));
+
+        // The phone number is masked as the sign-in services mask it.
+        test_support::awaitTask(users().saveUserData({{"uid", "u1"}, {"phoneNumber", "+905551112233"}}));
+        log.clear();
+        QVERIFY(users().isLoggedIn());
+        QVERIFY2(log.contains("   - Phone: ***********33"), qPrintable(log.lines().join('\n')));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains("5551112"), qPrintable(line));
     }
 
     void profileImageCopies()
@@ -290,6 +298,10 @@ private slots:
         QTest::newRow("another name in the folder") << "documents/notes.txt";
         QTest::newRow("a sub-folder") << "documents/sub/profile_123.jpg";
         QTest::newRow("climbing out") << "documents/../profile_123.jpg";
+        QTest::newRow("letters after the number") << "documents/profile_1a.jpg";
+        QTest::newRow("a backup of a copy") << "documents/profile_1.jpg.bak";
+        QTest::newRow("no number") << "documents/profile_.jpg";
+        QTest::newRow("a trailing newline") << "documents/profile_1.jpg\n";
     }
 
     void clearingForgetsForeignPathsWithoutDeleting()

@@ -4,13 +4,14 @@
 #include "core/assets.h"
 #include "core/navigator.h"
 #include "core/theme.h"
+#include "ink_share.h"
 #include "qml_view_fixture.h"
 #include "scheduler.h"
 
 using core::Screen;
 
 namespace {
-// A page made of shared pieces, as a screen would use them.
+// A page made of the shared components, as a screen would use them.
 const char samplePage[] = R"(
 import QtQuick
 import QtQuick.Controls
@@ -30,19 +31,7 @@ Rectangle {
 }
 )";
 
-// How much of the rectangle differs from its corner pixel: ink of drawn text.
-double inkShare(const QImage &image, const QRect &rect)
-{
-    const QRect r = rect.intersected(image.rect());
-    if (r.isEmpty())
-        return 0;
-    const QRgb background = image.pixel(r.topLeft());
-    int ink = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ink += image.pixel(x, y) != background;
-    return double(ink) / (r.width() * r.height());
-}
+using test_support::inkShare;
 
 double luminance(const QColor &colour)
 {

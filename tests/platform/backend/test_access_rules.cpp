@@ -1,6 +1,8 @@
 // The rules the hosted backend enforces, for the QR login documents and `admins`, enforced by the
 // store for every caller.
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "await_task.h"
 #include "scheduler.h"
@@ -79,6 +81,7 @@ private slots:
         QTest::newRow("upper-case hex") << "0123456789ABCDEF0123456789ABCDEF" << "pending" << false;
         QTest::newRow("31 hex") << sessionId.left(31) << "pending" << false;
         QTest::newRow("not hex") << "0123456789abcdef0123456789abcdeg" << "pending" << false;
+        QTest::newRow("trailing newline") << sessionId + "\n" << "pending" << false;
     }
     void creationNeedsPendingStatusAndHexId()
     {
@@ -93,6 +96,91 @@ private slots:
         const QString failure = failureOf(m_backend->firestore().collection("qr_sessions").doc(id).set(data));
         QCOMPARE(failure, allowed ? QString() : denied);
         QCOMPARE(awaitTask(m_backend->firestore().collection("qr_sessions").doc(id).get()).exists(), allowed);
+    }
+
+    // The request's times must be the server's: a request made to live for ever, or never to
+    // expire by comparison (NaN), is refused at creation.
+    void creationNeedsTimesNearServerTime_data()
+    {
+        QTest::addColumn<QVariant>("timestamp");
+        QTest::addColumn<QVariant>("expirationTime");
+        QTest::addColumn<bool>("allowed");
+        const qint64 now = QDateTime(QDate(2025, 1, 15), QTime(12, 0)).toMSecsSinceEpoch();
+        const qint64 fiveMinutes = 300000;
+        QTest::newRow("now, now + 5 min") << QVariant(now) << QVariant(now + fiveMinutes) << true;
+        QTest::newRow("a minute off, as doubles") << QVariant(double(now - 60000)) << QVariant(double(now + fiveMinutes + 60000)) << true;
+        QTest::newRow("100-year expiry") << QVariant(now) << QVariant(now + 3155760000000LL) << false;
+        QTest::newRow("expiry NaN") << QVariant(now) << QVariant(std::nan("")) << false;
+        QTest::newRow("expiry 1e300") << QVariant(now) << QVariant(1e300) << false;
+        QTest::newRow("expiry largest integer") << QVariant(now) << QVariant(std::numeric_limits<qint64>::max()) << false;
+        QTest::newRow("expiry as text") << QVariant(now) << QVariant(QString::number(now + fiveMinutes)) << false;
+        QTest::newRow("timestamp an hour back") << QVariant(now - 3600000) << QVariant(now + fiveMinutes) << false;
+        QTest::newRow("timestamp missing") << QVariant() << QVariant(now + fiveMinutes) << false;
+        QTest::newRow("expiry 61 s late") << QVariant(now) << QVariant(now + fiveMinutes + 61000) << false;
+    }
+    void creationNeedsTimesNearServerTime()
+    {
+        QFETCH(QVariant, timestamp);
+        QFETCH(QVariant, expirationTime);
+        QFETCH(bool, allowed);
+        QVariantMap data = pendingSession();
+        if (timestamp.isValid())
+            data["timestamp"] = timestamp;
+        else
+            data.remove("timestamp");
+        data["expirationTime"] = expirationTime;
+        QCOMPARE(failureOf(session().set(data)), allowed ? QString() : denied);
+    }
+
+    void approvedAtMustBeTheServerTimeMarker_data()
+    {
+        QTest::addColumn<QVariant>("approvedAt");
+        QTest::newRow("a timestamp of the caller") << QVariant::fromValue(Timestamp(1736942340000));
+        QTest::newRow("a number") << QVariant(qint64(1736942400000));
+        QTest::newRow("text") << QVariant(QString("2025-01-15T12:00:00"));
+        QTest::newRow("missing") << QVariant();
+    }
+    void approvedAtMustBeTheServerTimeMarker()
+    {
+        QFETCH(QVariant, approvedAt);
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        QVariantMap forged = approval(uid, uid);
+        if (approvedAt.isValid())
+            forged["approvedAt"] = approvedAt;
+        else
+            forged.remove("approvedAt");
+        QCOMPARE(failureOf(session().update(forged)), denied);
+        QCOMPARE(status(), QString("pending"));
+    }
+
+    // The rules judge the backend's clock, not the caller's: an approver whose clock was set back
+    // still finds the request expired.
+    void aCallersClockDoesNotReopenAnExpiredRequest()
+    {
+        const QString uid = desktopCreatesAndPhoneSignsIn();
+        m_backend->setServerTime(m_clock->nowMs() + 300001);
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), denied);
+        QCOMPARE(status(), QString("pending"));
+        m_backend->setServerTime(m_clock->nowMs() + 300000);
+        QCOMPARE(failureOf(session().update(approval(uid, uid))), QString());
+        const Timestamp approvedAt = awaitTask(session().get()).get("approvedAt").value<Timestamp>();
+        QCOMPARE(approvedAt.toMSecsSinceEpoch(), m_clock->nowMs() + 300000); // stamped by the backend too
+    }
+
+    void usersDocumentsBelongToTheirUser()
+    {
+        const QString uid = m_backend->signInWithPhone("+905551112233").uid;
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).set(QVariantMap{{"firstName", "Ada"}})), QString());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).update(QVariantMap{{"lastName", "Y"}})), QString());
+        awaitTask(m_backend->console().doc("users/other").set(QVariantMap{{"firstName", "Can"}}));
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/other").set(QVariantMap{{"firstName", "X"}})), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/other").update(QVariantMap{{"firstName", "X"}})), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/other").remove()), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/newcomer").set(QVariantMap{{"firstName", "X"}})), denied);
+        QCOMPARE(awaitTask(m_backend->firestore().doc("users/other").get()).get("firstName").toString(), QString("Can"));
+
+        m_backend->useInstallation("signed-out");
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).update(QVariantMap{{"lastName", "Z"}})), denied);
     }
 
     void approvalBySignedInApproverOnce()

@@ -105,10 +105,10 @@ private slots:
 
     void missingDocumentReadsAsNotExisting()
     {
-        const DocumentSnapshot read = awaitTask(db().collection("users").doc("nobody").get());
+        const DocumentSnapshot read = awaitTask(db().collection("people").doc("nobody").get());
         QVERIFY(!read.exists());
         QVERIFY(read.data().isEmpty());
-        QCOMPARE(read.reference().path(), QString("users/nobody"));
+        QCOMPARE(read.reference().path(), QString("people/nobody"));
     }
 
     void setReplacesAndMergeMergesDeeply()
@@ -130,11 +130,11 @@ private slots:
 
     void updateChangesFieldPathsAndNeedsTheDocument()
     {
-        QCOMPARE(failureOf(db().doc("users/missing").update(map({{"isHidden", true}}))),
+        QCOMPARE(failureOf(db().doc("people/missing").update(map({{"isHidden", true}}))),
                  QString("[cloud_firestore/not-found] Some requested document was not found."));
-        QVERIFY(!awaitTask(db().doc("users/missing").get()).exists());
+        QVERIFY(!awaitTask(db().doc("people/missing").get()).exists());
 
-        DocumentReference ref = db().doc("users/u1");
+        DocumentReference ref = db().doc("people/u1");
         awaitTask(ref.set(map({{"statusNote", "spam"}, {"level", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
         awaitTask(ref.update(map({{"statusNote", FieldValue::deleteField()},
                                   {"profile.city", "İzmir"},
@@ -283,18 +283,18 @@ private slots:
 
     void filtersCombineWithOrders()
     {
-        seed("users", {{"u1", map({{"firstName", "Zeynep"}, {"status", "on"}, {"joinDate", "2024-01-01"}})},
+        seed("people", {{"u1", map({{"firstName", "Zeynep"}, {"status", "on"}, {"joinDate", "2024-01-01"}})},
                        {"u2", map({{"firstName", "Ali"}, {"status", "on"}})},
                        {"u3", map({{"firstName", "Mehmet"}, {"status", "off"}, {"joinDate", "2024-03-01"}})},
                        {"u4", map({{"status", "on"}, {"joinDate", "2024-02-01"}})}});
-        QCOMPARE(ids(awaitTask(db().collection("users").orderBy("firstName", true).limit(100).get())),
+        QCOMPARE(ids(awaitTask(db().collection("people").orderBy("firstName", true).limit(100).get())),
                  (QStringList{"u1", "u3", "u2"}));
-        QCOMPARE(ids(awaitTask(db().collection("users").where("status", Op::Equal, "on").orderBy("joinDate").get())),
+        QCOMPARE(ids(awaitTask(db().collection("people").where("status", Op::Equal, "on").orderBy("joinDate").get())),
                  (QStringList{"u1", "u4"}));
-        QCOMPARE(ids(awaitTask(db().collection("users").where("joinDate", Op::GreaterThan, "2024-01-15")
+        QCOMPARE(ids(awaitTask(db().collection("people").where("joinDate", Op::GreaterThan, "2024-01-15")
                                    .where("status", Op::Equal, "on").get())),
                  (QStringList{"u4"}));
-        QCOMPARE(ids(awaitTask(db().collection("users").orderBy("status").orderBy("firstName", true).get())),
+        QCOMPARE(ids(awaitTask(db().collection("people").orderBy("status").orderBy("firstName", true).get())),
                  (QStringList{"u3", "u1", "u2"}));
     }
 
@@ -320,7 +320,7 @@ private slots:
         QTest::newRow("dot id") << "id" << ".";
         QTest::newRow("empty id") << "id" << "";
         QTest::newRow("reserved id") << "id" << "__name__";
-        QTest::newRow("empty segment") << "doc" << "users//u1";
+        QTest::newRow("empty segment") << "doc" << "people//u1";
         QTest::newRow("leading slash") << "doc" << "/users/u1";
         QTest::newRow("odd document path") << "doc" << "chats/c1/messages";
         QTest::newRow("escape attempt") << "doc" << "qr_sessions/../admins/x";
@@ -331,7 +331,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, path);
-        DocumentReference ref = kind == "id" ? db().collection("users").doc(path)
+        DocumentReference ref = kind == "id" ? db().collection("people").doc(path)
                                 : kind == "doc" ? db().doc(path)
                                                 : db().collection(path).doc("x");
         for (const QString &failure : {failureOf(ref.get()), failureOf(ref.set(map({{"a", 1}}))), failureOf(ref.remove()),
@@ -352,11 +352,11 @@ private slots:
     void quotesAndSqlInPathsAreJustText()
     {
         const QString id = "x' OR '1'='1\"; DROP TABLE documents; --";
-        awaitTask(db().collection("users").doc(id).set(map({{"name'", "O'Brien"}})));
-        QCOMPARE(awaitTask(db().collection("users").doc(id).get()).get("name'").toString(), QString("O'Brien"));
-        QCOMPARE(ids(awaitTask(db().collection("users").where("name'", Op::Equal, "O'Brien").get())), QStringList{id});
-        QVERIFY(!awaitTask(db().collection("users").doc("x").get()).exists());
-        QCOMPARE(awaitTask(db().collection("users").get()).size(), 1);
+        awaitTask(db().collection("people").doc(id).set(map({{"name'", "O'Brien"}})));
+        QCOMPARE(awaitTask(db().collection("people").doc(id).get()).get("name'").toString(), QString("O'Brien"));
+        QCOMPARE(ids(awaitTask(db().collection("people").where("name'", Op::Equal, "O'Brien").get())), QStringList{id});
+        QVERIFY(!awaitTask(db().collection("people").doc("x").get()).exists());
+        QCOMPARE(awaitTask(db().collection("people").get()).size(), 1);
     }
 
     void malformedValuesFailClearly_data()
@@ -383,7 +383,7 @@ private slots:
     void snapshotStreamDeliversCurrentStateThenChanges()
     {
         QList<DocumentSnapshot> seen;
-        DocumentReference ref = db().doc("qr_sessions/0123456789abcdef0123456789abcdef");
+        DocumentReference ref = db().doc("things/0123456789abcdef0123456789abcdef");
         for (int i = 0; i < 20; ++i) { // the first snapshot never arrives inside snapshots() itself
             int early = 0;
             ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++early; });
@@ -403,14 +403,19 @@ private slots:
         awaitTask(ref.remove());
         QCOMPARE(seen.size(), 4);
         QVERIFY(!seen[3].exists());
-        awaitTask(db().doc("qr_sessions/ffffffffffffffffffffffffffffffff").set(map({{"status", "pending"}})));
-        QTest::qWait(20);
-        QCOMPARE(seen.size(), 4); // another document's write is not delivered
+        // Another document's write is not delivered: the next delivery is this document's.
+        awaitTask(db().doc("things/ffffffffffffffffffffffffffffffff").set(map({{"status", "other"}})));
+        awaitTask(ref.set(map({{"status", "mine"}})));
+        QCOMPARE(seen.size(), 5);
+        QCOMPARE(seen[4].get("status").toString(), QString("mine"));
 
+        // Removed: nothing more, up to the first snapshot of a listener made after the write.
         sub.remove();
         awaitTask(ref.set(map({{"status", "pending"}})));
-        QTest::qWait(20);
-        QCOMPARE(seen.size(), 4);
+        int later = 0;
+        ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++later; });
+        QTRY_COMPARE(later, 1);
+        QCOMPARE(seen.size(), 5);
     }
 
     void cancelledOrOrphanedListenersDeliverNothing()
@@ -436,7 +441,10 @@ private slots:
         QTRY_COMPARE(selfRemoving, 1);
         awaitTask(ref.set(map({{"a", 1}})));
         awaitTask(ref.set(map({{"a", 2}})));
-        QTest::qWait(20);
+        // A listener made now gets its first snapshot after everything the others could still get.
+        int later = 0;
+        ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++later; });
+        QTRY_COMPARE(later, 1);
         QCOMPARE(beforeFirst, 0);
         QCOMPARE(contextCount, 1);
         QCOMPARE(selfRemoving, 2);

@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("letters") << "+90555abc2233";
         QTest::newRow("empty") << "";
         QTest::newRow("leading zero country") << "+05551112233";
+        QTest::newRow("trailing newline") << "+905551112233\n";
     }
     void malformedNumbersFailVerification()
     {
@@ -257,8 +258,10 @@ private slots:
         QCOMPARE(events, (QStringList{"none", user.uid, "late " + user.uid, "none"}));
         sub.remove();
         m_backend->signInWithPhone(phone);
-        QTest::qWait(10);
-        QCOMPARE(events.size(), 4);
+        // A listener made after the sign-in hears of it after anything the removed one could.
+        ListenerRegistration after = auth().authStateChanges(this, [&](const std::optional<User> &u) { events << "after"; });
+        QTRY_COMPARE(events.size(), 5);
+        QCOMPARE(events.last(), QString("after"));
     }
 };
 

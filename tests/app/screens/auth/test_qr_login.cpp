@@ -173,7 +173,11 @@ private slots:
 
         awaitTask(console.doc("qr_sessions/" + sessionId)
                       .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "intruder"}}}}));
-        QTest::qWait(100);
+        // A listener made now hears of the approval after the screen would have.
+        int probed = 0;
+        backend::ListenerRegistration probe = console.doc("qr_sessions/" + sessionId)
+                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
+        QVERIFY(app->pumpUntil([&] { return probed == 1; }));
         app->ui().settle();
         QVERIFY(!UserService::instance().userData());
         QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
@@ -265,7 +269,7 @@ private slots:
             QVERIFY2(failure.isEmpty(), "no failure");
             QCOMPARE(record.size(), 9);
             const QVariantMap given = userData.toMap();
-            for (const QString &key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
+            for (const char *key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
                 if (given.value(key).typeId() == QMetaType::QString)
                     QCOMPARE(record.value(key), given.value(key));
                 else

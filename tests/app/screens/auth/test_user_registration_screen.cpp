@@ -184,7 +184,7 @@ private slots:
         m_clock->advance(1000);
         state.reset();
         m_clock->advance(5000);
-        QTest::qWait(50);
+        QCOMPARE(m_clock->pendingCount(), 0); // nothing is left to save later
         QVERIFY(!UserService::instance().userData());
         QCOMPARE(navigator().routeNames(), QStringList{"/register"});
     }

@@ -1,0 +1,144 @@
+// Documents the store holds but no write could have made (nested too deep, too large, not JSON),
+// and names no store can keep: written straight into the SQLite file of a real store in a
+// temporary folder, as a damaged file or another program would leave them.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "await_task.h"
+#include "backend_test_fixture.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+const QString dataLoss = "[cloud_firestore/data-loss] A stored document could not be read.";
+
+QByteArray nested(int levels)
+{
+    return "{\"a\":" + QByteArray("{\"b\":").repeated(levels - 1) + "1" + QByteArray("}").repeated(levels);
+}
+
+} // namespace
+
+class TestDamagedStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<BackendTestFixture> f;
+    Firestore &db() { return f->backend->firestore(); }
+
+    // Replaces a stored document's text through a connection of its own, as another process's
+    // commit: the write sequence moves on, so listeners look again.
+    void storeRaw(const QString &parent, const QString &id, const QByteArray &text)
+    {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            raw.setDatabaseName(f->backend->databaseFile());
+            raw.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+            QVERIFY(raw.open());
+            QSqlQuery query(raw);
+            QVERIFY(query.exec("BEGIN IMMEDIATE"));
+            QVERIFY(query.exec("UPDATE meta SET value = value + 1 WHERE name = 'write_seq'"));
+            QVERIFY(query.prepare("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE name = 'write_seq')"
+                                  " WHERE parent = ? AND id = ?"));
+            query.addBindValue(QString::fromUtf8(text));
+            query.addBindValue(parent);
+            query.addBindValue(id);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            QCOMPARE(query.numRowsAffected(), 1);
+            QVERIFY(query.exec("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase("raw");
+    }
+
+private slots:
+    void init() { f = std::make_unique<BackendTestFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // Too deep (the recursive reader overflowed the stack), too large (a 50 MB field was read and
+    // passed on), or not JSON: each reads as lost data, and the store goes on serving.
+    void unreadableDocumentsFailAsDataLoss_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("10000 levels deep") << nested(10000);
+        QTest::newRow("23 levels deep") << nested(23);
+        QTest::newRow("over 1 MiB") << "{\"bio\":\"" + QByteArray(1024 * 1024, 'x') + "\"}";
+        QTest::newRow("not JSON") << QByteArray("{\"a\":");
+    }
+    void unreadableDocumentsFailAsDataLoss()
+    {
+        QFETCH(QByteArray, text);
+        awaitTask(db().doc("things/t1").set(QVariantMap{{"a", 1}}));
+        storeRaw("things", "t1", text);
+        QCOMPARE(failureOf(db().doc("things/t1").get()), dataLoss);
+        QCOMPARE(failureOf(db().collection("things").get()), dataLoss);
+        // The deepest document a write may make still reads back.
+        storeRaw("things", "t1", nested(21));
+        QVERIFY(awaitTask(db().doc("things/t1").get()).exists());
+    }
+
+    void writesDeeperThanTheLimitAreRefused()
+    {
+        QVariant value = 1;
+        for (int i = 0; i < 10000; ++i)
+            value = QVariantMap{{"b", value}};
+        QVERIFY(failureOf(db().doc("things/t1").set(QVariantMap{{"a", value}}))
+                    .startsWith("[cloud_firestore/invalid-argument] Invalid data: values are nested more than 20 levels deep"));
+    }
+
+    // One broken document ends its own listeners with the failure; the others keep getting changes.
+    void aBrokenDocumentStallsNoOtherListener()
+    {
+        awaitTask(db().doc("things/good").set(QVariantMap{{"n", 1}}));
+        awaitTask(db().doc("things/bad").set(QVariantMap{{"n", 1}}));
+        QList<qint64> good;
+        QStringList badErrors;
+        int badSnapshots = 0;
+        ListenerRegistration a = db().doc("things/good").snapshots(
+            this, [&](const DocumentSnapshot &snapshot) { good << snapshot.get("n").toLongLong(); });
+        ListenerRegistration b = db().doc("things/bad").snapshots(
+            this, [&](const DocumentSnapshot &) { ++badSnapshots; },
+            [&](const BackendFailure &failure) { badErrors << failure.toString(); });
+        QTRY_COMPARE(good.size(), 1);
+        QTRY_COMPARE(badSnapshots, 1);
+
+        storeRaw("things", "bad", nested(10000));
+        QTRY_COMPARE(badErrors, QStringList{dataLoss});
+        storeRaw("things", "good", "{\"n\":2}");
+        QTRY_COMPARE(good, (QList<qint64>{1, 2}));
+        QCOMPARE(badSnapshots, 1);
+    }
+
+    void namesNoStoreCanKeepAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("field");
+        const QString nul = QString(QChar(0));
+        const QString high = QString(QChar(0xD800));
+        const QString low = QString(QChar(0xDC00));
+        QTest::newRow("NUL in an id") << "things/a" + nul + "b" << "name";
+        QTest::newRow("lone high surrogate in an id") << "things/a" + high << "name";
+        QTest::newRow("lone low surrogate in an id") << "things/" + low + "a" << "name";
+        QTest::newRow("NUL in a collection") << "thi" + nul + "ngs/a" << "name";
+        QTest::newRow("NUL in a field name") << "things/a" << "na" + nul + "me";
+        QTest::newRow("lone surrogate in a field name") << "things/a" << "name" + high;
+    }
+    void namesNoStoreCanKeepAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, field);
+        const QString failure = failureOf(f->backend->console().doc(path).set(QVariantMap{{field, 1}}));
+        QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument] "), qPrintable(failure));
+        QVERIFY2(failure.contains("a NUL character or a lone surrogate"), qPrintable(failure));
+        // A proper pair (an emoji) is a name like any other.
+        awaitTask(f->backend->console().doc("things/a\U0001F600").set(QVariantMap{{"n\U0001F600", 1}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDamagedStore)
+#include "test_damaged_store.moc"

@@ -1,0 +1,22 @@
+#pragma once
+#include <QImage>
+#include <QRect>
+
+// How much of a rectangle of a grabbed window differs from the rectangle's corner pixel: the ink
+// of what was drawn there (text, an icon). 0 for a blank or empty rectangle.
+namespace test_support {
+
+inline double inkShare(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty())
+        return 0;
+    const QRgb background = image.pixel(r.topLeft());
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ink += image.pixel(x, y) != background;
+    return double(ink) / (r.width() * r.height());
+}
+
+} // namespace test_support
