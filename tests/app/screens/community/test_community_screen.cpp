@@ -632,10 +632,15 @@ private slots:
         answer("AddChannelDialog", "Oyun Odası");
         QVERIFY(view.waitForText("oyun-odası"));
         const QString id = s->servers().last()->channels.last()->id;
-        // A press on the row; the single tap acts after the double-click wait.
-        QVERIFY(view.click("channel_" + id));
-        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-        QCOMPARE(s->mainView(), QStringLiteral("voice"));
+        // A press on the row; the single tap acts after the double-click wait. The add-channel
+        // dialog may still be fading out and take the first press, so press until it lands.
+        const auto tapRow = [&] {
+            if (!view.click("channel_" + id))
+                return false;
+            f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+            return s->mainView() == QLatin1String("voice");
+        };
+        QTRY_VERIFY(tapRow());
         QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
         pushToTalkMode(true);
         QVERIFY(view.click("joinButton"));
