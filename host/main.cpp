@@ -14,6 +14,7 @@
 
 #include "app_loader.h"
 #include "generated_plugin_registrant.h"
+#include "scene_graph_backend.h"
 
 namespace {
 QString appLibraryPath()
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
     // when it changes.
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    chooseSceneGraphBackend();
 
     registerGeneratedPlugins();
 

@@ -1,7 +1,10 @@
 #include "core/root_window.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,6 +31,12 @@ void prepareApplication()
     if (QQuickStyle::name().isEmpty())
         QQuickStyle::setStyle(QStringLiteral("Material"));
     QCoro::Qml::registerTypes();
+    // Qt's own dialogs (the file dialog's buttons and filters) speak Turkish like the application;
+    // the application's own number and date formats keep their locale.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 }
 
 void prepareEngine(QQmlEngine &engine)

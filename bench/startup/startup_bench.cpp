@@ -22,6 +22,7 @@
 #include "core/navigator.h"
 #include "core/root_window.h"
 #include "generated_plugin_registrant.h"
+#include "scene_graph_backend.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int main(int argc, char *argv[])
 
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The host's own choice of renderer, so the figures are the program's.
+    chooseSceneGraphBackend();
     registerGeneratedPlugins();
     if (tolvix_app_main() != 0)
         return 1;

@@ -3,6 +3,7 @@
 
 #include "core/assets.h"
 #include "core/navigator.h"
+#include "core/root_window.h"
 #include "core/theme.h"
 #include "ink_share.h"
 #include "qml_view_fixture.h"
@@ -131,6 +132,14 @@ private slots:
         button->setEnabled(false);
         QCOMPARE(button->property("contentColor").value<QColor>(),
                  core::Theme::instance().property("onSurfaceVariant").value<QColor>());
+    }
+
+    // Qt's own dialog texts come in Turkish once the application is prepared.
+    void qtDialogTextsAreTurkish()
+    {
+        core::prepareApplication();
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Aç"));
     }
 
     void logoAsset()

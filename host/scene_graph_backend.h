@@ -1,0 +1,7 @@
+#pragma once
+
+// Chooses how Qt Quick draws before the first window exists: on a machine without a GPU (no DRM
+// render node, so the only OpenGL is Mesa's software rasteriser, as under Xvfb here), Qt Quick's
+// own software renderer draws the same screens faster and with much less memory; with a GPU,
+// OpenGL stays. A renderer chosen through QT_QUICK_BACKEND is left alone.
+void chooseSceneGraphBackend();
