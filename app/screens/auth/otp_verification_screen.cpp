@@ -261,9 +261,12 @@ QCoro::Task<> OTPVerificationScreenState::_resendOTP()
         if (!self)
             co_return;
         _startResendTimer();
-        // A refused request already showed its error; it is not also announced as sent.
-        if (accepted)
+        // A refused request already showed its error; it is not also announced as sent. The
+        // answer to the press shows now, not behind older notices still waiting their turn.
+        if (accepted) {
+            core::OverlayHost::instance().clearSnackBars();
             _showSnackBar(QStringLiteral("Kod yeniden gönderildi"), false);
+        }
     } catch (const std::exception &e) {
         if (!self)
             co_return;

@@ -178,8 +178,10 @@ private slots:
         QTRY_VERIFY(!state->isResending());
         QCOMPARE(m_log->lines().count("🔄 Resending OTP..."), 1);
         QCOMPARE(state->resendCountdown(), 60);
-        QCOMPARE(snackTexts(), (QStringList{"OTP kod gönderildi", "Doğrulama kodu süresi doldu", "OTP kod gönderildi",
-                                   "Kod yeniden gönderildi"}));
+        // The resend's own notice is the one on screen at once, with nothing older queued before it.
+        QVERIFY(core::OverlayHost::instance().currentSnackBar());
+        QCOMPARE(core::OverlayHost::instance().currentSnackBar()->text, QStringLiteral("Kod yeniden gönderildi"));
+        QVERIFY(core::OverlayHost::instance().queuedSnackBars().isEmpty());
         QCOMPARE(lastSnackBar()->background, core::Theme::instance().primary());
         QVERIFY(lastSnackBar()->floating);
     }
