@@ -479,10 +479,10 @@ private slots:
     // Leaving the area while the write runs: the document is stored, nothing is shown, nothing breaks.
     void stateDestroyedDuringTheWrite()
     {
+        LogCapture log;
         state = std::make_unique<MessagesScreenState>();
         QCoro::Task<> creating = state->_createTextStatus("Geç kalan", QColor(0xFF2196F3u));
         state.reset();
-        LogCapture log;
         awaitTask(std::move(creating));
         QCOMPARE(storedStory().value("content").toString(), QStringLiteral("Geç kalan"));
         QVERIFY(log.contains("✅ Text status saved to Firebase"));
