@@ -99,6 +99,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
                 text: "Mobil Uygulamadan Giriş"
                 font.pixelSize: 24
                 font.bold: true
