@@ -83,7 +83,7 @@ void TempBackend::useInstallation(const QString &name)
     start();
 }
 
-QString TempBackend::latestSmsCode(const QString &phoneNumber) const
+QString TempBackend::latestSmsCode(const QString &phoneNumber)
 {
     QFile outbox(platform::folders::smsOutboxFile());
     if (!outbox.open(QIODevice::ReadOnly))
@@ -104,10 +104,10 @@ backend::User TempBackend::signInWithPhone(const QString &phoneNumber)
     backend::PhoneVerificationCallbacks callbacks;
     callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
     callbacks.verificationFailed = [&](const backend::AuthFailure &error) { failure = error.toString(); };
-    test_support::awaitTask(auth().verifyPhoneNumber(phoneNumber, callbacks, -1));
+    test_support::awaitTask(backend::Auth::instance().verifyPhoneNumber(phoneNumber, callbacks, -1));
     if (verificationId.isEmpty())
         throw Failure(QStringLiteral("no code was sent to %1: %2").arg(phoneNumber, failure));
     const backend::UserCredential credential = test_support::awaitTask(
-        auth().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
+        backend::Auth::instance().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
     return credential.user;
 }

@@ -47,9 +47,10 @@ public:
     void useInstallation(const QString &name);
 
     // The last code the SMS outbox holds for phoneNumber, empty when none.
-    QString latestSmsCode(const QString &phoneNumber) const;
-    // Signs phoneNumber in on the current installation through the real code road.
-    backend::User signInWithPhone(const QString &phoneNumber);
+    static QString latestSmsCode(const QString &phoneNumber);
+    // Signs phoneNumber in on the current installation through the real code road (also in helper
+    // processes that run on a test's backend folder without a TempBackend of their own).
+    static backend::User signInWithPhone(const QString &phoneNumber);
 
 private:
     void start();

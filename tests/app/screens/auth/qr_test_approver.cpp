@@ -5,7 +5,6 @@
 //   qr_test_approver <session id> <phone number> <first name> <last name> <username>
 //
 // Exit code 0 when the approval was written; the failure is printed otherwise.
-#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -17,32 +16,6 @@
 #include "services/qr_auth_service.h"
 #include "temp_backend.h"
 
-namespace {
-
-QString latestCode(const QString &phoneNumber)
-{
-    QFile outbox(platform::folders::smsOutboxFile());
-    QString code;
-    if (outbox.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : outbox.readAll().split('\n'))
-            if (const QList<QByteArray> parts = line.split('\t'); parts.size() == 3 && parts[1] == phoneNumber.toUtf8())
-                code = QString::fromUtf8(parts[2]);
-    return code;
-}
-
-backend::User signIn(const QString &phoneNumber)
-{
-    QString verificationId;
-    backend::PhoneVerificationCallbacks callbacks;
-    callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
-    test_support::awaitTask(backend::Auth::instance().verifyPhoneNumber(phoneNumber, callbacks, -1));
-    return test_support::awaitTask(backend::Auth::instance().signInWithCredential(
-                                       backend::PhoneAuthProvider::credential(verificationId, latestCode(phoneNumber))))
-        .user;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
@@ -53,7 +26,7 @@ int main(int argc, char *argv[])
     }
     try {
         test_support::awaitTask(backend::BackendApp::initializeApp(TempBackend::testOptions()));
-        const backend::User user = signIn(args[2]);
+        const backend::User user = TempBackend::signInWithPhone(args[2]);
         const QVariantMap userData{
             {"uid", user.uid},           {"phoneNumber", args[2]}, {"firstName", args[3]},
             {"lastName", args[4]},       {"username", args[5]},    {"email", QVariant::fromValue(nullptr)},

@@ -11,7 +11,6 @@
 //
 // Exit code 0 when the expected end was reached; the failure is printed otherwise.
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -31,28 +30,6 @@
 #include "temp_backend.h"
 
 namespace {
-
-QString latestCode(const QString &phoneNumber)
-{
-    QFile outbox(platform::folders::smsOutboxFile());
-    QString code;
-    if (outbox.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : outbox.readAll().split('\n'))
-            if (const QList<QByteArray> parts = line.split('\t'); parts.size() == 3 && parts[1] == phoneNumber.toUtf8())
-                code = QString::fromUtf8(parts[2]);
-    return code;
-}
-
-backend::User signIn(const QString &phoneNumber)
-{
-    QString verificationId;
-    backend::PhoneVerificationCallbacks callbacks;
-    callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
-    test_support::awaitTask(backend::Auth::instance().verifyPhoneNumber(phoneNumber, callbacks, -1));
-    return test_support::awaitTask(backend::Auth::instance().signInWithCredential(
-                                       backend::PhoneAuthProvider::credential(verificationId, latestCode(phoneNumber))))
-        .user;
-}
 
 template<class Done>
 bool waitUntil(Done done, int timeoutMs)
@@ -112,7 +89,7 @@ int main(int argc, char *argv[])
             test_support::awaitTask(SessionManager::instance().initialize());
             SessionManager::instance().followQrLink(args.value(2));
         } else {
-            const backend::User user = signIn(args.value(2));
+            const backend::User user = TempBackend::signInWithPhone(args.value(2));
             test_support::awaitTask(UserService::instance().saveUserData(
                 UserProfileRecord{{QStringLiteral("uid"), user.uid}, {QStringLiteral("phoneNumber"), args.value(2)}}));
             test_support::awaitTask(SessionManager::instance().initialize());
