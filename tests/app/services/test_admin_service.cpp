@@ -464,7 +464,8 @@ private slots:
         awaitTask(service().deleteUser("target"));
         QVERIFY(!awaitTask(console.doc("users/target").get()).exists());
         QStringList left;
-        for (const DocumentSnapshot &session : awaitTask(console.collection("user_sessions").get()).docs())
+        const QuerySnapshot sessions = awaitTask(console.collection("user_sessions").get());
+        for (const DocumentSnapshot &session : sessions.docs())
             left << session.id();
         QCOMPARE(left, QStringList{"other_d1"});
         QCOMPARE(awaitTask(console.collection("admin_logs").get()).docs().first().get("action.action").toString(),
@@ -484,9 +485,12 @@ private slots:
         awaitTask(console.doc("user_sessions/edge_d").set({{"uid", "edge"}, {"lastActivity", at(now - 7 * day)}}));
         awaitTask(service().cleanupSystem());
         QStringList left;
-        for (const char *collection : {"security_logs", "user_sessions"})
-            for (const DocumentSnapshot &doc : awaitTask(console.collection(collection).get()).docs())
+        for (const char *collection : {"security_logs", "user_sessions"}) {
+            // The snapshot is kept: a range over a temporary's member would dangle.
+            const QuerySnapshot snapshot = awaitTask(console.collection(collection).get());
+            for (const DocumentSnapshot &doc : snapshot.docs())
                 left << doc.id();
+        }
         left.sort();
         QCOMPARE(left, (QStringList{"edge", "edge_d"}));
     }

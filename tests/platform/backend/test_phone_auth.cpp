@@ -259,7 +259,7 @@ private slots:
         sub.remove();
         m_backend->signInWithPhone(phone);
         // A listener made after the sign-in hears of it after anything the removed one could.
-        ListenerRegistration after = auth().authStateChanges(this, [&](const std::optional<User> &u) { events << "after"; });
+        ListenerRegistration after = auth().authStateChanges(this, [&](const std::optional<User> &) { events << "after"; });
         QTRY_COMPARE(events.size(), 5);
         QCOMPARE(events.last(), QString("after"));
     }
