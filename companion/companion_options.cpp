@@ -62,6 +62,7 @@ QString usageText()
         "  --verbose                   uygulama kayıt satırlarını da yazar\n"
         "  --help                      bu metni yazar\n"
         "\n"
+        "Kayıtlı oturumu hâlâ geçerliyse onu kullanır: telefon numarası ve adlar yalnızca ilk girişte geçer.\n"
         "Arka uç klasörü uygulamanınkidir: TOLVIX_BACKEND_DIR ya da varsayılan klasör.\n");
 }
 

@@ -79,7 +79,8 @@ QCoro::Task<QStringList> codesOnScreen()
         if (!texts.isEmpty())
             co_return texts;
         if (waited >= screenWaitMs)
-            throw Failure(QStringLiteral("Ekranda QR kod bulunamadı (uygulamanın QR giriş ekranı açık ve görünür olmalı)"));
+            throw Failure(QStringLiteral("Ekranda QR kod bulunamadı (uygulamanın QR giriş ekranı açık ve görünür olmalı; "
+                                          "ekran okunamıyorsa ekran görüntüsünü --image <dosya> ile verin)"));
         co_await core::sleep(screenRetryMs);
     }
 }
