@@ -94,6 +94,17 @@ QCoro::Task<> run(QStringList arguments)
             if (!started)
                 throw Failure(QStringLiteral("the session did not start"));
         }
+        if (!signedIn) {
+            // The login page sends itself on to the QR login page by replacing the top page: the
+            // scanner goes on top only after that, or it would be the page replaced.
+            const std::function<bool()> onQrLogin = [] {
+                const core::Navigator::Page *top = core::Navigator::instance().top();
+                return top && top->screen.name() == QLatin1String("QRLoginScreen");
+            };
+            const bool redirected = co_await companion::waitUntil(onQrLogin, 15000);
+            if (!redirected)
+                throw Failure(QStringLiteral("the login page did not open the QR login"));
+        }
         answerApprovalDialogs(mode);
         core::Navigator::instance().pushNamed(QStringLiteral("/qr-scanner"));
         report(QStringLiteral("SCANNER"));
