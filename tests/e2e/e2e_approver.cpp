@@ -1,11 +1,11 @@
 // The approving installation of the end-to-end QR login test: a test driver around the real
-// application library. It signs this installation in through the phone-code road (or not), runs
-// the application's own start-up, opens the scanner through the navigator and answers the approval
-// dialog as told. What happens is written to standard output, one "WORD<TAB>text" line per event:
+// application library. It signs this installation in through the phone-code road as
+// tolvix-companion does (or not), runs the application's own start-up, opens the scanner through
+// the navigator and answers the approval dialog as told. What happens is written to standard
+// output, one "WORD<TAB>text" line per event:
 //
 //   e2e_approver approve|reject <phone> <first name> <last name> <username>
 //   e2e_approver signed-out <session id to try to approve directly>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTextStream>
@@ -13,71 +13,23 @@
 #include <cstdio>
 
 #include "app_entry.h"
-#include "auth.h"
 #include "backend_app.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "failure.h"
-#include "folders.h"
 #include "generated_plugin_registrant.h"
 #include "log.h"
 #include "main.h"
+#include "phone_sign_in.h"
 #include "scheduler.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
-#include "services/user_service.h"
 
 namespace {
 void report(const QString &word, const QString &text = {})
 {
     std::fprintf(stdout, "%s\t%s\n", qPrintable(word), text.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// Runs the event loop until ready() holds or timeoutMs pass.
-QCoro::Task<bool> waitUntil(std::function<bool()> ready, qint64 timeoutMs)
-{
-    for (qint64 waited = 0; !ready(); waited += 50) {
-        if (waited > timeoutMs)
-            co_return false;
-        co_await core::sleep(50);
-    }
-    co_return true;
-}
-
-QString smsCodeFor(const QString &phone)
-{
-    QFile outbox(platform::folders::smsOutboxFile());
-    if (!outbox.open(QIODevice::ReadOnly))
-        return {};
-    QString code;
-    for (const QString &line : QString::fromUtf8(outbox.readAll()).split('\n')) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 3 && fields[1] == phone)
-            code = fields[2].trimmed();
-    }
-    return code;
-}
-
-// The SMS-code road of the backend, as the phone sign-in screen walks it.
-QCoro::Task<QString> signInWithPhone(QString phone)
-{
-    backend::Auth &auth = backend::Auth::instance();
-    auto verificationId = std::make_shared<QString>();
-    backend::PhoneVerificationCallbacks callbacks;
-    callbacks.codeSent = [verificationId](const QString &id, std::optional<int>) { *verificationId = id; };
-    callbacks.verificationFailed = [](const backend::AuthFailure &failure) {
-        report(QStringLiteral("FAILED"), failureText(failure));
-    };
-    co_await auth.verifyPhoneNumber(phone, callbacks, 60000);
-    // Named first: GCC 12 destroys the captures of a lambda written inside a co_await twice.
-    const std::function<bool()> codeSent = [verificationId] { return !verificationId->isEmpty(); };
-    const bool sent = co_await waitUntil(codeSent, 5000);
-    if (!sent)
-        throw Failure(QStringLiteral("no code was sent"));
-    const backend::UserCredential credential = co_await auth.signInWithCredential(
-        backend::PhoneAuthProvider::credential(*verificationId, smsCodeFor(phone)));
-    co_return credential.user.uid;
 }
 
 void answerApprovalDialogs(const QString &mode)
@@ -101,22 +53,11 @@ void answerApprovalDialogs(const QString &mode)
     });
 }
 
-UserProfileRecord profileRecord(const QStringList &arguments, const QString &uid)
-{
-    return UserProfileRecord{
-        {QStringLiteral("firstName"), arguments.value(3)},
-        {QStringLiteral("lastName"), arguments.value(4)},
-        {QStringLiteral("username"), arguments.value(5)},
-        {QStringLiteral("phoneNumber"), arguments.value(2)},
-        {QStringLiteral("uid"), uid},
-    };
-}
-
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
 QCoro::Task<> tryForgedApproval(QString sessionId)
 {
     const std::function<bool()> snackBarShown = [] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); };
-    const bool answered = co_await waitUntil(snackBarShown, 20000);
+    const bool answered = co_await companion::waitUntil(snackBarShown, 20000);
     if (!answered)
         throw Failure(QStringLiteral("no answer to the scan"));
     QString outcome = QStringLiteral("approved");
@@ -136,23 +77,33 @@ QCoro::Task<> run(QStringList arguments)
     try {
         if (signedIn) {
             co_await backend::BackendApp::initializeApp(app::backendOptions());
-            const QString phone = arguments.value(2);
-            const QString uid = co_await signInWithPhone(phone);
-            co_await UserService::instance().initialize();
-            co_await UserService::instance().saveUserData(profileRecord(arguments, uid));
-            report(QStringLiteral("UID"), uid);
+            const companion::ProfileNames names{arguments.value(3), arguments.value(4), arguments.value(5)};
+            const companion::StepReporter step = [](const QString &line) { report(QStringLiteral("STEP"), line); };
+            const companion::SignInResult signedIn = co_await companion::signIn(arguments.value(2), names, step);
+            report(QStringLiteral("UID"), signedIn.uid);
         }
         // The application's own start-up and root window.
         tolvix_app_main();
         const std::function<bool()> screenShown = [] { return core::Navigator::instance().depth() > 0; };
-        const bool shown = co_await waitUntil(screenShown, 15000);
+        const bool shown = co_await companion::waitUntil(screenShown, 15000);
         if (!shown)
             throw Failure(QStringLiteral("the root window did not open"));
         if (signedIn) {
             const std::function<bool()> loggedIn = [] { return SessionManager::instance().isLoggedIn(); };
-            const bool started = co_await waitUntil(loggedIn, 10000);
+            const bool started = co_await companion::waitUntil(loggedIn, 10000);
             if (!started)
                 throw Failure(QStringLiteral("the session did not start"));
+        }
+        if (!signedIn) {
+            // The login page sends itself on to the QR login page by replacing the top page: the
+            // scanner goes on top only after that, or it would be the page replaced.
+            const std::function<bool()> onQrLogin = [] {
+                const core::Navigator::Page *top = core::Navigator::instance().top();
+                return top && top->screen.name() == QLatin1String("QRLoginScreen");
+            };
+            const bool redirected = co_await companion::waitUntil(onQrLogin, 15000);
+            if (!redirected)
+                throw Failure(QStringLiteral("the login page did not open the QR login"));
         }
         answerApprovalDialogs(mode);
         core::Navigator::instance().pushNamed(QStringLiteral("/qr-scanner"));

@@ -231,6 +231,31 @@ private slots:
         QVERIFY(m_desktop->isRunning());
     }
 
+    // A person with one machine: tolvix-companion, started beside the desktop, reads the X screen.
+    void theCompanionReadsTheScreenAndSignsTheDesktopIn()
+    {
+        const QString sessionId = startDesktop();
+        QVERIFY(!sessionId.isEmpty());
+        QProcess companion;
+        QProcessEnvironment environment = environmentFor("desktop", "xcb");
+        companion.setProcessEnvironment(environment);
+        companion.start(COMPANION_PATH, {"--installation-dir", installationDir("companion"), "--phone", "+905551112255",
+                                         "--first-name", "Elif", "--last-name", "Şahin", "--username", "elif"});
+        QVERIFY(companion.waitForFinished(60000));
+        const QString output = QString::fromUtf8(companion.readAllStandardOutput());
+        QVERIFY2(companion.exitCode() == 0, qPrintable(output + companion.readAllStandardError()));
+        QVERIFY(output.contains("Ekran okunuyor..."));
+        QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(16) + "..."));
+
+        QVERIFY(waitForStatus(sessionId, "approved"));
+        const QString uid =
+            awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).get("approvedBy").toString();
+        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("uid").toString() == uid; }, 10000));
+        QCOMPARE(desktopUserRecord().value("firstName").toString(), QStringLiteral("Elif"));
+        QVERIFY(screenShowsNoCode());
+        QVERIFY(m_desktop->isRunning());
+    }
+
     void aRejectionLeavesTheDesktopOnItsQrScreen()
     {
         const QString sessionId = startDesktop();
