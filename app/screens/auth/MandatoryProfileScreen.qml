@@ -51,7 +51,7 @@ Page {
             id: column
             x: 24
             y: 24
-            width: flick.width - 48
+            width: flick ? flick.width - 48 : 0
             spacing: 8
 
             Rectangle {

@@ -47,8 +47,9 @@ Rectangle {
 
         ColumnLayout {
             id: column
-            width: Math.min(flickable.width - 48, 440)
-            x: (flickable.width - width) / 2
+            // While the page is torn down (replaced by the main screen) its ids already read null.
+            width: flickable ? Math.min(flickable.width - 48, 440) : 0
+            x: flickable ? (flickable.width - width) / 2 : 0
             y: 24
             spacing: 20
 

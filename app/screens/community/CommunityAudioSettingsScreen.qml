@@ -201,8 +201,8 @@ Rectangle {
 
         ColumnLayout {
             id: list
-            width: Math.min(flickable.width - 32, 720)
-            x: (flickable.width - width) / 2
+            width: flickable ? Math.min(flickable.width - 32, 720) : 0
+            x: flickable ? (flickable.width - width) / 2 : 0
             y: 16
             spacing: 12
 

@@ -168,7 +168,7 @@ Page {
         ColumnLayout {
             id: column
             y: 120 + 16
-            width: flick.width
+            width: flick ? flick.width : 0
             spacing: 16
 
             // Header
