@@ -11,7 +11,7 @@ Item {
     property var rows: []   // [{label, value}]
 
     implicitWidth: 440
-    implicitHeight: titleLabel.implicitHeight + rowsColumn.implicitHeight + closeButton.implicitHeight + 80
+    implicitHeight: titleLabel.implicitHeight + rowsColumn.implicitHeight + closeButton.implicitHeight + 72
 
     Label {
         id: titleLabel

@@ -189,7 +189,8 @@ Page {
                             spacing: 12
                             Rectangle {
                                 Layout.alignment: Qt.AlignTop
-                                width: 48; height: 48; radius: 24
+                                implicitWidth: 48; implicitHeight: 48; radius: 24
+                                Layout.minimumWidth: 48
                                 color: card.modelData.banned ? Theme.red : Theme.primary
                                 Label {
                                     anchors.centerIn: parent
@@ -197,7 +198,7 @@ Page {
                                     textFormat: Text.PlainText
                                     font.pixelSize: 18
                                     font.bold: true
-                                    color: "white"
+                                    color: card.modelData.banned ? "white" : Theme.onPrimary
                                 }
                             }
                             ColumnLayout {
@@ -205,9 +206,11 @@ Page {
                                 spacing: 2
                                 RowLayout {
                                     Layout.fillWidth: true
+                                    visible: card.modelData.nameLine.length > 0 || card.modelData.banned
                                     spacing: 8
                                     Label {
                                         objectName: "cardName"
+                                        visible: text.length > 0
                                         Layout.fillWidth: true
                                         Layout.maximumWidth: implicitWidth
                                         text: card.modelData.nameLine
@@ -252,6 +255,7 @@ Page {
                                 onClicked: menu.open()
                                 Menu {
                                     id: menu
+                                    x: parent.width - width
                                     y: parent.height
                                     MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.modelData.id) }
                                     MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.modelData.id) }
@@ -262,7 +266,7 @@ Page {
                                     MenuItem {
                                         id: deleteItem
                                         text: "Sil"
-                                        contentItem: Label { text: deleteItem.text; color: Theme.red; leftPadding: deleteItem.leftPadding; verticalAlignment: Text.AlignVCenter }
+                                        contentItem: Label { text: deleteItem.text; color: Theme.red; verticalAlignment: Text.AlignVCenter }
                                         onTriggered: users.handleUserAction("delete", card.modelData.id)
                                     }
                                 }
