@@ -1,0 +1,327 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvix
+
+// The administrator's user list: search, status and sort, the count chips and one card per user.
+Page {
+    id: root
+    objectName: "userManagementScreen"
+    background: Rectangle { color: Theme.background }
+
+    UserManagementScreenState { id: users; objectName: "userManagementState" }
+    Component.onCompleted: users.reload()
+
+    readonly property bool narrow: width < 640
+
+    header: AppBar { title: "Kullanıcı Yönetimi" }
+
+    component CountChip: Rectangle {
+        property string label
+        property int count
+        property color tint: Theme.primary
+        implicitWidth: chipText.implicitWidth + 24
+        implicitHeight: 32
+        radius: 16
+        color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+        border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.4)
+        Label {
+            id: chipText
+            anchors.centerIn: parent
+            text: parent.label + ": " + parent.count
+            font.pixelSize: 13
+            color: Theme.onSurface
+        }
+    }
+
+    component Selector: ComboBox {
+        id: box
+        property var entries: []   // [shown text, value]
+        property string value
+        signal chosen(string value)
+        model: entries.map(e => e[0])
+        currentIndex: entries.findIndex(e => e[1] === value)
+        onActivated: index => box.chosen(entries[index][1])
+        Layout.preferredWidth: 150
+    }
+
+    component InfoPair: ColumnLayout {
+        property string label
+        property string value
+        spacing: 2
+        Label { text: parent.label; font.pixelSize: 11; color: Theme.secondaryText }
+        Label {
+            Layout.fillWidth: true
+            text: parent.value
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            color: Theme.onSurface
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- top panel ----
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: panel.implicitHeight + 32
+            color: Theme.surface
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+
+            ColumnLayout {
+                id: panel
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 12
+
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: root.narrow ? 2 : 3
+                    columnSpacing: 12
+                    rowSpacing: 8
+
+                    TextField {
+                        id: search
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        Layout.columnSpan: root.narrow ? 2 : 1
+                        placeholderText: "Kullanıcı ara..."
+                        leftPadding: 40
+                        text: users.searchText
+                        onTextEdited: users.searchText = text
+                        MaterialIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; color: Theme.secondaryText }
+                    }
+                    Selector {
+                        objectName: "statusSelector"
+                        Layout.fillWidth: root.narrow
+                        entries: [["Tümü", "all"], ["Aktif", "active"], ["Banlı", "banned"]]
+                        value: users.filterStatus
+                        onChosen: v => users.filterStatus = v
+                    }
+                    Selector {
+                        objectName: "sortSelector"
+                        Layout.fillWidth: root.narrow
+                        entries: [["Kayıt Tarihi", "joinDate"], ["Ad", "firstName"], ["Soyad", "lastName"]]
+                        value: users.sortBy
+                        onChosen: v => users.sortBy = v
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        CountChip { objectName: "totalChip"; label: "Toplam"; count: users.totalCount; tint: Theme.blue }
+                        CountChip { objectName: "activeChip"; label: "Aktif"; count: users.activeCount; tint: Theme.green }
+                        CountChip { objectName: "bannedChip"; label: "Banlı"; count: users.bannedCount; tint: Theme.red }
+                    }
+                    FilledButton {
+                        objectName: "refreshButton"
+                        Layout.alignment: Qt.AlignTop
+                        text: "Yenile"
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon { name: "refresh"; size: 18; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                            Label { text: "Yenile"; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: users.reload()
+                    }
+                }
+            }
+        }
+
+        // ---- list ----
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ProgressIndicator {
+                anchors.centerIn: parent
+                visible: users.isLoading
+            }
+            Label {
+                objectName: "emptyText"
+                anchors.centerIn: parent
+                visible: !users.isLoading && users.cards.length === 0
+                text: "Kullanıcı bulunamadı"
+                font.pixelSize: 16
+                color: Theme.secondaryText
+            }
+
+            ListView {
+                id: list
+                objectName: "userList"
+                anchors.fill: parent
+                visible: !users.isLoading
+                clip: true
+                spacing: 12
+                topMargin: 16
+                bottomMargin: 16
+                model: users.cards
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Rectangle {
+                    id: card
+                    objectName: "userCard"
+                    required property var modelData
+                    x: 16
+                    width: list.width - 32
+                    implicitHeight: cardColumn.implicitHeight + 32
+                    radius: 12
+                    color: Theme.surface
+                    border.width: modelData.banned ? 2 : 1
+                    border.color: modelData.banned ? Theme.red : Theme.outlineVariant
+
+                    ColumnLayout {
+                        id: cardColumn
+                        x: 16; y: 16
+                        width: parent.width - 32
+                        spacing: 12
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            Rectangle {
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 48; implicitHeight: 48; radius: 24
+                                Layout.minimumWidth: 48
+                                color: card.modelData.banned ? Theme.red : Theme.primary
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: card.modelData.initials
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 18
+                                    font.bold: true
+                                    color: card.modelData.banned ? "white" : Theme.onPrimary
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    visible: card.modelData.nameLine.length > 0 || card.modelData.banned
+                                    spacing: 8
+                                    Label {
+                                        objectName: "cardName"
+                                        visible: text.length > 0
+                                        Layout.fillWidth: true
+                                        Layout.maximumWidth: implicitWidth
+                                        text: card.modelData.nameLine
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 16
+                                        font.bold: true
+                                        color: Theme.onSurface
+                                    }
+                                    Rectangle {
+                                        id: banBadge
+                                        visible: card.modelData.banned
+                                        implicitWidth: badgeText.implicitWidth + 12
+                                        implicitHeight: 20
+                                        radius: 4
+                                        color: Theme.red
+                                        Label { id: badgeText; anchors.centerIn: parent; text: "BANLI"; font.pixelSize: 11; font.bold: true; color: "white" }
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.username
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 13
+                                    color: Theme.secondaryText
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.phone
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 13
+                                    color: Theme.secondaryText
+                                }
+                            }
+                            ToolButton {
+                                objectName: "userMenuButton"
+                                Layout.alignment: Qt.AlignTop
+                                contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
+                                onClicked: menu.open()
+                                Menu {
+                                    id: menu
+                                    x: parent.width - width
+                                    y: parent.height
+                                    MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.modelData.id) }
+                                    MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.modelData.id) }
+                                    MenuItem {
+                                        text: card.modelData.banned ? "Banı Kaldır" : "Banla"
+                                        onTriggered: users.handleUserAction(card.modelData.banned ? "unban" : "ban", card.modelData.id)
+                                    }
+                                    MenuItem {
+                                        id: deleteItem
+                                        text: "Sil"
+                                        contentItem: Label { text: deleteItem.text; color: Theme.red; verticalAlignment: Text.AlignVCenter }
+                                        onTriggered: users.handleUserAction("delete", card.modelData.id)
+                                    }
+                                }
+                            }
+                        }
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.modelData.uid }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.modelData.joinDate }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.modelData.status }
+                        }
+
+                        Rectangle {
+                            objectName: "banDetails"
+                            visible: card.modelData.banned
+                            Layout.fillWidth: true
+                            implicitHeight: banColumn.implicitHeight + 24
+                            radius: 8
+                            color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.1)
+                            border.color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.4)
+                            ColumnLayout {
+                                id: banColumn
+                                x: 12; y: 12
+                                width: parent.width - 24
+                                spacing: 4
+                                Label { text: "Ban Detayları"; font.bold: true; color: Theme.red }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.banReason || ""
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    font.pixelSize: 13
+                                    color: Theme.onSurface
+                                }
+                                Label {
+                                    visible: !!card.modelData.bannedAt
+                                    text: card.modelData.bannedAt || ""
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: Theme.onSurface
+                                }
+                                Label {
+                                    visible: !!card.modelData.banExpiresAt
+                                    text: card.modelData.banExpiresAt || ""
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: Theme.onSurface
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

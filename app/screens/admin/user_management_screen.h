@@ -1,0 +1,103 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include "services/admin_service.h"
+
+namespace core {
+class OverlayEntry;
+struct Screen;
+} // namespace core
+
+// The administrator's user list: at most 100 `users` documents in the server's order for the
+// chosen field, filtered here by a search text and a status, with details, ban, unban and delete
+// per user. Every action addresses a user by the document id of its entry.
+class UserManagementScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+    Q_PROPERTY(QString sortBy READ sortBy WRITE setSortBy NOTIFY changed)
+    Q_PROPERTY(QString filterStatus READ filterStatus WRITE setFilterStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
+    Q_PROPERTY(int bannedCount READ bannedCount NOTIFY changed)
+    Q_PROPERTY(bool actionRunning READ actionRunning NOTIFY changed)
+
+public:
+    explicit UserManagementScreenState(QObject *parent = nullptr);
+    ~UserManagementScreenState() override;
+
+    bool isLoading() const { return _isLoading; }
+    QString searchText() const { return _searchText; }
+    void setSearchText(const QString &text);
+    QString sortBy() const { return _sortBy; }
+    // "joinDate", "firstName" or "lastName"; a change reloads from the server.
+    void setSortBy(const QString &field);
+    QString filterStatus() const { return _filterStatus; }
+    // "all", "active" or "banned".
+    void setFilterStatus(const QString &status);
+
+    const QList<AdminUserEntry> &users() const { return _users; }
+    const QList<AdminUserEntry> &filteredUsers() const { return _filteredUsers; }
+    // What each card of _filteredUsers shows, in order (texts ready to show).
+    QVariantList cards() const;
+    int totalCount() const { return int(_users.size()); }
+    int activeCount() const;
+    int bannedCount() const;
+    // A ban, unban or delete is on its way: the dialog's confirming button waits for it.
+    bool actionRunning() const { return _actionRunning; }
+
+    // Starts a load (the "Yenile" button, and once when the page is built).
+    Q_INVOKABLE void reload();
+    QCoro::Task<void> _loadUsers();
+    void _filterUsers();
+
+    // The card menu: "view", "edit", "ban", "unban", "delete" for the entry with this document id.
+    Q_INVOKABLE void handleUserAction(const QString &value, const QString &id);
+    // The confirming buttons of the open dialog. days 0: an indefinite ban.
+    Q_INVOKABLE void confirmBan(int days, const QString &reason);
+    Q_INVOKABLE void confirmUnban();
+    Q_INVOKABLE void confirmDelete();
+
+    // Texts of an entry, as the card and the dialogs show them.
+    static bool isBanned(const AdminUserEntry &entry);
+    static QString nameLine(const AdminUserEntry &entry);
+    static QString _getInitials(const AdminUserEntry &entry);
+    static QString joinDateText(const QVariant &joinDate);
+    static QString _formatTimestamp(const QVariant &value);
+
+signals:
+    void changed();
+
+private:
+    enum class Action { Ban, Unban, Delete };
+    QCoro::Task<void> runAction(Action action, QString userId, int days, QString reason);
+    void openDialog(const core::Screen &content, const AdminUserEntry &entry);
+    void confirm(Action action, int days, const QString &reason);
+    const AdminUserEntry *entryById(const QString &id) const;
+
+    QString _searchText;
+    QList<AdminUserEntry> _users;
+    QList<AdminUserEntry> _filteredUsers;
+    bool _isLoading = true;
+    QString _sortBy = QStringLiteral("joinDate");
+    QString _filterStatus = QStringLiteral("all");
+
+    // Only the latest load stores its result: an older one (another sort field) would otherwise
+    // overwrite it when it arrives later.
+    quint64 _loadGeneration = 0;
+    bool _actionRunning = false;
+    // The open ban / unban / delete dialog and the document id it acts on.
+    QPointer<core::OverlayEntry> _dialog;
+    QString _dialogUserId;
+};

@@ -1,0 +1,374 @@
+// The administrator's user list against the real store: local filtering, the server's order,
+// ban / unban / delete by document id with their dialogs, one decision per press, filters that
+// outlive a reload and results that arrive after the screen is gone.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "await_task.h"
+#include "backend_test_fixture.h"
+#include "core/overlay_host.h"
+#include "core/screen.h"
+#include "firestore.h"
+#include "qml_view_fixture.h"
+#include "screens/admin/user_management_screen.h"
+
+using namespace backend;
+using test_support::awaitTask;
+
+namespace {
+
+QStringList ids(const QList<AdminUserEntry> &entries)
+{
+    QStringList list;
+    for (const AdminUserEntry &entry : entries)
+        list << entry.value("id").toString();
+    return list;
+}
+
+QString cardText(const QVariantList &cards, const QString &id, const QString &key)
+{
+    for (const QVariant &card : cards)
+        if (card.toMap().value("id") == id)
+            return card.toMap().value(key).toString();
+    return "<no card>";
+}
+
+// Holds the store's write lock through a connection of its own, as another writer would: the
+// store's next write waits (up to its busy timeout) until release(), so a call stays on its way
+// however fast the store answers otherwise. Reads behind that write wait too.
+class StoreWriteLock
+{
+public:
+    explicit StoreWriteLock(const QString &databaseFile)
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "writeLock");
+        raw.setDatabaseName(databaseFile);
+        m_locked = raw.open() && QSqlQuery(raw).exec("BEGIN IMMEDIATE");
+    }
+    ~StoreWriteLock() { release(); }
+    bool locked() const { return m_locked; }
+    void release()
+    {
+        if (!QSqlDatabase::contains("writeLock"))
+            return;
+        {
+            QSqlDatabase raw = QSqlDatabase::database("writeLock");
+            if (m_locked)
+                QSqlQuery(raw).exec("ROLLBACK");
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("writeLock");
+        m_locked = false;
+    }
+
+private:
+    bool m_locked = false;
+};
+
+} // namespace
+
+class TestUserManagementScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<BackendTestFixture> f;
+    std::unique_ptr<QmlViewFixture> view;
+
+    core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+    Firestore &console() { return f->backend->console(); }
+
+    void signInAsAdmin()
+    {
+        const QString uid = f->backend->signInWithPhone("+905559990000").uid;
+        awaitTask(console().doc("admins/" + uid).set({{"isActive", true}}));
+    }
+
+    // Five users; document ids differ from their `uid` fields. Join dates descending: noname
+    // (not a date, but a text that sorts last), zeynep, ayse, ali, mehmet.
+    void seedUsers()
+    {
+        const auto put = [this](const QString &id, const QVariantMap &fields) {
+            awaitTask(console().collection("users").doc(id).set(fields));
+        };
+        put("doc-ali", {{"uid", "uid-ali"}, {"firstName", "Ali"}, {"lastName", "Yılmaz"}, {"username", "aliy"},
+                        {"phoneNumber", "+905551110001"}, {"joinDate", "2024-03-05T10:00:00.000"}});
+        put("doc-ayse", {{"uid", "uid-ayse"}, {"firstName", "Ayşe"}, {"lastName", "Kalın"}, {"username", "ayse"},
+                         {"phoneNumber", "+905552220002"}, {"joinDate", "2024-06-01T09:00:00.000"},
+                         {"isBanned", true}, {"banReason", "spam"}});
+        // A text "true" is no ban.
+        put("doc-mehmet", {{"uid", "uid-mehmet"}, {"firstName", "MEHMET"}, {"lastName", "Demir"}, {"username", "mehmet_ali"},
+                           {"phoneNumber", "05553330003"}, {"joinDate", "2024-01-01T08:00:00.000"}, {"isBanned", "true"}});
+        put("doc-noname", {{"username", "ghost"}, {"phoneNumber", "+90 555 444 0004"}, {"joinDate", "not a date"},
+                           {"isBanned", false}});
+        // A phone number stored as a number takes no part in the search.
+        put("doc-zeynep", {{"uid", "uid-zeynep"}, {"firstName", "Zeynep"}, {"lastName", "Ali Rıza"}, {"username", "zey"},
+                           {"phoneNumber", 12345}, {"joinDate", "2024-09-10T12:00:00.000"}, {"isBanned", true}});
+    }
+
+    UserManagementScreenState *openScreen()
+    {
+        view->loadPage(core::Screen::type("UserManagementScreen"));
+        auto *state = view->find<UserManagementScreenState>("userManagementState");
+        if (state)
+            [&] { QTRY_VERIFY(!state->isLoading()); }();
+        return state;
+    }
+
+    static void waitLoaded(UserManagementScreenState *state)
+    {
+        QTRY_VERIFY(!state->isLoading());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<BackendTestFixture>();
+        view = std::make_unique<QmlViewFixture>();
+        signInAsAdmin();
+        seedUsers();
+    }
+    void cleanup()
+    {
+        view.reset();
+        f.reset();
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"doc-noname", "doc-zeynep", "doc-ayse", "doc-ali", "doc-mehmet"};
+        QTest::newRow("nothing") << "" << "all" << all;
+        QTest::newRow("four fields") << "ali" << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
+        QTest::newRow("any case") << "ALİ" << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
+        QTest::newRow("+90") << "+90" << "all" << QStringList{"doc-noname", "doc-ayse", "doc-ali"};
+        QTest::newRow("trailing blank") << "ali " << "all" << QStringList{"doc-zeynep"};
+        QTest::newRow("number field") << "123" << "all" << QStringList{};
+        QTest::newRow("banned with text") << "ali" << "banned" << QStringList{"doc-zeynep"};
+        QTest::newRow("banned") << "" << "banned" << QStringList{"doc-zeynep", "doc-ayse"};
+        QTest::newRow("active") << "" << "active" << QStringList{"doc-noname", "doc-ali", "doc-mehmet"};
+    }
+    void filters()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, status);
+        QFETCH(QStringList, shown);
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->setSearchText(query);
+        state->setFilterStatus(status);
+        QCOMPARE(ids(state->filteredUsers()), shown);
+        // The chips count every loaded entry.
+        QCOMPARE(state->totalCount(), 5);
+        QCOMPARE(state->activeCount(), 3);
+        QCOMPARE(state->bannedCount(), 2);
+    }
+
+    void cardAndDateTexts()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        const QVariantList cards = state->cards();
+        QCOMPARE(cardText(cards, "doc-noname", "nameLine"), QString(""));
+        QCOMPARE(cardText(cards, "doc-noname", "initials"), QString("U"));
+        QCOMPARE(cardText(cards, "doc-noname", "uid"), QString("Bilinmiyor"));
+        QCOMPARE(cardText(cards, "doc-noname", "joinDate"), QString("Bilinmiyor"));
+        QCOMPARE(cardText(cards, "doc-noname", "status"), QString("Aktif"));
+        QCOMPARE(cardText(cards, "doc-ali", "nameLine"), QString("Ali Yılmaz"));
+        QCOMPARE(cardText(cards, "doc-ali", "initials"), QString("AY"));
+        QCOMPARE(cardText(cards, "doc-ali", "joinDate"), QString("5/3/2024"));
+        QCOMPARE(cardText(cards, "doc-ali", "banReason"), QString(""));
+        QCOMPARE(cardText(cards, "doc-mehmet", "status"), QString("Aktif"));
+        QCOMPARE(cardText(cards, "doc-ayse", "banReason"), QString("Sebep: spam"));
+        QCOMPARE(cardText(cards, "doc-ayse", "bannedAt"), QString("")); // no `bannedAt`: no "Tarih" line
+        QCOMPARE(cardText(cards, "doc-zeynep", "banReason"), QString("Sebep: Belirtilmemiş"));
+
+        // Half a name: no "null" half.
+        QCOMPARE(UserManagementScreenState::nameLine({{"firstName", "Ali"}, {"lastName", QVariant::fromValue(nullptr)}}), QString("Ali"));
+        QCOMPARE(UserManagementScreenState::nameLine({{"lastName", "Demir"}}), QString("Demir"));
+        QCOMPARE(UserManagementScreenState::_getInitials({{"firstName", "  ışık"}}), QString("I"));
+        // An unreadable text is unknown, not today.
+        QCOMPARE(UserManagementScreenState::_formatTimestamp(QString("yesterday")), QString("Bilinmiyor"));
+        QCOMPARE(UserManagementScreenState::_formatTimestamp(QVariant()), QString("Bilinmiyor"));
+        QCOMPARE(UserManagementScreenState::_formatTimestamp(42), QString("Bilinmiyor"));
+        QCOMPARE(UserManagementScreenState::_formatTimestamp(QString("2024-12-01T23:30:00")), QString("1/12/2024"));
+        const qint64 ms = QDateTime(QDate(2025, 2, 3), QTime(4, 5)).toMSecsSinceEpoch();
+        QCOMPARE(UserManagementScreenState::_formatTimestamp(QVariant::fromValue(Timestamp(ms))), QString("3/2/2025"));
+    }
+
+    void banUsesTheDocumentIdSevenDaysAndTheTrimmedReason()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->handleUserAction("ban", "doc-ali");
+        QVERIFY(view->waitForText("Ali Yılmaz Banla"));
+        QVERIFY(view->typeText("banReasonField", "  tekrarlayan spam \n"));
+        QVERIFY(view->click("banConfirmButton"));
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+        QTRY_COMPARE(overlays().property("snackBarText").toString(), QString("Kullanıcı banlandı"));
+
+        const DocumentSnapshot user = awaitTask(console().doc("users/doc-ali").get());
+        QCOMPARE(user.get("isBanned"), QVariant(true));
+        QCOMPARE(user.get("banDuration").toLongLong(), 7);
+        QCOMPARE(user.get("banReason").toString(), QString("tekrarlayan spam"));
+        QCOMPARE(user.get("banExpiresAt").value<Timestamp>().toMSecsSinceEpoch(), f->clock.nowMs() + 7 * 86400000LL);
+        QVERIFY(!awaitTask(console().doc("users/uid-ali").get()).exists());
+        const QList<DocumentSnapshot> logs = awaitTask(console().collection("admin_logs").get()).docs();
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(logs.first().get("action.targetUserId").toString(), QString("doc-ali"));
+
+        // The reload shows the ban on the card (the clock stands at 15/1/2025 12:00).
+        QTRY_COMPARE(cardText(state->cards(), "doc-ali", "banExpiresAt"), QString("Bitiş: 22/1/2025"));
+        QCOMPARE(cardText(state->cards(), "doc-ali", "bannedAt"), QString("Tarih: 15/1/2025"));
+        QCOMPARE(cardText(state->cards(), "doc-ali", "banReason"), QString("Sebep: tekrarlayan spam"));
+        QCOMPARE(state->bannedCount(), 3);
+    }
+
+    void failureKeepsTheDialogOpen()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        awaitTask(console().doc("users/doc-mehmet").remove()); // gone since the list was loaded
+        state->handleUserAction("ban", "doc-mehmet");
+        QCOMPARE(overlays().overlays().size(), 1);
+        state->confirmBan(0, "x");
+        QTRY_VERIFY(!state->actionRunning());
+        QVERIFY(overlays().property("snackBarText").toString().startsWith("Hata: "));
+        QCOMPARE(overlays().overlays().size(), 1);
+        QVERIFY(view->find("banConfirmButton")->isEnabled()); // it can be tried again
+        QVERIFY(awaitTask(console().collection("admin_logs").get()).docs().isEmpty());
+    }
+
+    void unbanAndDeleteByDocumentId()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->handleUserAction("unban", "doc-ayse");
+        QVERIFY(view->waitForText("Ayşe Kalın kullanıcısının banını kaldırmak istediğinizden emin misiniz?"));
+        QVERIFY(view->click("actionConfirmButton"));
+        QTRY_COMPARE(overlays().property("snackBarText").toString(), QString("Ban kaldırıldı"));
+        QVERIFY(overlays().overlays().isEmpty());
+        QCOMPARE(awaitTask(console().doc("users/doc-ayse").get()).get("isBanned"), QVariant(false));
+        QTRY_COMPARE(state->bannedCount(), 1);
+
+        // No name: the question starts with the rest of the sentence.
+        state->handleUserAction("delete", "doc-noname");
+        QVERIFY(view->waitForText("kullanıcısını kalıcı olarak silmek istediğinizden emin misiniz?"));
+        QVERIFY(view->findText("Bu işlem geri alınamaz!"));
+        QVERIFY(view->click("actionConfirmButton"));
+        QTRY_COMPARE(state->totalCount(), 4);
+        QVERIFY(!awaitTask(console().doc("users/doc-noname").get()).exists());
+        QVERIFY(overlays().overlays().isEmpty());
+        QStringList shown; // one at a time: the second waits behind the first
+        for (const core::SnackBar &bar : overlays().shownSnackBars() + overlays().queuedSnackBars())
+            shown << bar.text;
+        QCOMPARE(shown, (QStringList{"Ban kaldırıldı", "Kullanıcı silindi"}));
+    }
+
+    void sortComesFromTheServerDescending()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->setSortBy("firstName");
+        waitLoaded(state);
+        // Z to A; the entry without a first name is not part of the ordered result.
+        QCOMPARE(ids(state->users()), (QStringList{"doc-zeynep", "doc-mehmet", "doc-ayse", "doc-ali"}));
+        QCOMPARE(state->totalCount(), 4);
+        state->setSortBy("lastName");
+        waitLoaded(state);
+        QCOMPARE(ids(state->users()), (QStringList{"doc-ali", "doc-ayse", "doc-mehmet", "doc-zeynep"}));
+        state->setSortBy("email"); // not offered: ignored
+        QCOMPARE(state->sortBy(), QString("lastName"));
+    }
+
+    void filtersSurviveAReload()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->setSearchText("ali");
+        state->setFilterStatus("active");
+        QCOMPARE(ids(state->filteredUsers()), (QStringList{"doc-ali", "doc-mehmet"}));
+        awaitTask(console().collection("users").doc("doc-alina").set({{"firstName", "Alina"}, {"joinDate", "2025-01-01T00:00:00"}}));
+        awaitTask(console().collection("users").doc("doc-banned").set({{"firstName", "Alize"}, {"isBanned", true}, {"joinDate", "2025-01-02T00:00:00"}}));
+        state->reload();
+        waitLoaded(state);
+        QCOMPARE(state->totalCount(), 7);
+        QCOMPARE(ids(state->filteredUsers()), (QStringList{"doc-alina", "doc-ali", "doc-mehmet"}));
+        QCOMPARE(state->searchText(), QString("ali"));
+        QCOMPARE(state->filterStatus(), QString("active"));
+    }
+
+    void aSecondPressBansOnce()
+    {
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->handleUserAction("ban", "doc-ali");
+        QVERIFY(view->waitForText("Ali Yılmaz Banla"));
+        StoreWriteLock lock(f->backend->databaseFile());
+        QVERIFY(lock.locked());
+        state->confirmBan(7, "bir");
+        QVERIFY(state->actionRunning());
+        view->settle();
+        QVERIFY(!view->find("banConfirmButton")->isEnabled());
+        state->confirmBan(1, "iki");
+        lock.release();
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+        QTRY_VERIFY(!state->actionRunning());
+        const QList<DocumentSnapshot> logs = awaitTask(console().collection("admin_logs").get()).docs();
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(awaitTask(console().doc("users/doc-ali").get()).get("banReason").toString(), QString("bir"));
+    }
+
+    void resultsAfterTheScreenIsGoneChangeNothing()
+    {
+        auto *state = new UserManagementScreenState;
+        awaitTask(state->_loadUsers());
+        state->handleUserAction("ban", "doc-ali");
+        QCOMPARE(overlays().overlays().size(), 1);
+        StoreWriteLock lock(f->backend->databaseFile());
+        QVERIFY(lock.locked());
+        state->confirmBan(7, "geç");
+        state->reload();
+        QVERIFY(state->actionRunning() && state->isLoading());
+        delete state;
+        QVERIFY(overlays().overlays().isEmpty()); // its dialog went with it
+        lock.release();
+        // The ban already sent still completes; its answer finds nobody.
+        QTRY_VERIFY(f->log.contains("🚫 User banned: doc-ali"));
+        awaitTask(f->backend->firestore().collection("users").get()); // one more round trip behind both
+        QCoreApplication::processEvents();
+        QVERIFY(overlays().shownSnackBars().isEmpty());
+        QCOMPARE(awaitTask(console().doc("users/doc-ali").get()).get("isBanned"), QVariant(true));
+    }
+
+    void viewShowsCardsAndDetails()
+    {
+        openScreen();
+        QVERIFY(view->waitForText("Ali Yılmaz"));
+        QVERIFY(view->findText("Toplam: 5"));
+        QVERIFY(view->findText("Banlı: 2"));
+        QVERIFY(view->findText("BANLI"));
+        QVERIFY(view->findText("@ghost"));
+        QVERIFY(view->findText("Telefon yok") == nullptr);
+        QVERIFY(view->typeText("searchField", "zzz"));
+        QVERIFY(view->waitForText("Kullanıcı bulunamadı"));
+        auto *state = view->find<UserManagementScreenState>("userManagementState");
+        state->setSearchText("aliy");
+        QVERIFY(view->waitForText("Ali Yılmaz"));
+        QVERIFY(view->click("userMenuButton"));
+        QVERIFY(view->waitForText("Profili Görüntüle"));
+        QVERIFY(view->clickText("Profili Görüntüle"));
+        QVERIFY(view->waitForText("Kullanıcı Adı:"));
+        QVERIFY(view->findText("uid-ali"));
+        QVERIFY(view->findText("5/3/2024"));
+        QVERIFY(view->findText("Bio:") == nullptr);
+        QVERIFY(view->click("closeButton"));
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUserManagementScreen)
+#include "test_user_management_screen.moc"
