@@ -6,6 +6,8 @@
 //
 //   e2e_approver approve|reject <phone> <first name> <last name> <username>
 //   e2e_approver signed-out <session id to try to approve directly>
+//   e2e_approver pay <phone> <first name> <last name> <username> <amount> <description> <admin API base>
+//     (the profile's wallet card sends one payment request to the administration server)
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTextStream>
@@ -23,6 +25,7 @@
 #include "phone_sign_in.h"
 #include "scheduler.h"
 #include "services/qr_auth_service.h"
+#include "screens/profile/profile_screen.h"
 #include "services/session_manager.h"
 
 namespace {
@@ -70,10 +73,21 @@ QCoro::Task<> tryForgedApproval(QString sessionId)
     report(QStringLiteral("FORGED"), outcome);
 }
 
+// The wallet card's request, from this installation's signed-in user.
+QCoro::Task<> sendPaymentRequest(QString amount, QString description, QString adminApiBase)
+{
+    ProfileScreenState::setAdminApiBaseUrlForTesting(adminApiBase);
+    ProfileScreenState profile;
+    co_await profile._submitPaymentRequest(amount, description);
+    report(QStringLiteral("PAID"), amount);
+    QCoreApplication::exit(0);
+}
+
 QCoro::Task<> run(QStringList arguments)
 {
     const QString mode = arguments.value(1);
-    const bool signedIn = mode == QLatin1String("approve") || mode == QLatin1String("reject");
+    const bool paying = mode == QLatin1String("pay");
+    const bool signedIn = paying || mode == QLatin1String("approve") || mode == QLatin1String("reject");
     try {
         if (signedIn) {
             co_await backend::BackendApp::initializeApp(app::backendOptions());
@@ -81,6 +95,10 @@ QCoro::Task<> run(QStringList arguments)
             const companion::StepReporter step = [](const QString &line) { report(QStringLiteral("STEP"), line); };
             const companion::SignInResult signedIn = co_await companion::signIn(arguments.value(2), names, step);
             report(QStringLiteral("UID"), signedIn.uid);
+        }
+        if (paying) {
+            co_await sendPaymentRequest(arguments.value(6), arguments.value(7), arguments.value(8));
+            co_return;
         }
         // The application's own start-up and root window.
         tolvix_app_main();
