@@ -28,20 +28,28 @@ Page {
     }
     function tint(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, alpha) }
 
+    // Below this width the title moves to the start, smaller, beside compact actions.
+    readonly property bool narrow: width < 600
+
     header: AppBar {
         title: root.title
+        centerTitle: Theme.appBarCenterTitle && !root.narrow
+        titleSize: root.narrow ? 16 : 22
         ToolButton {
             objectName: "filtersButton"
+            implicitWidth: root.narrow ? 40 : 48
             contentItem: MaterialIcon { name: "filter_list"; color: Theme.onSurface }
             onClicked: root.frame.showFilterDialog()
         }
         ToolButton {
             objectName: "clearFiltersButton"
+            implicitWidth: root.narrow ? 40 : 48
             contentItem: MaterialIcon { name: "clear"; color: Theme.onSurface }
             onClicked: root.frame.clearFilters()
         }
         ToolButton {
             objectName: "refreshButton"
+            implicitWidth: root.narrow ? 40 : 48
             contentItem: MaterialIcon { name: "refresh"; color: Theme.onSurface }
             onClicked: root.frame.refresh()
         }
@@ -55,14 +63,14 @@ Page {
         RowLayout {
             objectName: "statsRow"
             Layout.fillWidth: true
-            Layout.margins: root.width < 600 ? 8 : 16
-            spacing: root.width < 600 ? 6 : 12
+            Layout.margins: root.narrow ? 8 : 16
+            spacing: root.narrow ? 6 : 12
             Repeater {
                 model: root.frame ? root.frame.statCards : []
                 delegate: Rectangle {
                     required property var modelData
                     readonly property color accent: root.colourOf(modelData.colour)
-                    readonly property bool narrow: root.width < 600
+                    readonly property bool narrow: root.narrow
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.alignment: Qt.AlignTop
@@ -171,16 +179,16 @@ Page {
                     Layout.fillHeight: true
                     clip: true
                     spacing: 8
+                    Layout.leftMargin: root.narrow ? 8 : 16
+                    Layout.rightMargin: root.narrow ? 8 : 16
                     topMargin: 4
                     bottomMargin: 16
-                    leftMargin: root.width < 600 ? 8 : 16
-                    rightMargin: root.width < 600 ? 8 : 16
                     model: root.frame ? root.frame.cards : []
                     ScrollBar.vertical: ScrollBar {}
                     delegate: ModerationLogCard {
                         required property var modelData
                         required property int index
-                        width: list.width - list.leftMargin - list.rightMargin
+                        width: list.width
                         card: modelData
                         page: root
                         onMenuChosen: key => root.frame.triggerMenu(index, key)

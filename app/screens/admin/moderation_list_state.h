@@ -37,7 +37,7 @@ public:
     using Json = nlohmann::ordered_json;
     static constexpr int pageSize = 20;
     // How much of a failed reply's body a failure text carries.
-    static constexpr int bodyTextLimit = 300;
+    static constexpr int bodyTextLimit = 200;
 
     explicit ModerationListState(QObject *parent = nullptr);
     ~ModerationListState() override;

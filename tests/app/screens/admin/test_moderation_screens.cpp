@@ -209,7 +209,7 @@ private slots:
         QTest::newRow("entry not an object") << 200 << QByteArray(R"({"success":true,"data":{"logs":[1],"total":1,"totalPages":1,"page":1}})")
                                              << false << "Exception: Invalid API reply: a log entry is not an object";
         QTest::newRow("HTTP error, body capped") << 500 << longBody << false
-                                                 << "Exception: HTTP 500: " + QString(300, 'x') + QChar(0x2026);
+                                                 << "Exception: HTTP 500: " + QString(200, 'x') + QChar(0x2026);
         QTest::newRow("no reply") << 200 << QByteArray() << true << "Exception: ClientException: *";
     }
     void pageReplies()
