@@ -75,6 +75,14 @@ QString ModerationListState::valueText(const Json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
+    // Maps and lists read as the debug lines write records: "{name: Yeni, tags: [a, b]}".
+    if (value.is_object() || value.is_array()) {
+        QStringList parts;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            parts << (value.is_object() ? QString::fromStdString(it.key()) + QStringLiteral(": ") : QString()) + valueText(*it);
+        const QString joined = parts.join(QStringLiteral(", "));
+        return value.is_object() ? u'{' + joined + u'}' : u'[' + joined + u']';
+    }
     return QString::fromStdString(value.dump());
 }
 

@@ -451,7 +451,7 @@ private slots:
              {"communityId", "k1"}, {"ownerId", "u1"}, {"isPrivate", true}},
             {{"type", "community_created"}, {"isPrivate", "true"}},
             {{"type", "community_updated"}, {"communityName", "Kod"}, {"communityId", "k1"}, {"updatedBy", "u2"},
-             {"changes", {{"name", "Yeni"}}}},
+             {"changes", {{"name", "Yeni"}, {"tags", Json::array({"a", 2})}}}},
             {{"type", "community_updated"}},
             {{"type", "community_deleted"}, {"communityName", "Kod"}, {"deletedBy", "u3"}, {"reason", "spam"}, {"memberCount", 12}},
             {{"type", "community_deleted"}},
@@ -479,7 +479,7 @@ private slots:
 
         QCOMPARE(badge(2), QString("Güncellendi"));
         QCOMPARE(summary(card(2)), (QStringList{"heading:Topluluk: Kod", "small:ID: k1", "small:Güncelleyen: u2",
-                                                R"(normal:Değişiklikler: {"name":"Yeni"})"}));
+                                                "normal:Değişiklikler: {name: Yeni, tags: [a, 2]}"}));
         QCOMPARE(summary(card(3)), (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Güncelleyen: N/A"}));
 
         QCOMPARE(badge(4), QString("Silindi"));
