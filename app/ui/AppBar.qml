@@ -17,6 +17,7 @@ ToolBar {
     property color foregroundColor: Theme.onSurface
     property bool centerTitle: Theme.appBarCenterTitle
     property int elevation: Theme.appBarElevation
+    property int titleSize: 22
     default property alias actions: actionRow.data
     signal backClicked()
 
@@ -52,12 +53,14 @@ ToolBar {
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 22
+        font.pixelSize: bar.titleSize
         color: bar.foregroundColor
         anchors.verticalCenter: parent.verticalCenter
         x: bar.centerTitle ? (bar.width - width) / 2
                            : (backButton.visible ? backButton.width + 8 : 16)
-        width: Math.min(implicitWidth, bar.width - 2 * Math.max(actionRow.width, backButton.width) - 32)
+        // A title at the start may use all the room before the actions.
+        width: Math.min(implicitWidth, bar.centerTitle ? bar.width - 2 * Math.max(actionRow.width, backButton.width) - 32
+                                                       : bar.width - x - actionRow.width - 12)
     }
 
     Row {
