@@ -146,7 +146,7 @@ Page {
                     color: "white"
                     font.pixelSize: 22
                     font.bold: true
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
                 Label {
                     Layout.fillWidth: true
@@ -210,7 +210,9 @@ Page {
                             color: tabButton.shade
                             font.pixelSize: 13
                             horizontalAlignment: Text.AlignHCenter
-                            elide: Text.ElideRight
+                            // Narrow windows shrink the label rather than cut it.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                         }
                     }
                 }
@@ -308,8 +310,11 @@ Page {
                         spacing: 0
                         Rectangle {
                             Layout.fillWidth: true
+                            // Inside the card's outline.
+                            Layout.margins: 1
+                            Layout.bottomMargin: 0
                             implicitHeight: bandRow.implicitHeight + 24
-                            color: root.tint(requestCard.shade, 0.1)
+                            color: Qt.tint(Theme.surface, root.tint(requestCard.shade, 0.1))
                             radius: 12
                             // Square lower corners where the band meets the body.
                             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
@@ -333,7 +338,7 @@ Page {
                                         textFormat: Text.PlainText
                                         font.bold: true
                                         font.pixelSize: 15
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         color: Theme.onSurface
                                     }
                                     Label {
@@ -441,7 +446,18 @@ Page {
                             objectName: "transactionSearch"
                             Layout.fillWidth: true
                             placeholderText: "Telefon numarası ile ara..."
+                            placeholderTextColor: Theme.secondaryText
+                            color: Theme.onSurface
                             leftPadding: 40
+                            topPadding: 10
+                            bottomPadding: 10
+                            background: Rectangle {
+                                implicitHeight: 44
+                                radius: 10
+                                color: Theme.surface
+                                border.color: parent.activeFocus ? Theme.blue : Theme.outlineVariant
+                                border.width: parent.activeFocus ? 2 : 1
+                            }
                             // Searching is not offered yet: typing filters nothing.
                             MaterialIcon { name: "search"; x: 10; anchors.verticalCenter: parent.verticalCenter; color: Theme.secondaryText }
                         }
@@ -515,13 +531,19 @@ Page {
                                                 Layout.fillWidth: true
                                                 text: transactionCard.modelData.subtitle
                                                 textFormat: Text.PlainText
-                                                elide: Text.ElideRight
+                                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                                 font.pixelSize: 13
                                                 color: Theme.secondaryText
                                             }
                                         }
                                         Label {
                                             objectName: "transactionAmount"
+                                            // Large sums shrink rather than crowd out the phone numbers.
+                                            Layout.preferredWidth: implicitWidth
+                                            Layout.maximumWidth: transactionCard.width * 0.34
+                                            horizontalAlignment: Text.AlignRight
+                                            fontSizeMode: Text.HorizontalFit
+                                            minimumPixelSize: 11
                                             text: transactionCard.modelData.amount
                                             textFormat: Text.PlainText
                                             font.pixelSize: 16
