@@ -377,9 +377,10 @@ private slots:
         QTRY_VERIFY(view.isShown(approve));
         QVERIFY(view.click(approve));
         QTRY_VERIFY(!view.find("approveButton")->isEnabled());
+        // The held answer is timed from the request's arrival.
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
         m_clock->advance(1000);
         QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
-        QCOMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
     }
 };
 
