@@ -11,7 +11,7 @@ ApplicationWindow {
     objectName: "rootWindow"
     title: "Tolvix"
     width: 1100
-    height: 720
+    height: 860
     minimumWidth: 360
     minimumHeight: 480
     visible: true

@@ -1,0 +1,690 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Tolvix
+
+// The administrator's wallet and accounting page: payment requests, transactions and statistics
+// in three swipeable tabs below a gradient header.
+Page {
+    id: root
+    objectName: "walletAdminScreen"
+    background: Rectangle { color: Theme.background }
+
+    WalletAdminScreenState { id: wallet; objectName: "walletState" }
+    Component.onCompleted: wallet.start()
+
+    function colourOf(key) {
+        switch (key) {
+        case "green": return Theme.green
+        case "red": return Theme.red
+        case "orange": return Theme.orange
+        case "blue": return Theme.blue
+        }
+        return Theme.grey
+    }
+    function tint(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, alpha) }
+
+    // A card on the page: surface colour, rounded, a thin outline.
+    component Card: Rectangle {
+        radius: 12
+        color: Theme.surface
+        border.color: Theme.outlineVariant
+    }
+
+    // A statistic on a two-colour gradient: icon, value, title.
+    component GradientStat: Item {
+        id: stat
+        property string title
+        property string value
+        property string iconName
+        property color from
+        property color to
+        property string valueName
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: 112
+        Rectangle { id: statShape; anchors.fill: parent; radius: 14; visible: false }
+        LinearGradient {
+            anchors.fill: parent
+            source: statShape
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop { position: 0; color: stat.from }
+                GradientStop { position: 1; color: stat.to }
+            }
+        }
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 2
+            MaterialIcon { name: stat.iconName; size: 24; color: "white" }
+            Item { Layout.fillHeight: true }
+            Label {
+                objectName: stat.valueName
+                Layout.fillWidth: true
+                text: stat.value
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 24
+                font.bold: true
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+            }
+            Label {
+                Layout.fillWidth: true
+                text: stat.title
+                color: Qt.rgba(1, 1, 1, 0.9)
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    // A filled button with an icon before its label.
+    component IconButton: FilledButton {
+        id: iconButton
+        property string iconName
+        contentItem: Item {
+            implicitWidth: iconRow.implicitWidth
+            implicitHeight: iconRow.implicitHeight
+            Row {
+                id: iconRow
+                anchors.centerIn: parent
+                spacing: 6
+                MaterialIcon {
+                    name: iconButton.iconName
+                    size: 18
+                    color: iconButton.contentColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: iconButton.text
+                    font: iconButton.font
+                    color: iconButton.contentColor
+                    opacity: iconButton.enabled ? 1.0 : 0.6
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+    }
+
+    // ---- header: blue diagonal gradient, back button, titles, "Online" badge ----
+    header: Item {
+        objectName: "walletHeader"
+        implicitHeight: headerRow.implicitHeight + 32
+        LinearGradient {
+            anchors.fill: parent
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#1565C0" }
+                GradientStop { position: 1; color: "#42A5F5" }
+            }
+        }
+        RowLayout {
+            id: headerRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 8
+            anchors.rightMargin: 16
+            spacing: 8
+            ToolButton {
+                objectName: "walletBack"
+                contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+                onClicked: Navigator.maybePop()
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    Layout.fillWidth: true
+                    text: "Cüzdan & Muhasebe"
+                    color: "white"
+                    font.pixelSize: 22
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "Finansal işlemler ve ödeme yönetimi"
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
+            Rectangle {
+                objectName: "onlineBadge"
+                implicitWidth: onlineRow.implicitWidth + 20
+                implicitHeight: 28
+                radius: 14
+                color: Theme.green
+                Row {
+                    id: onlineRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Rectangle { width: 8; height: 8; radius: 4; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    Label { text: "Online"; color: "white"; font.pixelSize: 12; font.bold: true }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TabBar {
+            id: tabs
+            objectName: "walletTabs"
+            Layout.fillWidth: true
+            currentIndex: pages.currentIndex
+            Material.background: Theme.surface
+            Material.accent: Theme.blue
+            Repeater {
+                model: [
+                    { label: "Ödeme İstekleri", icon: "payment", name: "tabRequests" },
+                    { label: "İşlemler", icon: "swap_horiz", name: "tabTransactions" },
+                    { label: "İstatistikler", icon: "bar_chart", name: "tabStatistics" }
+                ]
+                delegate: TabButton {
+                    id: tabButton
+                    required property var modelData
+                    required property int index
+                    objectName: modelData.name
+                    implicitHeight: 64
+                    readonly property color shade: TabBar.tabBar && TabBar.tabBar.currentIndex === index ? Theme.blue : Theme.onSurfaceVariant
+                    contentItem: Column {
+                        spacing: 2
+                        MaterialIcon {
+                            name: tabButton.modelData.icon
+                            color: tabButton.shade
+                            anchors.horizontalCenter: parent.horizontalCenter
+                        }
+                        Label {
+                            width: parent.width
+                            text: tabButton.modelData.label
+                            color: tabButton.shade
+                            font.pixelSize: 13
+                            horizontalAlignment: Text.AlignHCenter
+                            // Narrow windows shrink the label rather than cut it.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
+                        }
+                    }
+                }
+            }
+        }
+
+        SwipeView {
+            id: pages
+            objectName: "walletPages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+            clip: true
+
+            // ---- "Ödeme İstekleri" ----
+            ListView {
+                id: requestList
+                objectName: "requestList"
+                clip: true
+                spacing: 12
+                bottomMargin: 16
+                model: wallet.isLoadingRequests ? [] : wallet.paymentRequests
+                ScrollBar.vertical: ScrollBar {}
+                header: ColumnLayout {
+                    width: requestList.width
+                    spacing: 12
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 16
+                        Layout.bottomMargin: 0
+                        spacing: 12
+                        GradientStat {
+                            title: "Bekleyen İstekler"
+                            value: wallet.pendingRequestsText
+                            iconName: "pending_actions"
+                            from: "#FB8C00"; to: "#FFB74D"
+                            valueName: "pendingRequestsValue"
+                        }
+                        GradientStat {
+                            title: "Günlük Hacim"
+                            value: wallet.dailyVolumeText
+                            iconName: "trending_up"
+                            from: "#43A047"; to: "#81C784"
+                            valueName: "dailyVolumeValue"
+                        }
+                    }
+                    ColumnLayout {
+                        visible: wallet.isLoadingRequests
+                        Layout.fillWidth: true
+                        Layout.topMargin: 32
+                        spacing: 12
+                        ProgressIndicator { Layout.alignment: Qt.AlignHCenter }
+                        Label { Layout.alignment: Qt.AlignHCenter; text: "Ödeme istekleri yükleniyor..."; color: Theme.secondaryText }
+                    }
+                    ColumnLayout {
+                        visible: !wallet.isLoadingRequests && wallet.paymentRequests.length === 0
+                        Layout.fillWidth: true
+                        Layout.topMargin: 32
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        spacing: 8
+                        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "payment"; size: 64; color: Theme.secondaryText }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Bekleyen ödeme isteği bulunmuyor"
+                            font.pixelSize: 17
+                            font.bold: true
+                            color: Theme.onBackground
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Yeni istekler geldiğinde burada görünecek"
+                            color: Theme.secondaryText
+                        }
+                    }
+                    Item { implicitHeight: 0 }
+                }
+                delegate: Card {
+                    id: requestCard
+                    objectName: "requestCard"
+                    required property var modelData
+                    required property int index
+                    readonly property color shade: root.colourOf(modelData.colour)
+                    x: 16
+                    width: requestList.width - 32
+                    implicitHeight: requestColumn.implicitHeight
+                    clip: true
+                    ColumnLayout {
+                        id: requestColumn
+                        width: parent.width
+                        spacing: 0
+                        Rectangle {
+                            Layout.fillWidth: true
+                            // Inside the card's outline.
+                            Layout.margins: 1
+                            Layout.bottomMargin: 0
+                            implicitHeight: bandRow.implicitHeight + 24
+                            color: Qt.tint(Theme.surface, root.tint(requestCard.shade, 0.1))
+                            radius: 12
+                            // Square lower corners where the band meets the body.
+                            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
+                            RowLayout {
+                                id: bandRow
+                                x: 12; y: 12
+                                width: parent.width - 24
+                                spacing: 12
+                                Rectangle {
+                                    implicitWidth: 40; implicitHeight: 40; radius: 20
+                                    color: root.tint(requestCard.shade, 0.18)
+                                    MaterialIcon { anchors.centerIn: parent; name: requestCard.modelData.icon; color: requestCard.shade }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label {
+                                        objectName: "requestPhone"
+                                        Layout.fillWidth: true
+                                        text: requestCard.modelData.phone
+                                        textFormat: Text.PlainText
+                                        font.bold: true
+                                        font.pixelSize: 15
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                        color: Theme.onSurface
+                                    }
+                                    Label {
+                                        objectName: "requestAmount"
+                                        Layout.fillWidth: true
+                                        text: requestCard.modelData.amount
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 18
+                                        font.bold: true
+                                        elide: Text.ElideRight
+                                        color: requestCard.shade
+                                    }
+                                }
+                                Rectangle {
+                                    implicitWidth: chip.implicitWidth + 20
+                                    implicitHeight: 26
+                                    radius: 13
+                                    color: requestCard.shade
+                                    Label {
+                                        id: chip
+                                        objectName: "requestStatus"
+                                        anchors.centerIn: parent
+                                        text: requestCard.modelData.statusText
+                                        color: "white"
+                                        font.pixelSize: 12
+                                        font.bold: true
+                                    }
+                                }
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            spacing: 8
+                            RowLayout {
+                                visible: requestCard.modelData.description !== ""
+                                Layout.fillWidth: true
+                                spacing: 8
+                                MaterialIcon { name: "description"; size: 18; color: Theme.secondaryText; Layout.alignment: Qt.AlignTop }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: requestCard.modelData.description
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: Theme.onSurface
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 8
+                                MaterialIcon { name: "access_time"; size: 18; color: Theme.secondaryText }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: requestCard.modelData.time
+                                    textFormat: Text.PlainText
+                                    color: Theme.secondaryText
+                                    font.pixelSize: 13
+                                }
+                            }
+                            RowLayout {
+                                visible: requestCard.modelData.canApprove || requestCard.modelData.canReject
+                                Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                spacing: 12
+                                IconButton {
+                                    objectName: "approveButton"
+                                    visible: requestCard.modelData.canApprove
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    text: "Onayla"
+                                    iconName: "check"
+                                    fillColor: Theme.green
+                                    textColor: "white"
+                                    enabled: !requestCard.modelData.deciding
+                                    onClicked: wallet.approvePaymentRequest(requestCard.index)
+                                }
+                                IconButton {
+                                    objectName: "rejectButton"
+                                    visible: requestCard.modelData.canReject
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    text: "Reddet"
+                                    iconName: "close"
+                                    fillColor: Theme.red
+                                    textColor: "white"
+                                    enabled: !requestCard.modelData.deciding
+                                    onClicked: wallet.rejectPaymentRequest(requestCard.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- "İşlemler" ----
+            Item {
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 16
+                        spacing: 12
+                        TextField {
+                            objectName: "transactionSearch"
+                            Layout.fillWidth: true
+                            placeholderText: "Telefon numarası ile ara..."
+                            placeholderTextColor: Theme.secondaryText
+                            color: Theme.onSurface
+                            leftPadding: 40
+                            topPadding: 10
+                            bottomPadding: 10
+                            background: Rectangle {
+                                implicitHeight: 44
+                                radius: 10
+                                color: Theme.surface
+                                border.color: parent.activeFocus ? Theme.blue : Theme.outlineVariant
+                                border.width: parent.activeFocus ? 2 : 1
+                            }
+                            // Searching is not offered yet: typing filters nothing.
+                            MaterialIcon { name: "search"; x: 10; anchors.verticalCenter: parent.verticalCenter; color: Theme.secondaryText }
+                        }
+                        IconButton {
+                            objectName: "refreshTransactions"
+                            text: "Yenile"
+                            iconName: "refresh"
+                            fillColor: Theme.blue
+                            textColor: "white"
+                            onClicked: wallet.refreshTransactions()
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        ProgressIndicator {
+                            anchors.centerIn: parent
+                            visible: wallet.isLoadingTransactions
+                        }
+                        Label {
+                            anchors.centerIn: parent
+                            visible: !wallet.isLoadingTransactions && wallet.transactions.length === 0
+                            text: "İşlem bulunmuyor"
+                            font.pixelSize: 16
+                            color: Theme.secondaryText
+                        }
+                        ListView {
+                            id: transactionList
+                            objectName: "transactionList"
+                            anchors.fill: parent
+                            clip: true
+                            spacing: 12
+                            bottomMargin: 16
+                            visible: !wallet.isLoadingTransactions
+                            model: wallet.isLoadingTransactions ? [] : wallet.transactions
+                            ScrollBar.vertical: ScrollBar {}
+                            delegate: Card {
+                                id: transactionCard
+                                objectName: "transactionCard"
+                                required property var modelData
+                                readonly property color shade: root.colourOf(modelData.colour)
+                                x: 16
+                                width: transactionList.width - 32
+                                implicitHeight: transactionColumn.implicitHeight + 24
+                                ColumnLayout {
+                                    id: transactionColumn
+                                    x: 12; y: 12
+                                    width: parent.width - 24
+                                    spacing: 6
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 12
+                                        Rectangle {
+                                            implicitWidth: 40; implicitHeight: 40; radius: 20
+                                            color: root.tint(transactionCard.shade, 0.15)
+                                            MaterialIcon { anchors.centerIn: parent; name: transactionCard.modelData.icon; color: transactionCard.shade }
+                                        }
+                                        ColumnLayout {
+                                            Layout.fillWidth: true
+                                            spacing: 2
+                                            Label {
+                                                objectName: "transactionTitle"
+                                                Layout.fillWidth: true
+                                                text: transactionCard.modelData.title
+                                                font.bold: true
+                                                elide: Text.ElideRight
+                                                color: Theme.onSurface
+                                            }
+                                            Label {
+                                                objectName: "transactionSubtitle"
+                                                Layout.fillWidth: true
+                                                text: transactionCard.modelData.subtitle
+                                                textFormat: Text.PlainText
+                                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                                font.pixelSize: 13
+                                                color: Theme.secondaryText
+                                            }
+                                        }
+                                        Label {
+                                            objectName: "transactionAmount"
+                                            // Large sums shrink rather than crowd out the phone numbers.
+                                            Layout.preferredWidth: implicitWidth
+                                            Layout.maximumWidth: transactionCard.width * 0.34
+                                            horizontalAlignment: Text.AlignRight
+                                            fontSizeMode: Text.HorizontalFit
+                                            minimumPixelSize: 11
+                                            text: transactionCard.modelData.amount
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 16
+                                            font.bold: true
+                                            color: transactionCard.shade
+                                        }
+                                    }
+                                    Label {
+                                        visible: transactionCard.modelData.description !== ""
+                                        Layout.fillWidth: true
+                                        text: transactionCard.modelData.description
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.Wrap
+                                        font.pixelSize: 13
+                                        color: Theme.secondaryText
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: transactionCard.modelData.time
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 12
+                                        color: Theme.secondaryText
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- "İstatistikler" ----
+            Flickable {
+                id: statistics
+                objectName: "statisticsPage"
+                clip: true
+                contentWidth: width
+                contentHeight: statisticsColumn.implicitHeight + 32
+                ScrollBar.vertical: ScrollBar {}
+                ColumnLayout {
+                    id: statisticsColumn
+                    x: 16; y: 16
+                    width: statistics.width - 32
+                    spacing: 16
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        Repeater {
+                            model: [
+                                { title: "Toplam Bakiye", value: wallet.totalBalanceText, icon: "account_balance_wallet", colour: "blue", name: "totalBalanceValue" },
+                                { title: "Tamamlanan İşlemler", value: wallet.completedTransactionsText, icon: "check_circle", colour: "green", name: "completedTransactionsValue" }
+                            ]
+                            delegate: Card {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                implicitHeight: 120
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    anchors.margins: 14
+                                    spacing: 4
+                                    MaterialIcon { name: modelData.icon; size: 28; color: root.colourOf(modelData.colour) }
+                                    Item { Layout.fillHeight: true }
+                                    Label {
+                                        objectName: modelData.name
+                                        Layout.fillWidth: true
+                                        text: modelData.value
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 22
+                                        font.bold: true
+                                        fontSizeMode: Text.HorizontalFit
+                                        minimumPixelSize: 12
+                                        color: Theme.onSurface
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: modelData.title
+                                        font.pixelSize: 13
+                                        wrapMode: Text.Wrap
+                                        color: Theme.secondaryText
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Card {
+                        objectName: "accountCard"
+                        Layout.fillWidth: true
+                        implicitHeight: accountColumn.implicitHeight + 32
+                        ColumnLayout {
+                            id: accountColumn
+                            x: 16; y: 16
+                            width: parent.width - 32
+                            spacing: 10
+                            Label { text: "Hesap Bilgileri"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                            Repeater {
+                                model: [["Alıcı Adı Soyadı", wallet.payeeName], ["Banka", wallet.payeeBank], ["IBAN", wallet.payeeIban]]
+                                delegate: RowLayout {
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    spacing: 8
+                                    Label {
+                                        Layout.preferredWidth: 130
+                                        Layout.alignment: Qt.AlignTop
+                                        text: modelData[0] + ":"
+                                        color: Theme.secondaryText
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: modelData[1]
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WrapAnywhere
+                                        font.bold: true
+                                        color: Theme.onSurface
+                                    }
+                                }
+                            }
+                            Rectangle {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                implicitHeight: noteRow.implicitHeight + 20
+                                radius: 8
+                                color: root.tint(Theme.orange, 0.12)
+                                border.color: root.tint(Theme.orange, 0.4)
+                                RowLayout {
+                                    id: noteRow
+                                    x: 10; y: 10
+                                    width: parent.width - 20
+                                    spacing: 8
+                                    MaterialIcon { name: "info"; size: 20; color: Theme.orange; Layout.alignment: Qt.AlignTop }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: "Açıklama alanına telefon numarası bildirilmesi zorunludur"
+                                        wrapMode: Text.Wrap
+                                        color: Theme.dark ? "#FFB74D" : "#E65100"
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

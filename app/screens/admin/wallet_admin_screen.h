@@ -1,0 +1,99 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "services/admin_service.h"
+
+// The administrator's wallet screen: payment requests with their decisions, the wallet
+// transactions, and the wallet statistics with the account users pay into. Everything comes from
+// AdminService; the screen stores nothing. Made by WalletAdminScreen.qml and lives with it.
+class WalletAdminScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isLoadingRequests READ isLoadingRequests NOTIFY changed)
+    Q_PROPERTY(bool isLoadingTransactions READ isLoadingTransactions NOTIFY changed)
+    // Cards as the view draws them (see requestCard / transactionCard).
+    Q_PROPERTY(QVariantList paymentRequests READ paymentRequests NOTIFY changed)
+    Q_PROPERTY(QVariantList transactions READ transactions NOTIFY changed)
+    Q_PROPERTY(QString pendingRequestsText READ pendingRequestsText NOTIFY changed)
+    Q_PROPERTY(QString dailyVolumeText READ dailyVolumeText NOTIFY changed)
+    Q_PROPERTY(QString totalBalanceText READ totalBalanceText NOTIFY changed)
+    Q_PROPERTY(QString completedTransactionsText READ completedTransactionsText NOTIFY changed)
+    Q_PROPERTY(QString payeeName READ payeeName CONSTANT)
+    Q_PROPERTY(QString payeeBank READ payeeBank CONSTANT)
+    Q_PROPERTY(QString payeeIban READ payeeIban CONSTANT)
+
+public:
+    explicit WalletAdminScreenState(QObject *parent = nullptr);
+    ~WalletAdminScreenState() override;
+
+    // "₺1,234.50" for the number 1234.5 or the text "1234.5"; nullopt when the value is missing or
+    // holds no finite number: such a sum is unknown and is never shown as ₺0.00.
+    static std::optional<QString> formatAmount(const WalletRecord &value);
+    // "dd/MM/yyyy HH:mm" of an ISO-8601 text as written (no zone conversion); "Bilinmiyor" when
+    // missing or unreadable.
+    static QString formatTime(const WalletRecord &value);
+    // Shown text of an outside value: a text as it is, nothing for a missing or null value.
+    static QString plainText(const WalletRecord &value);
+
+    // One request card: id, phone, amount (or "—"), colour ("green"/"red"/"orange"), icon,
+    // statusText, description, time, canApprove, canReject, deciding.
+    QVariantMap requestCard(const WalletRecord &request) const;
+    // One transaction card: colour ("green"/"blue"/"grey"), icon, title, subtitle, amount,
+    // description, time.
+    static QVariantMap transactionCard(const WalletRecord &transaction);
+
+    bool isLoadingRequests() const { return _isLoadingRequests; }
+    bool isLoadingTransactions() const { return _isLoadingTransactions; }
+    QVariantList paymentRequests() const;
+    QVariantList transactions() const;
+    QString pendingRequestsText() const;
+    QString dailyVolumeText() const;
+    QString totalBalanceText() const;
+    QString completedTransactionsText() const;
+    static QString payeeName();
+    static QString payeeBank();
+    static QString payeeIban();
+
+    // The screen was first shown: load everything (once).
+    Q_INVOKABLE void start();
+    // "Yenile" of the transactions tab.
+    Q_INVOKABLE void refreshTransactions();
+    // "Onayla" / "Reddet" of the request card at index (as listed in paymentRequests).
+    Q_INVOKABLE void approvePaymentRequest(int index);
+    Q_INVOKABLE void rejectPaymentRequest(int index);
+
+    QCoro::Task<void> _loadData();
+    QCoro::Task<void> _loadPaymentRequests();
+    QCoro::Task<void> _loadTransactions();
+    QCoro::Task<void> _loadWalletStats();
+    QCoro::Task<void> _approvePaymentRequest(QString id);
+    QCoro::Task<void> _rejectPaymentRequest(QString id);
+
+signals:
+    void changed();
+
+private:
+    // The request's id when a decision may be sent for it now.
+    std::optional<QString> decidableId(int index, bool approving) const;
+    void _showSuccess(const QString &text);
+    void _showError(const QString &text);
+
+    bool _started = false;
+    QList<WalletRecord> _paymentRequests;
+    bool _isLoadingRequests = false;
+    QList<WalletRecord> _transactions;
+    bool _isLoadingTransactions = false;
+    WalletRecord _walletStats;
+    // Requests whose decision is on its way (and, after a success, until the list shows it).
+    QSet<QString> _deciding;
+};

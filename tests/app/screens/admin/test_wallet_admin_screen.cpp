@@ -1,0 +1,388 @@
+// The wallet administration screen: how amounts, statuses, types and times are shown, decisions
+// against the administration server (what each reloads), refused decisions, a double press, results
+// that come after the screen closed, and the three tabs in a window.
+#include <QtTest>
+
+#include "admin_server.h"
+#include "await_task.h"
+#include "core/overlay_host.h"
+#include "core/singleton.h"
+#include "core/theme.h"
+#include "http_fixture_server.h"
+#include "qml_view_fixture.h"
+#include "scheduler.h"
+#include "screens/admin/wallet_admin_screen.h"
+#include "services/admin_service.h"
+#include "temp_backend.h"
+
+using nlohmann::ordered_json;
+using test_support::awaitTask;
+
+namespace {
+
+const QByteArray token = "wallet-test-token";
+
+ordered_json parse(const QByteArray &text) { return ordered_json::parse(text.constData(), text.constData() + text.size()); }
+
+QByteArray envelope(const QByteArray &data) { return R"({"success":true,"data":)" + data + "}"; }
+
+QStringList snackBarTexts()
+{
+    QStringList texts;
+    for (const core::SnackBar &bar : core::OverlayHost::instance().shownSnackBars())
+        texts << bar.text;
+    return texts;
+}
+
+} // namespace
+
+class TestWalletAdminScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<core::ScopedManualScheduler> m_clock;
+    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<HttpFixtureServer> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<AdminServer> m_server;
+    AdminService::ApiSettings m_saved;
+
+    void pointAt(const QString &base) { AdminService::apiSettings() = {base + "/api", base + "/api", token}; }
+
+    // The project's administration server with one pending request of 150, posted as the profile
+    // posts it.
+    void startAdminServerWithOneRequest()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        AdminServer::Options options;
+        options.port = 0;
+        options.suspendPort = 0;
+        options.token = token;
+        options.dataFolder = m_data->path();
+        m_server = std::make_unique<AdminServer>(options);
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        pointAt(QString("http://127.0.0.1:%1").arg(m_server->port()));
+        const AdminService::HttpReply posted = awaitTask(AdminService::instance().send(
+            "POST", AdminService::apiUrl("/payment-request"),
+            R"({"phoneNumber":"+905551112233","amount":150.0,"description":"+905551112233"})", false));
+        QCOMPARE(posted.status, 200);
+    }
+
+    // The fixture server with the given requests and empty transactions and statistics.
+    void serveRequests(const QByteArray &requests)
+    {
+        m_fixture->respond("/api/admin/payment-requests", 200, envelope(requests));
+        m_fixture->respond("/api/admin/wallet-transactions", 200, envelope("[]"));
+        m_fixture->respond("/api/admin/wallet-stats", 200,
+                           envelope(R"({"totalBalance":10,"pendingRequests":1,"completedTransactions":0,"dailyVolume":0})"));
+    }
+
+    static void waitLoaded(WalletAdminScreenState &state)
+    {
+        QTRY_VERIFY(!state.isLoadingRequests() && !state.isLoadingTransactions() && !state.paymentRequests().isEmpty());
+    }
+    static QVariantMap card(const WalletAdminScreenState &state, int index)
+    {
+        return state.paymentRequests().value(index).toMap();
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<core::ScopedManualScheduler>();
+        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<HttpFixtureServer>();
+        m_saved = AdminService::apiSettings();
+        pointAt(m_fixture->baseUrl());
+    }
+    void cleanup()
+    {
+        core::resetSingletons();
+        AdminService::apiSettings() = m_saved;
+        m_server.reset();
+        m_data.reset();
+        m_fixture.reset();
+        m_backend.reset();
+        m_clock.reset();
+    }
+
+    // ---- presentation ----
+
+    void requestCards_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("canApprove");
+        QTest::addColumn<bool>("canReject");
+
+        QTest::newRow("text amount") << QByteArray(R"({"id":"a","amount":"1234.5","status":"pending"})")
+                                     << "₺1,234.50" << "Bekliyor" << "orange" << "pending" << true << true;
+        QTest::newRow("number, blanks around a text") << QByteArray(R"({"id":"a","amount":" 99 "})")
+                                                      << "₺99.00" << "Bekliyor" << "orange" << "pending" << true << true;
+        QTest::newRow("negative") << QByteArray(R"({"id":"a","amount":-50.25})")
+                                  << "₺-50.25" << "Bekliyor" << "orange" << "pending" << true << true;
+        QTest::newRow("large") << QByteArray(R"({"id":"a","amount":1234567890.126})")
+                               << "₺1,234,567,890.13" << "Bekliyor" << "orange" << "pending" << true << true;
+        QTest::newRow("exponent text") << QByteArray(R"({"id":"a","amount":"1e3"})")
+                                       << "₺1,000.00" << "Bekliyor" << "orange" << "pending" << true << true;
+        // An unknown sum is never shown as ₺0.00 and can only be refused.
+        QTest::newRow("missing amount") << QByteArray(R"({"id":"a"})")
+                                        << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("null amount") << QByteArray(R"({"id":"a","amount":null})")
+                                     << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("unreadable text") << QByteArray(R"({"id":"a","amount":"12abc"})")
+                                         << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("comma decimal") << QByteArray(R"({"id":"a","amount":"1,5"})")
+                                       << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("not finite") << QByteArray(R"({"id":"a","amount":"inf"})")
+                                    << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("boolean") << QByteArray(R"({"id":"a","amount":true})")
+                                 << "—" << "Bekliyor" << "orange" << "pending" << false << true;
+        QTest::newRow("approved") << QByteArray(R"({"id":"a","amount":5,"status":"approved"})")
+                                  << "₺5.00" << "Onaylandı" << "green" << "check_circle" << false << false;
+        QTest::newRow("rejected") << QByteArray(R"({"id":"a","amount":5,"status":"rejected"})")
+                                  << "₺5.00" << "Reddedildi" << "red" << "cancel" << false << false;
+        QTest::newRow("other status") << QByteArray(R"({"id":"a","amount":5,"status":"completed"})")
+                                      << "₺5.00" << "Bekliyor" << "orange" << "pending" << false << false;
+        QTest::newRow("status not a text") << QByteArray(R"({"id":"a","amount":5,"status":1})")
+                                           << "₺5.00" << "Bekliyor" << "orange" << "pending" << false << false;
+    }
+    void requestCards()
+    {
+        QFETCH(QByteArray, request);
+        WalletAdminScreenState state;
+        const QVariantMap card = state.requestCard(parse(request));
+        QTEST(card.value("amount").toString(), "amount");
+        QTEST(card.value("statusText").toString(), "status");
+        QTEST(card.value("colour").toString(), "colour");
+        QTEST(card.value("icon").toString(), "icon");
+        QTEST(card.value("canApprove").toBool(), "canApprove");
+        QTEST(card.value("canReject").toBool(), "canReject");
+    }
+
+    void transactionCards_data()
+    {
+        QTest::addColumn<QByteArray>("transaction");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("time");
+
+        const QByteArray phones = R"("fromPhone":"+90501","toPhone":"+90502")";
+        QTest::newRow("deposit") << (R"({"type":"deposit",)" + phones + R"(,"createdAt":"2025-01-15T09:05:00.000"})")
+                                 << "green" << "add_circle" << "Bakiye Yükleme" << "Kullanıcı: +90501" << "15/01/2025 09:05";
+        QTest::newRow("transfer, UTC time as written")
+            << (R"({"type":"transfer",)" + phones + R"(,"createdAt":"2024-03-05T23:30:00Z"})")
+            << "blue" << "swap_horiz" << "Para Transferi" << "+90501 → +90502" << "05/03/2024 23:30";
+        QTest::newRow("missing type, missing time") << ("{" + phones + "}")
+                                                    << "blue" << "swap_horiz" << "Para Transferi" << "+90501 → +90502" << "Bilinmiyor";
+        QTest::newRow("withdrawal, unreadable time") << (R"({"type":"withdrawal",)" + phones + R"(,"createdAt":"dün"})")
+                                                     << "grey" << "account_balance_wallet" << "Para Transferi"
+                                                     << "Kullanıcı: +90501" << "Bilinmiyor";
+        QTest::newRow("no phones") << QByteArray(R"({"type":"transfer","createdAt":"2025-12-31 08:00"})")
+                                   << "blue" << "swap_horiz" << "Para Transferi" << " → " << "31/12/2025 08:00";
+    }
+    void transactionCards()
+    {
+        QFETCH(QByteArray, transaction);
+        const QVariantMap card = WalletAdminScreenState::transactionCard(parse(transaction));
+        QTEST(card.value("colour").toString(), "colour");
+        QTEST(card.value("icon").toString(), "icon");
+        QTEST(card.value("title").toString(), "title");
+        QTEST(card.value("subtitle").toString(), "subtitle");
+        QTEST(card.value("time").toString(), "time");
+        QCOMPARE(card.value("description").toString(), QString()); // no description line
+    }
+
+    // ---- decisions ----
+
+    void approveReloadsRequestsAndStatistics()
+    {
+        startAdminServerWithOneRequest();
+        WalletAdminScreenState state;
+        state.start();
+        waitLoaded(state);
+        QCOMPARE(state.pendingRequestsText(), QString("1"));
+        QCOMPARE(state.dailyVolumeText(), QString("₺0.00"));
+        QCOMPARE(card(state, 0).value("amount").toString(), QString("₺150.00"));
+        QVERIFY(state.transactions().isEmpty());
+
+        state.approvePaymentRequest(0);
+        QTRY_COMPARE(card(state, 0).value("statusText").toString(), QString("Onaylandı"));
+        QTRY_COMPARE(state.pendingRequestsText(), QString("0"));
+        QTRY_COMPARE(state.dailyVolumeText(), QString("₺150.00"));
+        QCOMPARE(snackBarTexts(), QStringList{"Ödeme isteği onaylandı"});
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().first().background, core::Theme::green());
+        // The transactions list is reloaded only by its own button.
+        QVERIFY(state.transactions().isEmpty());
+        state.refreshTransactions();
+        QTRY_COMPARE(state.transactions().size(), 1);
+        QCOMPARE(state.transactions().first().toMap().value("title").toString(), QString("Bakiye Yükleme"));
+    }
+
+    void rejectReloadsRequestsOnly()
+    {
+        startAdminServerWithOneRequest();
+        WalletAdminScreenState state;
+        state.start();
+        waitLoaded(state);
+
+        state.rejectPaymentRequest(0);
+        QTRY_COMPARE(card(state, 0).value("statusText").toString(), QString("Reddedildi"));
+        QTRY_VERIFY(!state.isLoadingRequests());
+        QCOMPARE(snackBarTexts(), QStringList{"Ödeme isteği reddedildi"});
+        // The server now counts no pending request; the card keeps what it showed.
+        QCOMPARE(awaitTask(AdminService::instance().getWalletStats())["pendingRequests"], 0);
+        QCOMPARE(state.pendingRequestsText(), QString("1"));
+        QVERIFY(!card(state, 0).value("canReject").toBool());
+    }
+
+    void refusedDecisionShowsRedFailure_data()
+    {
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("approve, 200 success false") << true << 200 << QByteArray(R"({"success":false,"error":"x"})")
+                                                    << "Onaylama başarısız: sunucu isteği onaylamadı";
+        QTest::newRow("approve, 200 empty object") << true << 200 << QByteArray("{}")
+                                                   << "Onaylama başarısız: sunucu isteği onaylamadı";
+        QTest::newRow("reject, 200 success false") << false << 200 << QByteArray(R"({"success":false})")
+                                                   << "Reddetme başarısız: sunucu isteği reddetmedi";
+        QTest::newRow("reject, 404") << false << 404 << QByteArray(R"({"success":true})")
+                                     << "Reddetme başarısız: sunucu isteği reddetmedi";
+    }
+    void refusedDecisionShowsRedFailure()
+    {
+        QFETCH(bool, approve);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        serveRequests(R"([{"id":"r1","amount":10,"status":"pending"}])");
+        const QString path = QString("/api/admin/payment-requests/r1/") + (approve ? "approve" : "reject");
+        m_fixture->respond(path, status, body);
+        WalletAdminScreenState state;
+        state.start();
+        waitLoaded(state);
+
+        approve ? state.approvePaymentRequest(0) : state.rejectPaymentRequest(0);
+        QTRY_COMPARE(snackBarTexts().size(), 1);
+        QTEST(snackBarTexts().first(), "text");
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().first().background, core::Theme::red());
+        QVERIFY(!card(state, 0).value("deciding").toBool()); // the buttons are back
+        // Nothing was reloaded: a later call reaches the server, the failed decision added no load.
+        state.refreshTransactions();
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/wallet-transactions").size(), 2);
+        QCOMPARE(m_fixture->requestsTo("/api/admin/payment-requests").size(), 1);
+        QCOMPARE(card(state, 0).value("statusText").toString(), QString("Bekliyor"));
+    }
+
+    void doublePressDecidesOnce()
+    {
+        serveRequests(R"([{"id":"r1","amount":10},{"id":7,"amount":10},{"amount":10}])");
+        HttpFixtureServer::Response held;
+        held.body = R"({"success":true})";
+        held.delayMs = 1000; // answered when the test moves the clock
+        m_fixture->respond("/api/admin/payment-requests/r1/approve", held);
+        WalletAdminScreenState state;
+        state.start();
+        waitLoaded(state);
+
+        state.approvePaymentRequest(0);
+        QVERIFY(card(state, 0).value("deciding").toBool());
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
+        state.approvePaymentRequest(0);
+        state.rejectPaymentRequest(0);
+        // Ids that are not texts, or missing, send nothing and show nothing.
+        for (int index : {1, 2}) {
+            state.approvePaymentRequest(index);
+            state.rejectPaymentRequest(index);
+            QVERIFY(!card(state, index).value("deciding").toBool());
+        }
+
+        m_clock->advance(1000);
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests").size(), 2); // the reload
+        QTRY_VERIFY(!card(state, 0).value("deciding").toBool());
+        QCOMPARE(snackBarTexts(), QStringList{"Ödeme isteği onaylandı"});
+        int decisions = 0;
+        for (const HttpFixtureServer::Request &request : m_fixture->requests())
+            decisions += request.method == "POST";
+        QCOMPARE(decisions, 1);
+    }
+
+    void resultsAfterCloseChangeNothing()
+    {
+        serveRequests(R"([{"id":"r1","amount":10}])");
+        WalletAdminScreenState *state = new WalletAdminScreenState;
+        state->start();
+        waitLoaded(*state);
+
+        HttpFixtureServer::Response held;
+        held.body = R"({"success":true})";
+        held.delayMs = 1000;
+        m_fixture->respond("/api/admin/payment-requests/r1/approve", held);
+        held.body = envelope("[]");
+        m_fixture->respond("/api/admin/wallet-transactions", held);
+        state->approvePaymentRequest(0);
+        state->refreshTransactions();
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/wallet-transactions").size(), 2);
+        delete state; // the screen closes with a decision and a load on their way
+
+        m_clock->advance(1000);
+        // Both held answers went out before this one; once it is back they have been handled.
+        m_fixture->respond("/api/admin/wallet-stats", 200, envelope("{}"));
+        awaitTask(AdminService::instance().getWalletStats());
+        QTRY_VERIFY(m_fixture->requestsTo("/api/admin/wallet-stats").size() == 2);
+        QVERIFY(snackBarTexts().isEmpty());
+        QCOMPARE(m_fixture->requestsTo("/api/admin/payment-requests").size(), 1); // no reload
+    }
+
+    // ---- the view ----
+
+    void tabsShowCards()
+    {
+        serveRequests(R"([{"id":"r1","amount":"1234.5","phoneNumber":"+905551112233","description":"havale"},
+                          {"id":"r2","amount":20,"status":"approved","phoneNumber":"+905550000000"}])");
+        m_fixture->respond("/api/admin/wallet-transactions", 200,
+                           envelope(R"([{"type":"deposit","amount":75,"fromPhone":"+905557776655"}])"));
+        QmlViewFixture view(QSize(360, 720));
+        QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+        QVERIFY(view.waitForText("₺1,234.50", 8000));
+        QVERIFY(view.findText("Bekliyor") && view.findText("Onaylandı") && view.findText("havale"));
+        QVERIFY(view.findText("Onayla") && view.findText("Reddet"));
+
+        QVERIFY(view.click("tabTransactions"));
+        QVERIFY(view.waitForText("Kullanıcı: +905557776655"));
+        QVERIFY(view.findText("Bakiye Yükleme") && view.findText("₺75.00"));
+
+        QVERIFY(view.click("tabStatistics"));
+        QVERIFY(view.waitForText("Hesap Bilgileri"));
+        QVERIFY(view.findText(WalletAdminScreenState::payeeIban()));
+        QVERIFY(view.findText("₺10.00"));
+
+        // The first tab's "Onayla" turns off while its decision is on its way.
+        HttpFixtureServer::Response held;
+        held.body = R"({"success":true})";
+        held.delayMs = 1000;
+        m_fixture->respond("/api/admin/payment-requests/r1/approve", held);
+        QVERIFY(view.click("tabRequests"));
+        QVERIFY(view.waitForText("Onayla"));
+        auto *approve = view.find("approveButton");
+        QTRY_VERIFY(view.isShown(approve));
+        QVERIFY(view.click(approve));
+        QTRY_VERIFY(!view.find("approveButton")->isEnabled());
+        // The held answer is timed from the request's arrival.
+        QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
+        m_clock->advance(1000);
+        QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
+    }
+};
+
+QTEST_MAIN(TestWalletAdminScreen)
+#include "test_wallet_admin_screen.moc"
