@@ -14,6 +14,7 @@
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "services/webrtc_service.h"
+#include "unexpected_failure.h"
 
 namespace app {
 namespace {
@@ -52,6 +53,8 @@ QCoro::Task<> initializeBackend()
         core::log(QStringLiteral("🔥 Firebase app ID: ") + backendApp->options().appId);
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Firebase initialization error: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the backend start-up"));
     }
 }
 
@@ -68,6 +71,8 @@ QCoro::Task<> initializeServices()
         core::log(QStringLiteral("✅ All services initialized"));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("Service initialization error: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the service start-up"));
     }
 }
 

@@ -29,9 +29,7 @@ void audioPlayback()
 void fileSelection()
 {
     platform::provide<platform::ImagePicker>([] { return std::make_unique<platform::QuickImagePicker>(); });
-    platform::provide<platform::ImageCropper>([] {
-        return std::make_unique<platform::QuickImageCropper>(QUrl(QStringLiteral("qrc:/Tolvix/ui/ImageCropDialog.qml")));
-    });
+    platform::provide<platform::ImageCropper>([] { return std::make_unique<platform::QuickImageCropper>(); });
 }
 
 void phoneAuthentication()

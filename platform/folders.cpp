@@ -59,23 +59,30 @@ QString documentsFolder()
     return ensured(path);
 }
 
-QString assetsFolder()
+QString chooseAssetsFolder(const QString &configured, const QString &programDir, const QString &sourceAssets)
 {
-    const QString configured = fromEnvironment("TOLVIX_ASSETS_DIR");
     if (!configured.isEmpty())
         return configured;
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {programDir.filePath(QStringLiteral("assets")),
-                                     programDir.filePath(QStringLiteral("../share/tolvix2/assets"))}) {
+    const QDir program(programDir);
+    for (const QString &candidate : {program.filePath(QStringLiteral("assets")),
+                                     program.filePath(QStringLiteral("../share/tolvix2/assets"))}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }
+    if (!sourceAssets.isEmpty())
+        return sourceAssets;
+    return QDir::cleanPath(program.filePath(QStringLiteral("assets")));
+}
+
+QString assetsFolder()
+{
 #ifdef TOLVIX_SOURCE_ASSETS_DIR
     // A program run from its build folder uses the source tree's assets.
-    return QStringLiteral(TOLVIX_SOURCE_ASSETS_DIR);
+    const QString sourceAssets = QStringLiteral(TOLVIX_SOURCE_ASSETS_DIR);
 #else
-    return QDir::cleanPath(programDir.filePath(QStringLiteral("assets")));
+    const QString sourceAssets;
 #endif
+    return chooseAssetsFolder(fromEnvironment("TOLVIX_ASSETS_DIR"), QCoreApplication::applicationDirPath(), sourceAssets);
 }
 
 QString preferencesFile() { return QDir(installationFolder()).filePath(QStringLiteral("preferences.ini")); }

@@ -10,14 +10,19 @@
 // - installationFolder(): this installation's preferences and signed-in user. TOLVIX_INSTALLATION_DIR
 //   points it elsewhere (tests, a second installation on the same machine).
 // - documentsFolder(): the application documents folder of this installation.
-// - assetsFolder(): the application's assets ("sounds/message.wav", "images/logo.png", ...):
-//   TOLVIX_ASSETS_DIR when set, else the "assets" folder beside the installed program.
+// - assetsFolder(): the application's assets ("sounds/message.wav", "images/logo.png", ...), the one
+//   place every layer asks: TOLVIX_ASSETS_DIR when set, else the installed assets beside the program
+//   ("assets/" or "../share/tolvix2/assets/"), else the source tree's (a program run from its build
+//   folder).
 namespace platform::folders {
 
 QString backendFolder();
 QString installationFolder();
 QString documentsFolder();
 QString assetsFolder();
+// assetsFolder()'s choice from its three candidates, in order: configured (empty: not set), the
+// installed folders beside programDir, then sourceAssets (empty: unknown).
+QString chooseAssetsFolder(const QString &configured, const QString &programDir, const QString &sourceAssets);
 
 // Files inside those folders.
 QString preferencesFile();     // installationFolder()/preferences.ini

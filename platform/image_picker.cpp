@@ -149,88 +149,6 @@ QQuickWindow *requireWindow(QQuickWindow *window)
     return window;
 }
 
-const char galleryDialogQml[] = R"qml(
-import QtQuick
-import QtQuick.Dialogs
-
-FileDialog {
-    signal done(var result)
-    objectName: "galleryDialog"
-    title: "Fotoğraf Seç"
-    fileMode: FileDialog.OpenFile
-    nameFilters: ["Resimler (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"]
-    onAccepted: done(selectedFile)
-    onRejected: done(null)
-}
-)qml";
-
-const char cameraDialogQml[] = R"qml(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-import QtMultimedia
-
-Popup {
-    id: root
-    signal done(var result)
-    property string captureFile
-    property bool answered: false
-    objectName: "cameraDialog"
-    modal: true
-    anchors.centerIn: parent
-    width: parent ? Math.min(parent.width - 48, 800) : 640
-    height: parent ? Math.min(parent.height - 48, 640) : 480
-    closePolicy: Popup.CloseOnEscape
-
-    function answer(result) {
-        if (answered)
-            return
-        answered = true
-        close()
-        done(result)
-    }
-    onClosed: answer(null)
-
-    CaptureSession {
-        camera: Camera {
-            active: true
-            onErrorOccurred: (error, errorString) => root.answer({ error: errorString })
-        }
-        imageCapture: ImageCapture {
-            id: capture
-            onImageSaved: (requestId, path) => root.answer(path)
-            onErrorOccurred: (requestId, error, message) => root.answer({ error: message })
-        }
-        videoOutput: preview
-    }
-
-    contentItem: ColumnLayout {
-        spacing: 12
-        VideoOutput {
-            id: preview
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-        }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
-            Button {
-                text: "İptal"
-                font.capitalization: Font.MixedCase
-                flat: true
-                onClicked: root.answer(null)
-            }
-            Button {
-                text: "Fotoğraf Çek"
-                font.capitalization: Font.MixedCase
-                highlighted: true
-                enabled: capture.readyForCapture
-                onClicked: capture.captureToFile(root.captureFile)
-            }
-        }
-    }
-}
-)qml";
-
 // Relays a QML `done(var)` signal to a coroutine.
 class DialogAnswer : public QObject
 {
@@ -306,17 +224,19 @@ QQuickWindow *findApplicationWindow()
     return nullptr;
 }
 
-QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QByteArray qmlText, QVariantMap properties)
+QUrl dialogUrl(const QString &fileName)
+{
+    return QUrl(QStringLiteral("qrc:/platform/qml/") + fileName);
+}
+
+QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QVariantMap properties)
 {
     QQmlEngine *engine = engineOf(requireWindow(window));
     if (!engine)
         throw Failure(QStringLiteral("Uygulama penceresi bulunamadı"), QStringLiteral("no_window"));
 
     QQmlComponent component(engine);
-    if (qmlText.isEmpty())
-        component.loadUrl(url, QQmlComponent::PreferSynchronous);
-    else
-        component.setData(qmlText, QUrl(QStringLiteral("qrc:/platform/dialog.qml")));
+    component.loadUrl(url, QQmlComponent::PreferSynchronous);
     QObject *created = component.isReady() ? component.createWithInitialProperties(properties, engine->rootContext()) : nullptr;
     if (!created)
         throw Failure(QStringLiteral("İletişim kutusu açılamadı: ") + component.errorString(), QStringLiteral("dialog_failed"));
@@ -360,18 +280,18 @@ QCoro::Task<std::optional<QString>> QuickImagePicker::pickImage(ImageSource sour
             throw Failure(QStringLiteral("Kamera bulunamadı"), QStringLiteral("no_available_camera"));
         QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
                                {QStringLiteral("captureFile"), freshPath(folder, QStringLiteral("camera"))}};
-        answer = co_await presentQuickDialog(window, {}, cameraDialogQml, properties);
+        answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("CameraDialog.qml")), properties);
     } else {
         QVariantMap properties{{QStringLiteral("parentWindow"), QVariant::fromValue<QWindow *>(window)}};
-        answer = co_await presentQuickDialog(window, {}, galleryDialogQml, properties);
+        answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("GalleryDialog.qml")), properties);
     }
     if (answer.isNull() || !answer.isValid())
         co_return std::nullopt;
     co_return writePickedCopy(localPath(answer), options, folder);
 }
 
-QuickImageCropper::QuickImageCropper(QUrl dialogUrl, QString folder, WindowFinder findWindow)
-    : m_dialogUrl(std::move(dialogUrl)), m_folder(std::move(folder)), m_findWindow(std::move(findWindow))
+QuickImageCropper::QuickImageCropper(QString folder, WindowFinder findWindow)
+    : m_folder(std::move(folder)), m_findWindow(std::move(findWindow))
 {
 }
 
@@ -385,21 +305,24 @@ QCoro::Task<std::optional<QString>> QuickImageCropper::cropImage(QString sourceP
     for (CropAspectRatioPreset preset : settings.presets)
         presets << presetName(preset);
     const qreal ratio = settings.aspectRatio.isEmpty() ? 0 : settings.aspectRatio.width() / settings.aspectRatio.height();
-    const QVariantMap properties{
+    QVariantMap properties{
         {QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
         {QStringLiteral("source"), QUrl::fromLocalFile(sourcePath)},
         {QStringLiteral("imageWidth"), imageSize.width()},
         {QStringLiteral("imageHeight"), imageSize.height()},
         {QStringLiteral("title"), settings.title},
-        {QStringLiteral("toolbarColor"), settings.toolbarColor},
-        {QStringLiteral("toolbarWidgetColor"), settings.toolbarWidgetColor},
         {QStringLiteral("aspectRatio"), ratio > 0 ? ratio : presetRatio(settings.initialPreset, imageSize)},
         {QStringLiteral("lockAspectRatio"), settings.lockAspectRatio},
         {QStringLiteral("presets"), presets},
         {QStringLiteral("initialPreset"), presetName(settings.initialPreset)},
         {QStringLiteral("circleFrame"), !settings.rectangleFrame},
     };
-    const QVariant answer = co_await presentQuickDialog(window, m_dialogUrl, {}, properties);
+    // Colours the caller left unset keep the dialog's own.
+    if (settings.toolbarColor.isValid())
+        properties.insert(QStringLiteral("toolbarColor"), settings.toolbarColor);
+    if (settings.toolbarWidgetColor.isValid())
+        properties.insert(QStringLiteral("toolbarWidgetColor"), settings.toolbarWidgetColor);
+    const QVariant answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("ImageCropDialog.qml")), properties);
     if (answer.isNull() || !answer.isValid())
         co_return std::nullopt;
     const QVariantMap region = answer.toMap();

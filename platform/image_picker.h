@@ -89,12 +89,15 @@ QString defaultImageFolder();
 using WindowFinder = std::function<QQuickWindow *()>;
 QQuickWindow *findApplicationWindow();
 
+// The platform's own dialog views (platform/qml, compiled into this library), by file name:
+// "GalleryDialog.qml", "CameraDialog.qml", "ImageCropDialog.qml".
+QUrl dialogUrl(const QString &fileName);
+
 // Creates a QML component in the window's engine and waits for its answer. The component's root
 // has a signal `done(var result)`; a null or undefined result means cancelled, and a map with an
 // "error" entry is a failure with that text. The component is opened with open() and destroyed
 // once it has answered. Throws Failure when there is no window or the component cannot be made.
-QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QByteArray qmlText,
-                                         QVariantMap properties);
+QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QVariantMap properties);
 
 // The gallery through a file dialog, the camera through Qt Multimedia where a camera exists.
 class QuickImagePicker : public ImagePicker
@@ -108,17 +111,15 @@ private:
     WindowFinder m_findWindow;
 };
 
-// The crop dialog of the application (a QML file whose root follows presentQuickDialog's rule and
-// answers with the chosen region in the image's pixels: {x, y, width, height}).
+// The crop through the platform's crop dialog (ImageCropDialog.qml), which answers with the chosen
+// region in the image's pixels: {x, y, width, height}. Its toolbar takes the settings' colours.
 class QuickImageCropper : public ImageCropper
 {
 public:
-    explicit QuickImageCropper(QUrl dialogUrl, QString folder = defaultImageFolder(),
-                               WindowFinder findWindow = findApplicationWindow);
+    explicit QuickImageCropper(QString folder = defaultImageFolder(), WindowFinder findWindow = findApplicationWindow);
     QCoro::Task<std::optional<QString>> cropImage(QString sourcePath, ImageCropSettings settings) override;
 
 private:
-    QUrl m_dialogUrl;
     QString m_folder;
     WindowFinder m_findWindow;
 };

@@ -2,16 +2,13 @@
 
 #include <QDir>
 
-namespace core {
+#include "folders.h"
 
-QString assetsDir()
-{
-    return QStringLiteral(TOLVIX_ASSETS_DIR);
-}
+namespace core {
 
 QString assetPath(const QString &relativePath)
 {
-    return QDir(assetsDir()).filePath(relativePath);
+    return QDir(platform::folders::assetsFolder()).filePath(relativePath);
 }
 
 } // namespace core

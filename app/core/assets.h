@@ -8,9 +8,8 @@
 
 namespace core {
 
-// The application's asset folder ("assets/": images/logo.png, sounds/*.wav), fixed at build time.
-QString assetsDir();
-// The full path of an asset, for example assetPath("sounds/message.wav").
+// The full path of an asset, for example assetPath("sounds/message.wav"), in the folder the
+// platform resolves (platform::folders::assetsFolder()).
 QString assetPath(const QString &relativePath);
 
 // For QML: Image { source: Assets.url("images/logo.png") }

@@ -11,6 +11,7 @@
 #include "log.h"
 #include "phone_verification.h"
 #include "registry.h"
+#include "unexpected_failure.h"
 
 namespace {
 
@@ -233,6 +234,8 @@ QCoro::Task<> PhoneAuthService::completeAutoVerification(backend::PhoneAuthCrede
         core::log(QStringLiteral("❌ Auto-verification failed: ") + failureText(e));
         if (self && self->isCurrent(generation) && onError)
             onError(QStringLiteral("Auto-verification failed: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("automatic verification"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "log.h"
 #include "scheduler.h"
+#include "unexpected_failure.h"
 
 using backend::FieldValue;
 
@@ -243,6 +244,8 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
         core::log(QStringLiteral("🚫 QR session cancelled"));
     } catch (const std::exception &e) {
         core::log("❌ Failed to cancel QR session: " + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("cancelling the QR session"));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "scheduler.h"
 #include "core/navigator.h"
 #include "services/firebase_auth_service.h"
+#include "unexpected_failure.h"
 
 using backend::FieldValue;
 
@@ -142,6 +143,8 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
         core::log("✅ Session created for user: " + user.uid);
     } catch (const std::exception &e) {
         core::log("❌ Failed to create session: " + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("creating the session"));
     }
 }
 
@@ -163,6 +166,8 @@ QCoro::Task<> SessionManager::_clearSession()
             co_await sessionDocument(uid, _getOrCreateDeviceId()).update(loggedOut);
         } catch (const std::exception &e) {
             core::log("❌ Failed to clear session: " + failureText(e));
+        } catch (...) {
+            core::logUnexpected(QStringLiteral("clearing the session"));
         }
         if (!self)
             co_return;
@@ -384,10 +389,17 @@ QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid)
 void SessionManager::_watchSessionDocument(const QString &uid)
 {
     m_sessionWatch = sessionDocument(uid, _getOrCreateDeviceId())
-                         .snapshots(this, [this, uid](const backend::DocumentSnapshot &snapshot) {
-                             if (snapshot.exists() && _markedInactive(snapshot.data()) && currentUserId() == uid)
-                                 _leaveSignedOutInstallation();
-                         });
+                         .snapshots(
+                             this,
+                             [this, uid](const backend::DocumentSnapshot &snapshot) {
+                                 if (snapshot.exists() && _markedInactive(snapshot.data()) && currentUserId() == uid)
+                                     _leaveSignedOutInstallation();
+                             },
+                             [](const backend::BackendFailure &failure) {
+                                 // A failed watch ends: a sign-out from another device goes unseen
+                                 // until the next start, so it is said once.
+                                 core::log("❌ Session watch failed: " + failure.toString());
+                             });
 }
 
 void SessionManager::followQrLink(const QString &qrSessionId)
@@ -395,13 +407,19 @@ void SessionManager::followQrLink(const QString &qrSessionId)
     _qrLinkSessionId = qrSessionId;
     m_qrLinkWatch = m_firestore.collection(QStringLiteral("qr_sessions"))
                          .doc(qrSessionId)
-                         .snapshots(this, [this, qrSessionId](const backend::DocumentSnapshot &snapshot) {
-                             if (snapshot.exists() && _markedInactive(snapshot.data()) && _qrLinkSessionId == qrSessionId) {
-                                 // Already ended by the approver: nothing of ours to mark.
-                                 _qrLinkSessionId.reset();
-                                 _leaveSignedOutInstallation();
-                             }
-                         });
+                         .snapshots(
+                             this,
+                             [this, qrSessionId](const backend::DocumentSnapshot &snapshot) {
+                                 if (snapshot.exists() && _markedInactive(snapshot.data())
+                                     && _qrLinkSessionId == qrSessionId) {
+                                     // Already ended by the approver: nothing of ours to mark.
+                                     _qrLinkSessionId.reset();
+                                     _leaveSignedOutInstallation();
+                                 }
+                             },
+                             [](const backend::BackendFailure &failure) {
+                                 core::log("❌ QR link watch failed: " + failure.toString());
+                             });
 }
 
 QCoro::Task<> SessionManager::_endQrLink()
@@ -446,6 +464,8 @@ QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"), core::Navigator::removeAll());
     } catch (const std::exception &e) {
         core::log("❌ Sign-out from another device failed: " + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("leaving a signed-out installation"));
     }
     if (self)
         _leaving = false;

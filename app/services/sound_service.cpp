@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "registry.h"
+#include "unexpected_failure.h"
 
 SoundService::SoundService(core::SingletonKey)
 {
@@ -39,5 +40,7 @@ QCoro::Task<void> SoundService::playOn(platform::AudioPlayer *player, QString as
         core::log(playedLine);
     } catch (const std::exception &e) {
         core::log(errorLead + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("playing a sound"));
     }
 }

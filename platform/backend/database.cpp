@@ -184,6 +184,9 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
     } catch (const std::exception &e) {
         if (hub)
             hub->failLater(id, BackendFailure(QStringLiteral("internal"), QString::fromUtf8(e.what())));
+    } catch (...) {
+        if (hub)
+            hub->failLater(id, BackendFailure(QStringLiteral("internal"), QStringLiteral("unknown failure")));
     }
 }
 

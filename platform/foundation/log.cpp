@@ -2,6 +2,10 @@
 
 #include <QMutex>
 #include <cstdio>
+#include <exception>
+
+#include "failure.h"
+#include "unexpected_failure.h"
 
 namespace core {
 namespace {
@@ -23,6 +27,11 @@ void log(const QString &line)
     const QByteArray utf8 = line.toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
     std::fputc('\n', stderr);
+}
+
+void logUnexpected(const QString &where)
+{
+    log(QStringLiteral("❌ Unexpected failure in ") + where + QStringLiteral(": ") + failureText(std::current_exception()));
 }
 
 void setLogSink(LogSink newSink)

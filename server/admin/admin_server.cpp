@@ -17,6 +17,7 @@
 #include "folders.h"
 #include "log.h"
 #include "scheduler.h"
+#include "unexpected_failure.h"
 
 using nlohmann::ordered_json;
 
@@ -276,6 +277,7 @@ QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, Request request)
         core::log(QStringLiteral("❌ Admin server request failed: ") + failureText(e));
         response = fail(500, "Internal error");
     } catch (...) {
+        core::logUnexpected(QStringLiteral("an admin server request"));
         response = fail(500, "Internal error");
     }
     if (!target)

@@ -14,6 +14,8 @@
 #include "build_settings.h"
 #include "failure.h"
 #include "firestore.h"
+#include "log.h"
+#include "unexpected_failure.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ QCoro::Task<void> setAdmin(QString uid, bool active, int *exitCode)
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
         *exitCode = 1;
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("changing an administrator"));
+        *exitCode = 1;
     }
     QCoreApplication::exit(*exitCode);
 }
@@ -58,6 +63,9 @@ QCoro::Task<void> serve(AdminServer::Options options)
             print(QStringLiteral("⚠️ No administration token is configured: every administration call is refused"));
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
+        QCoreApplication::exit(1);
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the admin server"));
         QCoreApplication::exit(1);
     }
 }

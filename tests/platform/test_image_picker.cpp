@@ -2,11 +2,12 @@
 #include <QImageReader>
 #include <QMediaDevices>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "await_task.h"
-#include "core/screen.h"
 #include "failure.h"
 #include "image_picker.h"
 #include "qml_view_fixture.h"
@@ -158,14 +159,14 @@ private slots:
     {
         QmlViewFixture view;
         const QString source = writeQuarters(m_dir->path(), QSize(400, 300));
-        platform::QuickImageCropper cropper(core::moduleFileUrl(QStringLiteral("ui/ImageCropDialog.qml")), output(),
-                                            [&] { return view.window(); });
+        platform::QuickImageCropper cropper(output(), [&] { return view.window(); });
         QCoro::Task<std::optional<QString>> crop = cropper.cropImage(source, squareSettings());
 
         QObject *dialog = view.findObject(QStringLiteral("imageCropDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(view.findText(QStringLiteral("Profil Fotoğrafını Düzenle")));
         QCOMPARE(dialog->property("cropRect").toRectF(), QRectF(50, 0, 300, 300));
+        QCOMPARE(dialog->property("toolbarColor").value<QColor>(), QColor(0x63, 0x66, 0xF1)); // the caller's
         // Locked: only the square preset is enabled, and it shows as chosen.
         QVERIFY(view.find(QStringLiteral("preset-square"))->isEnabled());
         QVERIFY(!view.find(QStringLiteral("preset-16x9"))->isEnabled());
@@ -187,8 +188,7 @@ private slots:
     void cancelledCropAnswersNothing()
     {
         QmlViewFixture view;
-        platform::QuickImageCropper cropper(core::moduleFileUrl(QStringLiteral("ui/ImageCropDialog.qml")), output(),
-                                            [&] { return view.window(); });
+        platform::QuickImageCropper cropper(output(), [&] { return view.window(); });
         QCoro::Task<std::optional<QString>> crop =
             cropper.cropImage(writeQuarters(m_dir->path(), QSize(100, 100)), squareSettings());
         QTRY_VERIFY(view.find(QStringLiteral("cropCancelButton")));
@@ -231,6 +231,20 @@ private slots:
         platform::QuickImagePicker picker(output(), [] { return nullptr; });
         QCOMPARE(failureOf(picker.pickImage(platform::ImageSource::Gallery, {})),
                  QStringLiteral("Exception: Uygulama penceresi bulunamadı"));
+    }
+
+    // The dialogs are the platform's own files (the camera's is shown nowhere else here): each one
+    // is in the platform library's resources and compiles.
+    void dialogsLoadFromThePlatformsFiles()
+    {
+        QQmlEngine engine;
+        for (const char *name : {"GalleryDialog.qml", "CameraDialog.qml", "ImageCropDialog.qml"}) {
+            const QUrl url = platform::dialogUrl(QString::fromLatin1(name));
+            QCOMPARE(url.scheme(), QStringLiteral("qrc"));
+            QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), name);
+            QQmlComponent component(&engine, url, QQmlComponent::PreferSynchronous);
+            QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        }
     }
 };
 

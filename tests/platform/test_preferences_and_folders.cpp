@@ -106,6 +106,34 @@ private slots:
         QVERIFY(!platform::writePrivateFile(path("no/such/folder/file"), "x"));
         QCOMPARE(platform::readFile(path("missing")), std::nullopt);
     }
+
+    // The one assets resolver: the environment first, then the installed folders beside the
+    // program, then the source tree. Folders are relative to a fresh root; the program is in "bin".
+    void assetsFolderOrder_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("environment over everything") << "configured" << QStringList{"bin/assets"} << "configured";
+        QTest::newRow("beside the program") << QString() << QStringList{"bin/assets", "share/tolvix2/assets"}
+                                            << "bin/assets";
+        QTest::newRow("installed share folder") << QString() << QStringList{"share/tolvix2/assets"}
+                                                << "share/tolvix2/assets";
+        QTest::newRow("source tree last") << QString() << QStringList{} << "source/assets";
+    }
+    void assetsFolderOrder()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath("bin")));
+        for (const QString &folder : installed)
+            QVERIFY(QDir().mkpath(root.filePath(folder)));
+        const QString chosen = platform::folders::chooseAssetsFolder(configured.isEmpty() ? QString() : root.filePath(configured),
+                                                                     root.filePath("bin"), root.filePath("source/assets"));
+        QCOMPARE(chosen, root.filePath(expected));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPreferencesAndFolders)

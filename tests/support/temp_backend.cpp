@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <limits>
 
 #include "await_task.h"
@@ -33,6 +36,33 @@ void TempBackend::setServerTime(std::optional<qint64> msSinceEpoch)
 }
 
 QString TempBackend::databaseFile() const { return platform::folders::backendDatabaseFile(); }
+
+bool TempBackend::storeRawDocument(const QString &parent, const QString &id, const QByteArray &text) const
+{
+    const QString connection = QStringLiteral("raw");
+    bool stored = false;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        raw.setDatabaseName(databaseFile());
+        raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlQuery query(raw);
+        stored = raw.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                 && query.exec(QStringLiteral("UPDATE meta SET value = value + 1 WHERE name = 'write_seq'"))
+                 && query.prepare(QStringLiteral("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE "
+                                                 "name = 'write_seq') WHERE parent = ? AND id = ?"));
+        if (stored) {
+            query.addBindValue(QString::fromUtf8(text));
+            query.addBindValue(parent);
+            query.addBindValue(id);
+            stored = query.exec() && query.numRowsAffected() == 1;
+        }
+        if (!stored)
+            qWarning("storeRawDocument: %s", qPrintable(query.lastError().text() + raw.lastError().text()));
+        stored = stored ? query.exec(QStringLiteral("COMMIT")) : (query.exec(QStringLiteral("ROLLBACK")), false);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return stored;
+}
 
 TempBackend::~TempBackend()
 {

@@ -41,6 +41,10 @@ public:
     void setServerTime(std::optional<qint64> msSinceEpoch);
     // The path of the store's SQLite file, for tests that damage stored documents directly.
     QString databaseFile() const;
+    // Replaces the stored text of document parent/id through a connection of its own, as a damaged
+    // file or another process's commit would: the write sequence moves on, so listeners look again.
+    // False (with a warning) when the file cannot be written or holds no such document.
+    bool storeRawDocument(const QString &parent, const QString &id, const QByteArray &text) const;
 
     // Switches to another installation (folder <root>/installations/<name>) on the same backend:
     // the backend app is initialised again, with that installation's signed-in user and preferences.

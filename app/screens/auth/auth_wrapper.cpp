@@ -7,6 +7,7 @@
 #include "scheduler.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "unexpected_failure.h"
 
 namespace {
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -74,5 +75,7 @@ QCoro::Task<> AuthWrapperState::_checkAuthStatus()
             co_return;
         core::log(QStringLiteral("❌ Auth check error: ") + failureText(e));
         decide(false);
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the auth check"));
     }
 }

@@ -16,6 +16,7 @@
 #include "registry.h"
 #include "scheduler.h"
 #include "services/session_manager.h"
+#include "unexpected_failure.h"
 
 const QStringList MandatoryProfileScreenState::reservedUsernames = {
     QStringLiteral("admin"), QStringLiteral("root"),    QStringLiteral("system"), QStringLiteral("tolvix"),
@@ -243,6 +244,8 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
     } catch (const std::exception &e) {
         if (self)
             self->showErrorSnackBar(QStringLiteral("Profil kaydetme hatası: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("profile completion"));
     }
     if (self)
         self->setLoading(false);
@@ -323,5 +326,7 @@ QCoro::Task<> MandatoryProfileScreenState::_getImage(platform::ImageSource sourc
     } catch (const std::exception &e) {
         if (self)
             self->showErrorSnackBar(QStringLiteral("Fotoğraf seçilirken hata oluştu: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the profile photo pick"));
     }
 }

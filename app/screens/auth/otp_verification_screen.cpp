@@ -11,6 +11,7 @@
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "unexpected_failure.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ QCoro::Task<> OTPVerificationScreenState::_sendOTP()
         // Only the service's creation can fail here (no backend app); sendOTP itself reports
         // through onError.
         onError(QStringLiteral("OTP gönderimi başarısız: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("sending the code"));
     }
 }
 
@@ -212,6 +215,8 @@ QCoro::Task<> OTPVerificationScreenState::_verifyOTP()
         _isLoading = false;
         setErrorMessage(withoutExceptionPrefix(failureText(e)));
         _showSnackBar(*_errorMessage, true);
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("code verification"));
     }
 }
 
@@ -245,6 +250,8 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
             co_return;
         _isLoading = false;
         setErrorMessage(QStringLiteral("Giriş işlemi başarısız: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the sign-in after verification"));
     }
 }
 
@@ -272,6 +279,8 @@ QCoro::Task<> OTPVerificationScreenState::_resendOTP()
             co_return;
         setErrorMessage(withoutExceptionPrefix(failureText(e)));
         _showSnackBar(*_errorMessage, true);
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("resending the code"));
     }
     _isResending = false;
     emit stateChanged();

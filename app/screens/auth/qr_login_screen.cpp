@@ -7,6 +7,7 @@
 #include "log.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
+#include "unexpected_failure.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
         _isLoading = false;
         _statusMessage = QStringLiteral("QR kod oluşturulamadı: ") + failureText(e);
         emit changed();
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("making a QR code"));
     }
 }
 
@@ -248,6 +251,8 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
         _isApproving = false;
         _statusMessage = QStringLiteral("Giriş işlemi başarısız: ") + failureText(e);
         emit changed();
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the QR approval"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "unexpected_failure.h"
 
 namespace {
 const QString exceptionPrefix = QStringLiteral("Exception: ");
@@ -95,6 +96,8 @@ QCoro::Task<> QRScannerScreenState::_checkPermissionAndInitialize()
             co_return;
         _isInitializing = false;
         showErrorView(QStringLiteral("Kamera başlatılırken hata: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the camera start"));
     }
 }
 
@@ -162,6 +165,8 @@ QCoro::Task<> QRScannerScreenState::_toggleFlash()
     } catch (const std::exception &e) {
         if (self)
             _showErrorSnackBar(QStringLiteral("Flash açılamadı: ") + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the torch"));
     }
 }
 
@@ -212,6 +217,8 @@ QCoro::Task<> QRScannerScreenState::_onQRCodeDetected(platform::BarcodeCapture r
         const QString message = failureText(e).remove(exceptionPrefix);
         showErrorView(message);
         _showErrorSnackBar(message);
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the scanned code"));
     }
     clearProcessingLater();
 }

@@ -14,6 +14,7 @@
 #include "registry.h"
 #include "services/audio_preferences.h"
 #include "services/voice_channel_service.h"
+#include "unexpected_failure.h"
 
 namespace keys = audio_preferences;
 
@@ -472,6 +473,7 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_startVoiceMonitoring()
             try {
                 co_await std::move(enhanced);
             } catch (...) {
+                core::logUnexpected(QStringLiteral("the enhanced microphone monitoring"));
             }
         }(_startEnhancedMicrophoneMonitoring(run));
     } else {

@@ -15,6 +15,7 @@
 #include "services/firebase_firestore_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
+#include "unexpected_failure.h"
 
 namespace {
 
@@ -453,6 +454,8 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
                 message->failure = failureText(e);
                 _setStatus(message, statusFailed);
             }
+        } catch (...) {
+            core::logUnexpected(QStringLiteral("sending a message"));
         }
         if (!self)
             co_return;
@@ -656,6 +659,7 @@ void ChatScreenState::_showAttachmentOptions()
             if (self && isText(choice))
                 self->runAttachmentOption(choice.toString());
         } catch (...) {
+            core::logUnexpected(QStringLiteral("the attachment options"));
         }
     }(this);
 }
@@ -724,6 +728,7 @@ QCoro::Task<> ChatScreenState::_openCameraScreen(bool videoRoad)
         options.mediaPath = path.toString();
         _sendMessage(options);
     } catch (...) {
+        core::logUnexpected(QStringLiteral("the camera screen"));
     }
 }
 
@@ -753,6 +758,7 @@ QCoro::Task<> ChatScreenState::_openLocationPicker()
         options.longitude = *longitude;
         _sendMessage(options);
     } catch (...) {
+        core::logUnexpected(QStringLiteral("the location picker"));
     }
 }
 
@@ -803,6 +809,7 @@ QCoro::Task<> ChatScreenState::_startCall(CallType callType)
         if (self)
             _notice(QStringLiteral("Hata: ") + failureText(e), true);
     } catch (...) {
+        core::logUnexpected(QStringLiteral("starting a call"));
     }
 }
 
@@ -873,6 +880,7 @@ QCoro::Task<> ChatScreenState::_showContactInfo()
             core::Screen::file(QStringLiteral("screens/messages/ChatContactInfoDialog.qml"), properties));
         co_await showing;
     } catch (...) {
+        core::logUnexpected(QStringLiteral("the contact info"));
     }
 }
 
@@ -889,6 +897,7 @@ QCoro::Task<> ChatScreenState::_showSearchDialog()
             core::Screen::file(QStringLiteral("screens/messages/ChatSearchDialog.qml")));
         co_await showing;
     } catch (...) {
+        core::logUnexpected(QStringLiteral("the chat search"));
     }
 }
 
@@ -918,6 +927,7 @@ QCoro::Task<> ChatScreenState::_clearChat()
         _messages->reset({});
         _notice(QStringLiteral("Sohbet temizlendi"));
     } catch (...) {
+        core::logUnexpected(QStringLiteral("clearing the chat"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "log.h"
 #include "registry.h"
+#include "unexpected_failure.h"
 
 namespace {
 struct NearbyPlace
@@ -105,6 +106,7 @@ void LocationPickerScreenState::start()
         try {
             co_await self->_determinePosition();
         } catch (...) {
+            core::logUnexpected(QStringLiteral("finding the position"));
         }
     }(this);
 }
@@ -185,6 +187,7 @@ void LocationPickerScreenState::shareCurrentLocation()
         try {
             co_await self->_shareCurrentLocation();
         } catch (...) {
+            core::logUnexpected(QStringLiteral("sharing the location"));
         }
     }(this);
 }

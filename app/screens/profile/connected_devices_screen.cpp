@@ -286,6 +286,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
         });
     } catch (const std::exception &e) {
         failure = failureText(e);
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self || attempt != _loadAttempt)
         co_return;
@@ -347,6 +349,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
         co_await markSignedOut(device.value(QStringLiteral("path")).toString());
     } catch (const std::exception &e) {
         failure = failureText(e);
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (failure)
         core::log("❌ Device sign-out failed: " + *failure);
@@ -386,6 +390,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
             signedOut.append(device.value(QStringLiteral("id")).toString());
         } catch (const std::exception &e) {
             failure = failureText(e);
+        } catch (...) {
+            failure = failureText(std::current_exception());
         }
         if (!self)
             co_return;

@@ -22,6 +22,7 @@
 #include "services/admin_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "unexpected_failure.h"
 
 using json = nlohmann::ordered_json;
 
@@ -571,6 +572,8 @@ QCoro::Task<> ProfileScreenState::_showLogoutDialog()
         co_await SessionManager::instance().logout();
     } catch (const std::exception &e) {
         failure = failureText(e);
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!failure)
         core::log(QStringLiteral("✅ Logout successful"));
@@ -658,6 +661,8 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
             throw Failure(QStringLiteral("Profil bilgileri kaydedilemedi"));
     } catch (const std::exception &e) {
         failure = failureText(e);
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -729,6 +734,8 @@ QCoro::Task<> ProfileScreenState::_showImagePickerDialog(QPointer<EditProfileFor
     } catch (const std::exception &e) {
         // The photo stays as it was; no message.
         core::log("Error picking profile photo: " + failureText(e));
+    } catch (...) {
+        core::logUnexpected(QStringLiteral("the profile photo"));
     }
 }
 
@@ -801,6 +808,8 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
         co_await _submitPaymentRequest(form->amount, form->description);
     } catch (const std::exception &e) {
         failure = failureText(e);
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;

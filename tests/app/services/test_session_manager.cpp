@@ -310,6 +310,19 @@ private slots:
         QVERIFY(!sessions().currentSession());
         QVERIFY(!m_backend->auth().currentUser());
     }
+
+    // A session watch that fails ends, and says so once, instead of leaving the installation deaf
+    // to a sign-out from another device without a word.
+    void aFailingSessionWatchIsLogged()
+    {
+        start();
+        const QString uid = signIn();
+        QVERIFY(m_backend->storeRawDocument("user_sessions", uid + "_" + expectedDeviceId, "{\"isActive\":"));
+        QTRY_COMPARE(m_log->startingWith("❌ Session watch failed: ").size(), 1);
+        QCOMPARE(m_log->startingWith("❌ Session watch failed: ").first(),
+                 QStringLiteral("❌ Session watch failed: [cloud_firestore/data-loss] A stored document could not be read."));
+        QVERIFY(sessions().isLoggedIn());
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionManagerTest)

@@ -1,9 +1,6 @@
 // Documents the store holds but no write could have made (nested too deep, too large, not JSON),
 // and names no store can keep: written straight into the SQLite file of a real store in a
 // temporary folder, as a damaged file or another program would leave them.
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include "await_task.h"
@@ -32,28 +29,9 @@ private:
     std::unique_ptr<BackendTestFixture> f;
     Firestore &db() { return f->backend->firestore(); }
 
-    // Replaces a stored document's text through a connection of its own, as another process's
-    // commit: the write sequence moves on, so listeners look again.
     void storeRaw(const QString &parent, const QString &id, const QByteArray &text)
     {
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
-            raw.setDatabaseName(f->backend->databaseFile());
-            raw.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-            QVERIFY(raw.open());
-            QSqlQuery query(raw);
-            QVERIFY(query.exec("BEGIN IMMEDIATE"));
-            QVERIFY(query.exec("UPDATE meta SET value = value + 1 WHERE name = 'write_seq'"));
-            QVERIFY(query.prepare("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE name = 'write_seq')"
-                                  " WHERE parent = ? AND id = ?"));
-            query.addBindValue(QString::fromUtf8(text));
-            query.addBindValue(parent);
-            query.addBindValue(id);
-            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-            QCOMPARE(query.numRowsAffected(), 1);
-            QVERIFY(query.exec("COMMIT"));
-        }
-        QSqlDatabase::removeDatabase("raw");
+        QVERIFY(f->backend->storeRawDocument(parent, id, text));
     }
 
 private slots:

@@ -305,6 +305,29 @@ private slots:
         QVERIFY(view.waitForText(QStringLiteral("Kodu yeniden gönder")));
         QVERIFY(view.find(QStringLiteral("resendButton"))->isEnabled());
     }
+
+    // Neither the SMS code nor the verification id reaches the log on the screen's verify road,
+    // whether the code is right or wrong.
+    void verifyingLogsNeitherTheCodeNorTheVerificationId()
+    {
+        auto state = openScreen();
+        const QString code = waitForCode();
+        const QString verificationId = *PhoneAuthService::instance().verificationId();
+        // Every digit one up: wrong in each box, so typing the right code afterwards changes all six.
+        QString wrong;
+        for (QChar digit : code)
+            wrong += QChar('0' + (digit.digitValue() + 1) % 10);
+        type(*state, wrong);
+        QTRY_VERIFY(state->hasError());
+        QVERIFY(!state->isLoading());
+        type(*state, code);
+        QTRY_VERIFY(core::Navigator::instance().top()->screen.typeName == QLatin1String("MandatoryProfileScreen"));
+
+        QVERIFY(!m_log->startingWith("✅ OTP verification result: ").isEmpty());
+        for (const QString &secret : {code, wrong, verificationId})
+            for (const QString &line : m_log->lines())
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
 };
 
 QTEST_MAIN(OTPVerificationScreenTest)

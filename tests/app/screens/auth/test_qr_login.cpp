@@ -296,6 +296,34 @@ private slots:
         app->clock.advance(1000);
         QCOMPARE(state->timeRemaining(), QStringLiteral("4:59"));
     }
+
+    // An approval that reaches the screen after its countdown ended signs nobody in. Another
+    // login screen's newer request is current, so this one's expiry cancels nothing and the
+    // listener stays to hear the late approval.
+    void approvalAfterTheCountdownEndedIsIgnored()
+    {
+        QVERIFY(openScreen());
+        const QString sessionId = state->sessionId();
+        QRAuthService::instance().generateQRAuthData();
+        app->clock.advance(QRLoginScreenState::codeLifetimeSeconds * 1000);
+        QVERIFY(state->isExpired());
+        const QString expired = QStringLiteral("QR kodu süresi doldu. Yeni kod oluşturun.");
+        QCOMPARE(statusLine(), expired);
+        QCOMPARE(status(sessionId), QStringLiteral("pending"));
+
+        backend::Firestore &console = app->backend->console();
+        awaitTask(console.doc("qr_sessions/" + sessionId)
+                      .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "late"}, {"firstName", "Geç"}}}}));
+        // A listener made now hears of the approval after the screen would have.
+        int probed = 0;
+        backend::ListenerRegistration probe = console.doc("qr_sessions/" + sessionId)
+                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
+        QVERIFY(app->pumpUntil([&] { return probed == 1; }));
+        app->ui().settle();
+        QVERIFY(!UserService::instance().userData());
+        QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
+        QCOMPARE(statusLine(), expired);
+    }
 };
 
 QTEST_MAIN(TestQrLogin)

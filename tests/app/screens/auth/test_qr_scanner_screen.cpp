@@ -550,6 +550,26 @@ private slots:
         QCOMPARE(image.pixel(76, 190), qRgb(255, 255, 255));
         QCOMPARE(image.pixel(323, 420), qRgb(255, 255, 255));
     }
+
+    // "İzin Ver" whose request fails: the prompt stays as it was and the failure is logged.
+    void aFailedPermissionRequestIsLoggedAndChangesNothing()
+    {
+        LogCapture log;
+        m_permission->statusAnswer = PermissionStatus::denied;
+        m_permission->requestAnswer = PermissionStatus::denied;
+        QRScannerScreenState state;
+        awaitTask(state._checkPermissionAndInitialize());
+        QCOMPARE(state.body(), QStringLiteral("permission"));
+
+        m_permission->failure = QStringLiteral("izin servisi yanıt vermedi");
+        awaitTask(state._requestPermission());
+        QCOMPARE(m_permission->requests, 2);
+        QCOMPARE(state.body(), QStringLiteral("permission"));
+        QVERIFY(!state.hasErrorMessage());
+        QVERIFY(m_scanner->made.isEmpty());
+        QCOMPARE(log.startingWith("❌ Camera permission request failed: "),
+                 QStringList{"❌ Camera permission request failed: Exception: izin servisi yanıt vermedi"});
+    }
 };
 
 QTEST_MAIN(QRScannerScreenTest)

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tolvix
 
 // The crop of a picture (the platform's image cropper shows it over the whole window): the person
 // moves the frame and drags its corners; with a locked ratio the frame keeps it. The answer, by
 // the signal done, is the frame in the picture's own pixels ({x, y, width, height}), or null when
 // cancelled; the cropper cuts and writes the picture.
+// Plain Qt Quick Controls: it belongs to no application module, and its toolbar colours come from
+// the caller's crop settings.
 Popup {
     id: root
     objectName: "imageCropDialog"
@@ -17,7 +18,7 @@ Popup {
     property int imageWidth: 1
     property int imageHeight: 1
     property string title
-    property color toolbarColor: Theme.primary
+    property color toolbarColor: Material.primary
     property color toolbarWidgetColor: "white"
     property real aspectRatio: 0 // width / height of the frame; 0: free
     property bool lockAspectRatio: false
