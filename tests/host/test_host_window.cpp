@@ -3,6 +3,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "ink_share.h"
+
+using test_support::inkShare;
+
 namespace {
 struct ShownText
 {
@@ -34,19 +38,6 @@ int distinctColours(const QImage &image)
         for (int x = 0; x < image.width(); x += 4)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-double inkShare(const QImage &image, const QRect &rect)
-{
-    const QRect r = rect.intersected(image.rect());
-    if (r.isEmpty())
-        return 0;
-    const QRgb background = image.pixel(r.topLeft());
-    int ink = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ink += image.pixel(x, y) != background;
-    return double(ink) / (r.width() * r.height());
 }
 
 bool hasTurkishLetter(const QString &text)

@@ -15,6 +15,9 @@
 //   void init() { f = std::make_unique<BackendTestFixture>(); }
 //   void cleanup() { f.reset(); }
 //   ... f->clock.advance(1000); f->backend->firestore() ...; f->log.contains("...")
+//
+// A suite may keep plain pointers to the parts (m_clock = &f->clock, m_backend = f->backend.get())
+// set in init(); they are valid until cleanup().
 struct BackendTestFixture
 {
     explicit BackendTestFixture(QDateTime start = QDateTime(QDate(2025, 1, 15), QTime(12, 0))) : clock(std::move(start))

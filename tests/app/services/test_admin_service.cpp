@@ -9,7 +9,7 @@
 #include "log_capture.h"
 #include "scheduler.h"
 #include "services/admin_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using nlohmann::ordered_json;
@@ -38,8 +38,9 @@ class TestAdminService : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     std::unique_ptr<HttpFixtureServer> m_server;
     AdminService::ApiSettings m_savedSettings;
 
@@ -78,8 +79,9 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_server = std::make_unique<HttpFixtureServer>();
         m_savedSettings = AdminService::apiSettings();
         AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/suspend/api", token};
@@ -89,8 +91,7 @@ private slots:
         core::resetSingletons();
         AdminService::apiSettings() = m_savedSettings;
         m_server.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     // ---- the administrator check ----

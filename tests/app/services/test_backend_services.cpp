@@ -12,7 +12,7 @@
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/sound_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -23,8 +23,9 @@ class TestBackendServices : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     std::shared_ptr<FakeAudioPlayback> m_playback;
 
     FirebaseFirestoreService &firestore() { return FirebaseFirestoreService::instance(); }
@@ -32,16 +33,15 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_playback = std::make_shared<FakeAudioPlayback>();
         platform::provideInstance<platform::AudioPlayback>(m_playback);
     }
     void cleanup()
     {
-        core::resetSingletons();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
         platform::resetRegistry();
     }
 
@@ -116,10 +116,11 @@ private slots:
     void servicesNeedTheBackendApp()
     {
         core::resetSingletons();
-        m_backend.reset();
+        m_fixture->backend.reset();
         QVERIFY_THROWS_EXCEPTION(BackendFailure, FirebaseFirestoreService::instance());
         QVERIFY_THROWS_EXCEPTION(BackendFailure, FirebaseAuthService::instance());
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture->backend = std::make_unique<TempBackend>();
+        m_backend = m_fixture->backend.get();
         QCOMPARE(awaitTask(FirebaseFirestoreService::instance().getUserData("u")), std::nullopt); // made on the next try
     }
 

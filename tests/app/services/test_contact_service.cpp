@@ -11,7 +11,7 @@
 #include "scheduler.h"
 #include "services/contact_service.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using test_support::awaitTask;
 using test_support::failureOf;
@@ -62,8 +62,9 @@ class TestContactService : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<core::ScopedManualScheduler> clock;
-    std::unique_ptr<TempBackend> backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *clock = nullptr;
+    TempBackend *backend = nullptr;
     std::shared_ptr<FakeDeviceContacts> device;
 
     void signIn(UserProfileRecord record) { awaitTask(UserService::instance().saveUserData(std::move(record))); }
@@ -75,15 +76,14 @@ class TestContactService : public QObject
 private slots:
     void init()
     {
-        clock = std::make_unique<core::ScopedManualScheduler>();
-        backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        clock = &m_fixture->clock;
+        backend = m_fixture->backend.get();
         device = std::make_shared<FakeDeviceContacts>();
     }
     void cleanup()
     {
-        core::resetSingletons();
-        backend.reset();
-        clock.reset();
+        m_fixture.reset();
         platform::resetRegistry();
     }
 

@@ -6,9 +6,8 @@
 #include "registry.h"
 #include "scheduler.h"
 #include "services/phone_auth_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 using test_support::failureOf;
 
@@ -41,9 +40,10 @@ class PhoneAuthServiceTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
+    LogCapture *m_log = nullptr;
 
     int count(const QString &line) const { return int(m_log->lines().count(line)); }
     bool logMentions(const QString &secret) const
@@ -57,19 +57,17 @@ class PhoneAuthServiceTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         platform::provide<platform::PhoneVerificationSupport>(
             [] { return std::make_unique<platform::PhoneVerificationOffered>(); });
-        m_log = std::make_unique<LogCapture>();
+        m_log = &m_fixture->log;
     }
 
     void cleanup()
     {
-        core::resetSingletons();
-        m_log.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void formatsPhoneNumbers_data()

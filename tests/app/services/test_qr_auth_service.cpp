@@ -7,9 +7,8 @@
 #include "log_capture.h"
 #include "scheduler.h"
 #include "services/qr_auth_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 using test_support::failureOf;
 
@@ -47,8 +46,9 @@ class QRAuthServiceTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
 
     backend::DocumentSnapshot stored(const QString &sessionId)
     {
@@ -68,15 +68,14 @@ class QRAuthServiceTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>(QDateTime::fromMSecsSinceEpoch(startMs));
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>(QDateTime::fromMSecsSinceEpoch(startMs));
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
     }
 
     void cleanup()
     {
-        core::resetSingletons();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void payloadTextAndSessionIdRecipe()

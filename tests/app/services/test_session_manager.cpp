@@ -5,9 +5,8 @@
 #include "scheduler.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 
 namespace {
@@ -28,9 +27,10 @@ class SessionManagerTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
+    LogCapture *m_log = nullptr;
 
     platform::IniPreferences &prefs() { return m_backend->preferences(); }
 
@@ -61,17 +61,15 @@ class SessionManagerTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>(QDateTime::fromMSecsSinceEpoch(startMs));
-        m_backend = std::make_unique<TempBackend>();
-        m_log = std::make_unique<LogCapture>();
+        m_fixture = std::make_unique<BackendTestFixture>(QDateTime::fromMSecsSinceEpoch(startMs));
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
+        m_log = &m_fixture->log;
     }
 
     void cleanup()
     {
-        core::resetSingletons();
-        m_log.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void firstStartWithoutData()

@@ -6,7 +6,7 @@
 
 #include "await_task.h"
 #include "scheduler.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -24,8 +24,9 @@ class TestAccessRules : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     DocumentReference session() { return m_backend->firestore().collection("qr_sessions").doc(sessionId); }
 
     QVariantMap pendingSession(const QString &id = sessionId)
@@ -61,13 +62,13 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
     }
     void cleanup()
     {
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void creationNeedsPendingStatusAndHexId_data()

@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 #include "scheduler.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -37,8 +37,9 @@ class TestDocumentStore : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     Firestore &db() { return m_backend->firestore(); }
 
     void seed(const QString &collection, const QMap<QString, QVariantMap> &documents)
@@ -50,13 +51,13 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
     }
     void cleanup()
     {
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void valuesComeBackAsWhatTheyWere()
@@ -462,7 +463,8 @@ private slots:
 
     void operationsBeforeInitialisationFail()
     {
-        m_backend.reset();
+        m_fixture->backend.reset();
+        m_backend = nullptr;
         QVERIFY(!BackendApp::isInitialized());
         try {
             Firestore::instance();

@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 #include "scheduler.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -23,8 +23,9 @@ class TestSessionRules : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     QString m_owner;
 
     DocumentReference doc(const QString &path) { return m_backend->firestore().doc(path); }
@@ -32,8 +33,9 @@ class TestSessionRules : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_owner = m_backend->signInWithPhone("+905551112233").uid;
         awaitTask(doc("user_sessions/" + m_owner + "_d1").set({{"uid", m_owner}, {"deviceId", "d1"}, {"isActive", true}}));
         awaitTask(m_backend->console().doc("qr_sessions/" + qrId).set({
@@ -41,8 +43,7 @@ private slots:
     }
     void cleanup()
     {
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void userSessionSignOut_data()

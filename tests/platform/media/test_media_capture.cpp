@@ -112,7 +112,11 @@ private slots:
         awaitTask(renderer.dispose());
         QVERIFY(!renderer.hasSource() && !renderer.isInitialized());
         const quint64 frozen = renderer.renderedFrames();
-        QTest::qWait(200);
+        // The camera goes on: a second renderer of the stream shows new frames, the disposed one none.
+        VideoRenderer witness;
+        awaitTask(witness.initialize());
+        witness.setSrcObject(stream);
+        QTRY_VERIFY_WITH_TIMEOUT(witness.renderedFrames() >= 3, 5000);
         QCOMPARE(renderer.renderedFrames(), frozen);
         camera->stop();
     }

@@ -3,6 +3,7 @@
 #include <QMediaDevices>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <qcoro/qcorotask.h>
 
 #include "barcode_scanner.h"
@@ -36,6 +37,19 @@ QString failureOf(QCoro::Task<> task)
     if (!QTest::qWaitFor([&] { return done; }, 5000))
         return QStringLiteral("<still running>");
     return failure;
+}
+
+// Waits until every frame handed to a controller has been decoded and its result handled: the
+// decoding runs on the global thread pool and its result comes back as a posted event.
+bool finishDecoding()
+{
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    do {
+        if (!pool.waitForDone(5000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+    } while (pool.activeThreadCount() > 0);
+    return true;
 }
 
 struct Reports
@@ -96,10 +110,10 @@ private slots:
         clock.advance(200);
         QTRY_COMPARE(reports.texts, (QList<QStringList>{{QStringLiteral("birinci")}}));
         QVERIFY(!controller.lastFrame().isNull());
-        // The same code, still in view, is not reported again.
+        // The same code, still in view, is decoded again but not reported again.
         for (int i = 0; i < 3; ++i) {
             clock.advance(200);
-            QTest::qWait(50);
+            QVERIFY(finishDecoding());
         }
         QCOMPARE(reports.texts.size(), 1);
 
@@ -113,9 +127,9 @@ private slots:
         controller.stop();
         QVERIFY(qrImage(QStringLiteral("üçüncü"), 300).save(path));
         clock.advance(1000);
-        QTest::qWait(100);
+        QCOMPARE(clock.pendingCount(), 0); // no frame is coming
+        QVERIFY(finishDecoding());
         QCOMPARE(reports.texts.size(), 2);
-        QCOMPARE(clock.pendingCount(), 0);
     }
 
     void withoutSuppressionEveryFrameIsReported()

@@ -8,7 +8,7 @@
 #include "core/singleton.h"
 #include "scheduler.h"
 #include "services/admin_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using nlohmann::ordered_json;
@@ -23,8 +23,9 @@ class TestAdminServer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<AdminServer> m_server;
     AdminService::ApiSettings m_saved;
@@ -59,8 +60,9 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_data = std::make_unique<QTemporaryDir>();
         m_saved = AdminService::apiSettings();
         startServer(token);
@@ -70,9 +72,8 @@ private slots:
         core::resetSingletons();
         AdminService::apiSettings() = m_saved;
         m_server.reset();
-        m_backend.reset();
+        m_fixture.reset();
         m_data.reset();
-        m_clock.reset();
     }
 
     void onlyLoopbackIsServed()

@@ -67,9 +67,14 @@ private slots:
         HttpFixtureServer server;
         QNetworkAccessManager network;
         server.respond(QStringLiteral("/slow"), 503, R"({"success":false,"error":"busy"})", 30000);
+        server.respond(QStringLiteral("/fast"), 200, "{}");
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url(QStringLiteral("/slow")))));
         QVERIFY(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
-        QTest::qWait(50);
+        QCOMPARE(clock.pendingCount(), 1); // the answer waits on the clock
+        // A request made later is answered while the slow one still waits.
+        std::unique_ptr<QNetworkReply> later(network.get(QNetworkRequest(server.url(QStringLiteral("/fast")))));
+        QVERIFY(finished(later.get()));
+        QCOMPARE(status(later.get()), 200);
         QVERIFY(!reply->isFinished());
         clock.advance(30000);
         QVERIFY(finished(reply.get()));

@@ -11,7 +11,7 @@
 #include "scheduler.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "services/admin_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -21,8 +21,9 @@ class TestAdminDashboardScreen : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     std::unique_ptr<HttpFixtureServer> m_server;
     AdminService::ApiSettings m_saved;
 
@@ -35,8 +36,9 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_server = std::make_unique<HttpFixtureServer>();
         m_saved = AdminService::apiSettings();
         AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/api", "t"};
@@ -46,8 +48,7 @@ private slots:
         core::resetSingletons();
         AdminService::apiSettings() = m_saved;
         m_server.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void serverDownShowsFallbackCountersAndOneServiceError()

@@ -13,9 +13,8 @@
 #include "scheduler.h"
 #include "screens/auth/mandatory_profile_screen.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 
 namespace {
@@ -75,9 +74,10 @@ class MandatoryProfileScreenTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
+    LogCapture *m_log = nullptr;
     std::shared_ptr<FakePicker> m_picker;
     std::shared_ptr<FakeCropper> m_cropper;
 
@@ -109,24 +109,23 @@ class MandatoryProfileScreenTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_picker = std::make_shared<FakePicker>();
         m_cropper = std::make_shared<FakeCropper>();
         platform::provideInstance<platform::ImagePicker>(m_picker);
         platform::provideInstance<platform::ImageCropper>(m_cropper);
         core::Navigator::instance().push(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}}));
-        m_log = std::make_unique<LogCapture>();
+        m_log = &m_fixture->log;
+        m_log->clear(); // only what the case itself writes
     }
 
     void cleanup()
     {
         core::Navigator::instance().reset();
         core::OverlayHost::instance().reset();
-        core::resetSingletons();
-        m_log.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void formatsUserNames_data()

@@ -12,9 +12,8 @@
 #include "screens/auth/otp_verification_screen.h"
 #include "services/phone_auth_service.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 
 namespace {
@@ -47,9 +46,10 @@ class OTPVerificationScreenTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
+    LogCapture *m_log = nullptr;
 
     void offerPhoneVerification(bool offered)
     {
@@ -95,21 +95,20 @@ class OTPVerificationScreenTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         offerPhoneVerification(true);
         core::Navigator::instance().addRoute(core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
-        m_log = std::make_unique<LogCapture>();
+        m_log = &m_fixture->log;
+        m_log->clear(); // only what the case itself writes
     }
 
     void cleanup()
     {
         core::Navigator::instance().reset();
         core::OverlayHost::instance().reset();
-        core::resetSingletons();
-        m_log.reset();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void sixBoxInput()

@@ -11,6 +11,7 @@
 #include "services/qr_auth_service.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
+#include "store_write_lock.h"
 
 using test_support::awaitTask;
 
@@ -227,10 +228,13 @@ private slots:
     // A screen closed while its request is being stored starts nothing and cancels the request.
     void closedDuringGenerationCancelsItsRequest()
     {
+        StoreWriteLock lock(app->backend->databaseFile()); // the request is stored only once it is closed
+        QVERIFY(lock.isHeld());
         auto *closing = new QRLoginScreenState;
         closing->checkPlatform();
         QVERIFY(closing->isLoading());
         delete closing;
+        lock.release();
         QVERIFY(app->pumpUntil([] { return !QRAuthService::instance().currentSessionId().has_value(); }));
         const QList<backend::DocumentSnapshot> stored =
             awaitTask(backend::Firestore::instance().collection("qr_sessions").get()).docs();

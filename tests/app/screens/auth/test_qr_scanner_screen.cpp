@@ -17,7 +17,7 @@
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
 using platform::PermissionStatus;
 using test_support::awaitTask;
@@ -41,8 +41,9 @@ class QRScannerScreenTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<core::ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
     std::shared_ptr<FakeCameraPermission> m_permission;
     std::shared_ptr<FakeBarcodeScanner> m_scanner;
     QString m_uid;
@@ -96,8 +97,9 @@ class QRScannerScreenTest : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<core::ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         m_permission = std::make_shared<FakeCameraPermission>();
         m_scanner = std::make_shared<FakeBarcodeScanner>();
         platform::provideInstance<platform::CameraPermission>(m_permission);
@@ -106,9 +108,7 @@ private slots:
 
     void cleanup()
     {
-        core::resetSingletons();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     // ---- permission and start
@@ -414,12 +414,15 @@ private slots:
     void aScreenClosedMidwayTouchesNothing()
     {
         signIn();
+        QString sessionId;
+        const QString code = desktopCode(&sessionId);
         auto state = startedScanner();
-        scan(*state, desktopCode());
+        scan(*state, code);
         QTRY_VERIFY(overlays().topOverlay());
         state.reset();
         overlays().close(true);
-        QTest::qWait(100);
+        // The store answers in order: this read comes back after any write the closing sent.
+        QCOMPARE(document(sessionId).value("status").toString(), QStringLiteral("pending"));
         m_clock->advance(3000);
         // Nothing reaches a screen that is gone, not even its snack bar.
         QVERIFY(snackTexts().isEmpty());

@@ -8,9 +8,8 @@
 #include "scheduler.h"
 #include "screens/auth/user_registration_screen.h"
 #include "services/user_service.h"
-#include "temp_backend.h"
+#include "backend_test_fixture.h"
 
-using core::ScopedManualScheduler;
 using test_support::awaitTask;
 
 namespace {
@@ -32,16 +31,18 @@ class UserRegistrationScreenTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<TempBackend> m_backend;
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
 
     core::Navigator &navigator() { return core::Navigator::instance(); }
 
 private slots:
     void init()
     {
-        m_clock = std::make_unique<ScopedManualScheduler>();
-        m_backend = std::make_unique<TempBackend>();
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
         navigator().addRoute(core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
         navigator().addRoute(core::Route::fixed(QStringLiteral("/register"), core::Screen::type(QStringLiteral("UserRegistrationScreen"))));
     }
@@ -50,9 +51,7 @@ private slots:
     {
         navigator().reset();
         core::OverlayHost::instance().reset();
-        core::resetSingletons();
-        m_backend.reset();
-        m_clock.reset();
+        m_fixture.reset();
     }
 
     void completionStoresTheNineteenKeyRecord()

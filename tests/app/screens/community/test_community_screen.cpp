@@ -604,7 +604,7 @@ private slots:
         QVERIFY(!s->isPushToTalkKeyDown());
         page->forceActiveFocus();
         view.pressKey(Qt::Key_Space);
-        QTRY_VERIFY(!s->isPushToTalkKeyDown()); // pressed and released
+        QVERIFY(!s->isPushToTalkKeyDown()); // pressed and released within the click
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &down);
         QVERIFY(s->isPushToTalkKeyDown());

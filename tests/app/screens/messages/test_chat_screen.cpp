@@ -6,6 +6,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "services/webrtc_service.h"
+#include "store_write_lock.h"
 
 using test_support::awaitTask;
 
@@ -99,6 +100,8 @@ private slots:
         QVERIFY(pump([&] { return f->log.contains("✅ Loaded 0 messages from Firebase"); }));
         chat->setInputText("  Merhaba  ");
         QVERIFY(chat->hasText());
+        StoreWriteLock lock(f->app->backend->databaseFile()); // the message is stored only once looked at
+        QVERIFY(lock.isHeld());
         chat->submit("  Merhaba  ");
 
         QCOMPARE(chat->messageRecords().size(), 1);
@@ -115,6 +118,7 @@ private slots:
         QCOMPARE(chat->messageText(), QString()); // the input is cleared
         QVERIFY(!chat->hasText());
 
+        lock.release();
         QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("sent"); }));
         QVERIFY(f->log.contains("✅ Message saved to Firebase: " + chatOfUid9));
         QVERIFY(chat->isTyping());
@@ -234,9 +238,12 @@ private slots:
     {
         f->signIn();
         auto chat = makeChat();
+        StoreWriteLock lock(f->app->backend->databaseFile());
+        QVERIFY(lock.isHeld());
         chat->sendQuickReply("Görüşürüz");
         const ChatMessagePtr sent = chat->messageRecords().first();
         chat.reset(); // the screen is closed while the document is being added
+        lock.release();
         QVERIFY(pump([&] { return f->log.contains("✅ Message saved to Firebase: " + chatOfUid9); }));
         QCOMPARE(statusOf(sent), QStringLiteral("sending"));
         QVERIFY(!sent->documentId.isEmpty());

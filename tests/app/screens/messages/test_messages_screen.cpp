@@ -14,7 +14,9 @@
 #include "screens/messages/messages_screen.h"
 #include "screens/messages/new_chat_sheet.h"
 #include "services/user_service.h"
+#include "scheduler.h"
 #include "startup_fixture.h"
+#include "store_write_lock.h"
 
 using test_support::awaitTask;
 
@@ -64,6 +66,18 @@ QVariantMap storedStory()
     const backend::QuerySnapshot stories = awaitTask(backend::Firestore::instance().operatorConsole().collection("stories").get());
     return stories.size() == 1 ? stories.docs()[0].data() : QVariantMap();
 }
+
+// No address book, as on this platform, but the answer comes a turn of the clock later: a load
+// started now is still running when the test looks (a store read alone may be answered first).
+class LateUnavailableContacts : public platform::UnavailableDeviceContacts
+{
+public:
+    QCoro::Task<bool> requestPermission() override
+    {
+        co_await core::sleep(0);
+        co_return false;
+    }
+};
 
 } // namespace
 
@@ -305,6 +319,7 @@ private slots:
     {
         signIn({{"uid", "me"}});
         awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        platform::provide<platform::DeviceContacts>([] { return std::make_unique<LateUnavailableContacts>(); });
         NewChatSheetState sheet;
         sheet.load();
         QVERIFY(sheet.loading());
@@ -481,8 +496,11 @@ private slots:
     {
         LogCapture log;
         state = std::make_unique<MessagesScreenState>();
+        StoreWriteLock lock(app->backend->databaseFile()); // the write waits until the area is left
+        QVERIFY(lock.isHeld());
         QCoro::Task<> creating = state->_createTextStatus("Geç kalan", QColor(0xFF2196F3u));
         state.reset();
+        lock.release();
         awaitTask(std::move(creating));
         QCOMPARE(storedStory().value("content").toString(), QStringLiteral("Geç kalan"));
         QVERIFY(log.contains("✅ Text status saved to Firebase"));
