@@ -271,6 +271,9 @@ Item {
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
         interactive: !shellState.isDesktop
+        // The theme's own surface: Material's drawer colour stays light in the dark theme, under
+        // the theme's light texts.
+        background: Rectangle { color: Theme.surface }
 
         ColumnLayout {
             anchors.fill: parent

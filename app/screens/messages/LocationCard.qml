@@ -147,26 +147,23 @@ Item {
         anchors.fill: parent
         visible: card.cornerColor.a > 0
         ShapePath {
-            readonly property real w: card.width
-            readonly property real h: card.height
-            readonly property real r: card.cornerRadius
             fillColor: card.cornerColor
             strokeColor: "transparent"
             fillRule: ShapePath.OddEvenFill
             startX: 0; startY: 0
-            PathLine { x: w; y: 0 }
-            PathLine { x: w; y: h }
-            PathLine { x: 0; y: h }
+            PathLine { x: card.width; y: 0 }
+            PathLine { x: card.width; y: card.height }
+            PathLine { x: 0; y: card.height }
             PathLine { x: 0; y: 0 }
-            PathMove { x: r; y: 0 }
-            PathLine { x: w - r; y: 0 }
-            PathArc { x: w; y: r; radiusX: r; radiusY: r }
-            PathLine { x: w; y: h - r }
-            PathArc { x: w - r; y: h; radiusX: r; radiusY: r }
-            PathLine { x: r; y: h }
-            PathArc { x: 0; y: h - r; radiusX: r; radiusY: r }
-            PathLine { x: 0; y: r }
-            PathArc { x: r; y: 0; radiusX: r; radiusY: r }
+            PathMove { x: card.cornerRadius; y: 0 }
+            PathLine { x: card.width - card.cornerRadius; y: 0 }
+            PathArc { x: card.width; y: card.cornerRadius; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: card.width; y: card.height - card.cornerRadius }
+            PathArc { x: card.width - card.cornerRadius; y: card.height; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: card.cornerRadius; y: card.height }
+            PathArc { x: 0; y: card.height - card.cornerRadius; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: 0; y: card.cornerRadius }
+            PathArc { x: card.cornerRadius; y: 0; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
         }
     }
 
