@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/navigator.h"
+#include "core/shaderless_layers.h"
 
 namespace core {
 namespace {
@@ -59,6 +60,7 @@ QQuickWindow *showRootWindow(const QString &initialRoute)
         return nullptr;
     }
     engineSlot() = engine;
+    drawControlBackgroundsWithoutShaders(window);
     // The views go before the services they bind to (those are destroyed with the application),
     // and the window's items before the engine: items outliving their QML contexts re-evaluate
     // bindings against ids that are already gone.

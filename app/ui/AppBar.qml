@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Tolvix
 
 // A page's top bar: in the light theme flat with a centred title, in the dark theme the default
@@ -26,13 +25,26 @@ ToolBar {
     Material.background: backgroundColor
     // The bar's own colour in both themes (Material's dark tool bar colour ignores it), with the
     // shadow only where the bar is raised.
-    background: Rectangle {
+    background: Item {
         implicitHeight: 48
-        color: bar.backgroundColor
-        layer.enabled: bar.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: bar.elevation
-            fullWidth: true
+        Rectangle {
+            id: barFill
+            anchors.fill: parent
+            color: bar.backgroundColor
+        }
+        // A fading strip under the bar: every renderer draws it, where Material's elevation
+        // shadow needs shaders.
+        Rectangle {
+            objectName: "appBarShadow"
+            visible: bar.elevation > 0
+            anchors.top: barFill.bottom
+            anchors.left: barFill.left
+            anchors.right: barFill.right
+            height: 2 + 2 * bar.elevation
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.22) }
+                GradientStop { position: 1; color: "transparent" }
+            }
         }
     }
     Material.foreground: foregroundColor
@@ -52,8 +64,11 @@ ToolBar {
         objectName: "appBarTitle"
         text: bar.title
         textFormat: Text.PlainText
+        // One line: a long title in a narrow window shrinks before it is cut.
         elide: Text.ElideRight
         font.pixelSize: bar.titleSize
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.min(16, bar.titleSize)
         color: bar.foregroundColor
         anchors.verticalCenter: parent.verticalCenter
         x: bar.centerTitle ? (bar.width - width) / 2

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/navigator.h"
+#include "core/shaderless_layers.h"
 #include "core/overlay_host.h"
 #include "core/root_window.h"
 
@@ -77,6 +78,7 @@ void QmlViewFixture::createHarness()
         return;
     }
     m_window->resize(m_size);
+    core::drawControlBackgroundsWithoutShaders(m_window);
     if (!QTest::qWaitForWindowExposed(m_window))
         qWarning("The test window was not exposed");
     settle();
@@ -141,6 +143,7 @@ QQuickWindow *QmlViewFixture::loadRootWindow()
         delete object;
         return nullptr;
     }
+    core::drawControlBackgroundsWithoutShaders(m_window);
     if (!QTest::qWaitForWindowExposed(m_window))
         qWarning("The test window was not exposed");
     settle();

@@ -84,136 +84,149 @@ Rectangle {
         }
     }
 
-    // Main content
-    ColumnLayout {
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: -40
-        spacing: 0
+    // The contact between the top bar and the controls; in a short window the avatar shrinks so
+    // that nothing runs under the controls.
+    Item {
+        id: middle
+        anchors.top: topBar.bottom
+        anchors.bottom: controls.top
+        anchors.left: parent.left
+        anchors.right: parent.right
 
-        Item {
-            objectName: "avatarArea"
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 300
-            implicitHeight: 300
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 0
 
-            Rectangle {
-                objectName: "outerRing"
-                visible: callScreen.isConnecting
-                anchors.centerIn: parent
-                width: 300 * screen.wave
-                height: width
-                radius: width / 2
-                color: "transparent"
-                border.width: 2
-                border.color: Qt.rgba(1, 1, 1, 0.3 * (1 - screen.wave))
-            }
-            Rectangle {
-                readonly property real v: Math.max(0, Math.min(1, screen.wave - 0.3))
-                objectName: "innerRing"
-                visible: callScreen.isConnecting
-                anchors.centerIn: parent
-                width: 250 * v
-                height: width
-                radius: width / 2
-                color: "transparent"
-                border.width: 2
-                border.color: Qt.rgba(1, 1, 1, 0.2 * (1 - v))
-            }
-            Rectangle {
-                objectName: "avatar"
-                anchors.centerIn: parent
-                width: 200
-                height: 200
-                radius: 100
-                scale: callScreen.isConnecting ? screen.pulse : 1
-                color: Qt.rgba(1, 1, 1, 0.1)
-                border.width: 4
-                border.color: "white"
-                Label {
+            Item {
+                id: avatarArea
+                objectName: "avatarArea"
+                readonly property real side: Math.max(120, Math.min(300, middle.height - 150))
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: side
+                implicitHeight: side
+
+                Rectangle {
+                    objectName: "outerRing"
+                    visible: callScreen.isConnecting
                     anchors.centerIn: parent
-                    text: callScreen.contactAvatar
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 80
-                    font.bold: true
+                    width: avatarArea.side * screen.wave
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Qt.rgba(1, 1, 1, 0.3 * (1 - screen.wave))
                 }
                 Rectangle {
-                    objectName: "mutedBadge"
-                    visible: callScreen.isAudioMuted
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 8
-                    width: 44; height: 44; radius: 22
-                    color: Theme.red
-                    border.width: 2
-                    border.color: "white"
-                    MaterialIcon { anchors.centerIn: parent; name: "mic_off"; color: "white"; size: 24 }
-                }
-            }
-        }
-
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            Layout.maximumWidth: screen.width - 48
-            elide: Text.ElideRight
-            text: callScreen.contactName
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 32
-            font.bold: true
-        }
-
-        RowLayout {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 12
-            spacing: 8
-            Rectangle { width: 8; height: 8; radius: 4; color: callScreen.statusColor }
-            Label {
-                objectName: "statusText"
-                text: callScreen.statusText
-                color: callScreen.statusColor
-                font.pixelSize: 16
-                font.weight: Font.Medium
-            }
-        }
-
-        RowLayout {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 20
-            spacing: 12
-            visible: callScreen.isConnected
-            component Chip: Rectangle {
-                property string icon
-                property string label
-                property color tint
-                implicitWidth: chipRow.implicitWidth + 24
-                implicitHeight: 32
-                radius: 16
-                color: Qt.rgba(tint.r, tint.g, tint.b, 0.25)
-                border.width: 1
-                border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.6)
-                RowLayout {
-                    id: chipRow
+                    readonly property real v: Math.max(0, Math.min(1, screen.wave - 0.3))
+                    objectName: "innerRing"
+                    visible: callScreen.isConnecting
                     anchors.centerIn: parent
-                    spacing: 6
-                    MaterialIcon { name: icon; color: tint; size: 16 }
-                    Label { text: label; color: "white"; font.pixelSize: 13 }
+                    width: avatarArea.side * 5 / 6 * v
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Qt.rgba(1, 1, 1, 0.2 * (1 - v))
+                }
+                Rectangle {
+                    objectName: "avatar"
+                    anchors.centerIn: parent
+                    width: avatarArea.side * 2 / 3
+                    height: width
+                    radius: width / 2
+                    scale: callScreen.isConnecting ? screen.pulse : 1
+                    color: Qt.rgba(1, 1, 1, 0.1)
+                    border.width: 4
+                    border.color: "white"
+                    Label {
+                        anchors.centerIn: parent
+                        text: callScreen.contactAvatar
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: Math.round(parent.width * 0.4)
+                        font.bold: true
+                    }
+                    Rectangle {
+                        objectName: "mutedBadge"
+                        visible: callScreen.isAudioMuted
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 8
+                        width: 44; height: 44; radius: 22
+                        color: Theme.red
+                        border.width: 2
+                        border.color: "white"
+                        MaterialIcon { anchors.centerIn: parent; name: "mic_off"; color: "white"; size: 24 }
+                    }
                 }
             }
-            Chip { objectName: "hdAudioChip"; icon: "signal_cellular_alt"; label: "HD Audio"; tint: Theme.green }
-            Chip { objectName: "speakerChip"; visible: callScreen.isSpeakerOn; icon: "volume_up"; label: "Hoparlör"; tint: Theme.blue }
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.maximumWidth: screen.width - 48
+                elide: Text.ElideRight
+                text: callScreen.contactName
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 32
+                font.bold: true
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                spacing: 8
+                Rectangle { width: 8; height: 8; radius: 4; color: callScreen.statusColor }
+                Label {
+                    objectName: "statusText"
+                    text: callScreen.statusText
+                    color: callScreen.statusColor
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                spacing: 12
+                visible: callScreen.isConnected
+                component Chip: Rectangle {
+                    property string icon
+                    property string label
+                    property color tint
+                    implicitWidth: chipRow.implicitWidth + 24
+                    implicitHeight: 32
+                    radius: 16
+                    color: Qt.rgba(tint.r, tint.g, tint.b, 0.25)
+                    border.width: 1
+                    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.6)
+                    RowLayout {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        MaterialIcon { name: icon; color: tint; size: 16 }
+                        Label { text: label; color: "white"; font.pixelSize: 13 }
+                    }
+                }
+                Chip { objectName: "hdAudioChip"; icon: "signal_cellular_alt"; label: "HD Audio"; tint: Theme.green }
+                Chip { objectName: "speakerChip"; visible: callScreen.isSpeakerOn; icon: "volume_up"; label: "Hoparlör"; tint: Theme.blue }
+            }
         }
+
     }
 
-    // Bottom controls
+    // Bottom controls: the fillers space them, so that five fit a narrow window.
     RowLayout {
+        id: controls
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottomMargin: 48
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.bottomMargin: screen.height < 600 ? 24 : 48
+        anchors.leftMargin: screen.width < 400 ? 12 : 24
+        anchors.rightMargin: screen.width < 400 ? 12 : 24
+        spacing: 0
         Item { Layout.fillWidth: true }
         CallControlButton {
             objectName: "muteButton"

@@ -14,12 +14,14 @@ Item {
         anchors.margins: 16
         spacing: 12
         RowLayout {
+            Layout.fillWidth: true
             spacing: 12
             MaterialIcon { name: "public"; size: 32; color: Theme.primary }
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
-                Label { text: "Herkese Açık Topluluklar"; font.pixelSize: 22; font.bold: true; color: Theme.onSurface }
-                Label { text: "İlgi alanınıza uygun topluluklara katılın"; color: Theme.secondaryText }
+                Label { objectName: "directoryHeading"; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Herkese Açık Topluluklar"; font.pixelSize: 22; font.bold: true; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "İlgi alanınıza uygun topluluklara katılın"; color: Theme.secondaryText }
             }
         }
         TextField {

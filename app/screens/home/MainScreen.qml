@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tolvix
 
 // The signed-in frame: the sidebar (desktop) or icon rail (other platforms) beside the selected
@@ -211,18 +210,11 @@ Item {
                             radius: 12
                             color: selected && !marked ? Theme.primaryContainer : "transparent"
                             Rectangle {
-                                id: railShape
-                                anchors.fill: parent
-                                radius: parent.radius
-                                visible: false
-                            }
-                            LinearGradient {
                                 anchors.fill: parent
                                 visible: parent.selected && parent.marked
-                                source: railShape
-                                start: Qt.point(0, 0)
-                                end: Qt.point(width, height)
+                                radius: parent.radius
                                 gradient: Gradient {
+                                    orientation: Gradient.Horizontal
                                     GradientStop { position: 0; color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.9) }
                                     GradientStop { position: 1; color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.9) }
                                 }
@@ -279,6 +271,9 @@ Item {
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
         interactive: !shellState.isDesktop
+        // The theme's own surface: Material's drawer colour stays light in the dark theme, under
+        // the theme's light texts.
+        background: Rectangle { color: Theme.surface }
 
         ColumnLayout {
             anchors.fill: parent
@@ -362,12 +357,10 @@ Item {
                 GradientStop { position: 1; color: "#2E7D32" }
             }
         }
-        DropShadow {
+        SoftShadow {
             anchors.fill: pill
-            source: pill
-            radius: 8
-            verticalOffset: 2
-            color: Qt.rgba(0, 0, 0, 0.25)
+            radius: pill.radius
+            strength: 0.25
             z: -1
         }
         MouseArea {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tolvix
 
 // One area in the desktop sidebar: icon, and in a wide sidebar its label and description. Area 1
@@ -27,29 +26,19 @@ Item {
         radius: 12
         color: entry.selected && !entry.marked ? Theme.primaryContainer : "transparent"
     }
-    // The shape the marked entry's gradient fills.
-    Rectangle {
-        id: markedShape
-        anchors.fill: background
-        radius: background.radius
-        visible: false
-    }
-    DropShadow {
+    // The marked entry's raised gradient.
+    SoftShadow {
         anchors.fill: markedBackground
-        source: markedBackground
         visible: markedBackground.visible
-        radius: 8
-        verticalOffset: 2
-        color: Qt.rgba(0, 0, 0, 0.2)
+        radius: markedBackground.radius
     }
-    LinearGradient {
+    Rectangle {
         id: markedBackground
         anchors.fill: background
         visible: entry.selected && entry.marked
-        source: markedShape
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
+        radius: background.radius
         gradient: Gradient {
+            orientation: Gradient.Horizontal
             GradientStop { position: 0; color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.9) }
             GradientStop { position: 1; color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.9) }
         }

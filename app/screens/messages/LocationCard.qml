@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 import Tolvix
 
 // A location message: the static map image of the point under shades, a "Maps" badge and a
@@ -15,6 +15,10 @@ Item {
     property double longitude
     property real availableWidth: 320
     property var addresses: ({})
+    // What the card sits on (the bubble's fill): its rounded corners are cut out in this colour,
+    // which every renderer draws, where a mask needs shaders.
+    property color cornerColor: "transparent"
+    readonly property real cornerRadius: 12
     readonly property bool mapFailed: mapImage.status === Image.Error
     implicitWidth: Math.max(280, Math.min(320, availableWidth))
     implicitHeight: implicitWidth >= 320 ? 220 : 200
@@ -24,10 +28,7 @@ Item {
     Item {
         id: layers
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: layers.width; height: layers.height; radius: 12 }
-        }
+        clip: true
 
         Rectangle {
             anchors.fill: parent
@@ -137,6 +138,32 @@ Item {
                 Item { Layout.fillWidth: true }
                 MaterialIcon { name: "open_in_new"; size: 16; color: "#616161" }
             }
+        }
+    }
+
+    // The four corners outside the rounded outline, filled in cornerColor.
+    Shape {
+        objectName: "locationCardCorners"
+        anchors.fill: parent
+        visible: card.cornerColor.a > 0
+        ShapePath {
+            fillColor: card.cornerColor
+            strokeColor: "transparent"
+            fillRule: ShapePath.OddEvenFill
+            startX: 0; startY: 0
+            PathLine { x: card.width; y: 0 }
+            PathLine { x: card.width; y: card.height }
+            PathLine { x: 0; y: card.height }
+            PathLine { x: 0; y: 0 }
+            PathMove { x: card.cornerRadius; y: 0 }
+            PathLine { x: card.width - card.cornerRadius; y: 0 }
+            PathArc { x: card.width; y: card.cornerRadius; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: card.width; y: card.height - card.cornerRadius }
+            PathArc { x: card.width - card.cornerRadius; y: card.height; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: card.cornerRadius; y: card.height }
+            PathArc { x: 0; y: card.height - card.cornerRadius; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
+            PathLine { x: 0; y: card.cornerRadius }
+            PathArc { x: card.cornerRadius; y: 0; radiusX: card.cornerRadius; radiusY: card.cornerRadius }
         }
     }
 

@@ -255,6 +255,7 @@ Item {
             latitude: row.latitude
             longitude: row.longitude
             availableWidth: row.maxBubbleWidth - 24
+            cornerColor: bubble.color
         }
     }
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+class QQuickWindow;
+
+namespace core {
+
+// Qt Quick's software renderer draws no shader effects, and the Material style draws a raised
+// control's background (buttons, combo boxes, menus, dialogs, drawers) through one: its elevation
+// shadow, a layer effect. There that background would vanish. In a window drawn by the software
+// renderer, such backgrounds are drawn without their effect instead: flat, but there. Other
+// renderers are left alone.
+void drawControlBackgroundsWithoutShaders(QQuickWindow *window);
+
+} // namespace core

@@ -1,0 +1,167 @@
+// Not a test: opens every screen of the application in a real window for a person to look at, at a
+// chosen window size and theme, and saves one shot per screen. Texts that reach past the window's
+// sides or are cut (elided, line limit) are listed on stderr with their rectangles.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
+//       build/bin/screen_tour <out-dir> light|dark [width height]
+//
+// Set QT_QUICK_BACKEND=software to draw with Qt Quick's software renderer.
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cstdio>
+#include <functional>
+
+#include "await_task.h"
+#include "capture_sources.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "fake_audio_playback.h"
+#include "main.h"
+#include "peer_connection.h"
+#include "registry.h"
+#include "screens/home/main_screen.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+namespace {
+
+void wait(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool insideFlickable(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable"))
+            return true;
+    return false;
+}
+
+void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0)
+        return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
+        const QString text = item->property("text").toString();
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5);
+        const bool truncated = item->property("truncated").toBool();
+        if (outside || truncated)
+            std::fprintf(stderr, "  %s %s%s: \"%s\" at %.0f,%.0f %.0fx%.0f\n", qPrintable(screen),
+                         outside ? "OUTSIDE" : "CUT", insideFlickable(item) ? " (in a flickable)" : "",
+                         qPrintable(text.left(60)), r.x(), r.y(), r.width(), r.height());
+    }
+    for (QQuickItem *child : item->childItems())
+        listCutTexts(child, window, screen);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    const bool dark = qstrcmp(argv[2], "dark") == 0;
+    const QSize size = argc > 4 ? QSize(atoi(argv[3]), atoi(argv[4])) : QSize(360, 480);
+    const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+
+    media::setLoopbackOnly(true);
+    platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+    platform::provideInstance<platform::AudioPlayback>(std::make_shared<FakeAudioPlayback>());
+
+    StartupFixture app;
+    app::prepareRootView();
+    app.view = std::make_unique<QmlViewFixture>(size);
+    core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+    app.clock.advance(500); // the theme cross-fades on the scheduler
+
+    auto shot = [&](const QString &name, int settleMs = 400) {
+        wait(settleMs);
+        app.clock.advance(1);
+        app.ui().settle();
+        app.ui().grab().save(out.filePath(name + suffix));
+        std::fprintf(stderr, "%s\n", qPrintable(name));
+        listCutTexts(app.ui().window()->contentItem(), size, name);
+    };
+    auto open = [&](const core::Screen &screen) {
+        core::Navigator::instance().popUntil(core::Navigator::removeAll());
+        while (core::OverlayHost::instance().topOverlay())
+            core::OverlayHost::instance().close();
+        core::OverlayHost::instance().clearSnackBars();
+        app.ui().waitForPages();
+        return app.ui().loadPage(screen);
+    };
+    const QString phone = QStringLiteral("+905551112233");
+
+    // Signed out: the first screens.
+    open(core::Screen::type(QStringLiteral("QRLoginScreen")));
+    shot(QStringLiteral("01-qr-login"), 900);
+    open(core::Screen::type(QStringLiteral("LoginScreen")));
+    shot(QStringLiteral("02-phone-login"));
+    open(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{QStringLiteral("phoneNumber"), phone}}));
+    shot(QStringLiteral("03-otp"));
+    open(core::Screen::type(QStringLiteral("UserRegistrationScreen")));
+    shot(QStringLiteral("04-registration"));
+
+    // Signed in by SMS code, with a profile.
+    const backend::User user = app.backend->signInWithPhone(phone);
+    open(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{QStringLiteral("phoneNumber"), phone}}));
+    shot(QStringLiteral("05-mandatory-profile"));
+    test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{
+        {"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"phoneNumber", phone}}));
+
+    QQuickItem *shellPage = open(core::Screen::type(QStringLiteral("MainScreen")));
+    auto *shell = shellPage ? shellPage->findChild<MainScreenState *>() : nullptr;
+    if (!shell)
+        return 1;
+    const QStringList areas{QStringLiteral("10-messages"), QStringLiteral("11-communities"),
+                            QStringLiteral("12-marketplace"), QStringLiteral("13-profile")};
+    for (int area = 0; area < areas.size(); ++area) {
+        shell->_selectTab(area);
+        shot(areas[area], 600);
+        if (area == 0) {
+            for (int tab : {1, 2}) {
+                app.ui().click(QStringLiteral("tab%1").arg(tab));
+                shot(QStringLiteral("10-messages-tab%1").arg(tab));
+            }
+            app.ui().click(QStringLiteral("tab0"));
+        }
+    }
+    shell->_showMobileDrawer();
+    shot(QStringLiteral("14-drawer"));
+
+    const QList<std::pair<QString, core::Screen>> pages{
+        {QStringLiteral("20-chat"), core::Screen::type(QStringLiteral("ChatScreen"),
+                                                       {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                                                        {QStringLiteral("contactAvatar"), QStringLiteral("M")},
+                                                        {QStringLiteral("isOnline"), true}})},
+        {QStringLiteral("21-devices"), core::Screen::type(QStringLiteral("ConnectedDevicesScreen"))},
+        {QStringLiteral("22-audio-settings"), core::Screen::type(QStringLiteral("CommunityAudioSettingsScreen"))},
+        {QStringLiteral("23-audio-call"), core::Screen::type(QStringLiteral("AudioCallScreen"),
+                                                             {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                                                              {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
+                                                              {QStringLiteral("isOutgoing"), true}})},
+        {QStringLiteral("24-video-call"), core::Screen::type(QStringLiteral("VideoCallScreen"),
+                                                             {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                                                              {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
+                                                              {QStringLiteral("isOutgoing"), true}})},
+        {QStringLiteral("25-admin"), core::Screen::type(QStringLiteral("AdminDashboardScreen"))},
+        {QStringLiteral("26-location"), core::Screen::type(QStringLiteral("LocationPickerScreen"))},
+    };
+    for (const auto &[name, screen] : pages) {
+        open(screen);
+        shot(name, 800);
+    }
+    core::Navigator::instance().popUntil(core::Navigator::removeAll());
+    return 0;
+}

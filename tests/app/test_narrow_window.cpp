@@ -1,0 +1,77 @@
+// At the window's minimum size (360 x 480) headings wrap or shrink to one line: none reaches past
+// the window's sides or is cut short.
+#include <QtTest>
+
+#include "await_task.h"
+#include "capture_sources.h"
+#include "fake_audio_playback.h"
+#include "main.h"
+#include "peer_connection.h"
+#include "registry.h"
+#include "services/user_service.h"
+#include "startup_fixture.h"
+
+class NarrowWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headingsFit_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("QR login heading") << "QRLoginScreen" << "Mobil Uygulamadan Giriş" << true;
+        QTest::newRow("community directory heading") << "CommunityScreen" << "Herkese Açık Topluluklar" << true;
+        QTest::newRow("long app bar title") << "CommunityAudioSettingsScreen" << "Ses ve Mikrofon Ayarları" << false;
+        QTest::newRow("app bar title beside actions") << "ConnectedDevicesScreen" << "Bağlı Cihazlar" << false;
+    }
+    void headingsFit()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, heading);
+        QFETCH(bool, wraps);
+        StartupFixture app;
+        app::prepareRootView();
+        app.view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        const backend::User user = app.backend->signInWithPhone(QStringLiteral("+905551112233"));
+        test_support::awaitTask(UserService::instance().saveUserData(
+            UserProfileRecord{{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}}));
+
+        QVERIFY(app.ui().loadPage(core::Screen::type(screen)));
+        QVERIFY(app.ui().waitForText(heading));
+        QQuickItem *text = app.ui().findText(heading);
+        QTRY_VERIFY(!text->property("truncated").toBool());
+        const QRectF r = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        QVERIFY2(r.left() >= 0 && r.right() <= 360, qPrintable(QStringLiteral("%1 .. %2").arg(r.left()).arg(r.right())));
+        // Its drawn lines fit its width too (a text wider than its box is drawn past it).
+        QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
+        if (wraps)
+            QVERIFY(text->property("lineCount").toInt() > 1);
+    }
+
+    // The audio call's five controls fit the width, and the contact above them stays clear of them.
+    void callControlsFitBelowTheContact()
+    {
+        media::setLoopbackOnly(true);
+        platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+        platform::provideInstance<platform::AudioPlayback>(std::make_shared<FakeAudioPlayback>());
+        StartupFixture app;
+        app::prepareRootView();
+        app.view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        QVERIFY(app.ui().loadPage(core::Screen::type(
+            "AudioCallScreen", {{"contactName", "Mehmet Demir"}, {"contactAvatar", "MD"}, {"isOutgoing", true}})));
+        auto rect = [&](const char *name) {
+            QQuickItem *item = app.ui().find(QString::fromLatin1(name));
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        QVERIFY(!rect("statusText").isNull() && !rect("muteButton").isNull());
+        QVERIFY2(rect("statusText").bottom() <= rect("muteButton").top(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(rect("statusText").bottom()).arg(rect("muteButton").top())));
+        QVERIFY(rect("muteButton").left() >= 0);
+        QVERIFY2(rect("moreButton").right() <= 360, qPrintable(QString::number(rect("moreButton").right())));
+    }
+};
+
+QTEST_MAIN(NarrowWindowTest)
+#include "test_narrow_window.moc"
