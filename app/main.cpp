@@ -5,8 +5,8 @@
 
 #include "build_settings.h"
 #include "core/root_window.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
@@ -14,7 +14,7 @@
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "services/webrtc_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace app {
 namespace {

@@ -2,7 +2,7 @@
 #include <QList>
 #include <qcoro/qcorotask.h>
 
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "core/navigator.h"
 
 // The application's start-up and its route table.

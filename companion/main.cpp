@@ -10,15 +10,15 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "companion_options.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "generated_plugin_registrant.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "main.h"
 #include "phone_sign_in.h"
 #include "qr_approval.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/user_service.h"
 
 namespace {

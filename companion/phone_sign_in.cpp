@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "folders.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/auth/mandatory_profile_screen.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"

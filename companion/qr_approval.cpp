@@ -4,8 +4,8 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include "barcode_scanner.h"
-#include "failure.h"
+#include "scanner/barcode_scanner.h"
+#include "foundation/failure.h"
 #include "screens/auth/qr_scanner_screen.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"

@@ -1,19 +1,19 @@
 #include "generated_plugin_registrant.h"
 
-#include "barcode_scanner.h"
-#include "camera_permission.h"
-#include "capture_sources.h"
+#include "scanner/barcode_scanner.h"
+#include "scanner/camera_permission.h"
+#include "media/capture_sources.h"
 #include "device_contacts.h"
 #include "image_picker.h"
 #include "ini_preferences.h"
-#include "microphone_permission.h"
+#include "media/microphone_permission.h"
 #include "phone_verification.h"
-#include "positioning.h"
+#include "positioning/positioning.h"
 #include "qr_image.h"
-#include "qt_camera_capture.h"
+#include "camera/qt_camera_capture.h"
 #include "qt_audio_playback.h"
 #include "registry.h"
-#include "test_camera_capture.h"
+#include "camera/test_camera_capture.h"
 
 namespace {
 

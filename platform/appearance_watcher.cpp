@@ -7,7 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
-#include "log.h"
+#include "foundation/log.h"
 
 namespace platform {
 namespace {

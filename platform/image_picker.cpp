@@ -19,8 +19,8 @@
 #include <QCoroSignal>
 #include <memory>
 
-#include "failure.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/scheduler.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // co_await WaitUntil{...}: resumes once ready() holds (checked at once and after every signal the
 // watch function connects), once timeoutMs have passed on the scheduler, or once context is

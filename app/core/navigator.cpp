@@ -6,7 +6,7 @@
 #include "core/result_slot.h"
 
 #include "core/overlay_host.h"
-#include "failure.h"
+#include "foundation/failure.h"
 
 namespace core {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "backend_values.h"
-#include "failure.h"
+#include "backend/backend_values.h"
+#include "foundation/failure.h"
 
 using json = nlohmann::ordered_json;
 

@@ -15,7 +15,7 @@
 
 #include "core/screen.h"
 #include "core/singleton.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace core {
 

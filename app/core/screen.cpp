@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-#include "failure.h"
+#include "foundation/failure.h"
 
 namespace core {
 

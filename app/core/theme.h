@@ -5,7 +5,7 @@
 
 #include "core/color_scheme.h"
 #include "core/singleton.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace platform {
 class AppearanceWatcher;

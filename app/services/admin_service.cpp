@@ -7,13 +7,13 @@
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
-#include "auth.h"
-#include "backend_values.h"
+#include "backend/auth.h"
+#include "backend/backend_values.h"
 #include "build_settings.h"
-#include "failure.h"
-#include "firestore.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 
 using nlohmann::ordered_json;
 

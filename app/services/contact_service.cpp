@@ -6,9 +6,9 @@
 #include "core/random_source.h"
 #include "core/turkish_text.h"
 #include "device_contacts.h"
-#include "failure.h"
-#include "firestore.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
+#include "foundation/log.h"
 #include "registry.h"
 #include "services/user_service.h"
 

@@ -1,7 +1,7 @@
 #include "services/firebase_auth_service.h"
 
-#include "backend_app.h"
-#include "log.h"
+#include "backend/backend_app.h"
+#include "foundation/log.h"
 
 FirebaseAuthService::FirebaseAuthService(core::SingletonKey) : m_auth(backend::Auth::instance()) {}
 

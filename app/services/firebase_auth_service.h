@@ -3,7 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-#include "auth.h"
+#include "backend/auth.h"
 #include "core/singleton.h"
 
 // Signs the person out of the backend's authentication. Made on first use from the default backend

@@ -1,7 +1,7 @@
 #include "services/firebase_firestore_service.h"
 
-#include "backend_app.h"
-#include "log.h"
+#include "backend/backend_app.h"
+#include "foundation/log.h"
 
 FirebaseFirestoreService::FirebaseFirestoreService(core::SingletonKey) : m_firestore(backend::Firestore::instance()) {}
 

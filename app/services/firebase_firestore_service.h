@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/singleton.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 
 // Three database operations for the screens, with uniform logging; every failure is logged and
 // passed on unchanged. Made on first use from the default backend app.

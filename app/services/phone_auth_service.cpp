@@ -7,11 +7,11 @@
 #include <typeinfo>
 #include <utility>
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "phone_verification.h"
 #include "registry.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "auth.h"
+#include "backend/auth.h"
 #include "core/singleton.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // Signs a person in by phone number and SMS code through the authentication service: sends a
 // code (again with the service's resend token), arms a one-minute verification timeout once a

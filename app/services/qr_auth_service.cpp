@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "core/random_source.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
-#include "unexpected_failure.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
+#include "foundation/unexpected_failure.h"
 
 using backend::FieldValue;
 

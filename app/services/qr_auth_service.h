@@ -9,7 +9,7 @@
 #include "core/singleton.h"
 #include "services/user_service.h"
 
-#include "firestore.h"
+#include "backend/firestore.h"
 
 // The QR login request a desktop shows: seven entries in this order (sessionId, timestamp,
 // expirationTime, platform, status, type, version).

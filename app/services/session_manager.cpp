@@ -5,14 +5,14 @@
 #include <chrono>
 #include <utility>
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "preferences.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "core/navigator.h"
 #include "services/firebase_auth_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 using backend::FieldValue;
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "auth.h"
+#include "backend/auth.h"
 #include "core/singleton.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "services/user_service.h"
 
 // The local session of a person signed in on this installation, built from the authentication

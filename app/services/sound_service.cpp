@@ -1,8 +1,8 @@
 #include "services/sound_service.h"
 
-#include "log.h"
+#include "foundation/log.h"
 #include "registry.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 SoundService::SoundService(core::SingletonKey)
 {

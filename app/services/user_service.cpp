@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "folders.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "preferences.h"
 #include "registry.h"
-#include "scheduler.h"
-#include "backend_values.h"
+#include "foundation/scheduler.h"
+#include "backend/backend_values.h"
 #include "core/turkish_text.h"
 #include "phone_auth_service.h"
 

@@ -1,9 +1,9 @@
 #include "voice_channel_service.h"
 
 #include "audio_preferences.h"
-#include "log.h"
-#include "media_devices.h"
-#include "microphone_permission.h"
+#include "foundation/log.h"
+#include "media/media_devices.h"
+#include "media/microphone_permission.h"
 #include "preferences.h"
 #include "registry.h"
 #include "services/sound_service.h"

@@ -8,10 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/singleton.h"
-#include "media_stream.h"
-#include "peer_connection.h"
-#include "scheduler.h"
-#include "video_renderer.h"
+#include "media/media_stream.h"
+#include "media/peer_connection.h"
+#include "foundation/scheduler.h"
+#include "media/video_renderer.h"
 
 namespace voice {
 Q_NAMESPACE

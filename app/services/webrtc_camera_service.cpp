@@ -1,6 +1,6 @@
 #include "webrtc_camera_service.h"
 
-#include "log.h"
+#include "foundation/log.h"
 
 WebRTCCameraService::WebRTCCameraService(core::SingletonKey) {}
 

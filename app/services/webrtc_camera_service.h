@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/singleton.h"
-#include "video_renderer.h"
+#include "media/video_renderer.h"
 
 // Prepares the community screen's camera preview renderer. It captures nothing itself: camera and
 // microphone stay off until a voice channel is joined.

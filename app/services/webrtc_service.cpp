@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 
 #include "build_settings.h"
-#include "log.h"
-#include "media_devices.h"
+#include "foundation/log.h"
+#include "media/media_devices.h"
 #include "registry.h"
 
 using nlohmann::ordered_json;

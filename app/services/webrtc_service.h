@@ -12,11 +12,11 @@
 
 #include "audio_playback.h"
 #include "core/singleton.h"
-#include "media_stream.h"
-#include "peer_connection.h"
-#include "pending.h"
-#include "scheduler.h"
-#include "video_renderer.h"
+#include "media/media_stream.h"
+#include "media/peer_connection.h"
+#include "media/pending.h"
+#include "foundation/scheduler.h"
+#include "media/video_renderer.h"
 
 // The call engine's shared types.
 namespace calls {

@@ -9,13 +9,13 @@
 #include <cstdio>
 
 #include "await_task.h"
-#include "backend_values.h"
-#include "capture_sources.h"
+#include "backend/backend_values.h"
+#include "media/capture_sources.h"
 #include "core/navigator.h"
 #include "fake_audio_playback.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "main.h"
-#include "peer_connection.h"
+#include "media/peer_connection.h"
 #include "qml_view_fixture.h"
 #include "registry.h"
 #include "screens/messages/chat_screen.h"

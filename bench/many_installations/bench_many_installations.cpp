@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "await_task.h"
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "temp_backend.h"
 
 using namespace backend;

@@ -11,9 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "audio_playback.h"
-#include "capture_sources.h"
-#include "log.h"
-#include "peer_connection.h"
+#include "media/capture_sources.h"
+#include "foundation/log.h"
+#include "media/peer_connection.h"
 #include "registry.h"
 #include "services/webrtc_service.h"
 

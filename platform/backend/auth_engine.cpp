@@ -9,7 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "private_file.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "secure_random.h"
 
 namespace backend::detail {

@@ -1,6 +1,6 @@
 #include "backend_values.h"
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace backend {
 

@@ -6,8 +6,8 @@
 
 #include "document_path.h"
 #include "document_values.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "secure_random.h"
 
 // Every job future is made in a statement of its own before the co_await: GCC 12 destroys the

@@ -9,7 +9,7 @@
 
 #include "document_path.h"
 #include "document_values.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "server_clock.h"
 
 namespace backend::detail {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "folders.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "signal_wait.h"
 
 namespace platform {

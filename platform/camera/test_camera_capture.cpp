@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <gst/gst.h>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "signal_wait.h"
 
 namespace platform {

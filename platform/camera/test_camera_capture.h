@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "camera_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 typedef struct _GstElement GstElement;
 

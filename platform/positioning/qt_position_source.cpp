@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "positioning.h"
 #include "signal_wait.h"
 

@@ -6,7 +6,7 @@
 #include <QtConcurrent>
 #include <ZXing/ReadBarcode.h>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "frame_sources.h"
 
 namespace platform {

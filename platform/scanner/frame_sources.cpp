@@ -8,8 +8,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 
 namespace platform {
 

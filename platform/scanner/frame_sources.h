@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "barcode_scanner.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 typedef struct _GstElement GstElement;
 

@@ -10,14 +10,14 @@
 #include <QUuid>
 #include <cmath>
 
-#include "backend_values.h"
-#include "document_values.h"
-#include "failure.h"
-#include "firestore.h"
+#include "backend/backend_values.h"
+#include "backend/document_values.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
 #include "folders.h"
-#include "log.h"
-#include "scheduler.h"
-#include "unexpected_failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
+#include "foundation/unexpected_failure.h"
 
 using nlohmann::ordered_json;
 
@@ -733,9 +733,10 @@ AdminServer::Response AdminServer::decide(const QString &encodedId, bool approve
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone,"
                                           " description, created_at, created_ms, request_id)"
-                                          " VALUES (?, ?, 'deposit', '', ?, ?, ?, ?, ?)"));
+                                          " VALUES (?, ?, 'deposit', ?, '', ?, ?, ?, ?)"));
             insert.addBindValue(QUuid::createUuid().toString(QUuid::Id128).left(20));
             insert.addBindValue(amount);
+            // A deposit is the requesting user's own top-up: its card names that user.
             insert.addBindValue(phone);
             insert.addBindValue(description);
             insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));

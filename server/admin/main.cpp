@@ -9,13 +9,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin_server.h"
-#include "backend_app.h"
-#include "backend_values.h"
+#include "backend/backend_app.h"
+#include "backend/backend_values.h"
 #include "build_settings.h"
-#include "failure.h"
-#include "firestore.h"
-#include "log.h"
-#include "unexpected_failure.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
+#include "foundation/log.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 // chosen window size and theme, and saves one shot per screen. Texts that reach past the window's
 // sides or are cut (elided, line limit) are listed on stderr with their rectangles.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-//       build/bin/screen_tour <out-dir> light|dark [width height]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/screen_tour <out-dir> light|dark [width height]
 //
 // Set QT_QUICK_BACKEND=software to draw with Qt Quick's software renderer.
 #include <QDir>
@@ -14,13 +13,13 @@
 #include <functional>
 
 #include "await_task.h"
-#include "capture_sources.h"
+#include "media/capture_sources.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "fake_audio_playback.h"
 #include "main.h"
-#include "peer_connection.h"
+#include "media/peer_connection.h"
 #include "registry.h"
 #include "screens/home/main_screen.h"
 #include "services/user_service.h"

@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "capture_sources.h"
+#include "media/capture_sources.h"
 #include "fake_audio_playback.h"
 #include "main.h"
-#include "peer_connection.h"
+#include "media/peer_connection.h"
 #include "registry.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "await_task.h"
 #include "core/navigator.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "folders.h"
 #include "qr_decode.h"
 #include "qr_image.h"

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "await_task.h"
-#include "barcode_scanner.h"
-#include "frame_sources.h"
+#include "scanner/barcode_scanner.h"
+#include "scanner/frame_sources.h"
 #include "ini_preferences.h"
 #include "temp_backend.h"
 

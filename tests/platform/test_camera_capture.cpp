@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 
 #include "await_task.h"
-#include "positioning.h"
-#include "qt_camera_capture.h"
-#include "scheduler.h"
-#include "test_camera_capture.h"
+#include "positioning/positioning.h"
+#include "camera/qt_camera_capture.h"
+#include "foundation/scheduler.h"
+#include "camera/test_camera_capture.h"
 
 using test_support::awaitTask;
 using test_support::failureOf;

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "image_picker.h"
 #include "qml_view_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "failure.h"
+#include "foundation/failure.h"
 #include "qr_decode.h"
 #include "qr_image.h"
 

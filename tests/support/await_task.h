@@ -5,7 +5,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "failure.h"
+#include "foundation/failure.h"
 
 // Runs the event loop until a task ends and gives its result, rethrowing its failure
 // (QCoro::waitFor hangs on a failing task). A task still running after timeoutMs of real time

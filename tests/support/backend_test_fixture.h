@@ -4,7 +4,7 @@
 
 #include "core/singleton.h"
 #include "log_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "temp_backend.h"
 
 // What a backend or sign-in test case starts from, made and ended in the order that matters: the

@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "await_task.h"
-#include "capture_sources.h"
+#include "media/capture_sources.h"
 #include "core/singleton.h"
 #include "fake_audio_playback.h"
 #include "fake_preferences.h"
 #include "log_capture.h"
-#include "peer_connection.h"
+#include "media/peer_connection.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // What every call and voice test starts from: test-pattern capture (no device needed), loopback-only
 // ICE (no packet leaves the machine), fake sound and preferences, the manual clock, fresh services.

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "barcode_scanner.h"
-#include "camera_permission.h"
-#include "failure.h"
+#include "scanner/barcode_scanner.h"
+#include "scanner/camera_permission.h"
+#include "foundation/failure.h"
 
 // Camera permission whose answers a test sets; a set failure is thrown by both calls.
 class FakeCameraPermission : public platform::CameraPermission

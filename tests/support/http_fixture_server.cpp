@@ -3,7 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace {
 QByteArray reasonPhrase(int status)

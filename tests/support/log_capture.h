@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 
-#include "log.h"
+#include "foundation/log.h"
 
 // Collects every log line written while it lives, so tests can assert exact lines.
 class LogCapture

@@ -8,7 +8,7 @@
 #include "qml_view_fixture.h"
 #include "qr_image.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "temp_backend.h"
 
 // One start of the application on a private backend: the clock is a manual one (started at the

@@ -10,8 +10,8 @@
 #include "await_task.h"
 #include "folders.h"
 #include "registry.h"
-#include "scheduler.h"
-#include "server_clock.h"
+#include "foundation/scheduler.h"
+#include "backend/server_clock.h"
 
 TempBackend::TempBackend()
 {

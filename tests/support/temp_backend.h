@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "ini_preferences.h"
 
 // A private backend for one test case: the backend and installation folders point into a temporary

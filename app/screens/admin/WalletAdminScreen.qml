@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 import Tolvix
 
 // The administrator's wallet and accounting page: payment requests, transactions and statistics
@@ -45,13 +45,12 @@ Page {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: 112
-        Rectangle { id: statShape; anchors.fill: parent; radius: 14; visible: false }
-        LinearGradient {
+        // A plain rectangle's gradient: both scene graph renderers draw it (no shader effect).
+        Rectangle {
             anchors.fill: parent
-            source: statShape
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
+            radius: 14
             gradient: Gradient {
+                orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: stat.from }
                 GradientStop { position: 1; color: stat.to }
             }
@@ -113,15 +112,24 @@ Page {
 
     // ---- header: blue diagonal gradient, back button, titles, "Online" badge ----
     header: Item {
+        id: headerBand
         objectName: "walletHeader"
         implicitHeight: headerRow.implicitHeight + 32
-        LinearGradient {
+        // The diagonal as a shape's fill, which the software renderer draws as well.
+        Shape {
             anchors.fill: parent
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#1565C0" }
-                GradientStop { position: 1; color: "#42A5F5" }
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    x1: 0; y1: 0
+                    x2: headerBand.width; y2: headerBand.height
+                    GradientStop { position: 0; color: "#1565C0" }
+                    GradientStop { position: 1; color: "#42A5F5" }
+                }
+                PathPolyline {
+                    path: [Qt.point(0, 0), Qt.point(headerBand.width, 0), Qt.point(headerBand.width, headerBand.height),
+                           Qt.point(0, headerBand.height), Qt.point(0, 0)]
+                }
             }
         }
         RowLayout {

@@ -7,8 +7,8 @@
 #include "core/overlay_host.h"
 #include "core/screen.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "services/admin_service.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "core/overlay_host.h"
 #include "core/screen.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "services/admin_service.h"
 
 using Json = ModerationListState::Json;

@@ -6,9 +6,9 @@
 #include "core/overlay_host.h"
 #include "core/screen.h"
 #include "core/turkish_text.h"
-#include "failure.h"
-#include "log.h"
-#include "backend_values.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "backend/backend_values.h"
 
 namespace {
 

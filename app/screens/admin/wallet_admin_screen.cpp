@@ -9,7 +9,7 @@
 #include "core/ordered_record.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
+#include "foundation/failure.h"
 
 namespace {
 

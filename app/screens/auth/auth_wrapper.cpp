@@ -2,12 +2,12 @@
 
 #include <QPointer>
 
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }

@@ -3,7 +3,7 @@
 #include <QQuickWindow>
 
 #include "core/navigator.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 void LoginScreenState::onBuilt(QQuickItem *view)
 {

@@ -6,17 +6,17 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "folders.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/session_manager.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 const QStringList MandatoryProfileScreenState::reservedUsernames = {
     QStringLiteral("admin"), QStringLiteral("root"),    QStringLiteral("system"), QStringLiteral("tolvix"),

@@ -5,13 +5,13 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // The page of the phone-number sign-in where the person enters the six-digit SMS code: asks for a
 // code when it opens, counts down 60 seconds before a new code may be requested, verifies the

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "registry.h"
 
 QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent)

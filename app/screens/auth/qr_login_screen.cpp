@@ -2,12 +2,12 @@
 
 #include "build_settings.h"
 #include "core/navigator.h"
-#include "failure.h"
-#include "firestore.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
+#include "foundation/log.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "listener_registration.h"
-#include "scheduler.h"
+#include "backend/listener_registration.h"
+#include "foundation/scheduler.h"
 #include "services/user_service.h"
 
 class QRAuthService;

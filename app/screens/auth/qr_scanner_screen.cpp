@@ -4,18 +4,18 @@
 #include <QRegularExpression>
 #include <QQuickItem>
 
-#include "camera_permission.h"
+#include "scanner/camera_permission.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 const QString exceptionPrefix = QStringLiteral("Exception: ");

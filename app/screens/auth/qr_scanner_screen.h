@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "barcode_scanner.h"
+#include "scanner/barcode_scanner.h"
 
 class QRAuthService;
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "barcode_scanner.h"
+#include "scanner/barcode_scanner.h"
 
 ScannerPreview::ScannerPreview(QQuickItem *parent) : QQuickPaintedItem(parent)
 {

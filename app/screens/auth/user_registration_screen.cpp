@@ -5,9 +5,9 @@
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 
 namespace {
 

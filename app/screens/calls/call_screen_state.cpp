@@ -2,8 +2,8 @@
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 
 CallScreenState::CallScreenState(QObject *parent) : QObject(parent), _webrtcService(&WebRTCService::instance())
 {

@@ -1,7 +1,7 @@
 #include "video_call_screen.h"
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 
 VideoCallScreenState::VideoCallScreenState(QObject *parent) : CallScreenState(parent)
 {

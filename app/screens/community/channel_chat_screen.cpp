@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "core/overlay_host.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 
 const QStringList ChannelChatScreenState::emojis = {
     QStringLiteral("😀"), QStringLiteral("😂"), QStringLiteral("😍"), QStringLiteral("🤔"), QStringLiteral("😢"),

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio_level_meter.h"
+#include "media/audio_level_meter.h"
 #include "core/overlay_host.h"
 #include "core/random_source.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "media_devices.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "media/media_devices.h"
 #include "preferences.h"
 #include "registry.h"
 #include "services/audio_preferences.h"
 #include "services/voice_channel_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace keys = audio_preferences;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "audio_level_meter.h"
-#include "media_stream.h"
-#include "scheduler.h"
+#include "media/audio_level_meter.h"
+#include "media/media_stream.h"
+#include "foundation/scheduler.h"
 
 namespace core {
 class OverlayEntry;

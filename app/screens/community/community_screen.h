@@ -16,7 +16,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // A map from key/value pairs: props("title", text, "rows", rows). Coroutines build their maps
 // with it, since GCC 12 rejects string literals inside braced lists in a coroutine body.

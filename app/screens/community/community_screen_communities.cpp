@@ -9,9 +9,9 @@
 #include "core/ordered_record.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "services/voice_channel_service.h"
 
 using namespace Qt::StringLiterals;

@@ -8,9 +8,9 @@
 #include "build_settings.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,8 +6,8 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "core/turkish_text.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "services/voice_channel_service.h"
 
 using namespace Qt::StringLiterals;

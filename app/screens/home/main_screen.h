@@ -7,7 +7,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 // The signed-in application's frame: a sidebar with the four areas and the selected area's
 // screen beside it, with a floating call indicator while a call is in progress. Desktops get the

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVideoFrame>
 
-#include "camera_capture.h"
+#include "camera/camera_capture.h"
 
 CameraPreview::CameraPreview(QQuickItem *parent) : QQuickPaintedItem(parent)
 {

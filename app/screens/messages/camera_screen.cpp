@@ -4,8 +4,8 @@
 #include <QVariantMap>
 
 #include "core/navigator.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "registry.h"
 
 CameraScreenState::CameraScreenState(QObject *parent) : QObject(parent) {}

@@ -9,8 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "camera_capture.h"
-#include "scheduler.h"
+#include "camera/camera_capture.h"
+#include "foundation/scheduler.h"
 
 class QQuickItem;
 

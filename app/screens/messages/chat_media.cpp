@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "build_settings.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 
 namespace chat_media {
 namespace {

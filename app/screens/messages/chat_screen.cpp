@@ -3,19 +3,19 @@
 #include <QQmlEngine>
 #include <cmath>
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
 #include "services/firebase_firestore_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "registry.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace {
 struct NearbyPlace

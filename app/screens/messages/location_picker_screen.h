@@ -8,7 +8,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "positioning.h"
+#include "positioning/positioning.h"
 
 // What an interactive map view hands the picker once it is ready: the camera's animated move.
 // This build has no interactive map, so no view ever makes one; tests do.

@@ -1,7 +1,7 @@
 #include "screens/messages/messages_notices.h"
 
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 
 namespace messages {
 

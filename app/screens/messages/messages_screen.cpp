@@ -5,8 +5,8 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/turkish_text.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "screens/messages/messages_notices.h"
 
 namespace {

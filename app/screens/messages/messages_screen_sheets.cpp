@@ -4,9 +4,9 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "screens/messages/messages_notices.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The statuses tab: its list, the viewer and its actions, and status creation.
 #include "screens/messages/messages_screen.h"
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "core/turkish_text.h"
-#include "failure.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "screens/messages/messages_notices.h"
 #include "services/firebase_firestore_service.h"
 #include "services/user_service.h"

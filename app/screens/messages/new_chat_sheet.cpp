@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "core/overlay_host.h"
-#include "failure.h"
-#include "log.h"
+#include "foundation/failure.h"
+#include "foundation/log.h"
 #include "screens/messages/messages_notices.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
-#include "firestore.h"
-#include "log.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "backend/firestore.h"
+#include "foundation/log.h"
+#include "foundation/scheduler.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"

@@ -14,15 +14,15 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "image_picker.h"
-#include "log.h"
+#include "foundation/log.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/admin_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
-#include "unexpected_failure.h"
+#include "foundation/unexpected_failure.h"
 
 using json = nlohmann::ordered_json;
 

@@ -3,7 +3,7 @@
 #include "await_task.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "qml_view_fixture.h"
 
 using core::Navigator;

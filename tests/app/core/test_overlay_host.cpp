@@ -5,7 +5,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 using core::OverlayHost;
 using core::Screen;

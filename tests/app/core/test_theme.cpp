@@ -4,7 +4,7 @@
 #include "core/theme.h"
 #include "core/turkish_text.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 using core::ColorScheme;
 using core::Theme;

@@ -7,7 +7,7 @@
 #include "core/singleton.h"
 #include "http_fixture_server.h"
 #include "log_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/admin_service.h"
 #include "backend_test_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "log_capture.h"
 #include "qt_audio_playback.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/sound_service.h"

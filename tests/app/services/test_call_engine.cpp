@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "call_fixture.h"
-#include "media_devices.h"
-#include "pending.h"
+#include "media/media_devices.h"
+#include "media/pending.h"
 #include "services/webrtc_service.h"
 
 using test_support::awaitTask;

@@ -1,14 +1,14 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "core/random_source.h"
 #include "device_contacts.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "log_capture.h"
 #include "refuse_writes.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/contact_service.h"
 #include "services/user_service.h"
 #include "backend_test_fixture.h"

@@ -4,7 +4,7 @@
 #include "log_capture.h"
 #include "phone_verification.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/phone_auth_service.h"
 #include "backend_test_fixture.h"
 

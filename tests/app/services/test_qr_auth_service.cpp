@@ -5,7 +5,7 @@
 #include "await_task.h"
 #include "core/random_source.h"
 #include "log_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/qr_auth_service.h"
 #include "backend_test_fixture.h"
 

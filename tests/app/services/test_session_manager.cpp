@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 #include "log_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "backend_test_fixture.h"

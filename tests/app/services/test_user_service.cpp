@@ -2,12 +2,12 @@
 
 #include "await_task.h"
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "folders.h"
 #include "ini_preferences.h"
 #include "log_capture.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/user_service.h"
 
 using core::ScopedManualScheduler;

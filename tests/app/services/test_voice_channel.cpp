@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "call_fixture.h"
-#include "microphone_permission.h"
+#include "media/microphone_permission.h"
 #include "services/audio_preferences.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"

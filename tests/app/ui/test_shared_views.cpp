@@ -7,7 +7,7 @@
 #include "core/theme.h"
 #include "ink_share.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 using core::Screen;
 

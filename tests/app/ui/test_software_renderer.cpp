@@ -5,7 +5,7 @@
 #include "core/navigator.h"
 #include "core/theme.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace {
 // Material draws these controls' backgrounds through an elevation effect.

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "await_task.h"
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "temp_backend.h"
 
 int main(int argc, char *argv[])

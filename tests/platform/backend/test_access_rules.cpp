@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "await_task.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
 using namespace backend;

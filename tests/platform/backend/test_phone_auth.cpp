@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 #include "folders.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
 using namespace backend;

@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "log_capture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 using core::ManualScheduler;
 using core::ScopedManualScheduler;

@@ -1,12 +1,12 @@
 // Local capture, tracks, renderers and level measurement over test-pattern sources.
 #include <QtTest>
 
-#include "audio_level_meter.h"
+#include "media/audio_level_meter.h"
 #include "await_task.h"
-#include "capture_sources.h"
-#include "media_devices.h"
+#include "media/capture_sources.h"
+#include "media/media_devices.h"
 #include "registry.h"
-#include "video_renderer.h"
+#include "media/video_renderer.h"
 
 using namespace media;
 using test_support::awaitTask;

@@ -3,12 +3,12 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
-#include "audio_level_meter.h"
-#include "capture_sources.h"
-#include "media_devices.h"
-#include "peer_connection.h"
+#include "media/audio_level_meter.h"
+#include "media/capture_sources.h"
+#include "media/media_devices.h"
+#include "media/peer_connection.h"
 #include "registry.h"
-#include "video_renderer.h"
+#include "media/video_renderer.h"
 #include "await_task.h"
 
 using namespace media;

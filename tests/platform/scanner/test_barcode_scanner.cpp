@@ -6,11 +6,11 @@
 #include <QThreadPool>
 #include <qcoro/qcorotask.h>
 
-#include "barcode_scanner.h"
-#include "failure.h"
-#include "frame_sources.h"
+#include "scanner/barcode_scanner.h"
+#include "foundation/failure.h"
+#include "scanner/frame_sources.h"
 #include "qr_image.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 using namespace platform;
 

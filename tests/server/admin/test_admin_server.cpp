@@ -6,7 +6,7 @@
 #include "admin_server.h"
 #include "await_task.h"
 #include "core/singleton.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "services/admin_service.h"
 #include "backend_test_fixture.h"
 
@@ -115,7 +115,8 @@ private slots:
         const QList<WalletRecord> transactions = awaitTask(service().getWalletTransactions());
         QCOMPARE(transactions.size(), 1);
         QCOMPARE(transactions.first()["type"], "deposit");
-        QCOMPARE(transactions.first()["toPhone"], "+905551112233");
+        QCOMPARE(transactions.first()["fromPhone"], "+905551112233");
+        QCOMPARE(transactions.first()["toPhone"], "");
         const WalletRecord stats = awaitTask(service().getWalletStats());
         QCOMPARE(stats["pendingRequests"], 0);
         QCOMPARE(stats["completedTransactions"], 1);

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "http_fixture_server.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 
 namespace {
 // Waits (real time, bounded) for a reply to finish.

@@ -8,7 +8,7 @@
 #include "core/singleton.h"
 #include "http_fixture_server.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "services/admin_service.h"
 #include "backend_test_fixture.h"

@@ -12,7 +12,7 @@
 #include "http_fixture_server.h"
 #include "log_capture.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/admin/community_management_screen.h"
 #include "screens/admin/message_moderation_screen.h"
 #include "services/admin_service.h"

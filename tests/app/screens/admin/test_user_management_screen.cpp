@@ -9,7 +9,7 @@
 #include "backend_test_fixture.h"
 #include "core/overlay_host.h"
 #include "core/screen.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "qml_view_fixture.h"
 #include "screens/admin/user_management_screen.h"
 

@@ -10,7 +10,7 @@
 #include "core/theme.h"
 #include "http_fixture_server.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/admin/wallet_admin_screen.h"
 #include "services/admin_service.h"
 #include "temp_backend.h"

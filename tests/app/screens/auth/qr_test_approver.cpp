@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "auth.h"
+#include "backend/auth.h"
 #include "await_task.h"
-#include "backend_app.h"
-#include "failure.h"
+#include "backend/backend_app.h"
+#include "foundation/failure.h"
 #include "folders.h"
 #include "services/qr_auth_service.h"
 #include "temp_backend.h"

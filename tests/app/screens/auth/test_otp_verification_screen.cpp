@@ -8,7 +8,7 @@
 #include "phone_verification.h"
 #include "qml_view_fixture.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/auth/otp_verification_screen.h"
 #include "services/phone_auth_service.h"
 #include "services/user_service.h"

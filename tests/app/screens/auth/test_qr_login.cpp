@@ -3,7 +3,7 @@
 
 #include "await_task.h"
 #include "core/navigator.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "log_capture.h"
 #include "qr_decode.h"
 #include "registry.h"

@@ -11,7 +11,7 @@
 #include "log_capture.h"
 #include "qml_view_fixture.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/auth/qr_scanner_screen.h"
 #include "screens/auth/scanner_overlay_painter.h"
 #include "services/qr_auth_service.h"

@@ -5,7 +5,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "qml_view_fixture.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screens/auth/user_registration_screen.h"
 #include "services/user_service.h"
 #include "backend_test_fixture.h"

@@ -12,7 +12,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "microphone_permission.h"
+#include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
 #include "screens/community/bulk_watching_screen.h"
 #include "screens/community/channel_chat_screen.h"

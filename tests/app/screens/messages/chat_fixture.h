@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "await_task.h"
-#include "capture_sources.h"
+#include "media/capture_sources.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "fake_audio_playback.h"
 #include "log_capture.h"
 #include "main.h"
-#include "peer_connection.h"
+#include "media/peer_connection.h"
 #include "registry.h"
 #include "screens/messages/chat_screen.h"
 #include "services/user_service.h"

@@ -1,9 +1,9 @@
 #pragma once
 #include <optional>
 
-#include "failure.h"
-#include "positioning.h"
-#include "scheduler.h"
+#include "foundation/failure.h"
+#include "positioning/positioning.h"
+#include "foundation/scheduler.h"
 
 // Positioning whose answers a test sets. A position answer can be held back for answerDelayMs on
 // the scheduler, so a test decides when it arrives.

@@ -4,7 +4,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "device_contacts.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "screens/messages/messages_screen.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"

@@ -6,7 +6,7 @@
 #include "fake_positioning.h"
 #include "screenshots.h"
 #include "screens/messages/camera_screen.h"
-#include "test_camera_capture.h"
+#include "camera/test_camera_capture.h"
 
 // The chat hands off to the location picker and to the camera screen, and shows what comes back.
 class CameraLocationFromChatTest : public QObject

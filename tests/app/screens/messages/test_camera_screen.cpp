@@ -9,10 +9,10 @@
 #include "log_capture.h"
 #include "qml_view_fixture.h"
 #include "registry.h"
-#include "scheduler.h"
+#include "foundation/scheduler.h"
 #include "screenshots.h"
 #include "screens/messages/camera_screen.h"
-#include "test_camera_capture.h"
+#include "camera/test_camera_capture.h"
 
 using test_support::awaitTask;
 

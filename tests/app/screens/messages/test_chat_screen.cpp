@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "chat_fixture.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"

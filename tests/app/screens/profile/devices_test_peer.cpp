@@ -15,11 +15,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "auth.h"
+#include "backend/auth.h"
 #include "await_task.h"
-#include "backend_app.h"
+#include "backend/backend_app.h"
 #include "core/navigator.h"
-#include "failure.h"
+#include "foundation/failure.h"
 #include "folders.h"
 #include "ini_preferences.h"
 #include "main.h"

@@ -2,10 +2,10 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "backend_values.h"
+#include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "registry.h"
 #include "screens/profile/connected_devices_screen.h"
 #include "services/session_manager.h"

@@ -7,7 +7,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "fake_preferences.h"
-#include "firestore.h"
+#include "backend/firestore.h"
 #include "folders.h"
 #include "http_fixture_server.h"
 #include "image_picker.h"
