@@ -87,91 +87,104 @@ Page {
             color: Theme.surface
             border.color: Theme.outlineVariant
 
-            ColumnLayout {
+            // A window shorter than the sidebar scrolls it; a taller one keeps its footer at the bottom.
+            Flickable {
+                id: sidebarFlick
                 anchors.fill: parent
-                anchors.margins: 16
-                spacing: 4
+                clip: true
+                contentHeight: sidebarColumn.height + 32
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
 
-                RowLayout {
-                    spacing: 12
+                ColumnLayout {
+                    id: sidebarColumn
+                    x: 16
+                    y: 16
+                    width: sidebarFlick ? sidebarFlick.width - 32 : 0
+                    height: sidebarFlick ? Math.max(sidebarFlick.height - 32, implicitHeight) : 0
+                    spacing: 4
+
+                    RowLayout {
+                        spacing: 12
+                        Rectangle {
+                            width: 44; height: 44; radius: 12
+                            color: Theme.primary
+                            MaterialIcon { anchors.centerIn: parent; name: "admin_panel_settings"; color: Theme.onPrimary }
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Label { text: "Admin Panel"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                            Label { text: "Tolvix Pro Dashboard"; font.pixelSize: 12; color: Theme.secondaryText }
+                        }
+                    }
                     Rectangle {
-                        width: 44; height: 44; radius: 12
-                        color: Theme.primary
-                        MaterialIcon { anchors.centerIn: parent; name: "admin_panel_settings"; color: Theme.onPrimary }
+                        Layout.topMargin: 8
+                        implicitWidth: activeRow.implicitWidth + 20
+                        implicitHeight: 26
+                        radius: 13
+                        color: Qt.rgba(0.3, 0.69, 0.31, 0.15)
+                        Row {
+                            id: activeRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Rectangle { width: 8; height: 8; radius: 4; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                            Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.green }
+                        }
                     }
-                    ColumnLayout {
-                        spacing: 2
-                        Label { text: "Admin Panel"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
-                        Label { text: "Tolvix Pro Dashboard"; font.pixelSize: 12; color: Theme.secondaryText }
-                    }
-                }
-                Rectangle {
-                    Layout.topMargin: 8
-                    implicitWidth: activeRow.implicitWidth + 20
-                    implicitHeight: 26
-                    radius: 13
-                    color: Qt.rgba(0.3, 0.69, 0.31, 0.15)
-                    Row {
-                        id: activeRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Rectangle { width: 8; height: 8; radius: 4; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
-                        Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.green }
-                    }
-                }
-                Item { implicitHeight: 8 }
+                    Item { implicitHeight: 8 }
 
-                Repeater {
-                    model: [
-                        { title: "Dashboard", subtitle: "Genel bakış", icon: "dashboard", key: "" },
-                        { title: "Kullanıcılar", subtitle: "Kullanıcı yönetimi", icon: "people", key: "users" },
-                        { title: "Topluluklar", subtitle: "Topluluk yönetimi", icon: "groups", key: "communities" },
-                        { title: "Mesajlar", subtitle: "Mesaj moderasyonu", icon: "message", key: "messages" },
-                        { title: "Marketplace", subtitle: "Pazar yönetimi", icon: "store", key: "marketplace" },
-                        { title: "Cüzdan & Muhasebe", subtitle: "Ödeme yönetimi", icon: "account_balance_wallet", key: "wallet" },
-                        { title: "Bildirimler", subtitle: "Bildirim sistemi", icon: "notifications", key: "notifications" },
-                        { title: "Analitik", subtitle: "Raporlar & İstatistikler", icon: "analytics", key: "analytics" },
-                        { title: "Güvenlik", subtitle: "Güvenlik yönetimi", icon: "security", key: "security" },
-                        { title: "Yedekleme", subtitle: "Backup & Restore", icon: "backup", key: "backup" },
-                        { title: "Ayarlar", subtitle: "Sistem ayarları", icon: "settings", key: "settings" }
-                    ]
-                    delegate: ItemDelegate {
-                        objectName: "sidebar_" + (modelData.key || "dashboard")
-                        required property var modelData
-                        Layout.fillWidth: true
-                        implicitHeight: 50
-                        highlighted: modelData.key === ""
-                        background: Rectangle {
-                            radius: 10
-                            color: modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
-                        }
-                        contentItem: RowLayout {
-                            spacing: 12
-                            MaterialIcon {
-                                name: modelData.icon
-                                size: 22
-                                color: modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
+                    Repeater {
+                        model: [
+                            { title: "Dashboard", subtitle: "Genel bakış", icon: "dashboard", key: "" },
+                            { title: "Kullanıcılar", subtitle: "Kullanıcı yönetimi", icon: "people", key: "users" },
+                            { title: "Topluluklar", subtitle: "Topluluk yönetimi", icon: "groups", key: "communities" },
+                            { title: "Mesajlar", subtitle: "Mesaj moderasyonu", icon: "message", key: "messages" },
+                            { title: "Marketplace", subtitle: "Pazar yönetimi", icon: "store", key: "marketplace" },
+                            { title: "Cüzdan & Muhasebe", subtitle: "Ödeme yönetimi", icon: "account_balance_wallet", key: "wallet" },
+                            { title: "Bildirimler", subtitle: "Bildirim sistemi", icon: "notifications", key: "notifications" },
+                            { title: "Analitik", subtitle: "Raporlar & İstatistikler", icon: "analytics", key: "analytics" },
+                            { title: "Güvenlik", subtitle: "Güvenlik yönetimi", icon: "security", key: "security" },
+                            { title: "Yedekleme", subtitle: "Backup & Restore", icon: "backup", key: "backup" },
+                            { title: "Ayarlar", subtitle: "Sistem ayarları", icon: "settings", key: "settings" }
+                        ]
+                        delegate: ItemDelegate {
+                            objectName: "sidebar_" + (modelData.key || "dashboard")
+                            required property var modelData
+                            Layout.fillWidth: true
+                            implicitHeight: 50
+                            highlighted: modelData.key === ""
+                            background: Rectangle {
+                                radius: 10
+                                color: modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
                             }
-                            ColumnLayout {
-                                spacing: 0
-                                Layout.fillWidth: true
-                                Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
-                                Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
+                            contentItem: RowLayout {
+                                spacing: 12
+                                MaterialIcon {
+                                    name: modelData.icon
+                                    size: 22
+                                    color: modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
+                                }
+                                ColumnLayout {
+                                    spacing: 0
+                                    Layout.fillWidth: true
+                                    Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
+                                    Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
+                                }
                             }
+                            onClicked: dashboard.navigateToScreen(modelData.key)
                         }
-                        onClicked: dashboard.navigateToScreen(modelData.key)
                     }
-                }
-                Item { Layout.fillHeight: true }
-                RowLayout {
-                    spacing: 6
-                    Rectangle { width: 8; height: 8; radius: 4; color: Theme.green }
-                    Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.secondaryText }
-                }
-                RowLayout {
-                    spacing: 6
-                    MaterialIcon { name: "cloud_done"; size: 16; color: Theme.secondaryText }
-                    Label { text: "Firebase Connected"; font.pixelSize: 12; color: Theme.secondaryText }
+                    Item { Layout.fillHeight: true }
+                    RowLayout {
+                        spacing: 6
+                        Rectangle { width: 8; height: 8; radius: 4; color: Theme.green }
+                        Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.secondaryText }
+                    }
+                    RowLayout {
+                        spacing: 6
+                        MaterialIcon { name: "cloud_done"; size: 16; color: Theme.secondaryText }
+                        Label { text: "Firebase Connected"; font.pixelSize: 12; color: Theme.secondaryText }
+                    }
                 }
             }
         }
@@ -189,7 +202,7 @@ Page {
             ColumnLayout {
                 id: body
                 x: 24; y: 24
-                width: content.width - 48
+                width: content ? content.width - 48 : 0
                 spacing: 20
 
                 RowLayout {
