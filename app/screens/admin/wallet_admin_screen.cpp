@@ -316,57 +316,42 @@ void WalletAdminScreenState::rejectPaymentRequest(int index)
     Q_UNUSED(deciding);
 }
 
-QCoro::Task<void> WalletAdminScreenState::_approvePaymentRequest(QString id)
+QCoro::Task<void> WalletAdminScreenState::_approvePaymentRequest(QString id) { return decide(std::move(id), true); }
+
+QCoro::Task<void> WalletAdminScreenState::_rejectPaymentRequest(QString id) { return decide(std::move(id), false); }
+
+QCoro::Task<void> WalletAdminScreenState::decide(QString id, bool approve)
 {
     QPointer<WalletAdminScreenState> self(this);
+    const QString failureLeadIn = approve ? txt("Onaylama başarısız: ") : txt("Reddetme başarısız: ");
     try {
-        const bool approved = co_await AdminService::instance().approvePaymentRequest(id);
+        AdminService &service = AdminService::instance();
+        bool decided = false;
+        if (approve)
+            decided = co_await service.approvePaymentRequest(id);
+        else
+            decided = co_await service.rejectPaymentRequest(id);
         if (!self)
             co_return;
-        if (approved) {
-            _showSuccess(txt("Ödeme isteği onaylandı"));
+        if (decided) {
+            _showSuccess(approve ? txt("Ödeme isteği onaylandı") : txt("Ödeme isteği reddedildi"));
             QCoro::Task<void> requests = _loadPaymentRequests();
-            QCoro::Task<void> stats = _loadWalletStats();
-            Q_UNUSED(stats);
+            // A rejection moves no money: only an approval changes the statistics.
+            if (approve) {
+                QCoro::Task<void> stats = _loadWalletStats();
+                Q_UNUSED(stats);
+            }
             // The buttons stay off until the reloaded list shows the decision.
             co_await requests;
             if (!self)
                 co_return;
         } else {
-            _showError(txt("Onaylama başarısız: sunucu isteği onaylamadı"));
+            _showError(failureLeadIn + (approve ? txt("sunucu isteği onaylamadı") : txt("sunucu isteği reddetmedi")));
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _showError(txt("Onaylama başarısız: ") + failureText(e));
-    } catch (...) {
-        if (!self)
-            co_return;
-    }
-    _deciding.remove(id);
-    emit changed();
-}
-
-QCoro::Task<void> WalletAdminScreenState::_rejectPaymentRequest(QString id)
-{
-    QPointer<WalletAdminScreenState> self(this);
-    try {
-        const bool rejected = co_await AdminService::instance().rejectPaymentRequest(id);
-        if (!self)
-            co_return;
-        if (rejected) {
-            _showSuccess(txt("Ödeme isteği reddedildi"));
-            QCoro::Task<void> requests = _loadPaymentRequests();
-            co_await requests;
-            if (!self)
-                co_return;
-        } else {
-            _showError(txt("Reddetme başarısız: sunucu isteği reddetmedi"));
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        _showError(txt("Reddetme başarısız: ") + failureText(e));
+        _showError(failureLeadIn + failureText(e));
     } catch (...) {
         if (!self)
             co_return;

@@ -85,6 +85,8 @@ signals:
 private:
     // The request's id when a decision may be sent for it now.
     std::optional<QString> decidableId(int index, bool approving) const;
+    // Sends one decision and reports it; the buttons of that request stay off meanwhile.
+    QCoro::Task<void> decide(QString id, bool approve);
     void _showSuccess(const QString &text);
     void _showError(const QString &text);
 

@@ -47,6 +47,18 @@ class TestQrLogin : public QObject
     }
 
     QString statusLine() const { return state->statusMessage(); }
+    // After an approval written to the store: a listener made now hears of it after the screen
+    // would have; by then nobody is signed in and the QR screen is still on top.
+    bool approvalWasIgnored(const QString &sessionId)
+    {
+        int probed = 0;
+        backend::ListenerRegistration probe = app->backend->console().doc("qr_sessions/" + sessionId)
+                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
+        if (!app->pumpUntil([&] { return probed == 1; }))
+            return false;
+        app->ui().settle();
+        return !UserService::instance().userData() && app->topScreen() == QStringLiteral("QRLoginScreen");
+    }
 
 private slots:
     void init()
@@ -174,14 +186,7 @@ private slots:
 
         awaitTask(console.doc("qr_sessions/" + sessionId)
                       .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "intruder"}}}}));
-        // A listener made now hears of the approval after the screen would have.
-        int probed = 0;
-        backend::ListenerRegistration probe = console.doc("qr_sessions/" + sessionId)
-                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
-        QVERIFY(app->pumpUntil([&] { return probed == 1; }));
-        app->ui().settle();
-        QVERIFY(!UserService::instance().userData());
-        QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
+        QVERIFY(approvalWasIgnored(sessionId));
         QCOMPARE(statusLine(), QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun."));
     }
 
@@ -318,14 +323,7 @@ private slots:
         backend::Firestore &console = app->backend->console();
         awaitTask(console.doc("qr_sessions/" + sessionId)
                       .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "late"}, {"firstName", "Geç"}}}}));
-        // A listener made now hears of the approval after the screen would have.
-        int probed = 0;
-        backend::ListenerRegistration probe = console.doc("qr_sessions/" + sessionId)
-                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
-        QVERIFY(app->pumpUntil([&] { return probed == 1; }));
-        app->ui().settle();
-        QVERIFY(!UserService::instance().userData());
-        QCOMPARE(app->topScreen(), QStringLiteral("QRLoginScreen"));
+        QVERIFY(approvalWasIgnored(sessionId));
         QCOMPARE(statusLine(), expired);
     }
 };
