@@ -292,8 +292,9 @@ Item {
                         color: "white"
                         MaterialIcon { anchors.centerIn: parent; name: "apps"; color: Theme.primary }
                     }
-                    Label { text: "Tolvix"; color: "white"; font.pixelSize: 20; font.bold: true }
-                    Label { text: "Navigasyon"; color: "white"; opacity: 0.85 }
+                    // On-primary: white on the light theme's indigo, dark on the dark theme's light primary.
+                    Label { text: "Tolvix"; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+                    Label { text: "Navigasyon"; color: Theme.onPrimary; opacity: 0.85 }
                 }
             }
             Repeater {
