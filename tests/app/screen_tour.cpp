@@ -7,6 +7,7 @@
 // Set QT_QUICK_BACKEND=software to draw with Qt Quick's software renderer.
 #include <QDir>
 #include <QGuiApplication>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
@@ -26,14 +27,6 @@
 #include "startup_fixture.h"
 
 namespace {
-
-void wait(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool insideFlickable(QQuickItem *item)
 {
@@ -85,7 +78,7 @@ int main(int argc, char **argv)
     app.clock.advance(500); // the theme cross-fades on the scheduler
 
     auto shot = [&](const QString &name, int settleMs = 400) {
-        wait(settleMs);
+        QTest::qWait(settleMs);
         app.clock.advance(1);
         app.ui().settle();
         app.ui().grab().save(out.filePath(name + suffix));

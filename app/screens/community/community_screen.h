@@ -227,6 +227,10 @@ public:
     void _createNewCommunity(const QString &name, const QString &description, bool isPrivate);
     void _joinCommunityWithCode(const QString &code);
     void _addPublicCommunity(const QVariantMap &entry);
+    // Adds a joined community to the rail and selects it; false (and only selected) when it is
+    // already there.
+    bool _joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
+                        std::optional<bool> isPrivate);
     QCoro::Task<> _leaveCommunity();
 
     // ---- the channel column

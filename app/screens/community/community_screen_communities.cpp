@@ -223,26 +223,9 @@ void CommunityScreenState::_joinCommunityWithCode(const QString &code)
         if (codes.at(i).isEmpty() || codes.at(i).toUpper() != code.toUpper())
             continue;
         const PrivateEntry &entry = privateEntries[i];
-        const QString id = QString::fromUtf8(entry.id);
         const QString name = QString::fromUtf8(entry.name);
-        // Already in the rail: select it rather than listing it twice.
-        for (const CommunityPtr &record : _servers)
-            if (record->id == id) {
-                selectServer(id);
-                return;
-            }
-        auto record = std::make_shared<CommunityRecord>();
-        record->id = id;
-        record->name = name;
-        record->icon = QString::fromUtf8(entry.icon);
-        record->memberCount = entry.memberCount;
-        record->isOwner = false;
-        record->isPrivate = true;
-        record->channels = {defaultChannel(id, true, 0), defaultChannel(id, false, 0)};
-        _servers.append(record);
-        _selectedServerId = id;
-        emit changed();
-        snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
+        if (_joinCommunity(QString::fromUtf8(entry.id), name, QString::fromUtf8(entry.icon), entry.memberCount, true))
+            snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
         return;
     }
     snack(u"Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."_s, u"red"_s);
@@ -273,23 +256,33 @@ QCoro::Task<> CommunityScreenState::_joinPublicCommunity(QVariantMap entry)
 
 void CommunityScreenState::_addPublicCommunity(const QVariantMap &entry)
 {
-    const QString id = entry.value(u"id"_s).toString();
+    const QString name = entry.value(u"name"_s).toString();
+    if (_joinCommunity(entry.value(u"id"_s).toString(), name, entry.value(u"avatar"_s).toString(),
+                       entry.value(u"memberCount"_s).toInt(), std::nullopt))
+        snack(name + u" topluluğuna katıldınız!"_s, u"green"_s);
+}
+
+bool CommunityScreenState::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
+                                          std::optional<bool> isPrivate)
+{
+    // Already in the rail: select it rather than listing it twice.
     for (const CommunityPtr &record : _servers)
         if (record->id == id) {
             selectServer(id);
-            return;
+            return false;
         }
     auto record = std::make_shared<CommunityRecord>();
     record->id = id;
-    record->name = entry.value(u"name"_s).toString();
-    record->icon = entry.value(u"avatar"_s).toString();
-    record->memberCount = entry.value(u"memberCount"_s).toInt();
+    record->name = name;
+    record->icon = icon;
+    record->memberCount = memberCount;
     record->isOwner = false;
+    record->isPrivate = isPrivate;
     record->channels = {defaultChannel(id, true, 0), defaultChannel(id, false, 0)};
     _servers.append(record);
     _selectedServerId = id;
     emit changed();
-    snack(record->name + u" topluluğuna katıldınız!"_s, u"green"_s);
+    return true;
 }
 
 QCoro::Task<> CommunityScreenState::_leaveCommunity()

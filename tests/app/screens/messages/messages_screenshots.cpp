@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QTest>
 
 #include "await_task.h"
 #include "core/overlay_host.h"
@@ -11,16 +12,6 @@
 
 // Not a test: walks the messages area in a real window for a person to look at and saves a shot
 // of each step: messages_screenshots <out-prefix> light|dark
-namespace {
-void wait(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
@@ -42,7 +33,7 @@ int main(int argc, char **argv)
         test_support::awaitTask(app.backend->console().doc("users/u1").set(
             {{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
         QQuickItem *shell = app.ui().loadPage(core::Screen::type("MainScreen"));
-        wait(500);
+        QTest::qWait(500);
         auto *screen = shell ? shell->findChild<MessagesScreenState *>() : nullptr;
         check(screen != nullptr, "the first area shows the messages screen");
         if (!screen)
@@ -56,52 +47,52 @@ int main(int argc, char **argv)
         while (core::OverlayHost::instance().topOverlay())
             core::OverlayHost::instance().close();
         core::OverlayHost::instance().clearSnackBars();
-        wait(300);
+        QTest::qWait(300);
         app.ui().grab().save(prefix + "-1-chats.png");
 
         app.ui().click("fab");
         app.pumpUntil([&] { return app.ui().findText("Deniz Su") != nullptr; });
-        wait(400);
+        QTest::qWait(400);
         app.ui().grab().save(prefix + "-2-newchat.png");
         app.ui().clickText("Deniz Su");
         app.pumpUntil([&] { return app.topScreen() == "ChatScreen"; });
-        wait(600);
+        QTest::qWait(600);
         check(app.topScreen() == "ChatScreen", "a new chat from the sheet opens the chat screen");
         app.ui().grab().save(prefix + "-3-chat.png");
         core::Navigator::instance().pop();
         app.ui().waitForPages();
 
         app.ui().click("tab1");
-        wait(400);
+        QTest::qWait(400);
         screen->_showTextStatusDialog();
-        wait(300);
+        QTest::qWait(300);
         app.ui().typeText("statusTextField", "  Bugün hava çok güzel ☀️  ");
         app.ui().click("swatch5");
-        wait(200);
+        QTest::qWait(200);
         app.ui().grab().save(prefix + "-4-textdialog.png");
         app.ui().click("statusShare");
         app.pumpUntil([&] { return !screen->statuses().empty(); });
-        wait(400);
+        QTest::qWait(400);
         app.ui().grab().save(prefix + "-5-statuses.png");
         const auto stories = test_support::awaitTask(app.backend->console().collection("stories").get());
         check(stories.size() == 1 && stories.docs()[0].data().value("content").toString() == "Bugün hava çok güzel ☀️",
               "the text status document is in the store");
         check(screen->statuses().size() == 1 && app.ui().findText("Dokunarak görüntüle"), "the status is at the top");
         app.ui().click("ownStatusRow");
-        wait(600);
+        QTest::qWait(600);
         app.ui().grab().save(prefix + "-6-viewer.png");
         core::Navigator::instance().pop();
         app.ui().waitForPages();
         screen->_showAddStatusDialog();
-        wait(400);
+        QTest::qWait(400);
         app.ui().grab().save(prefix + "-7-addstatus.png");
         core::OverlayHost::instance().close();
         screen->_showNewGroupDialog();
-        wait(400);
+        QTest::qWait(400);
         app.ui().clickText("Ahmet Yılmaz");
         app.ui().clickText("Zeynep Arslan");
         app.ui().typeText("groupNameField", "Hafta sonu");
-        wait(300);
+        QTest::qWait(300);
         app.ui().grab().save(prefix + "-8-group.png");
         core::OverlayHost::instance().close();
     }
