@@ -12,6 +12,7 @@
 #include "admin_server.h"
 #include "core/navigator.h"
 #include "core/screen.h"
+#include "core/theme.h"
 #include "await_task.h"
 #include "backend/firestore.h"
 #include "screens/admin/admin_dashboard_screen.h"
@@ -118,6 +119,10 @@ private slots:
         awaitTask(SessionManager::instance().initialize());
         QVERIFY(app->pumpUntil([] { return SessionManager::instance().isLoggedIn(); }));
         app->openRootView();
+        // TOLVIX_E2E_DARK=1: the same road in the dark theme (for the pictures).
+        if (qEnvironmentVariableIntValue("TOLVIX_E2E_DARK"))
+            core::Theme::instance().setMode(core::Theme::Mode::Dark);
+        app->clock.advance(500); // the theme cross-fades on the scheduler
         QVERIFY(app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr; }, 10000));
 
         // Profile -> "Admin Paneli" -> the dashboard with the store's counts.
