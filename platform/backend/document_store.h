@@ -16,6 +16,7 @@
 #include "backend_failure.h"
 #include "firestore.h"
 
+class QFileSystemWatcher;
 class QSqlQuery;
 class QTimer;
 
@@ -131,9 +132,17 @@ public:
     template<class T>
     QFuture<T> run(std::function<T(DocumentStore &)> work);
 
-    // While active, polls for other processes' commits and calls onChange on this object's thread.
+    // While active, looks for other processes' commits and calls onExternalChange on this
+    // object's thread. It looks when the database files change (a file watch), shortly after that
+    // once more, and every fallbackPollMs() in case a change slipped past the watch; where the
+    // files cannot be watched it polls every 100 ms instead.
     void setPolling(bool active);
     std::function<void()> onExternalChange;
+
+    // The slow look while the files are watched; tests make it long so that only the watch can
+    // deliver. Read when listening starts.
+    static int fallbackPollMs();
+    static void setFallbackPollMs(int ms);
 
     // Runs what was given so far, then stops the thread; later jobs fail with "unavailable".
     void shutdown();
@@ -143,10 +152,18 @@ private:
     struct Job;
     void post(std::function<void()> task);
     void poll();
+    // Store thread only: the file watch and its timers.
+    void startWatching();
+    void stopWatching();
+    void watchExistingFiles();
+    void onFileEvent();
 
+    QString m_filePath;
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
-    QTimer *m_pollTimer = nullptr; // lives on m_thread
+    QTimer *m_pollTimer = nullptr; // lives on m_thread: the fallback poll
+    QTimer *m_settleTimer = nullptr; // lives on m_thread: the second look after a file event
+    QFileSystemWatcher *m_watch = nullptr; // lives on m_thread
     std::unique_ptr<DocumentStore> m_store;
     bool m_stopped = false;
     bool m_pollFailing = false; // store thread only
