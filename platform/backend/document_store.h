@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -90,6 +91,7 @@ public:
     // the batch. Store failures (busy, closed) still throw.
     QList<DocumentRead> readMany(const QList<QStringList> &paths);
     WriteOutcome write(const WriteRequest &request);
+    // The matching documents; one that cannot be read is left out (and logged once).
     QList<QueryRow> query(const QueryRequest &request);
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
@@ -108,6 +110,7 @@ private:
     StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
+    void reportUnreadable(const QString &path);
 
     QString m_filePath;
     QString m_connectionName;
@@ -115,6 +118,7 @@ private:
     qint64 m_dataVersion = -1;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    QSet<QString> m_reportedUnreadable;
 };
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
