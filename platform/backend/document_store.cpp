@@ -638,9 +638,24 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
 
     QList<QueryRow> rows;
     rows.reserve(raw.size());
-    for (const auto &[id, text] : raw)
-        rows << QueryRow{id, decodeDocument(text)};
+    for (const auto &[id, text] : raw) {
+        // One unreadable document must not hide the others: it is left out and named in the log.
+        try {
+            rows << QueryRow{id, decodeDocument(text)};
+        } catch (const BackendFailure &) {
+            reportUnreadable(parent + QLatin1Char('/') + id);
+        }
+    }
     return rows;
+}
+
+void DocumentStore::reportUnreadable(const QString &path)
+{
+    // Once per document: a listener re-runs its query on every change.
+    if (m_reportedUnreadable.contains(path))
+        return;
+    m_reportedUnreadable.insert(path);
+    core::log(QStringLiteral("⚠️ Skipped an unreadable document: ") + path);
 }
 
 bool DocumentStore::changedElsewhere()

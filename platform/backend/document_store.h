@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -100,6 +101,7 @@ public:
     // the batch. Store failures (busy, closed) still throw.
     QList<DocumentRead> readMany(const QList<QStringList> &paths);
     WriteOutcome write(const WriteRequest &request);
+    // The matching documents; one that cannot be read is left out (and logged once).
     QList<QueryRow> query(const QueryRequest &request);
     // The documents of the collections matching pattern (a segment "*" matches any one id), in total
     // and created after each time, from the per-hour counters kept by write().
@@ -127,6 +129,7 @@ private:
     void countCreated(const QString &parent, qint64 createMs, int change);
     qint64 createTimeOf(const QString &parent, const QString &id);
     void fillCountsOnce();
+    void reportUnreadable(const QString &path);
 
     QString m_filePath;
     QString m_connectionName;
@@ -134,6 +137,7 @@ private:
     qint64 m_dataVersion = -1;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    QSet<QString> m_reportedUnreadable;
 };
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
