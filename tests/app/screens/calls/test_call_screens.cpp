@@ -8,6 +8,7 @@
 #include "core/theme.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/calls/audio_call_screen.h"
 #include "screens/calls/video_call_screen.h"
 #include "services/webrtc_service.h"
@@ -58,6 +59,12 @@ class TestCallScreens : public QObject
         QObject *entry = view->findObject(objectName);
         return entry ? entry->property("text").toString() : QString();
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -370,14 +377,12 @@ private slots:
         QTRY_COMPARE(top->y(), 0.0);
     }
 
-    // A share the engine refuses leaves the share icon as it was; an accepted one turns it and
-    // stops the mirroring of the preview, which then shows the screen.
-    // Screenshots for a person to judge (TOLVIX_SCREENSHOTS=<folder>, under a real display).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: call_screens_pictures looks, with TOLVIX_SCREENSHOTS=<folder>.
     void looks()
     {
         const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOTS not set");
+        QVERIFY2(!folder.isEmpty(), "TOLVIX_SCREENSHOTS=<folder> names where the pictures go");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             f->clock.advance(300); // the theme fades on the scheduler
@@ -417,7 +422,10 @@ private slots:
             QTest::qWait(500);
         }
     }
+#endif
 
+    // A share the engine refuses leaves the share icon as it was; an accepted one turns it and
+    // stops the mirroring of the preview, which then shows the screen.
     void refusedShareLeavesTheIcon()
     {
         startCall(CallType::video);

@@ -12,6 +12,7 @@
 #include "media/media_devices.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/community/community_audio_settings_screen.h"
 #include "services/audio_preferences.h"
 #include "services/voice_channel_service.h"
@@ -100,6 +101,12 @@ class TestCommunityAudioSettingsScreen : public QObject
         WAIT_FOR(settings.levelMeter()->measurements() >= measured + 3);
         f->clock.advance(100);
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -477,12 +484,13 @@ private slots:
         QVERIFY(!voice().isCurrentUserSpeaking());
     }
 
-    // Screenshots for a person to judge (TOLVIX_SCREENSHOTS=<folder>, under a real display).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: community_audio_settings_screen_pictures looks, with
+    // TOLVIX_SCREENSHOTS=<folder>.
     void looks()
     {
         const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOTS not set");
+        QVERIFY2(!folder.isEmpty(), "TOLVIX_SCREENSHOTS=<folder> names where the pictures go");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             f->clock.advance(300); // the theme fades on the scheduler
@@ -512,6 +520,8 @@ private slots:
             platform::provideInstance<platform::Preferences>(f->preferences);
         }
     }
+#endif
+
 
     // The microphone dialog shows the page's values: it closes with the page.
     void closingWithTheTestDialogOpen()

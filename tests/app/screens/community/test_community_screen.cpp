@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/community/bulk_watching_screen.h"
 #include "screens/community/channel_chat_screen.h"
 #include "screens/community/community_screen.h"
@@ -80,6 +81,12 @@ class TestCommunityScreen : public QObject
         f->preferences->setRaw(QStringLiteral("audio_voice_activation"), !on);
         awaitTask(voice().reloadAudioSettings());
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -958,12 +965,13 @@ private slots:
         QVERIFY(view.findText("genel"));
     }
 
-    // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: community_screen_pictures screenshots, with
+    // TOLVIX_SCREENSHOT_DIR=<folder>.
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOT_DIR not set");
+        QVERIFY2(!dir.isEmpty(), "TOLVIX_SCREENSHOT_DIR=<folder> names where the pictures go");
         for (const bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             const QString suffix = dark ? "_dark.png" : "_light.png";
@@ -1013,6 +1021,8 @@ private slots:
             QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
         }
     }
+#endif
+
 };
 
 QTEST_MAIN(TestCommunityScreen)
