@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -66,6 +67,15 @@ struct QueryRequest
     std::optional<int> limit;
 };
 
+// A document of a newest-first read across collections; data none (failure set) when unreadable.
+struct NewestRow
+{
+    QStringList segments;
+    qint64 createTimeMs = 0;
+    std::optional<QVariantMap> data;
+    std::optional<BackendFailure> failure;
+};
+
 struct QueryRow
 {
     QString id;
@@ -91,7 +101,14 @@ public:
     // the batch. Store failures (busy, closed) still throw.
     QList<DocumentRead> readMany(const QList<QStringList> &paths);
     WriteOutcome write(const WriteRequest &request);
+    // The matching documents; one that cannot be read is left out (and logged once).
     QList<QueryRow> query(const QueryRequest &request);
+    // The documents of the collections matching pattern (a segment "*" matches any one id), in total
+    // and created after each time, from the per-hour counters kept by write().
+    // With equalTo (a normalised equality filter), from the field index instead.
+    DocumentCount count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
+                        const std::optional<QueryFilter> &equalTo = std::nullopt);
+    QList<NewestRow> newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo, qint64 offset, int limit);
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 
@@ -109,6 +126,10 @@ private:
     StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
+    void countCreated(const QString &parent, qint64 createMs, int change);
+    qint64 createTimeOf(const QString &parent, const QString &id);
+    void fillCountsOnce();
+    void reportUnreadable(const QString &path);
 
     QString m_filePath;
     QString m_connectionName;
@@ -116,6 +137,7 @@ private:
     qint64 m_dataVersion = -1;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    QSet<QString> m_reportedUnreadable;
 };
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
