@@ -9,7 +9,8 @@
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "media/gst_support.h"
+#include "foundation/scheduler.h"
+#include "media/call_preparation.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
@@ -79,6 +80,8 @@ QCoro::Task<> initializeServices()
     }
 }
 
+constexpr qint64 callPreparationDelayMs = 2000;
+
 // The root view Tolvix: the window at route "/".
 void runRootView()
 {
@@ -92,11 +95,12 @@ void runRootView()
         return;
     }
     // What the first call needs (GStreamer, its plug-ins, the DTLS certificate) is made ready on
-    // a thread of its own once the first screen is drawn, so that neither waits for the other.
+    // a thread of its own a while after the first frame, once the first screen has settled: it
+    // must not compete with that screen's start (the splash comes first, then the decision).
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame, window] {
         QObject::disconnect(*firstFrame);
-        media::prepareCallsInBackground();
+        core::scheduler().singleShot(callPreparationDelayMs, window, [] { media::prepareCallsInBackground(); });
     }, Qt::QueuedConnection);
 }
 

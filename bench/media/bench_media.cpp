@@ -23,7 +23,7 @@
 #include "audio_playback.h"
 #include "media/capture_sources.h"
 #include "foundation/log.h"
-#include "media/gst_support.h"
+#include "media/call_preparation.h"
 #include "media/peer_connection.h"
 #include "registry.h"
 #include "services/webrtc_service.h"

@@ -8,7 +8,7 @@
 
 #include "await_task.h"
 #include "media/capture_sources.h"
-#include "media/gst_support.h"
+#include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
 #include "registry.h"

@@ -5,7 +5,7 @@
 
 #include "media/audio_level_meter.h"
 #include "media/capture_sources.h"
-#include "media/gst_support.h"
+#include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
 #include "registry.h"
