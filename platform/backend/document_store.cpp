@@ -1,11 +1,15 @@
 #include "document_store.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUuid>
+#include <atomic>
 
 #include "document_path.h"
 #include "document_values.h"
@@ -16,7 +20,12 @@ namespace backend::detail {
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
-constexpr int pollIntervalMs = 100;
+// Where the database files cannot be watched, another process's commit is found by this poll.
+constexpr int unwatchedPollMs = 100;
+// A file event can come before the writer has published its commit in the WAL index: one more
+// look this long after the event finds it.
+constexpr int settleMs = 100;
+std::atomic<int> watchedFallbackMs{3000};
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS documents ("
@@ -629,9 +638,24 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
 
     QList<QueryRow> rows;
     rows.reserve(raw.size());
-    for (const auto &[id, text] : raw)
-        rows << QueryRow{id, decodeDocument(text)};
+    for (const auto &[id, text] : raw) {
+        // One unreadable document must not hide the others: it is left out and named in the log.
+        try {
+            rows << QueryRow{id, decodeDocument(text)};
+        } catch (const BackendFailure &) {
+            reportUnreadable(parent + QLatin1Char('/') + id);
+        }
+    }
     return rows;
+}
+
+void DocumentStore::reportUnreadable(const QString &path)
+{
+    // Once per document: a listener re-runs its query on every change.
+    if (m_reportedUnreadable.contains(path))
+        return;
+    m_reportedUnreadable.insert(path);
+    core::log(QStringLiteral("⚠️ Skipped an unreadable document: ") + path);
 }
 
 bool DocumentStore::changedElsewhere()
@@ -645,7 +669,8 @@ bool DocumentStore::changedElsewhere()
     return changed;
 }
 
-StoreThread::StoreThread(QString filePath) : m_store(std::make_unique<DocumentStore>(std::move(filePath)))
+StoreThread::StoreThread(QString filePath)
+    : m_filePath(filePath), m_store(std::make_unique<DocumentStore>(std::move(filePath)))
 {
     m_thread.setObjectName(QStringLiteral("tolvix-backend-store"));
     m_worker = new QObject;
@@ -654,10 +679,16 @@ StoreThread::StoreThread(QString filePath) : m_store(std::make_unique<DocumentSt
     m_thread.start();
     QMetaObject::invokeMethod(m_worker, [this] {
         m_pollTimer = new QTimer(m_worker);
-        m_pollTimer->setInterval(pollIntervalMs);
         QObject::connect(m_pollTimer, &QTimer::timeout, m_worker, [this] { poll(); });
+        m_settleTimer = new QTimer(m_worker);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setInterval(settleMs);
+        QObject::connect(m_settleTimer, &QTimer::timeout, m_worker, [this] { poll(); });
     }, Qt::QueuedConnection);
 }
+
+int StoreThread::fallbackPollMs() { return watchedFallbackMs.load(); }
+void StoreThread::setFallbackPollMs(int ms) { watchedFallbackMs.store(ms); }
 
 StoreThread::~StoreThread() { shutdown(); }
 
@@ -671,11 +702,60 @@ void StoreThread::setPolling(bool active)
     if (m_stopped)
         return;
     post([this, active] {
-        if (active && !m_pollTimer->isActive())
-            m_pollTimer->start();
-        else if (!active)
-            m_pollTimer->stop();
+        if (active)
+            startWatching();
+        else
+            stopWatching();
     });
+}
+
+void StoreThread::startWatching()
+{
+    if (!m_watch) {
+        m_watch = new QFileSystemWatcher(m_worker);
+        // The WAL file takes other processes' commits; the database file takes checkpoints; the
+        // folder tells when either file is made again.
+        QObject::connect(m_watch, &QFileSystemWatcher::fileChanged, m_worker, [this] { onFileEvent(); });
+        QObject::connect(m_watch, &QFileSystemWatcher::directoryChanged, m_worker, [this] {
+            watchExistingFiles();
+            onFileEvent();
+        });
+        watchExistingFiles();
+    }
+    const bool watched = m_watch->files().contains(m_filePath);
+    m_pollTimer->setInterval(watched ? watchedFallbackMs.load() : unwatchedPollMs);
+    if (!m_pollTimer->isActive())
+        m_pollTimer->start();
+}
+
+void StoreThread::stopWatching()
+{
+    // Nobody listens: no wake-ups at all, not even for this process's own writes.
+    delete std::exchange(m_watch, nullptr);
+    m_pollTimer->stop();
+    m_settleTimer->stop();
+}
+
+void StoreThread::watchExistingFiles()
+{
+    QStringList wanted;
+    const QFileInfo database(m_filePath);
+    for (const QString &path : {database.absolutePath(), m_filePath, m_filePath + QStringLiteral("-wal")})
+        if (QFileInfo::exists(path) && !m_watch->files().contains(path) && !m_watch->directories().contains(path))
+            wanted << path;
+    if (!wanted.isEmpty())
+        m_watch->addPaths(wanted);
+    // A watch that could not be set (no such file yet, no file watching here) falls back to the
+    // fast poll until the folder says the file exists.
+    if (m_pollTimer->isActive())
+        m_pollTimer->setInterval(m_watch->files().contains(m_filePath) ? watchedFallbackMs.load() : unwatchedPollMs);
+}
+
+void StoreThread::onFileEvent()
+{
+    poll();
+    if (!m_settleTimer->isActive())
+        m_settleTimer->start();
 }
 
 void StoreThread::poll()
@@ -690,6 +770,9 @@ void StoreThread::poll()
         // A busy moment; the next poll looks again. Said once per streak, not ten times a second.
         if (!std::exchange(m_pollFailing, true))
             core::log(QStringLiteral("⚠️ Backend change poll failed: ") + failure.toString());
+        // The change that woke the watch must not wait for the slow fallback.
+        if (m_watch && !m_settleTimer->isActive())
+            m_settleTimer->start();
         return;
     }
     if (changed)
@@ -707,7 +790,7 @@ void StoreThread::shutdown()
     // Every job already given runs first; then the store closes on its own thread.
     QMetaObject::invokeMethod(m_worker, [this] {
         if (m_pollTimer)
-            m_pollTimer->stop();
+            stopWatching();
         m_store.reset();
     }, Qt::BlockingQueuedConnection);
     m_thread.quit();

@@ -6,12 +6,22 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
+#include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
 #include "screens/calls/audio_call_screen.h"
 #include "screens/calls/video_call_screen.h"
 #include "services/webrtc_service.h"
 
 using test_support::awaitTask;
+
+namespace {
+class ScriptedPermission : public media::MicrophonePermission
+{
+public:
+    bool grant = true;
+    QCoro::Task<bool> request() override { co_return grant; }
+};
+} // namespace
 
 class TestCallScreens : public QObject
 {
@@ -183,6 +193,68 @@ private slots:
             screen->closeScreen();
         emit engine().changed();
         QCOMPARE(navigator().depth(), 1);
+    }
+
+    // In a 360 x 480 window the bottom controls keep at least 12 px between them and stay inside
+    // the window, above its bottom edge.
+    void controlsKeepApartInANarrowWindow()
+    {
+        view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        view->loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+        startCall(CallType::video);
+        const QList<std::pair<QString, QStringList>> screens = {
+            {"AudioCallScreen", {"muteButton", "addParticipantButton", "endCallButton", "messageButton", "moreButton"}},
+            {"VideoCallScreen", {"muteButton", "cameraButton", "endCallButton", "moreButton"}},
+        };
+        for (const auto &[type, buttons] : screens) {
+            QVERIFY(view->loadPage(core::Screen::type(type, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
+            view->settle();
+            qreal previousRight = -1;
+            for (const QString &name : buttons) {
+                QQuickItem *button = view->find(name);
+                QVERIFY2(button && view->isShown(button), qPrintable(type + " " + name));
+                const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                QVERIFY2(box.left() >= 0 && box.right() <= 360 && box.bottom() <= 480 - 16, qPrintable(type + " " + name));
+                if (previousRight >= 0)
+                    QVERIFY2(box.left() - previousRight >= 12, qPrintable(type + " before " + name));
+                previousRight = box.right();
+            }
+            navigator().pop();
+            QVERIFY(view->waitForPages());
+        }
+    }
+
+    // A call that cannot start says why, from the chat's call buttons: no microphone, no camera,
+    // the microphone refused.
+    void failedStartSaysWhy()
+    {
+        auto permission = std::make_shared<ScriptedPermission>();
+        platform::provideInstance<media::MicrophonePermission>(permission);
+        struct Case
+        {
+            const char *button;
+            bool microphone;
+            int cameras;
+            bool granted;
+            const char *shown;
+        };
+        const Case cases[] = {
+            {"audioCallButton", false, 2, true, "Sesli arama başlatılamadı: Mikrofon bulunamadı"},
+            {"videoCallButton", true, 0, true, "Görüntülü arama başlatılamadı: Kamera bulunamadı"},
+            {"audioCallButton", true, 2, false, "Sesli arama başlatılamadı: Mikrofon izni reddedildi"},
+        };
+        for (const Case &c : cases) {
+            f->sources->options().microphone = c.microphone;
+            f->sources->options().cameras = c.cameras;
+            permission->grant = c.granted;
+            QVERIFY(view->loadPage(core::Screen::type("ChatScreen", {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}})));
+            QVERIFY(view->click(c.button));
+            QVERIFY2(view->waitForText(QString::fromUtf8(c.shown), 8000), c.shown);
+            QCOMPARE(engine().callState(), CallState::none);
+            overlays().clearSnackBars();
+            navigator().pop();
+            QVERIFY(view->waitForPages());
+        }
     }
 
     // The end button ends the call and returns to the chat; a late notification pops no further.

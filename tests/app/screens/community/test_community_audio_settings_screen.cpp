@@ -526,6 +526,27 @@ private slots:
         QVERIFY(view->waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
     }
 
+    // The microphone test's monitoring can always be stopped: where the mode shows no threshold
+    // card (push-to-talk, always on), closing the test stops what it started; with voice
+    // activation the card's "Testi Durdur" remains the stop and closing leaves it running.
+    void microphoneTestCanBeStoppedInEveryMode()
+    {
+        Settings *settings = openView();
+        const QList<std::pair<const char *, bool>> modes = {
+            {"pushToTalkModeArea", false}, {"continuousModeArea", false}, {"voiceActivationModeArea", true}};
+        for (const auto &[mode, keepsRunning] : modes) {
+            QVERIFY(view->click(mode));
+            QVERIFY(view->click("microphoneTestButton"));
+            QVERIFY(view->waitForText("Mikrofonunuza konuşun..."));
+            QVERIFY(settings->isMonitoring());
+            QVERIFY(view->click("closeButton"));
+            QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
+            QCOMPARE(settings->isMonitoring(), keepsRunning);
+        }
+        QVERIFY(view->click("monitoringButton"));
+        QVERIFY(!settings->isMonitoring());
+    }
+
     void speakerTestDialog()
     {
         openView();
