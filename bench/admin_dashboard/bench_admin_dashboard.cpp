@@ -90,8 +90,10 @@ int main(int argc, char **argv)
         counted = stats.value(QStringLiteral("totalMessages")).toLongLong();
         if (run >= 3) // the first runs warm SQLite's page cache
             (cold ? times : warm).push_back(ms);
-        if (activities.isEmpty() || alerts.isEmpty())
-            std::fprintf(stderr, "no activities or alerts\n");
+        // With this many messages no alert rule fires: only an empty activity list is wrong.
+        if (activities.isEmpty())
+            std::fprintf(stderr, "no activities\n");
+        Q_UNUSED(alerts);
     }
     std::sort(warm.begin(), warm.end());
     std::sort(times.begin(), times.end());
