@@ -2,11 +2,14 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QQuickWindow>
+#include <memory>
 
 #include "build_settings.h"
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "media/gst_support.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
@@ -80,12 +83,21 @@ QCoro::Task<> initializeServices()
 void runRootView()
 {
     prepareRootView();
-    if (!core::showRootWindow(QStringLiteral("/"))) {
+    QQuickWindow *window = core::showRootWindow(QStringLiteral("/"));
+    if (!window) {
         // Without its window the application has nothing to show; queued, since the event loop
         // may not run yet.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
                                   Qt::QueuedConnection);
+        return;
     }
+    // What the first call needs (GStreamer, its plug-ins, the DTLS certificate) is made ready on
+    // a thread of its own once the first screen is drawn, so that neither waits for the other.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
+        QObject::disconnect(*firstFrame);
+        media::prepareCallsInBackground();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace

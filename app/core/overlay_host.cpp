@@ -2,6 +2,7 @@
 
 #include <QJSValue>
 #include <QQmlEngine>
+#include <algorithm>
 #include <coroutine>
 
 #include "core/result_slot.h"
@@ -314,6 +315,15 @@ void OverlayHost::reset()
         delete entry;
         waiter->complete({});
     }
+}
+
+void OverlayHost::setSnackBarClearance(double clearance)
+{
+    clearance = std::max(0.0, clearance);
+    if (qFuzzyCompare(clearance + 1, m_snackBarClearance + 1))
+        return;
+    m_snackBarClearance = clearance;
+    emit snackBarClearanceChanged();
 }
 
 } // namespace core

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,12 @@ namespace media {
 
 // Initialises GStreamer once, on first use (never at load time: start-up does not pay for it).
 void ensureGStreamer();
+
+// Starts, once, on a thread of its own, what the first call would otherwise wait for on the UI
+// thread: GStreamer's start-up (reading, or on a new machine rebuilding, its plug-in registry),
+// loading the plug-ins of a call's pipelines and webrtcbin's DTLS certificate. A call made
+// meanwhile waits only for the part still being done. The future is ready when all is done.
+std::shared_future<void> prepareCallsInBackground();
 
 // An element of the given factory; throws a Failure naming the missing plug-in.
 GstElement *makeElement(const char *factory, const char *name = nullptr);
