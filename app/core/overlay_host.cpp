@@ -1,5 +1,6 @@
 #include "core/overlay_host.h"
 
+#include <QJSValue>
 #include <QQmlEngine>
 #include <algorithm>
 #include <coroutine>
@@ -200,8 +201,20 @@ void OverlayHost::build(OverlayEntry *entry)
     emit entry->contentChanged();
 }
 
-void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
+namespace {
+// A JavaScript object or array handed over by a QML content arrives wrapped as a QJSValue:
+// awaiting code gets it as the map or list it is.
+QVariant plainResult(const QVariant &result)
 {
+    if (result.metaType() == QMetaType::fromType<QJSValue>())
+        return result.value<QJSValue>().toVariant();
+    return result;
+}
+} // namespace
+
+void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &given)
+{
+    const QVariant result = plainResult(given);
     if (!m_overlays.removeOne(entry))
         return;
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;

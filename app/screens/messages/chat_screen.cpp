@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
+#include "services/capture_failure_reason.h"
 #include "services/conversation_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
@@ -787,9 +788,9 @@ QCoro::Task<> ChatScreenState::_startCall(CallType callType)
             properties.insert(QStringLiteral("isOutgoing"), true);
             core::Navigator::instance().push(core::Screen::type(screen, properties));
         } else {
-            _notice(callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
-                                                : QStringLiteral("Sesli arama başlatılamadı"),
-                    true);
+            const QString lead = callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
+                                                             : QStringLiteral("Sesli arama başlatılamadı");
+            _notice(withCaptureFailureReason(lead, service ? service->lastStartFailureReason() : QString()), true);
         }
     } catch (const std::exception &e) {
         if (self)

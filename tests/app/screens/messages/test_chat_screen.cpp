@@ -416,10 +416,20 @@ private slots:
     {
         f->signIn();
         addStored(chatOfUid9, {{"text", "eski"}, {"senderId", partner}, {"createdAt", QDateTime::currentDateTime().addDays(-1)}});
-        // The send is queued behind the query: the query does not see it.
+        // The load is still running when the message is sent, and the send is queued behind the
+        // query: the query does not see it. A write held by another connection keeps the store's
+        // thread busy, so the query cannot answer before the send.
+        StoreWriteLock lock(f->app->backend->databaseFile());
+        QVERIFY(lock.isHeld());
+        QCoro::Task<backend::DocumentReference> blocking =
+            f->app->backend->console().collection("chats/other/messages").add({{"text", "başka"}});
         auto chat = makeChat();
         chat->sendQuickReply("yeni");
+        QCOMPARE(chat->messageRecords().size(), 1);
         const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(sent->text("text"), QStringLiteral("yeni"));
+        lock.release();
+        awaitTask(std::move(blocking));
         QVERIFY(pump([&] { return f->log.contains("✅ Loaded 1 messages from Firebase") && statusOf(sent) == QLatin1String("sent"); }));
         QCOMPARE(chat->messageRecords().size(), 2);
         QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("eski"));
