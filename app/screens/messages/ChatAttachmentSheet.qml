@@ -10,7 +10,7 @@ Item {
     objectName: "attachmentSheet"
     implicitWidth: 480
     // 16 above the card, 24 below it: the card never touches the window's bottom edge.
-    implicitHeight: Math.min(card.implicitHeight + 40, (Window.window ? Window.window.height : 800) * 0.6)
+    implicitHeight: Math.min(card.implicitHeight + 40, (Window.window ? Window.window.height : 800) * 0.8)
 
     Flickable {
         anchors.fill: parent
@@ -20,6 +20,7 @@ Item {
 
         Rectangle {
             id: card
+            objectName: "attachmentCard"
             x: 16
             y: 16
             width: parent.width - 32

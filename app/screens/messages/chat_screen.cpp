@@ -15,7 +15,7 @@
 #include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
 #include "services/capture_failure_reason.h"
-#include "services/firebase_firestore_service.h"
+#include "services/conversation_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
@@ -66,18 +66,6 @@ std::optional<double> numberOf(const QVariant &value)
     default:
         return std::nullopt;
     }
-}
-
-QString escapeSegment(QString id)
-{
-    id.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    return id;
-}
-
-QString messagesPath(const QString &chatId)
-{
-    return QStringLiteral("chats/") + chatId + QStringLiteral("/messages");
 }
 
 QString fromCodePoints(std::initializer_list<char32_t> points)
@@ -260,11 +248,7 @@ QString ChatScreenState::presenceText() const
 
 QString ChatScreenState::_generateChatId(const QString &first, const QString &second)
 {
-    // QString orders by UTF-16 code units.
-    const bool inOrder = !(second < first);
-    const QString &low = inOrder ? first : second;
-    const QString &high = inOrder ? second : first;
-    return QStringLiteral("chat_") + escapeSegment(low) + QLatin1Char('_') + escapeSegment(high);
+    return conversations::chatIdOf(first, second);
 }
 
 QString ChatScreenState::senderId()
@@ -362,8 +346,7 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
         if (!isText(uid) || uid.toString().isEmpty())
             co_return;
         const QString chatId = _generateChatId(uid.toString(), _contactName);
-        QCoro::Task<backend::QuerySnapshot> querying =
-            FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId));
+        QCoro::Task<backend::QuerySnapshot> querying = conversations::load(chatId);
         const backend::QuerySnapshot snapshot = co_await querying;
         const QDateTime now = core::scheduler().now();
         QList<ChatMessagePtr> loaded;
@@ -401,60 +384,52 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
         const QString chatId = _generateChatId(sender, receiver);
         const QDateTime now = core::scheduler().now();
 
+        conversations::OutgoingMessage outgoing;
+        outgoing.text = text;
+        outgoing.senderId = sender;
+        outgoing.receiverId = receiver;
+        outgoing.type = type;
+        outgoing.audioPath = options.audioPath;
+        outgoing.duration = options.duration;
+        outgoing.mediaPath = options.mediaPath;
+        outgoing.latitude = options.latitude;
+        outgoing.longitude = options.longitude;
+
         auto message = std::make_shared<ChatMessage>();
         OrderedRecord &f = message->fields;
         f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
-        f.insert(keyText, text);
+        f.insert(keyText, outgoing.text);
         f.insert(keyIsMe, true);
-        f.insert(keySenderId, sender);
-        f.insert(keyReceiverId, receiver);
+        f.insert(keySenderId, outgoing.senderId);
+        f.insert(keyReceiverId, outgoing.receiverId);
         f.insert(keyTime, timeText(now));
         f.insert(keyIsRead, false);
-        f.insert(keyType, type);
+        f.insert(keyType, outgoing.type);
         f.insert(keyStatus, statusSending);
         f.insert(keyTimestamp, isoLocalText(now));
-        if (options.audioPath)
-            f.insert(keyAudioPath, *options.audioPath);
-        if (options.duration.isValid())
-            f.insert(keyDuration, options.duration);
-        if (options.mediaPath)
-            f.insert(keyMediaPath, *options.mediaPath);
+        if (outgoing.audioPath)
+            f.insert(keyAudioPath, *outgoing.audioPath);
+        if (outgoing.duration.isValid())
+            f.insert(keyDuration, outgoing.duration);
+        if (outgoing.mediaPath)
+            f.insert(keyMediaPath, *outgoing.mediaPath);
         if (options.mediaBytes)
             f.insert(keyMediaBytes, QString::fromLatin1(options.mediaBytes->toBase64()));
-        if (options.latitude)
-            f.insert(keyLatitude, *options.latitude);
-        if (options.longitude)
-            f.insert(keyLongitude, *options.longitude);
+        if (outgoing.latitude)
+            f.insert(keyLatitude, *outgoing.latitude);
+        if (outgoing.longitude)
+            f.insert(keyLongitude, *outgoing.longitude);
 
         _messages->append(message);
         if (!options.customText)
             _clearInput();
         _playMessageSound();
 
-        QVariantMap document;
-        document.insert(keyText, text);
-        document.insert(keySenderId, sender);
-        document.insert(keyReceiverId, receiver);
-        document.insert(keyType, type);
-        document.insert(keyIsRead, false);
-        document.insert(keyCreatedAt, backend::FieldValue::serverTimestamp());
-        if (options.audioPath)
-            document.insert(keyAudioPath, *options.audioPath);
-        if (options.duration.isValid())
-            document.insert(keyDuration, options.duration);
-        if (options.mediaPath)
-            document.insert(keyMediaPath, *options.mediaPath);
-        if (options.latitude)
-            document.insert(keyLatitude, *options.latitude);
-        if (options.longitude)
-            document.insert(keyLongitude, *options.longitude);
-
         try {
-            QCoro::Task<backend::DocumentReference> adding =
-                FirebaseFirestoreService::instance().addDocument(messagesPath(chatId), document);
-            const backend::DocumentReference added = co_await adding;
+            QCoro::Task<QString> saving = conversations::save(chatId, outgoing);
+            const QString savedId = co_await saving;
             // Kept on the record whatever happens to the screen: a later load knows it is stored.
-            message->documentId = added.id();
+            message->documentId = savedId;
             if (self) {
                 _setStatus(message, statusSent);
                 core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, statusDelivered); });

@@ -3,6 +3,10 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "log_capture.h"
+#include "await_task.h"
+#include "media/capture_sources.h"
+#include "media/peer_connection.h"
+#include "registry.h"
 #include "screens/home/call_indicator.h"
 #include "screens/home/main_screen.h"
 #include "services/voice_channel_service.h"
@@ -114,6 +118,32 @@ private slots:
         emit VoiceChannelService::instance().changed();
         emit WebRTCService::instance().changed();
         QCOMPARE(rebuilt.size(), 2);
+    }
+
+    // During a call the pill has a band of its own above the area: the "Mesajlar" bar's search
+    // and menu buttons (and every other control of the area) stay uncovered.
+    void indicatorCoversNoButtonOfTheArea()
+    {
+        media::setLoopbackOnly(true);
+        platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+        QVERIFY(openShell());
+        QVERIFY(app->ui().waitForText("Mesajlar"));
+        QCoro::Task<bool> calling = WebRTCService::instance().startCall("user_1", CallType::audio, "A", "Ali");
+        QVERIFY(app->pumpUntil([&] { return shell->showCallIndicator(); }));
+        QQuickItem *pill = app->ui().find("callIndicator");
+        QTRY_VERIFY(app->ui().isShown(pill));
+        app->ui().settle();
+        const QRectF covered = pill->mapRectToScene(pill->boundingRect());
+        for (const char *name : {"searchButton", "menuButton", "messagesTabs"}) {
+            QQuickItem *item = app->ui().find(name);
+            QVERIFY2(item, name);
+            QVERIFY2(!item->mapRectToScene(item->boundingRect()).intersects(covered), name);
+        }
+        test_support::awaitTask(WebRTCService::instance().endCall());
+        test_support::awaitTask(std::move(calling));
+        QTRY_VERIFY(!pill->isVisible());
+        // Without a call the area has the whole height again.
+        QCOMPARE(app->ui().find("areaHost")->y(), 0.0);
     }
 
     void switchingAreasMakesTheScreenAfresh()

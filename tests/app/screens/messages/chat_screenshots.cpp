@@ -68,7 +68,9 @@ int main(int argc, char **argv)
             if (!chat)
                 return 1;
             f.app->pumpUntil([&] { return chat->messageRecords().size() == 4; });
-            f.app->ui().typeText(QStringLiteral("messageInput"), QString::fromUtf8("Girişte 😀 😊"));
+            f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Girişte "));
+            chat->insertEmoji(QString::fromUtf8("😀"));
+            chat->insertEmoji(QString::fromUtf8("😊"));
             chat->startAudioCall();
             f.app->pumpUntil([&] {
                 f.app->clock.advance(100);

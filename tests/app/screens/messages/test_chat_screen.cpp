@@ -852,6 +852,64 @@ private slots:
         QCOMPARE(aboveText->property("text").toString(), QString::fromUtf8("gnp.exe"));
     }
 
+    // Emoji are drawn in colour in the input and in the bubble, not as the text font's outlines.
+    void viewShowsEmojiInColour()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.typeText("messageInput", "Selam "));
+        chat->insertEmoji(QString::fromUtf8("😀"));
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_COMPARE(input->property("text").toString(), QString::fromUtf8("Selam 😀"));
+        const auto yellowIn = [&](QQuickItem *item) {
+            ui.settle();
+            const QImage frame = ui.grab();
+            const qreal ratio = frame.devicePixelRatio();
+            const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect();
+            int yellow = 0;
+            for (int y = area.top(); y < area.bottom(); ++y)
+                for (int x = area.left(); x < area.right(); ++x) {
+                    const QColor c = frame.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+                    yellow += c.red() > 200 && c.green() > 150 && c.blue() < 90;
+                }
+            return yellow;
+        };
+        QVERIFY2(yellowIn(input) > 20, "the emoji in the input is not in colour");
+
+        chat->sendTypedText();
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(waitForBubble(ui, sent));
+        QQuickItem *text = ui.find("bubble_" + sent->text("id"))->findChild<QQuickItem *>("bubbleText");
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::RichText));
+        QVERIFY2(yellowIn(text) > 20, "the emoji in the bubble is not in colour");
+    }
+
+    // The attachment sheet keeps a margin under its card, also in a small window, and its rows
+    // are no taller than their icon and label.
+    void viewAttachmentSheetHasItsMargins_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1100 x 860") << QSize(1100, 860);
+        QTest::newRow("360 x 480") << QSize(360, 480);
+    }
+    void viewAttachmentSheetHasItsMargins()
+    {
+        QFETCH(QSize, size);
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(size);
+        QVERIFY(f->open());
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.click("attachButton"));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = ui.find("attachmentCard")) && ui.isShown(card));
+        // Once the sheet has slid in, the card ends at least 16 px above the window's edge.
+        QTRY_VERIFY2(card->mapRectToScene(card->boundingRect()).bottom() <= size.height() - 16,
+                     qPrintable(QString::number(card->mapRectToScene(card->boundingRect()).bottom())));
+        const qreal rowStep = ui.find("attach_location")->mapToScene(QPointF()).y() - ui.find("attach_camera")->mapToScene(QPointF()).y();
+        QVERIFY2(rowStep <= 110, qPrintable(QString::number(rowStep)));
+    }
+
     // During a call the chat's indicator has a band of its own: no app-bar button and no
     // message lies under it.
     void viewCallIndicatorCoversNothing()
