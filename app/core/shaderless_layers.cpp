@@ -44,9 +44,13 @@ void dropShaderEffects(QQuickItem *item)
     if (!item->isVisible())
         return;
     // The style's ripple is drawn at the wrong place by the software renderer (a grey disc at
-    // the window's corner that outlives the press): the control goes without it there.
+    // the window's corner that outlives the press), and even hidden it keeps a pixmap the size
+    // of its control's diagonal squared: the control goes without it there.
     if (item->inherits("QQuickMaterialRipple")) {
         item->setVisible(false);
+        item->setFlag(QQuickItem::ItemHasContents, false);
+        QQmlProperty(item, QStringLiteral("width")).write(0);
+        QQmlProperty(item, QStringLiteral("height")).write(0);
         return;
     }
     // Controls and popups (a popup's item is a control) hold their background and indicator
