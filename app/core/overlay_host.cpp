@@ -1,6 +1,8 @@
 #include "core/overlay_host.h"
 
+#include <QJSValue>
 #include <QQmlEngine>
+#include <algorithm>
 #include <coroutine>
 
 #include "core/result_slot.h"
@@ -205,8 +207,20 @@ void OverlayHost::build(OverlayEntry *entry)
     emit entry->contentChanged();
 }
 
-void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
+namespace {
+// A JavaScript object or array handed over by a QML content arrives wrapped as a QJSValue:
+// awaiting code gets it as the map or list it is.
+QVariant plainResult(const QVariant &result)
 {
+    if (result.metaType() == QMetaType::fromType<QJSValue>())
+        return result.value<QJSValue>().toVariant();
+    return result;
+}
+} // namespace
+
+void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &given)
+{
+    const QVariant result = plainResult(given);
     if (!m_overlays.removeOne(entry))
         return;
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
@@ -314,6 +328,15 @@ void OverlayHost::reset()
         delete entry;
         waiter->complete({});
     }
+}
+
+void OverlayHost::setSnackBarClearance(double clearance)
+{
+    clearance = std::max(0.0, clearance);
+    if (qFuzzyCompare(clearance + 1, m_snackBarClearance + 1))
+        return;
+    m_snackBarClearance = clearance;
+    emit snackBarClearanceChanged();
 }
 
 } // namespace core

@@ -55,5 +55,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: OverlayHost.snackBarClearance
     }
 }

@@ -10,6 +10,7 @@ Item {
     objectName: "mainScreen"
 
     MainScreenState { id: shellState }
+    readonly property real indicatorMargin: 8
 
     PopScope.canPop: false
     PopScope.onPopRefused: shellState.onPopRefused()
@@ -23,11 +24,14 @@ Item {
             sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
         }
 
+        // During a call the area moves down under the indicator's band: the pill covers none
+        // of the area's buttons.
         Item {
             id: areaHost
             objectName: "areaHost"
             width: parent.width - sideLoader.width
-            height: parent.height
+            y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
+            height: parent.height - y
             clip: true
             Component.onCompleted: shellState.areaHost = areaHost
         }
@@ -344,7 +348,7 @@ Item {
         visible: shellState.showCallIndicator
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 20
+        anchors.topMargin: shell.indicatorMargin
         anchors.rightMargin: 20
         width: pillRow.implicitWidth + 16
         height: 56
@@ -396,7 +400,7 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "callIndicatorTitle"
-                        text: shellState.indicatorTitle
+                        text: ShownText.line(shellState.indicatorTitle)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         Layout.maximumWidth: 180

@@ -7,11 +7,14 @@
 #include "chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
+#include "ui/emoji_text.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
+#include "services/capture_failure_reason.h"
 #include "services/firebase_firestore_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
@@ -97,7 +100,10 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     const OrderedRecord &f = message.fields;
     switch (role) {
     case IdRole: return f.value(keyId).toString();
-    case TextRole: return f.value(keyText).toString();
+    case TextRole: return core::bubbleText(f.value(keyText).toString());
+    case TextCutRole: return f.value(keyText).toString().size() > core::maxBubbleLength;
+    // The shown text with its emoji in the colour font; empty when it has none.
+    case MarkupRole: return ui::emojiMarkup(core::bubbleText(f.value(keyText).toString()));
     case IsMeRole: return f.value(keyIsMe).toBool();
     case TimeRole: return f.value(keyTime).toString();
     case TypeRole: return f.value(keyType).toString();
@@ -125,8 +131,15 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
         {IdRole, "messageId"}, {TextRole, "text"}, {IsMeRole, "isMe"}, {TimeRole, "time"}, {TypeRole, "type"},
         {StatusRole, "status"}, {FailureRole, "failure"}, {MediaSourceRole, "mediaSource"}, {HasMediaRole, "hasMedia"},
         {DurationRole, "duration"}, {HasLocationRole, "hasLocation"}, {LatitudeRole, "latitude"},
-        {LongitudeRole, "longitude"},
+        {LongitudeRole, "longitude"}, {TextCutRole, "textCut"}, {MarkupRole, "markup"},
     };
+}
+
+QStringList ChatMessageModel::wholeTextPieces(int row) const
+{
+    if (row < 0 || row >= m_messages.size())
+        return {};
+    return core::textPieces(m_messages.at(row)->fields.value(keyText).toString());
 }
 
 void ChatMessageModel::append(ChatMessagePtr message)
@@ -287,11 +300,10 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
                                                     const QVariant &uid, const QDateTime &now)
 {
     const QVariant createdAt = document.value(keyCreatedAt);
+    // A createdAt of another kind says no more than an absent one: the message still shows.
     QDateTime created = now;
-    if (createdAt.canConvert<backend::Timestamp>() && createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
+    if (createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
         created = createdAt.value<backend::Timestamp>().toDateTime();
-    else if (!isNone(createdAt))
-        throw Failure(QStringLiteral("createdAt of message %1 is not a timestamp").arg(documentId));
 
     auto message = std::make_shared<ChatMessage>();
     message->documentId = documentId;
@@ -801,9 +813,9 @@ QCoro::Task<> ChatScreenState::_startCall(CallType callType)
             properties.insert(QStringLiteral("isOutgoing"), true);
             core::Navigator::instance().push(core::Screen::type(screen, properties));
         } else {
-            _notice(callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
-                                                : QStringLiteral("Sesli arama başlatılamadı"),
-                    true);
+            const QString lead = callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
+                                                             : QStringLiteral("Sesli arama başlatılamadı");
+            _notice(withCaptureFailureReason(lead, service ? service->lastStartFailureReason() : QString()), true);
         }
     } catch (const std::exception &e) {
         if (self)

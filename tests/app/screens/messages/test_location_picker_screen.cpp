@@ -264,6 +264,9 @@ private slots:
         QVERIFY(awaitTask(std::move(first)).isNull());
         m_clock->advance(1000);
         QVERIFY(!state || state->isLoading());
+        // The closed page is gone before the next one opens: the next look-up finds the new page's
+        // state, not the closing one's.
+        QVERIFY(QTest::qWaitFor([&] { return !state; }));
 
         // Closed by "Gönder" while the card's query runs.
         m_positioning->answerDelayMs = 0;
