@@ -120,8 +120,7 @@ AdminService::~AdminService() = default;
 AdminService::ApiSettings &AdminService::apiSettings()
 {
     static ApiSettings settings{QString::fromUtf8(build_settings::adminApiBaseUrl),
-                                QString::fromUtf8(build_settings::communitySuspendApiBaseUrl),
-                                QByteArray(build_settings::adminApiToken)};
+                                QString::fromUtf8(build_settings::communitySuspendApiBaseUrl)};
     return settings;
 }
 
@@ -149,9 +148,14 @@ QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl 
 {
     if (!url.isValid() || url.scheme() != QLatin1String("http"))
         throw Failure(txt("Invalid administration address"));
+    QByteArray credential;
+    if (withToken) {
+        QCoro::Task<QByteArray> proving = administratorCredential();
+        credential = co_await proving;
+    }
     QNetworkRequest request(url);
     if (withToken)
-        request.setRawHeader("admin-token", apiSettings().token);
+        request.setRawHeader("admin-token", credential);
     request.setRawHeader("Content-Type", "application/json");
     request.setTransferTimeout(0);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
@@ -177,6 +181,22 @@ QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl 
     if (!status.isValid())
         throw Failure(txt("ClientException: ") + reply->errorString());
     co_return HttpReply{status.toInt(), reply->readAll()};
+}
+
+// The signed-in person's own short-lived ID token: the server checks it with the authentication
+// service and the person's `admins` document. Signed out (or revoked) there is none to send.
+QCoro::Task<QByteArray> AdminService::administratorCredential()
+{
+    if (!m_auth.currentUser())
+        co_return QByteArray();
+    try {
+        QCoro::Task<QString> minting = m_auth.getIdToken();
+        const QString token = co_await minting;
+        co_return token.toLatin1();
+    } catch (const std::exception &e) {
+        core::log(txt("❌ Admin credential unavailable: ") + failureText(e));
+    }
+    co_return QByteArray();
 }
 
 // ---- administrator check ----

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -16,7 +17,7 @@ class QTcpSocket;
 // The administration HTTP API over loopback: statistics and message logs from the backend store,
 // community logs (none are stored: an empty page), payment requests and wallet transactions kept
 // in the server's own database, and the user-side payment request. Every "/api/admin/..." call needs
-// the `admin-token` header; an empty configured token refuses them all.
+// the `admin-token` header to hold the ID token of a signed-in, active administrator.
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -28,7 +29,6 @@ public:
         QHostAddress host = QHostAddress::LocalHost;
         quint16 port = 3001;        // the administration API
         quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
-        QByteArray token;           // secret
         QString dataFolder;         // the server's own database lives here
     };
     struct Request
@@ -65,6 +65,8 @@ private:
     void readFrom(QTcpSocket *socket);
     QCoro::Task<void> answer(QTcpSocket *socket, Request request);
 
+    // None when the caller is an active administrator; else the refusal (401, 403).
+    QCoro::Task<std::optional<Response>> refuseUnlessAdministrator(const Request &request);
     QCoro::Task<Response> stats();
     Response messageLogs(const QUrlQuery &query);
     QCoro::Task<Response> deleteMessage(QString encodedId, QByteArray body);

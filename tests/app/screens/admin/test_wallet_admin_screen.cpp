@@ -48,7 +48,7 @@ private:
     std::unique_ptr<AdminServer> m_server;
     AdminService::ApiSettings m_saved;
 
-    void pointAt(const QString &base) { AdminService::apiSettings() = {base + "/api", base + "/api", token}; }
+    void pointAt(const QString &base) { AdminService::apiSettings() = {base + "/api", base + "/api"}; }
 
     // The project's administration server with one pending request of 150, posted as the profile
     // posts it.
@@ -58,7 +58,6 @@ private:
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = token;
         options.dataFolder = m_data->path();
         m_server = std::make_unique<AdminServer>(options);
         QString error;
