@@ -177,6 +177,7 @@ private slots:
         QCOMPARE(call("GET", "/admin/payment-requests").status, 401);
 
         // Another signed-in person, not an administrator.
+        core::resetSingletons(); // the service holds the previous installation's clients
         m_backend->useInstallation("phone");
         m_backend->signInWithPhone("+905559998877");
         QCOMPARE(statusWith(idToken()), 403);
