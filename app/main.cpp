@@ -2,11 +2,15 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QQuickWindow>
+#include <memory>
 
 #include "build_settings.h"
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/scheduler.h"
+#include "media/call_preparation.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
@@ -76,16 +80,28 @@ QCoro::Task<> initializeServices()
     }
 }
 
+constexpr qint64 callPreparationDelayMs = 2000;
+
 // The root view Tolvix: the window at route "/".
 void runRootView()
 {
     prepareRootView();
-    if (!core::showRootWindow(QStringLiteral("/"))) {
+    QQuickWindow *window = core::showRootWindow(QStringLiteral("/"));
+    if (!window) {
         // Without its window the application has nothing to show; queued, since the event loop
         // may not run yet.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
                                   Qt::QueuedConnection);
+        return;
     }
+    // What the first call needs (GStreamer, its plug-ins, the DTLS certificate) is made ready on
+    // a thread of its own a while after the first frame, once the first screen has settled: it
+    // must not compete with that screen's start (the splash comes first, then the decision).
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame, window] {
+        QObject::disconnect(*firstFrame);
+        core::scheduler().singleShot(callPreparationDelayMs, window, [] { media::prepareCallsInBackground(); });
+    }, Qt::QueuedConnection);
 }
 
 } // namespace

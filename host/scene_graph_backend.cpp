@@ -18,6 +18,11 @@ bool hasGpuRenderNode()
 
 void chooseSceneGraphBackend()
 {
+    // A window's update request waits 5 ms before its frame is drawn: a wake-up of its own for
+    // every frame (an idle screen with a countdown redraws once a second). Drawn at once, the
+    // frame shares the wake-up of whatever asked for it. Read when the first frame is requested.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     if (!hasGpuRenderNode())

@@ -4,59 +4,161 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPromise>
+#include <QThread>
 #include <QUrl>
+#include <atomic>
+#include <qcoro/qcorofuture.h>
 
 #include "folders.h"
 
 namespace platform {
+
+// The thread the media objects live on; it stops when its last user is gone, after every job
+// given before.
+class SoundThread
+{
+public:
+    SoundThread()
+    {
+        m_thread.setObjectName(QStringLiteral("tolvix-sound"));
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~SoundThread()
+    {
+        post([] { QThread::currentThread()->quit(); });
+        m_thread.wait();
+    }
+    SoundThread(const SoundThread &) = delete;
+    SoundThread &operator=(const SoundThread &) = delete;
+
+    void post(std::function<void()> job) { QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection); }
+
+    // Runs job there; its text (empty: success) comes back as a future.
+    QFuture<QString> run(std::function<QString()> job)
+    {
+        auto promise = std::make_shared<QPromise<QString>>();
+        QFuture<QString> future = promise->future();
+        promise->start();
+        post([promise, job = std::move(job)] {
+            promise->addResult(job());
+            promise->finish();
+        });
+        return future;
+    }
+
+private:
+    QThread m_thread;
+    QObject *m_context = nullptr;
+};
+
 namespace {
+
+// The player's media objects, made, used and deleted on the sound thread only.
+struct SoundThreadPlayer
+{
+    QMediaPlayer player;
+    QAudioOutput output;
+    SoundThreadPlayer() { player.setAudioOutput(&output); }
+};
 
 class QtAudioPlayer : public AudioPlayer
 {
 public:
-    QtAudioPlayer() { m_player.setAudioOutput(&m_output); }
+    QtAudioPlayer(std::shared_ptr<SoundThread> thread, QtAudioPlayback::OutputCheck hasAudioOutput)
+        : m_thread(std::move(thread)), m_hasAudioOutput(std::move(hasAudioOutput)), m_playing(std::make_shared<std::atomic_bool>(false))
+    {
+        auto media = m_media;
+        auto playing = m_playing;
+        m_thread->post([media, playing] {
+            *media = new SoundThreadPlayer;
+            QObject::connect(&(*media)->player, &QMediaPlayer::playbackStateChanged, &(*media)->player,
+                             [playing](QMediaPlayer::PlaybackState state) { *playing = state == QMediaPlayer::PlayingState; });
+        });
+    }
+    ~QtAudioPlayer() override
+    {
+        auto media = m_media;
+        m_thread->post([media] { delete *media; *media = nullptr; });
+    }
 
     QCoro::Task<void> play(const QString &assetPath) override
     {
         const QString file = QDir(folders::assetsFolder()).filePath(assetPath);
         if (!QFileInfo(file).isFile())
             throw Failure(QStringLiteral("Unable to load asset: \"%1\"").arg(assetPath));
-        if (QMediaDevices::audioOutputs().isEmpty())
-            throw Failure(QStringLiteral("No audio output device is available"));
-        m_output.setDevice(QMediaDevices::defaultAudioOutput());
-        m_player.stop();
-        m_player.setSource(QUrl::fromLocalFile(file));
-        m_player.setLoops(m_looping ? QMediaPlayer::Infinite : 1);
-        m_player.play();
-        if (m_player.error() != QMediaPlayer::NoError)
-            throw Failure(QStringLiteral("The sound \"%1\" cannot be played: %2").arg(assetPath, m_player.errorString()));
-        co_return;
+        auto media = m_media;
+        const bool looping = m_looping;
+        QFuture<QString> starting = m_thread->run([media, file, assetPath, looping, check = m_hasAudioOutput]() -> QString {
+            if (!check())
+                return QStringLiteral("No audio output device is available");
+            QMediaPlayer &player = (*media)->player;
+            (*media)->output.setDevice(QMediaDevices::defaultAudioOutput());
+            player.stop();
+            player.setSource(QUrl::fromLocalFile(file));
+            player.setLoops(looping ? QMediaPlayer::Infinite : 1);
+            player.play();
+            if (player.error() != QMediaPlayer::NoError)
+                return QStringLiteral("The sound \"%1\" cannot be played: %2").arg(assetPath, player.errorString());
+            return {};
+        });
+        const QString failure = co_await starting;
+        if (!failure.isEmpty())
+            throw Failure(failure);
     }
 
     QCoro::Task<void> stop() override
     {
-        m_player.stop();
-        co_return;
+        auto media = m_media;
+        *m_playing = false;
+        QFuture<QString> stopping = m_thread->run([media]() -> QString {
+            (*media)->player.stop();
+            return {};
+        });
+        co_await stopping;
     }
 
     void setLooping(bool looping) override
     {
         m_looping = looping;
-        m_player.setLoops(looping ? QMediaPlayer::Infinite : 1);
+        auto media = m_media;
+        m_thread->post([media, looping] { (*media)->player.setLoops(looping ? QMediaPlayer::Infinite : 1); });
     }
     bool isLooping() const override { return m_looping; }
-    bool isPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    bool isPlaying() const override { return *m_playing; }
 
 private:
-    QMediaPlayer m_player;
-    QAudioOutput m_output;
+    std::shared_ptr<SoundThread> m_thread;
+    QtAudioPlayback::OutputCheck m_hasAudioOutput;
+    // Set on the sound thread by the first job; every later job runs after it.
+    std::shared_ptr<SoundThreadPlayer *> m_media = std::make_shared<SoundThreadPlayer *>(nullptr);
+    std::shared_ptr<std::atomic_bool> m_playing;
     bool m_looping = false;
 };
 
 } // namespace
 
-std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer() { return std::make_unique<QtAudioPlayer>(); }
+QtAudioPlayback::QtAudioPlayback()
+    : QtAudioPlayback([] { return !QMediaDevices::audioOutputs().isEmpty(); })
+{
+}
+
+QtAudioPlayback::QtAudioPlayback(OutputCheck hasAudioOutput)
+    : m_thread(std::make_shared<SoundThread>()), m_hasAudioOutput(std::move(hasAudioOutput))
+{
+}
+
+QtAudioPlayback::~QtAudioPlayback() = default;
+
+std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer()
+{
+    return std::make_unique<QtAudioPlayer>(m_thread, m_hasAudioOutput);
+}
 
 } // namespace platform

@@ -1,12 +1,15 @@
 #include "core/overlay_host.h"
 
+#include <QJSValue>
 #include <QQmlEngine>
+#include <algorithm>
 #include <coroutine>
 
 #include "core/result_slot.h"
 
 #include "core/theme.h"
 #include "foundation/failure.h"
+#include "foundation/log.h"
 
 namespace core {
 
@@ -133,6 +136,9 @@ QColor OverlayHost::snackBarActionColor() const
 {
     if (m_current && m_current->actionColor.isValid())
         return m_current->actionColor;
+    // On a coloured bar the theme's inverse primary can vanish (lavender on orange).
+    if (m_current && m_current->background.isValid())
+        return Theme::readableOn(m_current->background);
     return Theme::instance().inversePrimary();
 }
 
@@ -174,11 +180,13 @@ QCoro::Task<bool> OverlayHost::confirm(Confirmation confirmation)
 
 QCoro::Task<QVariant> OverlayHost::open(OverlayEntry *entry)
 {
+    // Content that cannot be built is logged and not shown: the task completes as if dismissed.
     try {
         build(entry);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        log(QStringLiteral("❌ Overlay cannot be shown: ") + failureText(e));
         delete entry;
-        throw;
+        co_return QVariant();
     }
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
     m_overlays.append(entry);
@@ -199,8 +207,20 @@ void OverlayHost::build(OverlayEntry *entry)
     emit entry->contentChanged();
 }
 
-void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &result)
+namespace {
+// A JavaScript object or array handed over by a QML content arrives wrapped as a QJSValue:
+// awaiting code gets it as the map or list it is.
+QVariant plainResult(const QVariant &result)
 {
+    if (result.metaType() == QMetaType::fromType<QJSValue>())
+        return result.value<QJSValue>().toVariant();
+    return result;
+}
+} // namespace
+
+void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &given)
+{
+    const QVariant result = plainResult(given);
     if (!m_overlays.removeOne(entry))
         return;
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
@@ -273,8 +293,15 @@ void OverlayHost::attach(QQuickItem *layer)
     if (!layer)
         return;
     connect(layer, &QObject::destroyed, this, [this] { m_layer = nullptr; });
-    for (OverlayEntry *entry : m_overlays)
-        build(entry);
+    const QList<OverlayEntry *> entries = m_overlays;
+    for (OverlayEntry *entry : entries) {
+        try {
+            build(entry);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("❌ Overlay cannot be shown: ") + failureText(e));
+            closeEntry(entry, {});
+        }
+    }
 }
 
 void OverlayHost::detach()
@@ -301,6 +328,15 @@ void OverlayHost::reset()
         delete entry;
         waiter->complete({});
     }
+}
+
+void OverlayHost::setSnackBarClearance(double clearance)
+{
+    clearance = std::max(0.0, clearance);
+    if (qFuzzyCompare(clearance + 1, m_snackBarClearance + 1))
+        return;
+    m_snackBarClearance = clearance;
+    emit snackBarClearanceChanged();
 }
 
 } // namespace core

@@ -29,7 +29,7 @@ struct SnackBar
     qint64 durationMs = 4000;
     bool floating = false;       // floats above the bottom edge with rounded corners
     QString actionLabel;         // empty: no action
-    QColor actionColor;          // invalid: the theme's inverse primary
+    QColor actionColor;          // invalid: white or near-black on a colour (whichever reads better), else the theme's inverse primary
     std::function<void()> onAction; // runs after the snack bar is hidden by its action
 };
 
@@ -127,6 +127,9 @@ class OverlayHost : public QObject, public Singleton<OverlayHost>
     Q_PROPERTY(QString snackBarActionLabel READ snackBarActionLabel NOTIFY snackBarChanged)
     Q_PROPERTY(QColor snackBarActionColor READ snackBarActionColor NOTIFY snackBarChanged)
     Q_PROPERTY(QList<QObject *> overlays READ overlayObjects NOTIFY overlaysChanged)
+    // The height at the window's bottom that the shown page keeps for its own controls (a chat's
+    // input bar, an action button): snack bars are drawn above it. The page sets it while shown.
+    Q_PROPERTY(double snackBarClearance READ snackBarClearance WRITE setSnackBarClearance NOTIFY snackBarClearanceChanged)
 
 public:
     explicit OverlayHost(SingletonKey);
@@ -166,6 +169,9 @@ public:
     QList<OverlayEntry *> overlays() const { return m_overlays; }
     OverlayEntry *topOverlay() const { return m_overlays.isEmpty() ? nullptr : m_overlays.last(); }
 
+    double snackBarClearance() const { return m_snackBarClearance; }
+    void setSnackBarClearance(double clearance);
+
     // ---- the view
     // The root window's overlay layer; contents are built in its engine (now for open ones).
     Q_INVOKABLE void attach(QQuickItem *layer);
@@ -177,6 +183,7 @@ public:
 signals:
     void snackBarChanged();
     void overlaysChanged();
+    void snackBarClearanceChanged();
 
 private:
     QList<QObject *> overlayObjects() const;
@@ -198,6 +205,7 @@ private:
     QList<SnackBar> m_shown;
     TimerPtr m_snackBarTimer;
     QList<OverlayEntry *> m_overlays;
+    double m_snackBarClearance = 0;
     QPointer<QQuickItem> m_layer;
 };
 

@@ -1,13 +1,10 @@
 #include "services/admin_service.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <algorithm>
 #include <memory>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "backend/auth.h"
+#include "core/http_client.h"
 #include "backend/backend_values.h"
 #include "build_settings.h"
 #include "foundation/failure.h"
@@ -23,6 +20,12 @@ namespace {
 QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
 
 constexpr qint64 probeDeadlineMs = 5000;
+
+// A duration as the failure texts write it: "0:00:05.000000".
+QString durationText(qint64 ms)
+{
+    return QString::asprintf("%lld:%02lld:%02lld.%06lld", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000 * 1000);
+}
 constexpr qint64 dayMs = 86'400'000;
 
 // A reply body as JSON; a body that is not JSON is a failure of the call.
@@ -146,41 +149,28 @@ QString AdminService::queryValue(const QString &value) { return QString::fromLat
 QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl url, QByteArray body, bool withToken,
                                                         std::optional<qint64> deadlineMs)
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("http"))
-        throw Failure(txt("Invalid administration address"));
     QByteArray credential;
     if (withToken) {
         QCoro::Task<QByteArray> proving = administratorCredential();
         credential = co_await proving;
     }
-    QNetworkRequest request(url);
+    core::http::Headers headers;
     if (withToken)
-        request.setRawHeader("admin-token", credential);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setTransferTimeout(0);
-    QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    auto timedOut = std::make_shared<bool>(false);
-    core::TimerPtr deadline;
-    if (deadlineMs) {
-        QPointer<QNetworkReply> watched(reply);
-        deadline = core::scheduler().singleShot(*deadlineMs, reply, [watched, timedOut] {
-            *timedOut = true;
-            if (watched)
-                watched->abort();
-        });
+        headers.append(std::pair<QByteArray, QByteArray>("admin-token", credential));
+    headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    const qint64 limitMs = deadlineMs.value_or(callTimeoutMs);
+    try {
+        QCoro::Task<HttpReply> sending = core::http::send(method, url, headers, body, limitMs);
+        HttpReply reply = co_await sending;
+        co_return reply;
+    } catch (const core::http::CallFailure &failure) {
+        using Kind = core::http::CallFailure::Kind;
+        if (failure.kind() == Kind::TimedOut)
+            throw Failure(txt("TimeoutException after ") + durationText(limitMs) + txt(": Future not completed"));
+        if (failure.kind() == Kind::NoReply)
+            throw Failure(txt("ClientException: ") + failure.detail());
+        throw Failure(txt("Invalid administration address"));
     }
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
-    if (deadline)
-        deadline->cancel();
-    if (*timedOut)
-        throw Failure(txt("TimeoutException after 0:00:05.000000: Future not completed"));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw Failure(txt("ClientException: ") + reply->errorString());
-    co_return HttpReply{status.toInt(), reply->readAll()};
 }
 
 // The signed-in person's own short-lived ID token: the server checks it with the authentication

@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/http_client.h"
 #include "core/ordered_record.h"
 #include "core/singleton.h"
 
@@ -45,11 +45,9 @@ public:
 
     // ---- the administration HTTP API ----
     // The whole reply of one administration call (status 0: no reply).
-    struct HttpReply
-    {
-        int status = 0;
-        QByteArray body;
-    };
+    using HttpReply = core::http::Reply;
+    // The limit of every administration call but the root probe's, as for the payment request.
+    static constexpr qint64 callTimeoutMs = 30'000;
 
     // Whether the signed-in user has an active `admins/<uid>` document; false on any failure.
     QCoro::Task<bool> isAdmin();
@@ -91,8 +89,8 @@ public:
     static QString queryValue(const QString &value);
     // Sends one request with both administration headers (withToken: `admin-token` holds the
     // signed-in person's ID token) or only Content-Type.
-    // deadlineMs: abort when no reply came within that time (on the scheduler). Throws a Failure when
-    // no HTTP reply arrived.
+    // deadlineMs: abort when no reply came within that time (on the scheduler; callTimeoutMs when
+    // none is given). Throws a Failure when no HTTP reply arrived.
     QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body = {}, bool withToken = true,
                                 std::optional<qint64> deadlineMs = std::nullopt);
     QCoro::Task<QByteArray> administratorCredential();
@@ -117,5 +115,4 @@ private:
 
     backend::Firestore &m_firestore;
     backend::Auth &m_auth;
-    QNetworkAccessManager m_network;
 };

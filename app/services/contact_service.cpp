@@ -270,8 +270,18 @@ QCoro::Task<> ContactService::loadAppUsers()
         QCoro::Task<backend::QuerySnapshot> reading = query.limit(appUserLimit).get();
         const backend::QuerySnapshot result = co_await reading;
         ContactList list;
-        for (const backend::DocumentSnapshot &document : result.docs())
-            list << contactFromDocument(document);
+        for (const backend::DocumentSnapshot &document : result.docs()) {
+            // A document that is no person's (a field of another kind) is left out, not the list.
+            try {
+                list << contactFromDocument(document);
+            } catch (const Failure &failure) {
+                const QString path = document.reference().path();
+                if (!_skippedDocuments.contains(path)) {
+                    _skippedDocuments.insert(path);
+                    core::log(QStringLiteral("⚠️ Skipped user document %1: %2").arg(path, failure.message()));
+                }
+            }
+        }
         _appUsers = list;
         core::log(QStringLiteral("✅ Loaded %1 app users").arg(list.size()));
     } catch (const std::exception &e) {

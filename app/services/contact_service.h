@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -54,5 +55,6 @@ public:
 private:
     ContactList _deviceContacts;
     ContactList _appUsers;
+    QSet<QString> _skippedDocuments; // named in the log once each
     bool _isLoadingContacts = false;
 };

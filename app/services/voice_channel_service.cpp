@@ -117,7 +117,7 @@ QCoro::Task<void> VoiceChannelService::joinChannel(QString channelId, QString ch
         if (superseded())
             co_return;
         if (!granted)
-            throw Failure(QStringLiteral("Microphone permission denied"));
+            throw Failure(QStringLiteral("Microphone permission denied"), QStringLiteral("NotAllowedError"));
 
         const QVariantMap constraints{{QStringLiteral("audio"), true}, {QStringLiteral("video"), false}};
         media::StreamPtr stream = co_await media::getUserMedia(constraints);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "build_settings.h"
+#include "services/capture_failure_reason.h"
 #include "foundation/log.h"
 #include "media/media_devices.h"
 #include "registry.h"
@@ -129,6 +130,7 @@ QCoro::Task<bool> WebRTCService::startCall(QString targetUserId, CallType callTy
         co_return false;
     }
     const quint64 callId = ++m_callId;
+    m_lastStartFailureReason.clear();
     m_callState = CallState::outgoing;
     m_callType = callType;
     m_remoteUserName = name;
@@ -220,6 +222,7 @@ QCoro::Task<media::StreamPtr> WebRTCService::_getUserMedia(CallType callType)
         co_return stream;
     } catch (...) {
         logFailure(QStringLiteral("Error getting user media: "), std::current_exception());
+        m_lastStartFailureReason = captureFailureReason(std::current_exception());
         co_return media::StreamPtr();
     }
 }

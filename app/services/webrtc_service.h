@@ -104,6 +104,9 @@ public:
     // True when the whole start sequence ran; false when a call was already in progress or the
     // start failed (the engine is idle again then). Never throws.
     QCoro::Task<bool> startCall(QString targetUserId, CallType callType, QString avatar, QString name);
+    // Why the last start failed, in Turkish ("Mikrofon bulunamadı", ...); empty when it did not
+    // fail or the failure names no reason a person can act on.
+    QString lastStartFailureReason() const { return m_lastStartFailureReason; }
     // Ends the call and releases everything it holds; always ends idle. Never throws.
     QCoro::Task<void> endCall();
     QCoro::Task<void> toggleAudioMute();
@@ -155,6 +158,7 @@ private:
     std::shared_ptr<CallParticipant> m_localParticipant;
     std::chrono::seconds m_callDuration{0};
 
+    QString m_lastStartFailureReason;
     quint64 m_callId = 0;   // the call that delayed steps and handlers belong to
     bool m_ending = false;  // an endCall is releasing the call
     std::optional<media::Pending<bool>> m_released; // resolved when that release is done

@@ -6,6 +6,9 @@ import Tolvix
 Item {
     id: logo
     property int size: 80
+    // One decode serves every logo up to the largest that start-up shows (the login page's), the
+    // QR login screen's included: the image cache shares it. Qt applies the screen's pixel ratio.
+    readonly property int decodedSize: Math.max(size, 100)
     implicitWidth: size
     implicitHeight: size
 
@@ -14,8 +17,8 @@ Item {
         objectName: "logoImage"
         anchors.fill: parent
         source: Assets.url("images/logo.png")
-        sourceSize.width: logo.size * 2
-        sourceSize.height: logo.size * 2
+        sourceSize.width: logo.decodedSize
+        sourceSize.height: logo.decodedSize
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

@@ -1,8 +1,14 @@
 #include "circle_image.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "foundation/bounded_image.h"
+
+namespace {
+// Profile circles are at most a few hundred pixels wide: decoded to cover this, never larger.
+constexpr int decodedSide = 512;
+} // namespace
 
 CircleImage::CircleImage(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -16,9 +22,7 @@ void CircleImage::setSource(const QUrl &source)
     m_source = source;
     m_image = QImage();
     if (source.isLocalFile()) {
-        QImageReader reader(source.toLocalFile());
-        reader.setAutoTransform(true);
-        m_image = reader.read();
+        m_image = core::readBoundedImage(source.toLocalFile(), QSize(decodedSide, decodedSide));
     }
     emit sourceChanged();
     update();

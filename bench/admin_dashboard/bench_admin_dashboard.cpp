@@ -2,6 +2,8 @@
 // AdminService against the administration server, over a store holding many chat messages.
 //   bench_admin_dashboard [messages, default 100000] [runs, default 40]
 #include <QCoreApplication>
+#include <QFile>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -14,6 +16,18 @@
 
 using namespace backend;
 using test_support::awaitTask;
+
+namespace {
+
+// The machine's load as /proc/loadavg gives it (1, 5 and 15 minutes), with the number of cores.
+QByteArray machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray averages = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : "unknown";
+    return averages + " on " + QByteArray::number(QThread::idealThreadCount()) + " cores";
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -60,6 +74,7 @@ int main(int argc, char **argv)
     awaitTask(backend.console().doc(QStringLiteral("admins/") + admin).set({{"isActive", true}}));
     AdminService &service = AdminService::instance();
 
+    const QByteArray loadBefore = machineLoad();
     std::vector<double> times;
     qint64 counted = 0;
     std::vector<double> warm;
@@ -77,14 +92,17 @@ int main(int argc, char **argv)
         counted = stats.value(QStringLiteral("totalMessages")).toLongLong();
         if (run >= 3) // the first runs warm SQLite's page cache
             (cold ? times : warm).push_back(ms);
-        if (activities.isEmpty() || alerts.isEmpty())
-            std::fprintf(stderr, "no activities or alerts\n");
+        // With this many messages no alert rule fires: only an empty activity list is wrong.
+        if (activities.isEmpty())
+            std::fprintf(stderr, "no activities\n");
+        Q_UNUSED(alerts);
     }
     std::sort(warm.begin(), warm.end());
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p95 = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     std::printf("dashboard load (stats + activities + alerts), %lld messages counted\n", qlonglong(counted));
+    std::printf("  machine load: %s before the runs, %s after\n", loadBefore.constData(), machineLoad().constData());
     std::printf("  after a new message (%zu runs): median %.1f ms, p95 %.1f ms (target < 150 ms)\n", times.size(), median, p95);
     std::printf("  store unchanged (%zu runs): median %.1f ms, p95 %.1f ms\n", warm.size(), warm[warm.size() / 2],
                 warm[std::min(warm.size() - 1, size_t(warm.size() * 0.95))]);

@@ -1,8 +1,11 @@
 // Figures of the chat screen on this machine, offscreen: opening a chat whose store holds 100,000
 // messages across chats (50 in this one) until the first frame with the 50 bubbles is drawn, and
-// appending a sent message.
+// appending a sent message; then opening chats with long messages (one of 100,000 characters
+// among 49 ordinary ones; 50 of 1,000,000 characters) until their first frame, against the
+// ordinary chat. The machine's load is printed with the figures.
 //   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20]
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <algorithm>
@@ -72,6 +75,14 @@ int bubblesBuilt(QQuickItem *page)
     };
     visit(list);
     return count;
+}
+
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 } // namespace
@@ -165,6 +176,7 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     Spread s = spread(openMs);
+    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
     std::printf("open to first frame with 50 bubbles (%d runs): median %.2f ms, p95 %.2f ms, max %.2f ms\n", runs,
                 s.median, s.p95, s.max);
     s = spread(appendMs);
@@ -173,6 +185,70 @@ int main(int argc, char *argv[])
     s = spread(appendFrameMs);
     std::printf("append a sent message until its frame is drawn: median %.2f ms, p95 %.2f ms, max %.2f ms\n", s.median,
                 s.p95, s.max);
+
+    // Long messages: the same opening, until the first frame that shows the chat's bubbles.
+    const auto storeChat = [&](const QString &contact, const std::function<QString(int)> &textOf) {
+        const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(uid, contact) + QStringLiteral("/messages");
+        for (int i = 0; i < 50; ++i) {
+            batch.push_back(backend.console().collection(path).add({
+                {"text", textOf(i)},
+                {"senderId", i % 2 ? uid : contact},
+                {"receiverId", i % 2 ? contact : uid},
+                {"type", "text"},
+                {"isRead", false},
+                {"createdAt", QVariant::fromValue(backend::Timestamp(1736942400000 + qint64(i) * 1000))},
+            }));
+            if (batch.size() == 10)
+                flush();
+        }
+        flush();
+    };
+    const auto ordinary = [](int i) { return QStringLiteral("Mesaj numarası %1: merhaba, nasılsın? Yarın görüşelim mi?").arg(i); };
+    const auto words = [](int length) {
+        QString text;
+        text.reserve(length + 16);
+        while (text.size() < length)
+            text += QStringLiteral("uzun metin ");
+        text.truncate(length);
+        return text;
+    };
+    const QString hundredThousand = words(100000);
+    const QString million = words(1000000);
+    storeChat(QStringLiteral("Uzun"), [&](int i) { return i == 25 ? hundredThousand : ordinary(i); });
+    storeChat(QStringLiteral("Çok Uzun"), [&](int) { return million; });
+
+    const auto openToFirstFrame = [&](const QString &contact) {
+        const core::Screen longScreen = core::Screen::type(
+            QStringLiteral("ChatScreen"),
+            {{QStringLiteral("contactName"), contact}, {QStringLiteral("contactAvatar"), QStringLiteral("U")},
+             {QStringLiteral("isOnline"), true}});
+        std::vector<double> times;
+        for (int run = 0; run <= runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            QQuickItem *page = core::createScreenItem(view.engine(), longScreen, window->contentItem());
+            page->setSize(window->size());
+            auto *chat = page->findChild<ChatScreenState *>();
+            if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) > 0; }, 300000)) {
+                std::printf("%s: the chat did not open\n", qPrintable(contact));
+                return Spread{-1, -1, -1};
+            }
+            if (run > 0)
+                times.push_back(timer.nsecsElapsed() / 1e6);
+            delete page;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return spread(times);
+    };
+    const Spread plain = openToFirstFrame(QStringLiteral("Kullanıcı"));
+    std::printf("open to first frame, ordinary chat (%d runs): median %.2f ms, p95 %.2f ms\n", runs, plain.median, plain.p95);
+    for (const auto &[contact, what] : {std::pair{QStringLiteral("Uzun"), "one message of 100,000 characters among 49"},
+                                        std::pair{QStringLiteral("Çok Uzun"), "50 messages of 1,000,000 characters"}}) {
+        const Spread long_ = openToFirstFrame(contact);
+        std::printf("open to first frame, %s (%d runs): median %.2f ms (+%.2f ms), p95 %.2f ms (+%.2f ms)\n", what, runs,
+                    long_.median, long_.median - plain.median, long_.p95, long_.p95 - plain.p95);
+    }
+    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
     core::setLogSink({});
     return 0;
 }

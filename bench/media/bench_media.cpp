@@ -2,17 +2,28 @@
 // time from startCall to the logged offer. Capture uses test patterns and ICE stays on loopback,
 // so the figures measure this program, not a device or a network.
 //
-//   bench_media [calls]     (default 10 calls)
+//   bench_media [calls]                         calls in this process (default 10), the first included
+//   bench_media first [processes] [delay ms] [fresh]
+//       the first call of each of a number of fresh processes (default 10), made the given time
+//       after the process started (default 1000 ms), as a person's first call after start-up;
+//       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
+//       just updated). Prints the first call's and the later calls' median and p95.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 #include "audio_playback.h"
 #include "media/capture_sources.h"
 #include "foundation/log.h"
+#include "media/call_preparation.h"
 #include "media/peer_connection.h"
 #include "registry.h"
 #include "services/webrtc_service.h"
@@ -36,6 +47,20 @@ public:
     std::unique_ptr<platform::AudioPlayer> createPlayer() override { return std::make_unique<Player>(); }
 };
 
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
 void report(const char *what, QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -43,7 +68,7 @@ void report(const char *what, QList<double> ms)
                 ms[ms.size() / 2], ms.back());
 }
 
-QCoro::Task<void> run(int calls)
+QCoro::Task<void> run(int calls, QList<double> &offers)
 {
     QElapsedTimer clock;
     clock.start();
@@ -51,7 +76,6 @@ QCoro::Task<void> run(int calls)
     const double initializeMs = clock.nsecsElapsed() / 1e6;
     std::printf("%-28s %.2f ms (first use: construction included)\n", "initialize", initializeMs);
 
-    QList<double> offers;
     bool offerLogged = false;
     core::setLogSink([&](const QString &line) {
         if (line.startsWith(QStringLiteral("Signaling message: {type: offer")))
@@ -65,10 +89,72 @@ QCoro::Task<void> run(int calls)
         while (!offerLogged)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         offers << clock.nsecsElapsed() / 1e6;
+        std::printf("call %d %.1f\n", i + 1, offers.last());
+        std::fflush(stdout);
         co_await WebRTCService::instance().endCall();
     }
     core::setLogSink({});
-    report("startCall -> logged offer", offers);
+}
+
+void prepareEnvironment()
+{
+    media::setLoopbackOnly(true);
+    platform::provide<media::CaptureSources>([] { return std::make_unique<media::TestPatternCaptureSources>(); });
+    platform::provide<platform::AudioPlayback>([] { return std::make_unique<SilentPlayback>(); });
+}
+
+QList<double> runCalls(int calls)
+{
+    QList<double> offers;
+    QCoro::Task<void> task = run(calls, offers);
+    while (!task.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return offers;
+}
+
+// One fresh process: start-up, a person's pause, then three calls. The program's start-up
+// begins the calls' preparation once its first screen is drawn; here it begins at once.
+int runChild(int delayMs)
+{
+    prepareEnvironment();
+    media::prepareCallsInBackground();
+    QEventLoop pause;
+    QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);
+    pause.exec();
+    runCalls(3);
+    return 0;
+}
+
+int runFirstCalls(int processes, int delayMs, bool freshRegistry)
+{
+    QTemporaryDir registries;
+    std::vector<double> first, later;
+    for (int i = 0; i < processes; ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (freshRegistry)
+            env.insert(QStringLiteral("GST_REGISTRY"), QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), QString::number(delayMs)});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::printf("process %d failed\n", i);
+            continue;
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("call "))
+                continue;
+            const QList<QByteArray> fields = line.split(' ');
+            (fields.value(1) == "1" ? first : later).push_back(fields.value(2).toDouble());
+        }
+    }
+    std::printf("%d processes, first call %d ms after start, %s registry (load %s)\n", processes, delayMs,
+                freshRegistry ? "fresh" : "existing", qPrintable(loadAverage()));
+    std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(first, 0.5),
+                percentile(first, 0.95), first.empty() ? 0.0 : *std::max_element(first.begin(), first.end()));
+    std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
+                percentile(later, 0.95));
+    return first.size() == size_t(processes) ? 0 : 1;
 }
 
 } // namespace
@@ -76,13 +162,15 @@ QCoro::Task<void> run(int calls)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("child"))
+        return runChild(args.value(2).toInt());
+    if (args.value(1) == QLatin1String("first"))
+        return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10, args.size() > 3 ? args[3].toInt() : 1000,
+                             args.value(4) == QLatin1String("fresh"));
+
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    media::setLoopbackOnly(true);
-    platform::provide<media::CaptureSources>([] { return std::make_unique<media::TestPatternCaptureSources>(); });
-    platform::provide<platform::AudioPlayback>([] { return std::make_unique<SilentPlayback>(); });
-    QCoro::Task<void> task = run(calls);
-    QTimer::singleShot(0, &app, [&] {});
-    while (!task.isReady())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    prepareEnvironment();
+    report("startCall -> logged offer", runCalls(calls));
     return 0;
 }

@@ -367,6 +367,59 @@ QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, Q
     co_return result;
 }
 
+namespace {
+
+// Trusted callers only; an equality filter with its value in canonical form.
+std::optional<QueryFilter> checkedEquality(const std::shared_ptr<Database> &database, bool trusted,
+                                           std::optional<QueryFilter> equalTo)
+{
+    if (!database)
+        throw detachedFailure();
+    if (!trusted)
+        throw BackendFailure::permissionDenied();
+    if (!equalTo)
+        return std::nullopt;
+    if (equalTo->op != Op::Equal)
+        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: only an equality filter is supported here"));
+    if (const ParsedPath path = parseFieldPath(equalTo->field); !path.ok())
+        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
+    equalTo->value = normalizeValue(equalTo->value, equalTo->field);
+    return equalTo;
+}
+
+} // namespace
+
+QCoro::Task<DocumentCount> Database::count(std::shared_ptr<Database> database, QStringList pattern,
+                                           QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo)
+{
+    const std::optional<QueryFilter> filter = checkedEquality(database, database && database->m_trusted, std::move(equalTo));
+    if (filter && !createdAfterMs.isEmpty())
+        throw BackendFailure::invalidArgument(QStringLiteral("Invalid count: times and a filter cannot be combined"));
+    QFuture<DocumentCount> pending = database->m_store->run<DocumentCount>(
+        [pattern, createdAfterMs, filter](DocumentStore &documents) { return documents.count(pattern, createdAfterMs, filter); });
+    const DocumentCount counted = co_await pending;
+    co_return counted;
+}
+
+QCoro::Task<QList<TimedDocument>> Database::newest(std::shared_ptr<Database> database, QStringList pattern,
+                                                   std::optional<QueryFilter> equalTo, qint64 offset, int limit)
+{
+    const std::optional<QueryFilter> filter = checkedEquality(database, database && database->m_trusted, std::move(equalTo));
+    if (limit <= 0 || offset < 0)
+        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: a limit must be positive and an offset not negative"));
+    QFuture<QList<NewestRow>> pending = database->m_store->run<QList<NewestRow>>(
+        [pattern, filter, offset, limit](DocumentStore &documents) { return documents.newest(pattern, filter, offset, limit); });
+    const QList<NewestRow> rows = co_await pending;
+    QList<TimedDocument> result;
+    result.reserve(rows.size());
+    for (const NewestRow &row : rows) {
+        const DocumentReference reference = database->reference(row.segments);
+        result << TimedDocument{DocumentSnapshot(reference, row.data.has_value(), row.data.value_or(QVariantMap())),
+                                Timestamp(row.createTimeMs), row.failure};
+    }
+    co_return result;
+}
+
 ListenerRegistration Database::listen(const DocumentReference &reference, const QObject *context,
                                       DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError)
 {

@@ -68,6 +68,11 @@ public:
                                               QVariantMap data);
     static QCoro::Task<QuerySnapshot> query(std::shared_ptr<Database> database, QStringList collection, QString error,
                                             QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit);
+    // Trusted callers only; pattern segments "*" match any id.
+    static QCoro::Task<DocumentCount> count(std::shared_ptr<Database> database, QStringList pattern,
+                                            QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo);
+    static QCoro::Task<QList<TimedDocument>> newest(std::shared_ptr<Database> database, QStringList pattern,
+                                                    std::optional<QueryFilter> equalTo, qint64 offset, int limit);
     ListenerRegistration listen(const DocumentReference &reference, const QObject *context,
                                 DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError);
 

@@ -1,11 +1,15 @@
 #include "document_store.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUuid>
+#include <atomic>
 
 #include "credentials.h"
 #include "document_path.h"
@@ -17,7 +21,13 @@ namespace backend::detail {
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
-constexpr int pollIntervalMs = 100;
+// Where the database files cannot be watched, another process's commit is found by this poll.
+constexpr int unwatchedPollMs = 100;
+// A file event can come before the writer has published its commit in the WAL index: one more
+// look this long after the event finds it.
+constexpr int settleMs = 100;
+// The safety net while the files are watched: long, since each look is a wake-up of an idle program.
+std::atomic<int> watchedFallbackMs{10000};
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS documents ("
@@ -29,6 +39,13 @@ const char *const schema[] = {
     " parent TEXT NOT NULL, doc_id TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL,"
     " PRIMARY KEY (parent, doc_id, field)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS field_order ON field_index (parent, field, key, doc_id)",
+    // Newest first across collections (the administration's message pages).
+    "CREATE INDEX IF NOT EXISTS documents_by_time ON documents (create_time)",
+    // How many documents each collection got created in each hour (create_time / 3600000): counts
+    // over many collections without reading them.
+    "CREATE TABLE IF NOT EXISTS collection_counts ("
+    " parent TEXT NOT NULL, hour INTEGER NOT NULL, documents INTEGER NOT NULL,"
+    " PRIMARY KEY (parent, hour)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID",
     "INSERT OR IGNORE INTO meta (name, value) VALUES ('write_seq', 0)",
     "CREATE TABLE IF NOT EXISTS auth_users ("
@@ -80,6 +97,41 @@ QString condition(const QString &column, const QueryFilter &filter, QVariantList
 }
 
 QString fieldKey(const QString &fieldPath) { return fieldPathKey(fieldPath.split(QLatin1Char('.'))); }
+
+constexpr qint64 hourMs = 3'600'000;
+
+// A GLOB pattern that matches text only as itself.
+QString globLiteral(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            escaped += u'[' + QString(c) + u']';
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// The SQL test of a parent column against a collection pattern ("chats/*/messages"), and its values:
+// the fixed part before the first "*" as a key range, the rest as GLOB, and the segment count
+// (GLOB's "*" would also cross a "/").
+QString parentMatch(const QString &column, const QStringList &pattern, QVariantList &bindings)
+{
+    const qsizetype wildcard = pattern.indexOf(QStringLiteral("*"));
+    if (wildcard < 0) {
+        bindings << pattern.join(u'/');
+        return column + QStringLiteral(" = ?");
+    }
+    const QString prefix = pattern.mid(0, wildcard).join(u'/') + u'/';
+    QStringList glob;
+    for (const QString &segment : pattern)
+        glob << (segment == QLatin1String("*") ? QStringLiteral("*") : globLiteral(segment));
+    QString upper = prefix;
+    upper.back() = QChar(u'/' + 1);
+    bindings << prefix << upper << glob.join(u'/') << qint64(pattern.size() - 1);
+    return QStringLiteral("%1 >= ? AND %1 < ? AND %1 GLOB ? AND length(%1) - length(replace(%1, '/', '')) = ?").arg(column);
+}
 
 } // namespace
 
@@ -144,6 +196,94 @@ void DocumentStore::createSchema()
         if (!query.exec(QString::fromLatin1(sql)))
             throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
     }
+    fillCountsOnce();
+}
+
+void DocumentStore::fillCountsOnce()
+{
+    // A store made before the counters existed gets them from its documents, once.
+    QSqlQuery &filled = statement(QStringLiteral("SELECT value FROM meta WHERE name = 'collection_counts'"));
+    execute(filled);
+    const bool done = filled.next();
+    filled.finish();
+    if (done)
+        return;
+    for (const char *sql : {"DELETE FROM collection_counts",
+                            "INSERT INTO collection_counts (parent, hour, documents)"
+                            " SELECT parent, create_time / 3600000, COUNT(*) FROM documents GROUP BY 1, 2",
+                            "INSERT INTO meta (name, value) VALUES ('collection_counts', 1)"}) {
+        QSqlQuery query(database());
+        if (!query.exec(QString::fromLatin1(sql)))
+            throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
+    }
+}
+
+void DocumentStore::countCreated(const QString &parent, qint64 createMs, int change)
+{
+    QSqlQuery &counted = statement(QStringLiteral(
+        "INSERT INTO collection_counts (parent, hour, documents) VALUES (?, ?, ?)"
+        " ON CONFLICT (parent, hour) DO UPDATE SET documents = documents + excluded.documents"));
+    counted.bindValue(0, parent);
+    counted.bindValue(1, createMs / hourMs);
+    counted.bindValue(2, change);
+    execute(counted);
+}
+
+DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
+                                   const std::optional<QueryFilter> &equalTo)
+{
+    // One read transaction: every number of the answer belongs to one moment.
+    QSqlQuery &begin = statement(QStringLiteral("BEGIN"));
+    execute(begin);
+    begin.finish();
+    DocumentCount result;
+    try {
+        const auto sum = [&](const QString &sql, const QVariantList &bindings) {
+            QSqlQuery &query = statement(sql);
+            for (int i = 0; i < bindings.size(); ++i)
+                query.bindValue(i, bindings[i]);
+            execute(query);
+            const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
+            query.finish();
+            return value;
+        };
+        QVariantList bindings;
+        const QString match = parentMatch(QStringLiteral("parent"), pattern, bindings);
+        if (equalTo) {
+            QVariantList filtered = bindings;
+            filtered << fieldKey(equalTo->field) << indexKey(equalTo->value);
+            result.total = sum(QStringLiteral("SELECT COUNT(*) FROM field_index WHERE ") + match +
+                                   QStringLiteral(" AND field = ? AND key = ?"),
+                               filtered);
+        } else {
+            result.total = sum(QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ") + match,
+                               bindings);
+        }
+        for (const qint64 after : createdAfterMs) {
+            // Whole hours after the time from the counters; the part of the hour it falls in from
+            // the documents' time index.
+            const qint64 firstWholeHour = after / hourMs + 1;
+            QVariantList hours = bindings;
+            hours << firstWholeHour;
+            qint64 counted = sum(QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ") + match +
+                                     QStringLiteral(" AND hour >= ?"),
+                                 hours);
+            QVariantList edge{after, firstWholeHour * hourMs};
+            edge << bindings;
+            counted += sum(QStringLiteral("SELECT COUNT(*) FROM documents INDEXED BY documents_by_time"
+                                          " WHERE create_time > ? AND create_time < ? AND ") + match,
+                           edge);
+            result.createdAfter << counted;
+        }
+    } catch (...) {
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
+    execute(commit);
+    commit.finish();
+    return result;
 }
 
 QSqlQuery &DocumentStore::statement(const QString &sql)
@@ -313,6 +453,10 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
 
         const QByteArray encoded = after ? encodeDocument(*after) : QByteArray();
         const qint64 sequence = nextSequence();
+        if (!before.exists)
+            countCreated(parent, nowMs, 1);
+        else if (!after)
+            countCreated(parent, createTimeOf(parent, id), -1);
         if (after) {
             QSqlQuery &upsert = statement(QStringLiteral(
                 "INSERT INTO documents (parent, id, data, seq, create_time, update_time, owner)"
@@ -340,6 +484,57 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         outcome.read.document = StoredDocument{after.has_value(), after.value_or(QVariantMap()), sequence};
     });
     return outcome;
+}
+
+QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo,
+                                      qint64 offset, int limit)
+{
+    QVariantList bindings;
+    QString sql = QStringLiteral("SELECT parent, id, create_time, data FROM documents AS d INDEXED BY documents_by_time WHERE ") +
+                  parentMatch(QStringLiteral("d.parent"), pattern, bindings);
+    if (equalTo) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM field_index AS f WHERE f.parent = d.parent AND f.doc_id = d.id"
+                              " AND f.field = ? AND f.key = ?)");
+        bindings << fieldKey(equalTo->field) << indexKey(equalTo->value);
+    }
+    sql += QStringLiteral(" ORDER BY d.create_time DESC, d.parent, d.id LIMIT ? OFFSET ?");
+    bindings << limit << offset;
+    QSqlQuery &query = statement(sql);
+    for (int i = 0; i < bindings.size(); ++i)
+        query.bindValue(i, bindings[i]);
+    execute(query);
+    QList<std::pair<NewestRow, QByteArray>> raw;
+    while (query.next()) {
+        NewestRow row;
+        row.segments = query.value(0).toString().split(u'/') << query.value(1).toString();
+        row.createTimeMs = query.value(2).toLongLong();
+        raw.append({row, query.value(3).toByteArray()});
+    }
+    query.finish();
+    QList<NewestRow> rows;
+    rows.reserve(raw.size());
+    for (auto &[row, text] : raw) {
+        try {
+            row.data = decodeDocument(text);
+        } catch (const BackendFailure &failure) {
+            if (failure.code() != QLatin1String("data-loss"))
+                throw;
+            row.failure = failure; // the others are still read
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+qint64 DocumentStore::createTimeOf(const QString &parent, const QString &id)
+{
+    QSqlQuery &query = statement(QStringLiteral("SELECT create_time FROM documents WHERE parent = ? AND id = ?"));
+    query.bindValue(0, parent);
+    query.bindValue(1, id);
+    execute(query);
+    const qint64 created = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return created;
 }
 
 void DocumentStore::writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document)
@@ -456,9 +651,24 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
 
     QList<QueryRow> rows;
     rows.reserve(raw.size());
-    for (const auto &[id, text] : raw)
-        rows << QueryRow{id, decodeDocument(text)};
+    for (const auto &[id, text] : raw) {
+        // One unreadable document must not hide the others: it is left out and named in the log.
+        try {
+            rows << QueryRow{id, decodeDocument(text)};
+        } catch (const BackendFailure &) {
+            reportUnreadable(parent + QLatin1Char('/') + id);
+        }
+    }
     return rows;
+}
+
+void DocumentStore::reportUnreadable(const QString &path)
+{
+    // Once per document: a listener re-runs its query on every change.
+    if (m_reportedUnreadable.contains(path))
+        return;
+    m_reportedUnreadable.insert(path);
+    core::log(QStringLiteral("⚠️ Skipped an unreadable document: ") + path);
 }
 
 bool DocumentStore::changedElsewhere()
@@ -472,7 +682,8 @@ bool DocumentStore::changedElsewhere()
     return changed;
 }
 
-StoreThread::StoreThread(QString filePath) : m_store(std::make_unique<DocumentStore>(std::move(filePath)))
+StoreThread::StoreThread(QString filePath)
+    : m_filePath(filePath), m_store(std::make_unique<DocumentStore>(std::move(filePath)))
 {
     m_thread.setObjectName(QStringLiteral("tolvix-backend-store"));
     m_worker = new QObject;
@@ -481,10 +692,16 @@ StoreThread::StoreThread(QString filePath) : m_store(std::make_unique<DocumentSt
     m_thread.start();
     QMetaObject::invokeMethod(m_worker, [this] {
         m_pollTimer = new QTimer(m_worker);
-        m_pollTimer->setInterval(pollIntervalMs);
         QObject::connect(m_pollTimer, &QTimer::timeout, m_worker, [this] { poll(); });
+        m_settleTimer = new QTimer(m_worker);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setInterval(settleMs);
+        QObject::connect(m_settleTimer, &QTimer::timeout, m_worker, [this] { poll(); });
     }, Qt::QueuedConnection);
 }
+
+int StoreThread::fallbackPollMs() { return watchedFallbackMs.load(); }
+void StoreThread::setFallbackPollMs(int ms) { watchedFallbackMs.store(ms); }
 
 StoreThread::~StoreThread() { shutdown(); }
 
@@ -498,11 +715,60 @@ void StoreThread::setPolling(bool active)
     if (m_stopped)
         return;
     post([this, active] {
-        if (active && !m_pollTimer->isActive())
-            m_pollTimer->start();
-        else if (!active)
-            m_pollTimer->stop();
+        if (active)
+            startWatching();
+        else
+            stopWatching();
     });
+}
+
+void StoreThread::startWatching()
+{
+    if (!m_watch) {
+        m_watch = new QFileSystemWatcher(m_worker);
+        // The WAL file takes other processes' commits; the database file takes checkpoints; the
+        // folder tells when either file is made again.
+        QObject::connect(m_watch, &QFileSystemWatcher::fileChanged, m_worker, [this] { onFileEvent(); });
+        QObject::connect(m_watch, &QFileSystemWatcher::directoryChanged, m_worker, [this] {
+            watchExistingFiles();
+            onFileEvent();
+        });
+        watchExistingFiles();
+    }
+    const bool watched = m_watch->files().contains(m_filePath);
+    m_pollTimer->setInterval(watched ? watchedFallbackMs.load() : unwatchedPollMs);
+    if (!m_pollTimer->isActive())
+        m_pollTimer->start();
+}
+
+void StoreThread::stopWatching()
+{
+    // Nobody listens: no wake-ups at all, not even for this process's own writes.
+    delete std::exchange(m_watch, nullptr);
+    m_pollTimer->stop();
+    m_settleTimer->stop();
+}
+
+void StoreThread::watchExistingFiles()
+{
+    QStringList wanted;
+    const QFileInfo database(m_filePath);
+    for (const QString &path : {database.absolutePath(), m_filePath, m_filePath + QStringLiteral("-wal")})
+        if (QFileInfo::exists(path) && !m_watch->files().contains(path) && !m_watch->directories().contains(path))
+            wanted << path;
+    if (!wanted.isEmpty())
+        m_watch->addPaths(wanted);
+    // A watch that could not be set (no such file yet, no file watching here) falls back to the
+    // fast poll until the folder says the file exists.
+    if (m_pollTimer->isActive())
+        m_pollTimer->setInterval(m_watch->files().contains(m_filePath) ? watchedFallbackMs.load() : unwatchedPollMs);
+}
+
+void StoreThread::onFileEvent()
+{
+    poll();
+    if (!m_settleTimer->isActive())
+        m_settleTimer->start();
 }
 
 void StoreThread::poll()
@@ -517,6 +783,9 @@ void StoreThread::poll()
         // A busy moment; the next poll looks again. Said once per streak, not ten times a second.
         if (!std::exchange(m_pollFailing, true))
             core::log(QStringLiteral("⚠️ Backend change poll failed: ") + failure.toString());
+        // The change that woke the watch must not wait for the slow fallback.
+        if (m_watch && !m_settleTimer->isActive())
+            m_settleTimer->start();
         return;
     }
     if (changed)
@@ -534,7 +803,7 @@ void StoreThread::shutdown()
     // Every job already given runs first; then the store closes on its own thread.
     QMetaObject::invokeMethod(m_worker, [this] {
         if (m_pollTimer)
-            m_pollTimer->stop();
+            stopWatching();
         m_store.reset();
     }, Qt::BlockingQueuedConnection);
     m_thread.quit();

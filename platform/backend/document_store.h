@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include "backend_failure.h"
 #include "firestore.h"
 
+class QFileSystemWatcher;
 class QSqlQuery;
 class QTimer;
 
@@ -67,6 +69,15 @@ struct QueryRequest
     std::optional<int> limit;
 };
 
+// A document of a newest-first read across collections; data none (failure set) when unreadable.
+struct NewestRow
+{
+    QStringList segments;
+    qint64 createTimeMs = 0;
+    std::optional<QVariantMap> data;
+    std::optional<BackendFailure> failure;
+};
+
 struct QueryRow
 {
     QString id;
@@ -92,7 +103,14 @@ public:
     // the batch. Store failures (busy, closed) still throw.
     QList<DocumentRead> readMany(const QList<QStringList> &paths);
     WriteOutcome write(const WriteRequest &request);
+    // The matching documents; one that cannot be read is left out (and logged once).
     QList<QueryRow> query(const QueryRequest &request);
+    // The documents of the collections matching pattern (a segment "*" matches any one id), in total
+    // and created after each time, from the per-hour counters kept by write().
+    // With equalTo (a normalised equality filter), from the field index instead.
+    DocumentCount count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
+                        const std::optional<QueryFilter> &equalTo = std::nullopt);
+    QList<NewestRow> newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo, qint64 offset, int limit);
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 
@@ -110,6 +128,10 @@ private:
     StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
+    void countCreated(const QString &parent, qint64 createMs, int change);
+    qint64 createTimeOf(const QString &parent, const QString &id);
+    void fillCountsOnce();
+    void reportUnreadable(const QString &path);
 
     QString m_filePath;
     QString m_connectionName;
@@ -117,6 +139,7 @@ private:
     qint64 m_dataVersion = -1;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    QSet<QString> m_reportedUnreadable;
 };
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
@@ -133,9 +156,17 @@ public:
     template<class T>
     QFuture<T> run(std::function<T(DocumentStore &)> work);
 
-    // While active, polls for other processes' commits and calls onChange on this object's thread.
+    // While active, looks for other processes' commits and calls onExternalChange on this
+    // object's thread. It looks when the database files change (a file watch), shortly after that
+    // once more, and every fallbackPollMs() in case a change slipped past the watch; where the
+    // files cannot be watched it polls every 100 ms instead.
     void setPolling(bool active);
     std::function<void()> onExternalChange;
+
+    // The slow look while the files are watched; tests make it long so that only the watch can
+    // deliver. Read when listening starts.
+    static int fallbackPollMs();
+    static void setFallbackPollMs(int ms);
 
     // Runs what was given so far, then stops the thread; later jobs fail with "unavailable".
     void shutdown();
@@ -145,10 +176,18 @@ private:
     struct Job;
     void post(std::function<void()> task);
     void poll();
+    // Store thread only: the file watch and its timers.
+    void startWatching();
+    void stopWatching();
+    void watchExistingFiles();
+    void onFileEvent();
 
+    QString m_filePath;
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
-    QTimer *m_pollTimer = nullptr; // lives on m_thread
+    QTimer *m_pollTimer = nullptr; // lives on m_thread: the fallback poll
+    QTimer *m_settleTimer = nullptr; // lives on m_thread: the second look after a file event
+    QFileSystemWatcher *m_watch = nullptr; // lives on m_thread
     std::unique_ptr<DocumentStore> m_store;
     bool m_stopped = false;
     bool m_pollFailing = false; // store thread only

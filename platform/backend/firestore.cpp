@@ -165,4 +165,49 @@ Firestore &Firestore::operatorConsole()
     return m_console ? *m_console : *this;
 }
 
+namespace {
+
+// A collection path whose document-id segments may be "*": checked as a path would be, with the
+// wildcards put back afterwards.
+QStringList collectionPattern(const QString &pattern)
+{
+    QStringList segments = pattern.split(QLatin1Char('/'));
+    QList<int> wildcards;
+    for (int i = 0; i < segments.size(); ++i) {
+        if (segments[i] != QLatin1String("*"))
+            continue;
+        if (i % 2 == 0)
+            throw BackendFailure::invalidArgument(
+                QStringLiteral("Invalid collection pattern \"%1\": only a document id may be \"*\"").arg(pattern));
+        wildcards << i;
+        segments[i] = QStringLiteral("any");
+    }
+    detail::ParsedPath path = detail::parseCollectionPath(segments.join(QLatin1Char('/')));
+    if (!path.ok())
+        throw BackendFailure::invalidArgument(path.error);
+    for (int i : wildcards)
+        path.segments[i] = QStringLiteral("*");
+    return path.segments;
+}
+
+} // namespace
+
+QCoro::Task<DocumentCount> Firestore::countDocuments(QString pattern, QList<qint64> createdAfterMs,
+                                                     std::optional<QueryFilter> equalTo) const
+{
+    QCoro::Task<DocumentCount> counting =
+        detail::Database::count(m_database, collectionPattern(pattern), std::move(createdAfterMs), std::move(equalTo));
+    DocumentCount counted = co_await counting;
+    co_return counted;
+}
+
+QCoro::Task<QList<TimedDocument>> Firestore::newestDocuments(QString pattern, std::optional<QueryFilter> equalTo,
+                                                             qint64 offset, int limit) const
+{
+    QCoro::Task<QList<TimedDocument>> reading =
+        detail::Database::newest(m_database, collectionPattern(pattern), std::move(equalTo), offset, limit);
+    QList<TimedDocument> documents = co_await reading;
+    co_return documents;
+}
+
 } // namespace backend

@@ -190,6 +190,22 @@ private:
     QList<DocumentSnapshot> m_docs;
 };
 
+// How many documents a set of collections holds, in total and created after given times.
+struct DocumentCount
+{
+    qint64 total = 0;
+    QList<qint64> createdAfter; // one count per time asked, in the same order
+};
+
+// A document with the store's own create time, for trusted server code; failure is set (and the
+// snapshot does not exist) when this one document cannot be read.
+struct TimedDocument
+{
+    DocumentSnapshot snapshot;
+    Timestamp createTime;
+    std::optional<BackendFailure> failure;
+};
+
 class Firestore
 {
 public:
@@ -209,6 +225,20 @@ public:
     // service's own console and server tools would write it (seeding `admins`, test fixtures).
     // The application itself never uses it.
     Firestore &operatorConsole();
+
+    // Trusted server code only (the operator's console; anyone else is refused with
+    // "permission-denied"): the documents of the collections matching collectionPattern, where a
+    // document-id segment may be "*" ("chats/*/messages": every chat's messages, not deeper ones),
+    // counted in total and created after each of createdAfterMs (the store's own create time, ms
+    // since the epoch). Kept cheap by counters the store maintains: no document is read.
+    // With equalTo, only documents whose field equals the value count (read from the field index;
+    // createdAfterMs must then be empty).
+    QCoro::Task<DocumentCount> countDocuments(QString collectionPattern, QList<qint64> createdAfterMs = {},
+                                              std::optional<QueryFilter> equalTo = std::nullopt) const;
+    // The same collections' documents newest first (create time, then path), optionally only those
+    // whose field equals a value: offset skipped, at most limit (> 0) returned.
+    QCoro::Task<QList<TimedDocument>> newestDocuments(QString collectionPattern, std::optional<QueryFilter> equalTo,
+                                                      qint64 offset, int limit) const;
 
 private:
     friend class BackendApp;

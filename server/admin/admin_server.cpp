@@ -9,13 +9,14 @@
 #include <QUrl>
 #include <QUuid>
 #include <cmath>
+#include <sys/socket.h>
 
 #include "backend/auth.h"
+#include "backend/auth_engine.h"
 #include "backend/backend_values.h"
-#include "backend/document_values.h"
+#include "backend/document_path.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
-#include "folders.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "foundation/unexpected_failure.h"
@@ -24,11 +25,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr qsizetype maxHeaderBytes = 16 * 1024;
-constexpr qsizetype maxBodyBytes = 64 * 1024;
 constexpr qint64 dayMs = 86'400'000;
 // Chat messages live in chats/<chat id>/messages; the range keeps the scan on the primary key.
-const char *const messageScope = "parent >= 'chats/' AND parent < 'chats0' AND parent GLOB 'chats/*/messages'";
+// Every chat's messages, as the store's API names them.
+const char *const messagePattern = "chats/*/messages";
 
 AdminServer::Response reply(int status, ordered_json body) { return {status, std::move(body)}; }
 AdminServer::Response ok(ordered_json data) { return reply(200, {{"success", true}, {"data", std::move(data)}}); }
@@ -75,11 +75,14 @@ QString queryValue(const QUrlQuery &query, const char *key)
     return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
 }
 
-// One id segment of a path, decoded; none for an empty or dot segment.
+// One id of a path, decoded; none for what cannot be a document id (empty, "." or "..", NUL,
+// over 1,500 bytes, ...): the caller's mistake, answered 400.
+bool isDocumentId(const QString &id) { return backend::detail::segmentError(id).isEmpty(); }
+
 std::optional<QString> segment(const QString &encoded)
 {
     const QString id = QUrl::fromPercentEncoding(encoded.toUtf8());
-    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+    if (!isDocumentId(id))
         return std::nullopt;
     return id;
 }
@@ -102,16 +105,22 @@ const char *reason(int status)
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
     case 503: return "Service Unavailable";
     default: return "Internal Server Error";
     }
+}
+
+QByteArray statusLine(int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
 }
 
 } // namespace
 
 AdminServer::AdminServer(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)),
-      m_storeConnection(QStringLiteral("admin-server-store-") + QUuid::createUuid().toString(QUuid::Id128)),
       m_walletConnection(QStringLiteral("admin-server-wallet-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     connect(&m_api, &QTcpServer::newConnection, this, [this] { accept(m_api); });
@@ -120,11 +129,9 @@ AdminServer::AdminServer(Options options, QObject *parent)
 
 AdminServer::~AdminServer()
 {
-    for (const QString &name : {m_storeConnection, m_walletConnection}) {
-        if (QSqlDatabase::contains(name)) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
+    if (QSqlDatabase::contains(m_walletConnection)) {
+        QSqlDatabase::database(m_walletConnection, false).close();
+        QSqlDatabase::removeDatabase(m_walletConnection);
     }
 }
 
@@ -140,20 +147,12 @@ bool AdminServer::constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
-QSqlDatabase AdminServer::store() const { return QSqlDatabase::database(m_storeConnection, false); }
 QSqlDatabase AdminServer::wallet() const { return QSqlDatabase::database(m_walletConnection, false); }
 
 bool AdminServer::start(QString *error)
 {
     if (!m_options.host.isLoopback()) {
         *error = QStringLiteral("refusing to listen on %1: only loopback addresses are served").arg(m_options.host.toString());
-        return false;
-    }
-    QSqlDatabase storeDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_storeConnection);
-    storeDb.setDatabaseName(platform::folders::backendDatabaseFile());
-    storeDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!storeDb.open()) {
-        *error = QStringLiteral("the backend store cannot be read: ") + storeDb.lastError().text();
         return false;
     }
     if (!QDir().mkpath(m_options.dataFolder)) {
@@ -172,6 +171,7 @@ bool AdminServer::start(QString *error)
              "CREATE TABLE IF NOT EXISTS payment_requests (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
              " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
+             "CREATE INDEX IF NOT EXISTS payment_requests_by_phone ON payment_requests (phone_number, created_ms)",
              "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
              " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",
@@ -199,83 +199,151 @@ bool AdminServer::start(QString *error)
 
 // ---- HTTP/1.1, one request per connection ----
 
+struct AdminServer::Connection
+{
+    QByteArray buffer;
+    std::optional<Request> request; // set once the headers are complete
+    core::TimerPtr deadline;
+    bool answered = false;
+};
+
 void AdminServer::accept(QTcpServer &server)
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
+        if (m_connections.size() >= maxConnections) {
+            // Full: said at once, so a client can try again later; the socket goes with its reply
+            // and is not kept past the time for headers either way.
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            core::scheduler().singleShot(headerDeadlineMs, socket, [socket] { socket->abort(); });
+            socket->write(statusLine(503) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            finishWriting(socket);
+            continue;
+        }
         socket->setParent(this);
+        m_connections.insert(socket, std::make_shared<Connection>());
+        armDeadline(socket, headerDeadlineMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
-            socket->deleteLater();
-        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
     }
+}
+
+int AdminServer::requestsInProgress() const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [](const std::shared_ptr<Connection> &c) { return c->request && !c->answered; }));
+}
+
+void AdminServer::armDeadline(QTcpSocket *socket, qint64 ms)
+{
+    const std::shared_ptr<Connection> connection = m_connections.value(socket);
+    if (!connection)
+        return;
+    if (connection->deadline)
+        connection->deadline->cancel();
+    connection->deadline = core::scheduler().singleShot(ms, socket, [this, socket] {
+        socket->abort();
+        drop(socket);
+    });
+}
+
+void AdminServer::drop(QTcpSocket *socket)
+{
+    if (const std::shared_ptr<Connection> connection = m_connections.take(socket); connection && connection->deadline)
+        connection->deadline->cancel();
+    socket->deleteLater();
+}
+
+std::variant<AdminServer::Request, AdminServer::Response> AdminServer::parseHead(const QByteArray &head, quint16 localPort)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || requestLine[0].isEmpty())
+        return fail(400, "Bad request");
+    Request request;
+    request.localPort = localPort;
+    request.method = requestLine[0];
+    const QByteArray target = requestLine[1];
+    const qsizetype question = target.indexOf('?');
+    request.rawPath = question < 0 ? target : target.left(question);
+    if (question >= 0)
+        request.query.setQuery(QString::fromUtf8(target.mid(question + 1)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        // Two values for the credential or the body's length: which one counts would be a guess.
+        if ((name == "admin-token" || name == "content-length") && request.headers.contains(name))
+            return fail(400, "Bad request");
+        request.headers.insert(name, line.mid(colon + 1).trimmed());
+    }
+    bool lengthOk = true;
+    const qint64 length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
+    const qsizetype limit = request.rawPath == "/api/payment-request" ? maxPaymentRequestBytes : maxBodyBytes;
+    if (!lengthOk || length < 0)
+        return fail(400, "Bad request");
+    if (length > limit)
+        return fail(413, "Request too large");
+    return request;
 }
 
 void AdminServer::readFrom(QTcpSocket *socket)
 {
-    if (!m_buffers.contains(socket) && socket->property("answered").toBool()) {
-        socket->readAll();
+    const std::shared_ptr<Connection> connection = m_connections.value(socket);
+    if (!connection || connection->answered) {
+        socket->readAll(); // one request per connection: the rest is ignored
         return;
     }
-    QByteArray &buffer = m_buffers[socket];
+    QByteArray &buffer = connection->buffer;
     buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) {
-        if (buffer.size() > maxHeaderBytes) {
-            socket->setProperty("answered", true);
-            m_buffers.remove(socket);
-            Request tooLarge;
-            tooLarge.method = "TOOLARGE";
-            QCoro::Task<void> answering = answer(socket, std::move(tooLarge));
+    if (!connection->request) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        // The cap holds however the headers arrive: trickled or in one write.
+        if ((headerEnd < 0 && buffer.size() > maxHeaderBytes) || headerEnd > maxHeaderBytes) {
+            connection->answered = true;
+            QCoro::Task<void> answering = answer(socket, fail(431, "Request headers too large"));
             Q_UNUSED(answering);
+            return;
         }
-        return;
+        if (headerEnd < 0)
+            return;
+        std::variant<Request, Response> head = parseHead(buffer.left(headerEnd), socket->localPort());
+        if (std::holds_alternative<Response>(head)) {
+            connection->answered = true;
+            QCoro::Task<void> answering = answer(socket, std::move(head));
+            Q_UNUSED(answering);
+            return;
+        }
+        connection->request = std::get<Request>(std::move(head));
+        buffer.remove(0, headerEnd + 4);
+        armDeadline(socket, requestDeadlineMs);
     }
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    Request request;
-    request.localPort = socket->localPort();
-    if (requestLine.size() != 3) {
-        request.method = "BAD";
-    } else {
-        request.method = requestLine[0];
-        const QByteArray target = requestLine[1];
-        const qsizetype question = target.indexOf('?');
-        request.rawPath = question < 0 ? target : target.left(question);
-        if (question >= 0)
-            request.query.setQuery(QString::fromUtf8(target.mid(question + 1)));
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (length < 0 || length > maxBodyBytes) {
-        request.method = "TOOLARGE";
-    } else if (buffer.size() - headerEnd - 4 < length) {
+    const qint64 length = connection->request->headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < length)
         return; // the rest of the body is still coming
-    } else {
-        request.body = buffer.mid(headerEnd + 4, length);
-    }
-    socket->setProperty("answered", true);
-    m_buffers.remove(socket);
+    Request request = std::move(*connection->request);
+    request.body = buffer.left(length);
+    buffer.clear();
+    connection->answered = true;
+    // The handler's own awaits are bounded; the deadline starts again for the reply.
+    if (connection->deadline)
+        connection->deadline->cancel();
     QCoro::Task<void> answering = answer(socket, std::move(request));
     Q_UNUSED(answering);
 }
 
-QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, Request request)
+QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, std::variant<Request, Response> request)
 {
     QPointer<QTcpSocket> target(socket);
+    const bool refused = std::holds_alternative<Response>(request); // before the whole request was read
     Response response;
     try {
-        if (request.method.isEmpty() || request.method == "BAD")
-            response = fail(400, "Bad request");
-        else if (request.method == "TOOLARGE")
-            response = fail(413, "Request too large");
+        if (refused)
+            response = std::get<Response>(std::move(request));
         else
-            response = co_await handle(std::move(request));
+            response = co_await handle(std::get<Request>(std::move(request)));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Admin server request failed: ") + failureText(e));
         response = fail(500, "Internal error");
@@ -286,11 +354,33 @@ QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, Request request)
     if (!target)
         co_return;
     const QByteArray body = QByteArray::fromStdString(response.body.dump());
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    QByteArray head = statusLine(response.status);
     head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
             "\r\nConnection: close\r\n\r\n";
+    // A client that never takes its reply does not keep the connection.
+    armDeadline(target, requestDeadlineMs);
     target->write(head + body);
-    target->disconnectFromHost();
+    if (refused)
+        finishWriting(target);
+    else
+        target->disconnectFromHost();
+}
+
+void AdminServer::finishWriting(QTcpSocket *socket)
+{
+    // A refusal may come before the client has sent everything. Only our side closes: what still
+    // comes is read and dropped, so the kernel never answers it with a reset that would discard
+    // the reply. The client closes its side on the end of the reply; the connection's deadline
+    // covers one that does not.
+    socket->flush();
+    const auto shutDown = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    if (socket->bytesToWrite() == 0)
+        shutDown();
+    else
+        connect(socket, &QTcpSocket::bytesWritten, socket, shutDown);
 }
 
 // ---- who calls ----
@@ -362,8 +452,10 @@ QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
             Response statistics = co_await stats();
             co_return statistics;
         }
-        if (resource == QLatin1String("messages"))
-            co_return messageLogs(request.query);
+        if (resource == QLatin1String("messages")) {
+            Response logs = co_await messageLogs(request.query);
+            co_return logs;
+        }
         if (resource == QLatin1String("communities"))
             co_return communityLogs(request.query);
         if (resource == QLatin1String("payment-requests"))
@@ -391,45 +483,21 @@ QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
 
 // ---- statistics and logs from the backend store ----
 
-qint64 AdminServer::storeSequence() const
-{
-    QSqlQuery query(store());
-    query.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'write_seq'"));
-    exec(query);
-    return scalar(query);
-}
-
 QCoro::Task<AdminServer::Response> AdminServer::stats()
 {
     const qint64 now = core::scheduler().nowMs();
-    // Every write of the store moves its sequence: an unchanged store within the same second
-    // answers from the last count (the dashboard asks twice in a row).
-    const qint64 sequence = storeSequence();
-    const QString cacheKey = QStringLiteral("stats/%1/%2").arg(sequence).arg(now / 1000);
-    if (const auto cached = m_cache.constFind(QStringLiteral("stats")); cached != m_cache.cend() && cached->first == cacheKey)
-        co_return ok(cached->second);
-    QSqlQuery query(store());
-    const auto count = [&](const QString &sql) {
-        query.prepare(sql);
-        exec(query);
-        return scalar(query);
-    };
-    const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'users'"));
-    const qint64 communities = count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = 'communities'"));
-    // One pass over the chat messages for all three message counters.
-    query.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(create_time > ?), 0), COALESCE(SUM(create_time > ?), 0)"
-                                 " FROM documents WHERE ") + QLatin1String(messageScope));
-    query.addBindValue(now - dayMs);
-    query.addBindValue(now - 7 * dayMs);
-    exec(query);
-    query.next();
-    const qint64 totalMessages = query.value(0).toLongLong();
-    const qint64 lastDay = query.value(1).toLongLong();
-    const qint64 lastWeek = query.value(2).toLongLong();
-    query.finish();
-    // The unfiltered message page needs the same total: no second pass for it.
-    m_cache.insert(QStringLiteral("messageCount"),
-                   {QStringList{QString::number(sequence), QLatin1String(messageScope)}.join(QChar(0x1f)), totalMessages});
+    // Counted by the store from its own counters: no document is read, so no answer is kept.
+    backend::Firestore &console = backend::Firestore::instance().operatorConsole();
+    QCoro::Task<backend::DocumentCount> countingUsers = console.countDocuments(QStringLiteral("users"));
+    const qint64 users = (co_await countingUsers).total;
+    QCoro::Task<backend::DocumentCount> countingCommunities = console.countDocuments(QStringLiteral("communities"));
+    const qint64 communities = (co_await countingCommunities).total;
+    QCoro::Task<backend::DocumentCount> countingMessages =
+        console.countDocuments(QLatin1String(messagePattern), {now - dayMs, now - 7 * dayMs});
+    const backend::DocumentCount messages = co_await countingMessages;
+    const qint64 totalMessages = messages.total;
+    const qint64 lastDay = messages.createdAfter.value(0);
+    const qint64 lastWeek = messages.createdAfter.value(1);
     QSqlQuery deletions(wallet());
     deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
     exec(deletions);
@@ -446,90 +514,52 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
          {{"totalCommunities", communities}, {"totalJoins", 0}, {"totalLeaves", 0}, {"joinsLast24h", 0},
           {"leavesLast24h", 0}}},
     };
-    m_cache.insert(QStringLiteral("stats"), {cacheKey, data});
     co_return ok(std::move(data));
 }
 
-AdminServer::Response AdminServer::messageLogs(const QUrlQuery &query)
+QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
 {
     const auto [pageNumber, limit] = paging(query);
     const QString type = queryValue(query, "type");
     const QString communityId = queryValue(query, "communityId");
-    // Stored chat messages are sent messages of no community.
-    if ((!type.isEmpty() && type != QLatin1String("message_sent")) || !communityId.isEmpty())
-        return ok(page(ordered_json::array(), 0, pageNumber, limit));
-
-    QString where = QLatin1String(messageScope);
-    QVariantList bindings;
     const QString channelId = queryValue(query, "channelId");
-    if (!channelId.isEmpty()) {
-        where += QStringLiteral(" AND parent = ?");
-        bindings << QStringLiteral("chats/") + channelId + QStringLiteral("/messages");
-    }
-    const QString userId = queryValue(query, "userId");
-    if (!userId.isEmpty()) {
-        where += QStringLiteral(" AND json_extract(data, '$.senderId') = ?");
-        bindings << userId;
-    }
-    // The count of an unchanged store is kept for the same filters.
-    QStringList keyParts{QString::number(storeSequence()), where};
-    for (const QVariant &value : bindings)
-        keyParts << value.toString();
-    const QString countKey = keyParts.join(QChar(0x1f));
-    qint64 total = 0;
-    if (const auto cached = m_cache.constFind(QStringLiteral("messageCount")); cached != m_cache.cend() && cached->first == countKey) {
-        total = cached->second.get<qint64>();
-    } else {
-        QSqlQuery counting(store());
-        counting.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + where);
-        for (const QVariant &value : bindings)
-            counting.addBindValue(value);
-        exec(counting);
-        total = scalar(counting);
-        m_cache.insert(QStringLiteral("messageCount"), {countKey, total});
-    }
+    // Stored chat messages are sent messages of no community; no chat has an id that is not one.
+    if ((!type.isEmpty() && type != QLatin1String("message_sent")) || !communityId.isEmpty() ||
+        (!channelId.isEmpty() && !isDocumentId(channelId)))
+        co_return ok(page(ordered_json::array(), 0, pageNumber, limit));
 
-    // The newest page by keys alone, then the documents of that page: the sort carries no data.
-    QSqlQuery rows(store());
-    rows.prepare(QStringLiteral("SELECT d.parent, d.id, d.data, d.create_time FROM (SELECT parent, id, create_time"
-                                " FROM documents WHERE ") + where +
-                 QStringLiteral(" ORDER BY create_time DESC, parent, id LIMIT ? OFFSET ?) AS page"
-                                " JOIN documents AS d ON d.parent = page.parent AND d.id = page.id"
-                                " ORDER BY page.create_time DESC, page.parent, page.id"));
-    for (const QVariant &value : bindings)
-        rows.addBindValue(value);
-    rows.addBindValue(limit);
-    rows.addBindValue(qint64(pageNumber - 1) * limit);
-    exec(rows);
+    const QString pattern = channelId.isEmpty() ? QString::fromLatin1(messagePattern)
+                                                : QStringLiteral("chats/") + channelId + QStringLiteral("/messages");
+    const QString userId = queryValue(query, "userId");
+    const std::optional<backend::QueryFilter> sender =
+        userId.isEmpty() ? std::nullopt
+                         : std::optional(backend::QueryFilter{QStringLiteral("senderId"), backend::Op::Equal, userId});
+    backend::Firestore &console = backend::Firestore::instance().operatorConsole();
+    QCoro::Task<backend::DocumentCount> counting = console.countDocuments(pattern, {}, sender);
+    const backend::DocumentCount counted = co_await counting;
+    QCoro::Task<QList<backend::TimedDocument>> reading =
+        console.newestDocuments(pattern, sender, qint64(pageNumber - 1) * limit, limit);
+    const QList<backend::TimedDocument> documents = co_await reading;
+
     ordered_json logs = ordered_json::array();
     QHash<QString, QString> usernames;
-    QSqlQuery user(store());
-    user.prepare(QStringLiteral("SELECT data FROM documents WHERE parent = 'users' AND id = ?"));
-    while (rows.next()) {
-        const QString parent = rows.value(0).toString();
-        const QString chatId = parent.section(u'/', 1, 1);
-        const QString messageId = chatId + u'/' + rows.value(1).toString();
-        const QVariantMap data = backend::detail::decodeDocument(rows.value(2).toByteArray());
+    for (const backend::TimedDocument &document : documents) {
+        const QString path = document.snapshot.reference().path();
+        if (document.failure) {
+            logUnreadable(path);
+            continue; // the rest of the page is still shown
+        }
+        const QVariantMap &data = document.snapshot.data();
+        const QString chatId = document.snapshot.reference().parent().parent()->id();
+        const QString messageId = chatId + u'/' + document.snapshot.id();
         const QString senderId = data.value(QStringLiteral("senderId")).toString();
         if (!usernames.contains(senderId)) {
-            QString name;
-            if (!senderId.isEmpty()) {
-                user.addBindValue(senderId);
-                exec(user);
-                if (user.next()) {
-                    const QVariantMap profile = backend::detail::decodeDocument(user.value(0).toByteArray());
-                    name = profile.value(QStringLiteral("username")).toString();
-                    if (name.isEmpty())
-                        name = (profile.value(QStringLiteral("firstName")).toString() + u' ' +
-                                profile.value(QStringLiteral("lastName")).toString()).trimmed();
-                }
-                user.finish();
-            }
-            usernames.insert(senderId, name);
+            QCoro::Task<QString> naming = senderName(senderId);
+            usernames.insert(senderId, co_await naming);
         }
         ordered_json entry = {{"id", utf8(messageId)},
                               {"type", "message_sent"},
-                              {"timestamp", utf8(isoUtc(rows.value(3).toLongLong()))},
+                              {"timestamp", utf8(isoUtc(document.createTime.toMSecsSinceEpoch()))},
                               {"messageId", utf8(messageId)},
                               {"channelId", utf8(chatId)},
                               {"userId", utf8(senderId)}};
@@ -541,8 +571,37 @@ AdminServer::Response AdminServer::messageLogs(const QUrlQuery &query)
             entry["content"] = utf8(data.value(QStringLiteral("text")).toString());
         logs.push_back(std::move(entry));
     }
-    rows.finish();
-    return ok(page(std::move(logs), total, pageNumber, limit));
+    co_return ok(page(std::move(logs), counted.total, pageNumber, limit));
+}
+
+QCoro::Task<QString> AdminServer::senderName(QString senderId)
+{
+    if (!isDocumentId(senderId))
+        co_return QString();
+    const backend::DocumentReference user =
+        backend::Firestore::instance().operatorConsole().collection(QStringLiteral("users")).doc(senderId);
+    try {
+        QCoro::Task<backend::DocumentSnapshot> reading = user.get();
+        const backend::DocumentSnapshot profile = co_await reading;
+        QString name = profile.get(QStringLiteral("username")).toString();
+        if (name.isEmpty())
+            name = (profile.get(QStringLiteral("firstName")).toString() + u' ' +
+                    profile.get(QStringLiteral("lastName")).toString()).trimmed();
+        co_return name;
+    } catch (const backend::BackendFailure &failure) {
+        if (failure.code() != QLatin1String("data-loss"))
+            throw;
+    }
+    logUnreadable(user.path());
+    co_return QString();
+}
+
+void AdminServer::logUnreadable(const QString &path)
+{
+    if (m_unreadableLogged.contains(path))
+        return;
+    m_unreadableLogged.insert(path);
+    core::log(QStringLiteral("⚠️ Skipped an unreadable document: ") + path);
 }
 
 QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId, QByteArray body)
@@ -556,14 +615,11 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId,
         co_return fail(400, "Geçersiz istek gövdesi");
     }
     // A message id is "<chat id>/<message id>", sent as one encoded segment.
-    const std::optional<QString> id = segment(encodedId);
-    const qsizetype slash = id ? id->lastIndexOf(u'/') : -1;
-    const auto plainSegment = [](const QString &part) {
-        return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..");
-    };
-    if (!id || slash <= 0 || id->count(u'/') != 1 || !plainSegment(id->left(slash)) || !plainSegment(id->mid(slash + 1)))
+    const QString decoded = QUrl::fromPercentEncoding(encodedId.toUtf8());
+    const QStringList parts = decoded.split(u'/');
+    if (parts.size() != 2 || !isDocumentId(parts[0]) || !isDocumentId(parts[1]))
         co_return fail(400, "Geçersiz mesaj kimliği");
-    const QString path = QStringLiteral("chats/") + id->left(slash) + QStringLiteral("/messages/") + id->mid(slash + 1);
+    const QString path = QStringLiteral("chats/") + parts[0] + QStringLiteral("/messages/") + parts[1];
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
     QCoro::Task<backend::DocumentSnapshot> reading = console.doc(path).get();
     const backend::DocumentSnapshot message = co_await reading;
@@ -590,7 +646,7 @@ AdminServer::Response AdminServer::communityLogs(const QUrlQuery &query)
 QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(QString encodedId)
 {
     const std::optional<QString> id = segment(encodedId);
-    if (!id || id->contains(u'/'))
+    if (!id)
         co_return fail(400, "Geçersiz topluluk kimliği");
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
     QCoro::Task<backend::DocumentSnapshot> reading = console.collection(QStringLiteral("communities")).doc(*id).get();
@@ -605,7 +661,7 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(QString encodedI
 QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encodedId, QByteArray body)
 {
     const std::optional<QString> id = segment(encodedId);
-    if (!id || id->contains(u'/'))
+    if (!id)
         co_return fail(400, "Geçersiz topluluk kimliği");
     ordered_json request;
     try {
@@ -638,6 +694,28 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
 
 // ---- payment requests and wallet transactions ----
 
+std::optional<double> AdminServer::paymentAmount(double amount)
+{
+    // Whole cents, so that no total ever leaves what a double holds exactly.
+    if (!std::isfinite(amount) || amount <= 0 || amount > maxPaymentAmount)
+        return std::nullopt;
+    const double cents = amount * 100;
+    const double whole = std::round(cents);
+    if (whole < 1 || std::abs(cents - whole) > 1e-6 * whole)
+        return std::nullopt;
+    return whole / 100;
+}
+
+qint64 AdminServer::recentPaymentRequests(const QString &phone)
+{
+    QSqlQuery recent(wallet());
+    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE phone_number = ? AND created_ms > ?"));
+    recent.addBindValue(phone);
+    recent.addBindValue(core::scheduler().nowMs() - 60'000);
+    exec(recent);
+    return scalar(recent);
+}
+
 AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
 {
     ordered_json request;
@@ -649,17 +727,22 @@ AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
     if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
         !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
         return fail(400, "Eksik ya da hatalı alanlar");
-    const double amount = request["amount"].get<double>();
-    if (!std::isfinite(amount))
+    const std::optional<double> amount = paymentAmount(request["amount"].get<double>());
+    if (!amount)
         return fail(400, "Geçersiz tutar");
+    const QString phone = QString::fromStdString(request["phoneNumber"].get<std::string>());
+    if (!backend::detail::AuthEngine::isValidPhoneNumber(phone))
+        return fail(400, "Geçersiz telefon numarası");
+    if (recentPaymentRequests(phone) >= maxPaymentRequestsPerMinute)
+        return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
     const qint64 now = core::scheduler().nowMs();
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
     QSqlQuery insert(wallet());
     insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
                                   " created_at, created_ms) VALUES (?, ?, 'pending', ?, ?, ?, ?)"));
     insert.addBindValue(id);
-    insert.addBindValue(amount);
-    insert.addBindValue(QString::fromStdString(request["phoneNumber"].get<std::string>()));
+    insert.addBindValue(*amount);
+    insert.addBindValue(phone);
     insert.addBindValue(QString::fromStdString(request["description"].get<std::string>()));
     insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));
     insert.addBindValue(now);
@@ -755,6 +838,11 @@ AdminServer::Response AdminServer::decide(const QString &encodedId, bool approve
         if (status != QLatin1String("pending")) {
             db.rollback();
             return reply(200, {{"success", false}, {"error", "Bu istek zaten sonuçlandırılmış"}});
+        }
+        // A request stored before amounts were checked never reaches the balance.
+        if (approve && !paymentAmount(amount)) {
+            db.rollback();
+            return reply(200, {{"success", false}, {"error", "Geçersiz tutar"}});
         }
         const qint64 now = core::scheduler().nowMs();
         QSqlQuery update(db);

@@ -3,19 +3,21 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 class QTcpSocket;
 
-// The administration HTTP API over loopback: statistics and message logs from the backend store,
-// community logs (none are stored: an empty page), payment requests and wallet transactions kept
+// The administration HTTP API over loopback: statistics and message logs from the backend store
+// (read through the store's document API as its trusted operator, like any other client), community logs (none are stored: an empty page), payment requests and wallet transactions kept
 // in the server's own database, and the user-side payment request. Every "/api/admin/..." call needs
 // the `admin-token` header to hold the ID token of a signed-in, active administrator.
 //
@@ -60,34 +62,61 @@ public:
     // Equal without telling how much matched through timing.
     static bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
+    // Limits on what one client may hold: the headers must arrive within headerDeadlineMs of the
+    // connection, the body within requestDeadlineMs of the headers, and the reply be taken within
+    // requestDeadlineMs; at most maxConnections are open at once (times on the scheduler).
+    static constexpr qint64 headerDeadlineMs = 10'000;
+    static constexpr qint64 requestDeadlineMs = 30'000;
+    static constexpr int maxConnections = 64;
+    static constexpr qsizetype maxHeaderBytes = 16 * 1024;
+    static constexpr qsizetype maxBodyBytes = 64 * 1024;
+    static constexpr qsizetype maxPaymentRequestBytes = 4 * 1024;
+    // Payment requests: an amount in (0, maxPaymentAmount] with at most two decimals, and at most
+    // maxPaymentRequestsPerMinute from one phone number.
+    static constexpr double maxPaymentAmount = 100'000.0;
+    static constexpr int maxPaymentRequestsPerMinute = 3;
+    int openConnections() const { return int(m_connections.size()); }
+    // Connections whose headers have arrived and whose body is still coming.
+    int requestsInProgress() const;
+
 private:
+    struct Connection;
     void accept(QTcpServer &server);
     void readFrom(QTcpSocket *socket);
-    QCoro::Task<void> answer(QTcpSocket *socket, Request request);
+    // The request once its headers are complete, or the refusal that answers it.
+    static std::variant<Request, Response> parseHead(const QByteArray &head, quint16 localPort);
+    void armDeadline(QTcpSocket *socket, qint64 ms);
+    void drop(QTcpSocket *socket);
+    static void finishWriting(QTcpSocket *socket);
+    QCoro::Task<void> answer(QTcpSocket *socket, std::variant<Request, Response> request);
 
     // None when the caller is an active administrator; else the refusal (401, 403).
     QCoro::Task<std::optional<Response>> refuseUnlessAdministrator(const Request &request);
     QCoro::Task<Response> stats();
-    Response messageLogs(const QUrlQuery &query);
+    QCoro::Task<Response> messageLogs(QUrlQuery query);
+    // The name a message log shows for its sender; empty when unknown or unreadable.
+    QCoro::Task<QString> senderName(QString senderId);
+    // A document that cannot be read is left out, and said once per path.
+    void logUnreadable(const QString &path);
     QCoro::Task<Response> deleteMessage(QString encodedId, QByteArray body);
     Response communityLogs(const QUrlQuery &query);
     QCoro::Task<Response> deleteCommunity(QString encodedId);
     QCoro::Task<Response> suspendCommunity(QString encodedId, QByteArray body);
     Response paymentRequest(const QByteArray &body);
+    // The amount rounded to whole cents, none when it breaks the rules above.
+    static std::optional<double> paymentAmount(double amount);
+    qint64 recentPaymentRequests(const QString &phone);
     Response paymentRequests();
     Response walletTransactions();
     Response walletStats();
     Response decide(const QString &encodedId, bool approve);
 
-    QSqlDatabase store() const;  // the backend store, read only
-    qint64 storeSequence() const;
     QSqlDatabase wallet() const; // the server's own records
 
     Options m_options;
     QTcpServer m_api;
     QTcpServer m_suspend;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    QString m_storeConnection;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
     QString m_walletConnection;
-    QHash<QString, std::pair<QString, nlohmann::ordered_json>> m_cache; // kind -> (key, value)
+    QSet<QString> m_unreadableLogged;
 };

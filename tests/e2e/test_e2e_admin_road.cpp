@@ -5,7 +5,6 @@
 // stored chat message from the message moderation screen and approves the request.
 // With TOLVIX_E2E_SHOTS=<folder> every step is also saved as a picture.
 #include <QDir>
-#include <QProcess>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -15,6 +14,7 @@
 #include "core/theme.h"
 #include "await_task.h"
 #include "backend/firestore.h"
+#include "helper_process.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "services/admin_service.h"
 #include "services/session_manager.h"
@@ -63,18 +63,15 @@ class TestE2eAdminRoad : public QObject
     void payFromSecondInstallation(const QString &apiBase)
     {
         QTemporaryDir installation;
-        QProcess payer;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
-        environment.insert("TOLVIX_INSTALLATION_DIR", installation.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        payer.setProcessEnvironment(environment);
-        payer.start(E2E_APPROVER_PATH, {"pay", "+905552223344", "Mehmet", "Kaya", "mehmet", "250.75", "Bakiye +905552223344", apiBase});
+        test_support::HelperProcess payer("payer");
+        payer.environment().insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
+        payer.environment().insert("TOLVIX_INSTALLATION_DIR", installation.path());
+        payer.environment().insert("QT_QPA_PLATFORM", "offscreen");
         // The payer's own clock is real: it runs while this process waits for it.
-        QVERIFY(app->pumpUntil([&] { return payer.state() == QProcess::NotRunning; }, 60000));
-        const QString output = QString::fromUtf8(payer.readAllStandardOutput());
-        QVERIFY2(payer.exitCode() == 0 && output.contains("PAID\t250.75"),
-                 qPrintable(output + QString::fromUtf8(payer.readAllStandardError())));
+        payer.setWait([&](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
+        payer.start(E2E_APPROVER_PATH, {"pay", "+905552223344", "Mehmet", "Kaya", "mehmet", "250.75", "Bakiye +905552223344", apiBase});
+        QVERIFY2(payer.waitForFinished(60000), qPrintable(payer.diagnostics()));
+        QVERIFY2(payer.exitCode() == 0 && payer.waitFor("PAID", 0) == "250.75", qPrintable(payer.diagnostics()));
     }
 
 private slots:

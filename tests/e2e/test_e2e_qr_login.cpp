@@ -5,121 +5,45 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "await_task.h"
-#include "scanner/barcode_scanner.h"
-#include "scanner/frame_sources.h"
+#include "helper_process.h"
 #include "ini_preferences.h"
+#include "real_window.h"
+#include "scanner/barcode_scanner.h"
 #include "temp_backend.h"
 
 using test_support::awaitTask;
+using test_support::HelperProcess;
+using test_support::XServer;
 
-namespace {
-
-// A child process whose standard output is read as "WORD<TAB>text" lines.
-class Child
-{
-public:
-    explicit Child(const QString &name) : m_name(name)
-    {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-            while (m_process.canReadLine())
-                m_lines << QString::fromUtf8(m_process.readLine()).chopped(1);
-        });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] {
-            m_errors += QString::fromUtf8(m_process.readAllStandardError());
-        });
-    }
-    ~Child() { stop(); }
-
-    void start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.start(program, arguments);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-
-    // The text of the first line starting with word, waiting up to timeoutMs; null when none.
-    QString waitFor(const QString &word, int timeoutMs = 30000)
-    {
-        QString found;
-        (void)QTest::qWaitFor([&] {
-            for (const QString &line : std::as_const(m_lines))
-                if (line.startsWith(word + '\t')) {
-                    found = line.mid(word.size() + 1);
-                    return true;
-                }
-            return m_process.state() == QProcess::NotRunning && !m_process.canReadLine();
-        }, timeoutMs);
-        return found;
-    }
-    const QStringList &lines() const { return m_lines; }
-    QString diagnostics() const
-    {
-        return m_name + " output:\n" + m_lines.join('\n') + "\n" + m_name + " errors (tail):\n" + m_errors.right(3000);
-    }
-
-private:
-    QString m_name;
-    QProcess m_process;
-    QStringList m_lines;
-    QString m_errors;
-};
-
-} // namespace
 
 class EndToEndQrLoginTest : public QObject
 {
     Q_OBJECT
 
-    QProcess m_xserver;
     QString m_display;
     std::unique_ptr<TempBackend> m_backend;
     QTemporaryDir m_installations;
     int m_case = 0;
-    std::unique_ptr<Child> m_desktop;
-    std::unique_ptr<Child> m_approver;
+    std::unique_ptr<HelperProcess> m_desktop;
+    std::unique_ptr<HelperProcess> m_approver;
 
-    QProcessEnvironment environmentFor(const QString &installation, const QString &platform) const
+    void setEnvironment(QProcessEnvironment &environment, const QString &installation, const QString &platform) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", m_display);
         environment.insert("QT_QPA_PLATFORM", platform);
         environment.insert("TOLVIX_BACKEND_DIR", m_backend->backendDir());
         environment.insert("TOLVIX_INSTALLATION_DIR", installationDir(installation));
         environment.insert("XDG_RUNTIME_DIR", m_installations.filePath("runtime"));
-        return environment;
     }
     QString installationDir(const QString &name) const
     {
         return m_installations.filePath(QStringLiteral("case%1/%2").arg(m_case).arg(name));
     }
 
-    // One picture of the X screen.
-    QImage grabScreen()
-    {
-        platform::ScreenFrameSource screen(m_display);
-        QImage frame;
-        QObject::connect(&screen, &platform::FrameSource::frameArrived, &screen,
-                         [&frame](const QImage &image) { frame = image; });
-        awaitTask(screen.start());
-        (void)QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
-        screen.stop();
-        return frame;
-    }
+    QImage grabScreen() { return XServer::shared().grabScreen(); }
     // The session id of the login code the screen shows, once it shows one.
     QString sessionIdOnScreen(int timeoutMs = 20000)
     {
@@ -139,9 +63,15 @@ class EndToEndQrLoginTest : public QObject
         return QTest::qWaitFor([&] { return platform::decodeBarcodes(grabScreen()).isEmpty(); }, timeoutMs);
     }
 
+    // Null when the read fails: it is polled inside waits, where an exception would abort the suite.
     QString status(const QString &sessionId)
     {
-        return awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).get("status").toString();
+        try {
+            return awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).get("status").toString();
+        } catch (const std::exception &e) {
+            qWarning() << "reading the session failed:" << e.what();
+            return QString();
+        }
     }
     bool waitForStatus(const QString &sessionId, const QString &wanted, int timeoutMs = 10000)
     {
@@ -157,8 +87,9 @@ class EndToEndQrLoginTest : public QObject
     // Starts the desktop's real host and answers the login code it shows.
     QString startDesktop()
     {
-        m_desktop = std::make_unique<Child>("desktop");
-        m_desktop->start(TOLVIX_HOST_PATH, {}, environmentFor("desktop", "xcb"));
+        m_desktop = std::make_unique<HelperProcess>("desktop");
+        setEnvironment(m_desktop->environment(), "desktop", "xcb");
+        m_desktop->start(TOLVIX_HOST_PATH);
         const QString sessionId = sessionIdOnScreen();
         if (sessionId.isEmpty())
             qWarning().noquote() << m_desktop->diagnostics();
@@ -166,19 +97,17 @@ class EndToEndQrLoginTest : public QObject
     }
     void startApprover(const QStringList &arguments)
     {
-        m_approver = std::make_unique<Child>("approver");
-        QProcessEnvironment environment = environmentFor("phone", "offscreen");
-        environment.insert("TOLVIX_SCANNER_SOURCE", "screen");
-        m_approver->start(E2E_APPROVER_PATH, arguments, environment);
+        m_approver = std::make_unique<HelperProcess>("approver");
+        setEnvironment(m_approver->environment(), "phone", "offscreen");
+        m_approver->environment().insert("TOLVIX_SCANNER_SOURCE", "screen");
+        m_approver->start(E2E_APPROVER_PATH, arguments);
     }
 
 private slots:
     void initTestCase()
     {
-        m_xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        QVERIFY2(m_xserver.waitForStarted(5000), "Xvfb did not start");
-        QVERIFY(QTest::qWaitFor([&] { return m_xserver.canReadLine(); }, 10000));
-        m_display = ":" + QString::fromUtf8(m_xserver.readLine()).trimmed();
+        QVERIFY2(XServer::shared().isRunning(), qPrintable(XServer::shared().error()));
+        m_display = XServer::shared().display();
         // The installations' own backend folder is shared; this test reads it as an observer.
         m_backend = std::make_unique<TempBackend>();
     }
@@ -200,8 +129,6 @@ private slots:
     void cleanupTestCase()
     {
         m_backend.reset();
-        m_xserver.terminate();
-        m_xserver.waitForFinished(3000);
     }
 
     void anApprovalSignsTheDesktopIn()
@@ -236,14 +163,13 @@ private slots:
     {
         const QString sessionId = startDesktop();
         QVERIFY(!sessionId.isEmpty());
-        QProcess companion;
-        QProcessEnvironment environment = environmentFor("desktop", "xcb");
-        companion.setProcessEnvironment(environment);
+        HelperProcess companion("companion");
+        setEnvironment(companion.environment(), "desktop", "xcb");
         companion.start(COMPANION_PATH, {"--installation-dir", installationDir("companion"), "--phone", "+905551112255",
                                          "--first-name", "Elif", "--last-name", "Şahin", "--username", "elif"});
-        QVERIFY(companion.waitForFinished(60000));
-        const QString output = QString::fromUtf8(companion.readAllStandardOutput());
-        QVERIFY2(companion.exitCode() == 0, qPrintable(output + companion.readAllStandardError()));
+        QVERIFY2(companion.waitForFinished(60000), qPrintable(companion.diagnostics()));
+        const QString output = companion.lines().join('\n');
+        QVERIFY2(companion.exitCode() == 0, qPrintable(companion.diagnostics()));
         QVERIFY(output.contains("Ekran okunuyor..."));
         QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(16) + "..."));
 
@@ -265,9 +191,9 @@ private slots:
         QCOMPARE(m_approver->waitFor("SNACK"), QStringLiteral("QR giriş reddedildi"));
         QVERIFY(waitForStatus(sessionId, "rejected"));
 
-        // The code gives way to the expired placeholder; nobody is signed in.
+        // The code gives way to the expired placeholder; nobody is signed in. The step that handles
+        // the rejection draws the placeholder and writes nothing, so once it shows the record is final.
         QVERIFY(screenShowsNoCode());
-        QTest::qWait(500);
         QVERIFY(desktopUserRecord().isEmpty());
         QVERIFY(m_desktop->isRunning());
     }

@@ -1,9 +1,9 @@
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include "ink_share.h"
+#include "real_window.h"
 
 using test_support::inkShare;
 
@@ -73,18 +73,17 @@ private slots:
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         if (xvfb) {
-            const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-            if (xvfbRun.isEmpty())
-                QSKIP("xvfb-run is not installed");
-            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            // The suite's own server: display numbers picked by xvfb-run -a collide when suites
+            // start side by side.
+            const test_support::XServer &server = test_support::XServer::shared();
+            QVERIFY2(server.isRunning(), qPrintable(server.error()));
+            env.insert(QStringLiteral("DISPLAY"), server.display());
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            host.setProcessEnvironment(env);
-            host.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(TOLVIX_HOST_BINARY)});
         } else {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            host.setProcessEnvironment(env);
-            host.start(QStringLiteral(TOLVIX_HOST_BINARY));
         }
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(TOLVIX_HOST_BINARY));
         QVERIFY(host.waitForFinished(60000));
         const QByteArray errors = host.readAllStandardError();
         QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());

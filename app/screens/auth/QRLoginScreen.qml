@@ -83,8 +83,9 @@ Rectangle {
                     id: logoImage
                     anchors.fill: parent
                     source: Assets.url("images/logo.png")
-                    sourceSize.width: 160
-                    sourceSize.height: 160
+                    // The decode AppLogo made for the splash and the login page.
+                    sourceSize.width: 100
+                    sourceSize.height: 100
                     fillMode: Image.PreserveAspectFit
                 }
                 MaterialIcon {

@@ -217,9 +217,13 @@ Rectangle {
 
     }
 
-    // Bottom controls: the fillers space them, so that five fit a narrow window.
+    // Bottom controls: the fillers space them evenly. In a narrow window the buttons shrink so
+    // that at least minimumGap stays between them (five buttons of full size leave 4 px at 360).
     RowLayout {
         id: controls
+        readonly property int minimumGap: 12
+        readonly property real fullWidth: 4 * 60 + 72
+        readonly property real scale: Math.min(1, Math.max(0.5, (width - 6 * minimumGap) / fullWidth))
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -230,6 +234,8 @@ Rectangle {
         Item { Layout.fillWidth: true }
         CallControlButton {
             objectName: "muteButton"
+            diameter: Math.floor(60 * controls.scale)
+            iconSize: Math.round(28 * controls.scale)
             glyph: callScreen.isAudioMuted ? "mic_off" : "mic"
             active: true
             fillColor: callScreen.isAudioMuted ? Theme.red : "transparent"
@@ -238,6 +244,8 @@ Rectangle {
         Item { Layout.fillWidth: true }
         CallControlButton {
             objectName: "addParticipantButton"
+            diameter: Math.floor(60 * controls.scale)
+            iconSize: Math.round(28 * controls.scale)
             glyph: "person_add"
             onClicked: callScreen.addParticipant()
         }
@@ -245,20 +253,24 @@ Rectangle {
         CallControlButton {
             objectName: "endCallButton"
             glyph: "call_end"
-            diameter: 72
-            iconSize: 32
+            diameter: Math.floor(72 * controls.scale)
+            iconSize: Math.round(32 * controls.scale)
             fillColor: Theme.red
             onClicked: callScreen.endCall()
         }
         Item { Layout.fillWidth: true }
         CallControlButton {
             objectName: "messageButton"
+            diameter: Math.floor(60 * controls.scale)
+            iconSize: Math.round(28 * controls.scale)
             glyph: "chat_bubble"
             onClicked: callScreen.sendMessage()
         }
         Item { Layout.fillWidth: true }
         CallControlButton {
             objectName: "moreButton"
+            diameter: Math.floor(60 * controls.scale)
+            iconSize: Math.round(28 * controls.scale)
             glyph: "more_vert"
             onClicked: callScreen._showMoreOptions()
         }

@@ -15,6 +15,65 @@ Rectangle {
     CommunityScreenState { id: cs; keyTarget: screen }
     Component.onCompleted: forceActiveFocus()
 
+    // A narrow window (a phone-sized one) has no room for the rail, the channel column and the
+    // main area side by side: with a community selected it shows either the columns or the shown
+    // channel, and a button beside the channel brings the columns back.
+    readonly property bool narrow: width < 560
+    readonly property bool channelShown: cs.mainView === "voice" || cs.mainView === "chat"
+    property bool narrowColumnsOpen: true
+    readonly property string shownView: cs.mainView
+    onShownViewChanged: narrowColumnsOpen = !(shownView === "voice" || shownView === "chat")
+    readonly property bool narrowDetail: narrow && channelShown && !narrowColumnsOpen
+    readonly property bool columnsShown: cs.showSidebar && !narrowDetail
+    readonly property bool mainAreaShown: !narrow || !columnsShown || cs.selectedServerId === ""
+
+    // The keyboard comes back to this screen when what was above it closes (a page such as the
+    // audio settings, a dialog, a sheet): push-to-talk then works without a click first.
+    function isOnTopPage() {
+        const pages = Navigator.pageItems
+        if (pages.length === 0)
+            return false
+        for (let item = screen; item; item = item.parent)
+            if (item === pages[pages.length - 1])
+                return true
+        return false
+    }
+    function holds(item) {
+        for (; item; item = item.parent)
+            if (item === screen)
+                return true
+        return false
+    }
+    // The last item inside this screen that had the keyboard (a message field, the screen itself).
+    property Item lastFocused: null
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem
+            if (item && screen.holds(item))
+                screen.lastFocused = item
+        }
+    }
+    function reclaimFocus() {
+        if (!screen.visible || OverlayHost.overlays.length > 0 || !isOnTopPage())
+            return
+        if (holds(screen.Window.activeFocusItem))
+            return
+        const previous = screen.lastFocused
+        if (previous && previous.visible && screen.holds(previous))
+            previous.forceActiveFocus()
+        else
+            screen.forceActiveFocus()
+    }
+    Connections {
+        target: Navigator
+        function onPagesChanged() { Qt.callLater(screen.reclaimFocus) }
+    }
+    Connections {
+        target: OverlayHost
+        function onOverlaysChanged() { Qt.callLater(screen.reclaimFocus) }
+    }
+
     // A brisk horizontal swipe hides or shows the two left columns (each update is judged alone).
     DragHandler {
         id: swipe
@@ -70,9 +129,18 @@ Rectangle {
             }
         }
         HoverHandler { id: hover }
-        ToolTip.visible: hover.hovered
-        ToolTip.text: rb.tip
-        MouseArea { anchors.fill: parent; onClicked: rb.tapped() }
+        // Beside the rail, not over the neighbouring buttons; each button has its own, so moving
+        // to the next one hides this one; none stays over a dialog.
+        ToolTip {
+            objectName: rb.objectName + "Tip"
+            parent: rb
+            x: rb.width + 4
+            y: (rb.height - height) / 2
+            visible: hover.hovered && !clickArea.pressed && OverlayHost.overlays.length === 0
+            delay: 400
+            text: rb.tip
+        }
+        MouseArea { id: clickArea; anchors.fill: parent; onClicked: rb.tapped() }
     }
 
     component Badge: Rectangle {
@@ -92,7 +160,7 @@ Rectangle {
         // ---- community rail
         Rectangle {
             objectName: "communityRail"
-            visible: cs.showSidebar
+            visible: screen.columnsShown
             Layout.preferredWidth: 60
             Layout.fillHeight: true
             color: Theme.surfaceVariant
@@ -137,8 +205,9 @@ Rectangle {
         // ---- channel column
         Rectangle {
             objectName: "channelColumn"
-            visible: cs.showSidebar && cs.selectedServerId !== ""
+            visible: screen.columnsShown && cs.selectedServerId !== ""
             Layout.preferredWidth: 220
+            Layout.fillWidth: !screen.mainAreaShown
             Layout.fillHeight: true
             color: Theme.surface
             Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.divider }
@@ -234,7 +303,15 @@ Rectangle {
                                                 }
                                                 Badge { count: modelData.badge }
                                             }
-                                            MouseArea { anchors.fill: parent; onPressed: cs.channelPressed(modelData.id) } // each press counts: two within the interval are a double tap
+                                            MouseArea {
+                                                anchors.fill: parent
+                                                // Each press counts: two within the interval are a double tap.
+                                                onPressed: {
+                                                    if (screen.narrow && modelData.selected && screen.channelShown)
+                                                        screen.narrowColumnsOpen = false // back to the shown channel
+                                                    cs.channelPressed(modelData.id)
+                                                }
+                                            }
                                         }
                                         Repeater {
                                             model: modelData.members
@@ -251,7 +328,7 @@ Rectangle {
                                                     Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.pixelSize: 10; font.bold: true }
                                                 }
                                                 Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurface }
-                                                MaterialIcon { name: "mic"; size: 14; color: Theme.green }
+                                                MaterialIcon { name: modelData.isMuted ? "mic_off" : "mic"; size: 14; color: modelData.isMuted ? Theme.red : Theme.green }
                                             }
                                         }
                                     }
@@ -314,10 +391,26 @@ Rectangle {
             }
         }
 
+        // ---- the way back to the columns in a narrow window
+        Rectangle {
+            visible: screen.narrowDetail && cs.showSidebar
+            Layout.preferredWidth: 44
+            Layout.fillHeight: true
+            color: Theme.surfaceVariant
+            ToolButton {
+                objectName: "showColumnsButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                contentItem: MaterialIcon { name: "menu"; color: Theme.onSurface }
+                onClicked: screen.narrowColumnsOpen = true
+            }
+        }
+
         // ---- main area
         Loader {
             id: mainArea
             objectName: "mainArea"
+            visible: screen.mainAreaShown
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: cs.mainView === "directory" ? directoryView

@@ -10,6 +10,33 @@ Item {
     property var screenState: null
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 40
+
+    // A choice with its subtitle; the radio sits at the right, beside the texts, not over them.
+    component PrivacyChoice: RadioDelegate {
+        id: choice
+        property string subtitle
+        Layout.fillWidth: true
+        contentItem: ColumnLayout {
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                Layout.rightMargin: choice.indicator.width + choice.spacing
+                text: choice.text
+                color: Theme.onSurface
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: choice.objectName + "Subtitle"
+                Layout.fillWidth: true
+                Layout.rightMargin: choice.indicator.width + choice.spacing
+                text: choice.subtitle
+                font.pixelSize: 11
+                color: Theme.secondaryText
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -49,18 +76,18 @@ Item {
                 anchors.margins: 8
                 spacing: 0
                 Label { text: "Gizlilik Ayarları"; font.bold: true; color: Theme.onSurface }
-                RadioDelegate {
+                PrivacyChoice {
                     id: openChoice
                     objectName: "openChoice"
-                    Layout.fillWidth: true
+                    text: "Açık Topluluk"
+                    subtitle: "Herkes katılabilir, arama sonuçlarında görünür"
                     checked: true
-                    contentItem: ColumnLayout { Label { text: "Açık Topluluk"; color: Theme.onSurface } Label { text: "Herkes katılabilir, arama sonuçlarında görünür"; font.pixelSize: 11; color: Theme.secondaryText } }
                 }
-                RadioDelegate {
+                PrivacyChoice {
                     id: secretChoice
                     objectName: "secretChoice"
-                    Layout.fillWidth: true
-                    contentItem: ColumnLayout { Label { text: "Gizli Topluluk"; color: Theme.onSurface } Label { text: "Sadece davet kodu ile katılım"; font.pixelSize: 11; color: Theme.secondaryText } }
+                    text: "Gizli Topluluk"
+                    subtitle: "Sadece davet kodu ile katılım"
                 }
             }
         }
@@ -68,8 +95,18 @@ Item {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, null) }
             TextButton {
+                id: createButton
                 objectName: "createButton"
                 text: "Oluştur"
+                enabled: nameField.text.trim().length > 0
+                // Material's disabled grey is too faint on the dialog's surface.
+                contentItem: Text {
+                    text: createButton.text
+                    font: createButton.font
+                    color: createButton.enabled ? Theme.primary : Theme.onSurfaceVariant
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     if (nameField.text.trim().length === 0)
                         return

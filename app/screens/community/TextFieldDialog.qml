@@ -35,13 +35,22 @@ Item {
         anchors.margins: 20
         spacing: 12
         Label { text: dialog.title; font.pixelSize: 20; font.bold: true; color: Theme.onSurface }
+        // The field's label stays above it: a placeholder alone vanishes once there is text.
+        Label {
+            objectName: "dialogFieldLabel"
+            visible: dialog.label.length > 0
+            Layout.fillWidth: true
+            text: dialog.label
+            font.pixelSize: 12
+            color: Theme.secondaryText
+        }
         TextArea {
             id: field
             objectName: "dialogField"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.max(implicitHeight, dialog.lines * 22 + 32)
             text: dialog.text
-            placeholderText: dialog.label.length > 0 ? dialog.label + (dialog.hint.length > 0 ? " — " + dialog.hint : "") : dialog.hint
+            placeholderText: dialog.hint
             wrapMode: dialog.lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
             leftPadding: dialog.icon.length > 0 ? 40 : 12
             background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: field.activeFocus ? Theme.primary : Theme.outline }

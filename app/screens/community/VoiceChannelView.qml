@@ -204,7 +204,13 @@ Item {
                             anchors.margins: 6
                             width: 20; height: 20; radius: 10
                             color: modelData.isMuted ? Theme.red : Theme.green
-                            MaterialIcon { anchors.centerIn: parent; name: modelData.isMuted ? "mic_off" : "mic"; size: 14; color: "white" }
+                            MaterialIcon {
+                                objectName: "participantMic_" + modelData.shortName
+                                anchors.centerIn: parent
+                                name: modelData.isMuted ? "mic_off" : "mic"
+                                size: 14
+                                color: "white"
+                            }
                         }
                     }
                 }

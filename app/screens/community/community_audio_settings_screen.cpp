@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "held_keys.h"
 #include "media/media_devices.h"
 #include "preferences.h"
 #include "registry.h"
@@ -164,6 +165,8 @@ void CommunityAudioSettingsScreenState::_loadSettings()
 
 void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
 {
+    // Under X11 a held key is then its presses and one release, not press/release pairs.
+    platform::reportHeldKeysWithOneRelease();
     core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + _pushToTalkKey);
 }
 
@@ -724,10 +727,18 @@ void CommunityAudioSettingsScreenState::_testMicrophone()
     core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(_isMonitoring));
     core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(_hasRealMicrophone));
     core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(_hasMicrophonePermission));
-    if (!_isMonitoring)
+    const bool startedByTest = !_isMonitoring;
+    if (startedByTest)
         startVoiceMonitoring();
-    showOverlay(QStringLiteral("MicrophoneTestDialog"),
-                {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(this)}}, false);
+    [](QPointer<CommunityAudioSettingsScreenState> self, QCoro::Task<void> shown, bool startedByTest) -> QCoro::Task<void> {
+        co_await std::move(shown);
+        // Only the voice-activation card offers "Testi Durdur": in the other modes nothing could
+        // stop the monitoring this test started, so closing the test stops it.
+        if (self && !self->_disposing && startedByTest && self->_isMonitoring && !self->voiceActivationSelected())
+            self->_stopVoiceMonitoring();
+    }(this, showOverlay(QStringLiteral("MicrophoneTestDialog"),
+                        {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(this)}}, false),
+      startedByTest);
 }
 
 void CommunityAudioSettingsScreenState::_testSpeakers()

@@ -13,6 +13,7 @@
 #include "core/turkish_text.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "held_keys.h"
 #include "services/user_service.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"
@@ -56,6 +57,8 @@ CommunityScreenState::CommunityScreenState(QObject *parent)
     _servers.append(home);
 
     _selectedServerId.reset();
+    // The mute button's icon and the user's own tile follow the microphone at once.
+    connect(&_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { emit changed(); });
     _initializeServicesOnly();
     restoreJoinedChannel();
 }
@@ -194,8 +197,10 @@ QVariantList CommunityScreenState::channelItems(const QString &type) const
             badge = _channelCounters.value(channel->id, 0);
         QVariantList memberRows;
         if (type == QLatin1String("voice"))
-            for (const VoiceMemberRecord &member : members)
-                memberRows.append(QVariantMap{{u"name"_s, member.name}, {u"avatar"_s, member.avatar}});
+            for (const VoiceMemberRecord &member : members) {
+                const bool muted = member.isMuted || (member.name == displayName() && _voiceChannelService.isAudioMuted());
+                memberRows.append(QVariantMap{{u"name"_s, member.name}, {u"avatar"_s, member.avatar}, {u"isMuted"_s, muted}});
+            }
         items.append(QVariantMap{{u"id"_s, channel->id},
                                  {u"name"_s, channel->name},
                                  {u"icon"_s, channel->icon},
@@ -296,6 +301,8 @@ void CommunityScreenState::setKeyTarget(QQuickItem *item)
     if (_filteredWindow)
         _filteredWindow->removeEventFilter(this);
     _keyTarget = item;
+    // A held Space is then one press and one release under X11, whatever the machine's load.
+    platform::reportHeldKeysWithOneRelease();
     _filteredWindow = item ? item->window() : nullptr;
     if (_filteredWindow)
         _filteredWindow->installEventFilter(this);

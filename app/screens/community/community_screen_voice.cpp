@@ -8,6 +8,7 @@
 #include "core/turkish_text.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "services/capture_failure_reason.h"
 #include "services/voice_channel_service.h"
 
 using namespace Qt::StringLiterals;
@@ -119,12 +120,15 @@ bool CommunityScreenState::isAudioMuted() const
 QVariantList CommunityScreenState::participants() const
 {
     QVariantList entries;
+    const QString me = displayName();
     if (_selectedChannelId)
         for (const VoiceMemberRecord &member : _getActiveChannelMembers(*_selectedChannelId)) {
             const QString name = member.name.isEmpty() ? u"Unknown"_s : member.name;
+            // The user's own tile shows the microphone as it is: muted through the mute button.
+            const bool muted = member.isMuted || (name == me && _voiceChannelService.isAudioMuted());
             entries.append(QVariantMap{{u"name"_s, name},
                                        {u"shortName"_s, name.split(QLatin1Char(' ')).first()},
-                                       {u"isMuted"_s, member.isMuted},
+                                       {u"isMuted"_s, muted},
                                        {u"isSpeaking"_s, _speakingUsers.value(name, false)},
                                        {u"hasCamera"_s, false},
                                        {u"isScreenSharing"_s, false},
@@ -207,7 +211,7 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
     QPointer<CommunityScreenState> self(this);
     QPointer<VoiceChannelService> voice(&_voiceChannelService);
     const QString name = displayName();
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         if (_connectedVoiceChannelId && *_connectedVoiceChannelId != channel->id) {
             _removeMemberFromChannel(*_connectedVoiceChannelId, name);
@@ -231,10 +235,10 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
         snack(channel->name + u" kanalına katıldınız"_s, u"green"_s);
         co_return;
     } catch (...) {
-        failed = true;
-        core::log(u"❌ Kanala katılırken hata: "_s + failureText(std::current_exception()));
+        failure = std::current_exception();
+        core::log(u"❌ Kanala katılırken hata: "_s + failureText(failure));
     }
-    if (!failed || !self)
+    if (!failure || !self)
         co_return;
     _isJoining = false;
     // Nothing of the failed join stays: no channel shown as joined, no capture left open.
@@ -244,7 +248,7 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
     _connectedVoiceChannelName.reset();
     stopSimulation();
     emit changed();
-    snack(u"Kanala katılırken hata oluştu"_s, u"red"_s);
+    snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
     try {
         if (voice)
             co_await voice->leaveChannel();

@@ -10,6 +10,7 @@ Item {
     objectName: "mainScreen"
 
     MainScreenState { id: shellState }
+    readonly property real indicatorMargin: 8
 
     PopScope.canPop: false
     PopScope.onPopRefused: shellState.onPopRefused()
@@ -23,11 +24,14 @@ Item {
             sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
         }
 
+        // During a call the area moves down under the indicator's band: the pill covers none
+        // of the area's buttons.
         Item {
             id: areaHost
             objectName: "areaHost"
             width: parent.width - sideLoader.width
-            height: parent.height
+            y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
+            height: parent.height - y
             clip: true
             Component.onCompleted: shellState.areaHost = areaHost
         }
@@ -204,6 +208,7 @@ Item {
                             required property int index
                             readonly property bool selected: index === shellState.selectedIndex
                             readonly property bool marked: index === 1
+                            objectName: "railEntry" + index
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 48
                             height: 48
@@ -222,11 +227,12 @@ Item {
                             MaterialIcon {
                                 anchors.centerIn: parent
                                 name: parent.selected ? modelData.activeIcon : modelData.icon
-                                color: parent.selected ? (parent.marked ? "white" : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
+                                // On the primary gradient: on-primary (white in light, dark on the dark theme's lavender).
+                                color: parent.selected ? (parent.marked ? Theme.onPrimary : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
                                 Rectangle {
                                     visible: parent.parent.selected && parent.parent.marked
                                     width: 6; height: 6; radius: 3
-                                    color: "white"
+                                    color: Theme.onPrimary
                                     x: parent.width - 3; y: -3
                                 }
                             }
@@ -289,7 +295,7 @@ Item {
                     spacing: 8
                     Rectangle {
                         width: 48; height: 48; radius: 12
-                        color: "white"
+                        color: Theme.onPrimary
                         MaterialIcon { anchors.centerIn: parent; name: "apps"; color: Theme.primary }
                     }
                     // On-primary: white on the light theme's indigo, dark on the dark theme's light primary.
@@ -342,7 +348,7 @@ Item {
         visible: shellState.showCallIndicator
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 20
+        anchors.topMargin: shell.indicatorMargin
         anchors.rightMargin: 20
         width: pillRow.implicitWidth + 16
         height: 56
@@ -394,7 +400,7 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "callIndicatorTitle"
-                        text: shellState.indicatorTitle
+                        text: ShownText.line(shellState.indicatorTitle)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         Layout.maximumWidth: 180

@@ -52,7 +52,7 @@ Item {
                 required property string modelData
                 spacing: 6
                 MaterialIcon { name: "person"; size: 16; color: Theme.grey }
-                Label { text: parent.modelData; textFormat: Text.PlainText; color: Theme.onSurface }
+                Label { text: ShownText.line(parent.modelData); textFormat: Text.PlainText; color: Theme.onSurface }
             }
         }
         TextButton {

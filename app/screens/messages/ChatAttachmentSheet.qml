@@ -9,16 +9,18 @@ Item {
     id: sheet
     objectName: "attachmentSheet"
     implicitWidth: 480
-    implicitHeight: Math.min(card.implicitHeight + 32, (Window.window ? Window.window.height : 800) * 0.6)
+    // 16 above the card, 24 below it: the card never touches the window's bottom edge.
+    implicitHeight: Math.min(card.implicitHeight + 40, (Window.window ? Window.window.height : 800) * 0.8)
 
     Flickable {
         anchors.fill: parent
-        contentHeight: card.implicitHeight + 32
+        contentHeight: card.implicitHeight + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         Rectangle {
             id: card
+            objectName: "attachmentCard"
             x: 16
             y: 16
             width: parent.width - 32
@@ -64,8 +66,8 @@ Item {
                             required property var modelData
                             objectName: "attach_" + modelData.key
                             Layout.fillWidth: true
-                            Layout.preferredHeight: width / 0.9
-                            implicitHeight: 100
+                            // The icon, its label and a little air: the rows do not grow with the width.
+                            implicitHeight: 92
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 8

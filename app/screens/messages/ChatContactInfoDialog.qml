@@ -20,7 +20,7 @@ Item {
         spacing: 16
         Label {
             Layout.fillWidth: true
-            text: dialog.contactName
+            text: ShownText.line(dialog.contactName)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 22

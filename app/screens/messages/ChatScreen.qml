@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
@@ -46,11 +45,25 @@ Rectangle {
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
 
+    // Set by a scroll to the end, cleared when the person scrolls: while set, the list stays at
+    // its end as rows grow (a picture that takes its height late, a row still being built).
+    property bool followingEnd: false
+    function endOfList() {
+        return Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
+    }
     function scrollToBottom() {
-        const end = Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
+        followingEnd = true
         scrollAnimation.stop()
-        scrollAnimation.to = end
+        scrollAnimation.to = endOfList()
         scrollAnimation.start()
+    }
+    function keepAtEnd() {
+        if (!followingEnd)
+            return
+        if (scrollAnimation.running)
+            scrollToBottom()
+        else
+            messageList.contentY = endOfList()
     }
     NumberAnimation {
         id: scrollAnimation
@@ -58,6 +71,15 @@ Rectangle {
         property: "contentY"
         duration: 300
         easing.type: Easing.OutCubic
+    }
+
+    // Notices stay above the input bar while the chat is shown.
+    Binding {
+        target: OverlayHost
+        property: "snackBarClearance"
+        value: inputBar.height
+        when: screen.visible
+        restoreMode: Binding.RestoreBindingOrValue
     }
 
     // ---- app bar
@@ -116,7 +138,7 @@ Rectangle {
                 Label {
                     objectName: "chatTitle"
                     Layout.fillWidth: true
-                    text: screen.contactName
+                    text: ShownText.line(screen.contactName)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onPrimary
@@ -157,7 +179,10 @@ Rectangle {
                 contentItem: MaterialIcon { name: "more_vert"; color: Theme.onPrimary }
                 onClicked: {
                     chatMenuLoader.active = true
-                    chatMenuLoader.item.popup(menuButton, 0, menuButton.height)
+                    // Opened leftwards from the button's right edge: the menu is wider than the
+                    // space to the right of the button.
+                    const menu = chatMenuLoader.item
+                    menu.popup(menuButton, menuButton.width - menu.width, menuButton.height)
                 }
             }
         }
@@ -169,6 +194,9 @@ Rectangle {
         active: false
         sourceComponent: Menu {
             objectName: "chatMenu"
+            // Kept inside the window, also where it is narrower than the menu's items.
+            margins: 8
+            width: Math.min(320, screen.width - 16)
             Repeater {
                 model: [
                     { value: "view_contact", icon: "person", label: "Kişi bilgisi" },
@@ -181,7 +209,7 @@ Rectangle {
                 MenuItem {
                     required property var modelData
                     objectName: "menu_" + modelData.value
-                    implicitWidth: 320
+                    width: parent ? parent.width : implicitWidth
                     contentItem: RowLayout {
                         spacing: 12
                         MaterialIcon {
@@ -192,6 +220,7 @@ Rectangle {
                         Label {
                             Layout.fillWidth: true
                             text: modelData.label
+                            wrapMode: Text.Wrap
                             color: modelData.red ? Theme.red : Theme.onSurface
                         }
                     }
@@ -209,6 +238,59 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         spacing: 0
+
+        // The call indicator has a band of its own under the app bar: it covers no button and
+        // no message.
+        Item {
+            objectName: "chatCallIndicatorBand"
+            visible: chat.showCallIndicator
+            Layout.fillWidth: true
+            implicitHeight: visible ? callIndicator.height + 16 : 0
+            Rectangle {
+                id: callIndicator
+                objectName: "chatCallIndicator"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                height: 52
+                width: indicatorRow.implicitWidth + 32
+                radius: 26
+                color: Theme.green
+                RowLayout {
+                    id: indicatorRow
+                    anchors.centerIn: parent
+                    spacing: 10
+                    MaterialIcon {
+                        name: chat.indicatorIcon
+                        color: "white"
+                    }
+                    ColumnLayout {
+                        spacing: 0
+                        Label {
+                            objectName: "chatCallIndicatorTitle"
+                            text: ShownText.line(chat.indicatorTitle)
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.bold: true
+                            Layout.maximumWidth: 180
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            objectName: "chatCallIndicatorSubtitle"
+                            text: chat.indicatorSubtitle
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: chat.openCallScreen()
+                }
+            }
+        }
 
         ListView {
             id: quickReplies
@@ -228,17 +310,28 @@ Rectangle {
                 objectName: "quickReply_" + index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 height: 32
-                width: chipText.implicitWidth + 24
                 radius: 16
                 color: Theme.surfaceVariant
                 border.color: Theme.outlineVariant
+                // The emoji chips in colour, as pictures the image cache keeps from one opening
+                // to the next (the text font has monochrome emoji of its own).
+                readonly property bool emoji: index < 6
+                width: (emoji ? 20 : chipText.implicitWidth) + 24
+                Image {
+                    objectName: "quickReplyEmoji"
+                    visible: parent.emoji
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    sourceSize: Qt.size(40, 40)
+                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(modelData) : ""
+                }
                 Label {
                     id: chipText
+                    visible: !parent.emoji
                     anchors.centerIn: parent
-                    text: modelData
+                    text: parent.emoji ? "" : modelData
                     textFormat: Text.PlainText
-                    // The emoji chips in colour (the text font has monochrome emoji of its own).
-                    font.family: index < 6 ? "Noto Color Emoji" : Qt.application.font.family
                     color: Theme.onSurfaceVariant
                 }
                 MouseArea {
@@ -259,12 +352,16 @@ Rectangle {
             topMargin: 8
             model: chat.messages
             ScrollBar.vertical: ScrollBar {}
+            onContentHeightChanged: screen.keepAtEnd()
+            onHeightChanged: screen.keepAtEnd()
+            onMovementStarted: screen.followingEnd = false
             footer: Item { width: 1; height: chat.inputBarHeight }
             delegate: MessageBubble {
                 width: messageList.width
                 chatState: chat
                 contactAvatar: screen.contactAvatar
                 maxBubbleWidth: screen.width * 0.75
+                onWholeTextRequested: row => wholeText.show(chat.messages.wholeTextPieces(row))
             }
         }
 
@@ -472,6 +569,7 @@ Rectangle {
                                     topPadding: 8
                                     bottomPadding: 8
                                     leftPadding: 0
+                                    EmojiFormatter { document: input.textDocument }
                                     onTextChanged: chat.setInputText(text, cursorPosition)
                                     onActiveFocusChanged: chat.setInputFocused(activeFocus)
                                     onPressed: chat._scrollToBottom()
@@ -517,52 +615,62 @@ Rectangle {
         }
     }
 
-    // ---- floating call indicator
-    Rectangle {
-        id: callIndicator
-        objectName: "chatCallIndicator"
-        visible: chat.showCallIndicator
-        anchors.top: body.top
-        anchors.right: body.right
-        anchors.topMargin: 20
-        anchors.rightMargin: 20
-        z: 3
-        height: 52
-        width: indicatorRow.implicitWidth + 32
-        radius: 26
-        color: Theme.green
-        RowLayout {
-            id: indicatorRow
-            anchors.centerIn: parent
-            spacing: 10
-            MaterialIcon {
-                name: chat.indicatorIcon
-                color: "white"
-            }
-            ColumnLayout {
-                spacing: 0
-                Label {
-                    objectName: "chatCallIndicatorTitle"
-                    text: chat.indicatorTitle
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.bold: true
-                    Layout.maximumWidth: 180
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "chatCallIndicatorSubtitle"
-                    text: chat.indicatorSubtitle
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 12
-                }
-            }
+    // ---- a long message as a whole: its pieces are laid out only as they scroll into view
+    Popup {
+        id: wholeText
+        objectName: "wholeTextView"
+        property var pieces: []
+        function show(list) {
+            pieces = list
+            open()
         }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: chat.openCallScreen()
+        parent: screen
+        anchors.centerIn: parent
+        width: Math.min(screen.width - 32, 640)
+        height: screen.height - 48
+        modal: true
+        padding: 0
+        onClosed: pieces = []
+        background: Rectangle { radius: 16; color: Theme.surface }
+        contentItem: ColumnLayout {
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                Label {
+                    Layout.fillWidth: true
+                    text: "Mesajın tamamı"
+                    font.pixelSize: 17
+                    font.bold: true
+                    color: Theme.onSurface
+                }
+                ToolButton {
+                    objectName: "wholeTextClose"
+                    contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
+                    onClicked: wholeText.close()
+                }
+            }
+            ListView {
+                objectName: "wholeTextPieces"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 16
+                clip: true
+                model: wholeText.pieces
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Label {
+                    required property string modelData
+                    width: ListView.view.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurface
+                    font.pixelSize: 15
+                    clip: true
+                }
+            }
         }
     }
 }

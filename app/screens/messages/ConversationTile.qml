@@ -98,7 +98,7 @@ SwipeDelegate {
                 Label {
                     objectName: "conversationName"
                     Layout.fillWidth: true
-                    text: tile.record.name || ""
+                    text: ShownText.line(tile.record.name || "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 16
@@ -114,7 +114,7 @@ SwipeDelegate {
             Label {
                 objectName: "conversationSubtitle"
                 Layout.fillWidth: true
-                text: tile.record.isTyping === true ? "yazıyor..." : (tile.record.lastMessage || "")
+                text: tile.record.isTyping === true ? "yazıyor..." : ShownText.line(tile.record.lastMessage || "")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

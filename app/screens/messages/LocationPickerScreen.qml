@@ -119,12 +119,13 @@ Rectangle {
                 clip: true
                 spacing: 6
                 model: pickerState.nearbyPlaces
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
                     objectName: "nearbyPlace" + index
-                    width: ListView.view.width
+                    // The scroll bar has a lane of its own beside the cards.
+                    width: ListView.view.width - placesScrollBar.width - 4
                     implicitHeight: 60
                     padding: 8
                     background: Rectangle {
@@ -143,8 +144,8 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { Layout.fillWidth: true; text: modelData.name; font.pixelSize: 15; color: Theme.onSurface }
-                            Label { Layout.fillWidth: true; text: modelData.address; font.pixelSize: 12; color: Theme.grey }
+                            Label { Layout.fillWidth: true; text: ShownText.line(modelData.name); font.pixelSize: 15; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: ShownText.line(modelData.address); font.pixelSize: 12; color: Theme.grey }
                         }
                     }
                     onClicked: pickerState.selectNearbyPlace(index)

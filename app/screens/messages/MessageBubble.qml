@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
 
@@ -20,7 +20,13 @@ Item {
     required property bool hasLocation
     required property double latitude
     required property double longitude
+    // The text is longer than the bubble shows: a control opens the whole text.
+    required property bool textCut
+    // The text as rich text with its emoji in colour; empty for a text without emoji.
+    required property string markup
+    required property int index
     property var chatState
+    signal wholeTextRequested(int row)
     property string contactAvatar
     property real maxBubbleWidth: width * 0.75
 
@@ -47,7 +53,7 @@ Item {
             implicitHeight: 28
             radius: 14
             color: Theme.primaryContainer
-            Label {
+            Text {
                 anchors.centerIn: parent
                 text: row.contactAvatar
                 textFormat: Text.PlainText
@@ -103,10 +109,17 @@ Item {
                     }
                 }
 
+                // Only a text longer than the bubble shows builds the control for the whole text.
+                Loader {
+                    active: row.textCut && contentLoader.sourceComponent === textContent
+                    visible: active
+                    sourceComponent: wholeTextLink
+                }
+
                 RowLayout {
                     Layout.alignment: Qt.AlignRight
                     spacing: 4
-                    Label {
+                    Text {
                         objectName: "bubbleTime"
                         text: row.time
                         textFormat: Text.PlainText
@@ -143,13 +156,28 @@ Item {
 
     Component {
         id: textContent
-        Label {
+        Text {
             objectName: "bubbleText"
-            text: row.text
-            textFormat: Text.PlainText
+            text: row.markup.length > 0 ? row.markup : row.text
+            textFormat: row.markup.length > 0 ? Text.RichText : Text.PlainText
             wrapMode: Text.Wrap
             color: row.contentColor
             font.pixelSize: 15
+            // Stacked combining marks draw above and below the line: they stay in the bubble.
+            clip: true
+        }
+    }
+
+    Component {
+        id: wholeTextLink
+        Text {
+            objectName: "wholeTextLink"
+            text: "Tamamını göster"
+            color: row.contentColor
+            font.pixelSize: 13
+            font.bold: true
+            font.underline: true
+            TapHandler { onTapped: row.wholeTextRequested(row.index) }
         }
     }
 

@@ -175,7 +175,7 @@ Item {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: callTile.modelData.name || ""
+                            text: ShownText.line(callTile.modelData.name || "")
                             textFormat: Text.PlainText
                             font.weight: Font.DemiBold
                             color: callTile.modelData.isMissed ? Theme.red : Theme.onSurface
@@ -219,5 +219,13 @@ Item {
         Material.elevation: 6
         contentItem: MaterialIcon { objectName: "fabIcon"; name: messages.fabIcon; color: "white" }
         onClicked: messages.pressFloatingActionButton()
+    }
+    // Notices stay above the action button while this area is shown.
+    Binding {
+        target: OverlayHost
+        property: "snackBarClearance"
+        value: fab.height + 2 * fab.anchors.margins
+        when: screen.visible
+        restoreMode: Binding.RestoreBindingOrValue
     }
 }

@@ -127,7 +127,7 @@ Rectangle {
                             spacing: 2
                             Label {
                                 Layout.fillWidth: true
-                                text: row.modelData.name
+                                text: ShownText.line(row.modelData.name)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.onSurface

@@ -122,7 +122,7 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { Layout.fillWidth: true; text: row.modelData.name; color: row.modelData.selected ? Theme.primary : Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: ShownText.line(row.modelData.name); color: row.modelData.selected ? Theme.primary : Theme.onSurface }
                         Label {
                             text: row.modelData.isOnline ? "Çevrimiçi" : "Son görülme: 2 saat önce"
                             font.pixelSize: 12

@@ -43,7 +43,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Label { Layout.fillWidth: true; text: viewer.record.name || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
+            Label { Layout.fillWidth: true; text: ShownText.line(viewer.record.name || ""); textFormat: Text.PlainText; color: "white"; font.bold: true }
             Label { Layout.fillWidth: true; text: viewer.record.time || ""; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12 }
         }
         ToolButton {
@@ -93,7 +93,7 @@ Rectangle {
                     width: parent.width - 48
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: viewer.record.content || ""
+                    text: ShownText.block(viewer.record.content || "")
                     textFormat: Text.PlainText
                     font.pixelSize: 24
                     font.weight: Font.Medium
@@ -136,7 +136,7 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: viewer.record.content || ""
+                text: ShownText.block(viewer.record.content || "")
                 textFormat: Text.PlainText
                 color: "white"
             }
@@ -147,7 +147,7 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: viewer.hasContent ? viewer.record.content : "İçerik bulunamadı"
+                text: viewer.hasContent ? ShownText.block(viewer.record.content) : "İçerik bulunamadı"
                 textFormat: Text.PlainText
                 color: "white"
             }

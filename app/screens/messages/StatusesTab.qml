@@ -188,7 +188,7 @@ Item {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: statusTile.record.name || ""
+                            text: ShownText.line(statusTile.record.name || "")
                             textFormat: Text.PlainText
                             font.bold: true
                             color: Theme.onSurface
@@ -196,7 +196,7 @@ Item {
                         Label {
                             visible: statusTile.record.content !== undefined && statusTile.record.content !== null
                             Layout.fillWidth: true
-                            text: statusTile.record.content || ""
+                            text: ShownText.line(statusTile.record.content || "")
                             textFormat: Text.PlainText
                             maximumLineCount: 2
                             wrapMode: Text.Wrap

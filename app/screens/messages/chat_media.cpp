@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -11,6 +10,8 @@
 #include <QThread>
 #include <cmath>
 
+#include "foundation/bounded_image.h"
+#include "ui/emoji_text.h"
 #include "build_settings.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
@@ -100,13 +101,11 @@ private:
                 fail(QStringLiteral("network error %1").arg(int(reply->error())));
             return;
         }
-        QImage image;
-        if (!image.loadFromData(reply->readAll())) {
+        const QImage image = core::readBoundedImage(reply->readAll(), m_requestedSize);
+        if (image.isNull()) {
             fail(QStringLiteral("the answer is not an image"));
             return;
         }
-        if (m_requestedSize.isValid() && !m_requestedSize.isEmpty())
-            image = image.scaled(m_requestedSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         m_image = image;
         emit finished();
     }
@@ -189,12 +188,7 @@ QImage readMediaImage(const QString &path, const QSize &requestedSize)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isAbsolute() || !info.exists() || !info.isFile() || info.size() > maxMediaFileBytes)
         return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && requestedSize.isValid() && !requestedSize.isEmpty())
-        reader.setScaledSize(full.scaled(requestedSize, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    return core::readBoundedImage(path, requestedSize);
 }
 
 QQuickImageResponse *StaticMapImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
@@ -231,6 +225,8 @@ void registerImageProviders(QQmlEngine &engine)
         engine.addImageProvider(QStringLiteral("staticmap"), new StaticMapImageProvider);
     if (!engine.imageProvider(QStringLiteral("chatmedia")))
         engine.addImageProvider(QStringLiteral("chatmedia"), new MediaImageProvider);
+    if (!engine.imageProvider(QStringLiteral("emoji")))
+        engine.addImageProvider(QStringLiteral("emoji"), new ui::EmojiImageProvider);
 }
 
 void setUrlOpenerOverride(UrlOpener opener)

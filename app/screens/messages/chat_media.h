@@ -43,7 +43,7 @@ constexpr qint64 maxMediaFileBytes = 20 * 1024 * 1024;
 // Reads a local picture when it is a regular file no larger than the cap; a null image otherwise.
 QImage readMediaImage(const QString &path, const QSize &requestedSize);
 
-// Adds both image providers to engine once.
+// Adds the chat's image providers (maps, local pictures, emoji) to engine once.
 void registerImageProviders(QQmlEngine &engine);
 
 // Fetches static map images. Failures are logged with "❌ Map loading error: " and a text that

@@ -7,12 +7,15 @@
 #include "chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
+#include "ui/emoji_text.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
-#include "services/firebase_firestore_service.h"
+#include "services/capture_failure_reason.h"
+#include "services/conversation_service.h"
 #include "services/sound_service.h"
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
@@ -65,18 +68,6 @@ std::optional<double> numberOf(const QVariant &value)
     }
 }
 
-QString escapeSegment(QString id)
-{
-    id.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    return id;
-}
-
-QString messagesPath(const QString &chatId)
-{
-    return QStringLiteral("chats/") + chatId + QStringLiteral("/messages");
-}
-
 QString fromCodePoints(std::initializer_list<char32_t> points)
 {
     QString text;
@@ -97,7 +88,10 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     const OrderedRecord &f = message.fields;
     switch (role) {
     case IdRole: return f.value(keyId).toString();
-    case TextRole: return f.value(keyText).toString();
+    case TextRole: return core::bubbleText(f.value(keyText).toString());
+    case TextCutRole: return f.value(keyText).toString().size() > core::maxBubbleLength;
+    // The shown text with its emoji in the colour font; empty when it has none.
+    case MarkupRole: return ui::emojiMarkup(core::bubbleText(f.value(keyText).toString()));
     case IsMeRole: return f.value(keyIsMe).toBool();
     case TimeRole: return f.value(keyTime).toString();
     case TypeRole: return f.value(keyType).toString();
@@ -125,8 +119,15 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
         {IdRole, "messageId"}, {TextRole, "text"}, {IsMeRole, "isMe"}, {TimeRole, "time"}, {TypeRole, "type"},
         {StatusRole, "status"}, {FailureRole, "failure"}, {MediaSourceRole, "mediaSource"}, {HasMediaRole, "hasMedia"},
         {DurationRole, "duration"}, {HasLocationRole, "hasLocation"}, {LatitudeRole, "latitude"},
-        {LongitudeRole, "longitude"},
+        {LongitudeRole, "longitude"}, {TextCutRole, "textCut"}, {MarkupRole, "markup"},
     };
+}
+
+QStringList ChatMessageModel::wholeTextPieces(int row) const
+{
+    if (row < 0 || row >= m_messages.size())
+        return {};
+    return core::textPieces(m_messages.at(row)->fields.value(keyText).toString());
 }
 
 void ChatMessageModel::append(ChatMessagePtr message)
@@ -247,11 +248,7 @@ QString ChatScreenState::presenceText() const
 
 QString ChatScreenState::_generateChatId(const QString &first, const QString &second)
 {
-    // QString orders by UTF-16 code units.
-    const bool inOrder = !(second < first);
-    const QString &low = inOrder ? first : second;
-    const QString &high = inOrder ? second : first;
-    return QStringLiteral("chat_") + escapeSegment(low) + QLatin1Char('_') + escapeSegment(high);
+    return conversations::chatIdOf(first, second);
 }
 
 QString ChatScreenState::senderId()
@@ -287,11 +284,10 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
                                                     const QVariant &uid, const QDateTime &now)
 {
     const QVariant createdAt = document.value(keyCreatedAt);
+    // A createdAt of another kind says no more than an absent one: the message still shows.
     QDateTime created = now;
-    if (createdAt.canConvert<backend::Timestamp>() && createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
+    if (createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
         created = createdAt.value<backend::Timestamp>().toDateTime();
-    else if (!isNone(createdAt))
-        throw Failure(QStringLiteral("createdAt of message %1 is not a timestamp").arg(documentId));
 
     auto message = std::make_shared<ChatMessage>();
     message->documentId = documentId;
@@ -350,8 +346,7 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
         if (!isText(uid) || uid.toString().isEmpty())
             co_return;
         const QString chatId = _generateChatId(uid.toString(), _contactName);
-        QCoro::Task<backend::QuerySnapshot> querying =
-            FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId));
+        QCoro::Task<backend::QuerySnapshot> querying = conversations::load(chatId);
         const backend::QuerySnapshot snapshot = co_await querying;
         const QDateTime now = core::scheduler().now();
         QList<ChatMessagePtr> loaded;
@@ -389,60 +384,52 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
         const QString chatId = _generateChatId(sender, receiver);
         const QDateTime now = core::scheduler().now();
 
+        conversations::OutgoingMessage outgoing;
+        outgoing.text = text;
+        outgoing.senderId = sender;
+        outgoing.receiverId = receiver;
+        outgoing.type = type;
+        outgoing.audioPath = options.audioPath;
+        outgoing.duration = options.duration;
+        outgoing.mediaPath = options.mediaPath;
+        outgoing.latitude = options.latitude;
+        outgoing.longitude = options.longitude;
+
         auto message = std::make_shared<ChatMessage>();
         OrderedRecord &f = message->fields;
         f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
-        f.insert(keyText, text);
+        f.insert(keyText, outgoing.text);
         f.insert(keyIsMe, true);
-        f.insert(keySenderId, sender);
-        f.insert(keyReceiverId, receiver);
+        f.insert(keySenderId, outgoing.senderId);
+        f.insert(keyReceiverId, outgoing.receiverId);
         f.insert(keyTime, timeText(now));
         f.insert(keyIsRead, false);
-        f.insert(keyType, type);
+        f.insert(keyType, outgoing.type);
         f.insert(keyStatus, statusSending);
         f.insert(keyTimestamp, isoLocalText(now));
-        if (options.audioPath)
-            f.insert(keyAudioPath, *options.audioPath);
-        if (options.duration.isValid())
-            f.insert(keyDuration, options.duration);
-        if (options.mediaPath)
-            f.insert(keyMediaPath, *options.mediaPath);
+        if (outgoing.audioPath)
+            f.insert(keyAudioPath, *outgoing.audioPath);
+        if (outgoing.duration.isValid())
+            f.insert(keyDuration, outgoing.duration);
+        if (outgoing.mediaPath)
+            f.insert(keyMediaPath, *outgoing.mediaPath);
         if (options.mediaBytes)
             f.insert(keyMediaBytes, QString::fromLatin1(options.mediaBytes->toBase64()));
-        if (options.latitude)
-            f.insert(keyLatitude, *options.latitude);
-        if (options.longitude)
-            f.insert(keyLongitude, *options.longitude);
+        if (outgoing.latitude)
+            f.insert(keyLatitude, *outgoing.latitude);
+        if (outgoing.longitude)
+            f.insert(keyLongitude, *outgoing.longitude);
 
         _messages->append(message);
         if (!options.customText)
             _clearInput();
         _playMessageSound();
 
-        QVariantMap document;
-        document.insert(keyText, text);
-        document.insert(keySenderId, sender);
-        document.insert(keyReceiverId, receiver);
-        document.insert(keyType, type);
-        document.insert(keyIsRead, false);
-        document.insert(keyCreatedAt, backend::FieldValue::serverTimestamp());
-        if (options.audioPath)
-            document.insert(keyAudioPath, *options.audioPath);
-        if (options.duration.isValid())
-            document.insert(keyDuration, options.duration);
-        if (options.mediaPath)
-            document.insert(keyMediaPath, *options.mediaPath);
-        if (options.latitude)
-            document.insert(keyLatitude, *options.latitude);
-        if (options.longitude)
-            document.insert(keyLongitude, *options.longitude);
-
         try {
-            QCoro::Task<backend::DocumentReference> adding =
-                FirebaseFirestoreService::instance().addDocument(messagesPath(chatId), document);
-            const backend::DocumentReference added = co_await adding;
+            QCoro::Task<QString> saving = conversations::save(chatId, outgoing);
+            const QString savedId = co_await saving;
             // Kept on the record whatever happens to the screen: a later load knows it is stored.
-            message->documentId = added.id();
+            message->documentId = savedId;
             if (self) {
                 _setStatus(message, statusSent);
                 core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, statusDelivered); });
@@ -801,9 +788,9 @@ QCoro::Task<> ChatScreenState::_startCall(CallType callType)
             properties.insert(QStringLiteral("isOutgoing"), true);
             core::Navigator::instance().push(core::Screen::type(screen, properties));
         } else {
-            _notice(callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
-                                                : QStringLiteral("Sesli arama başlatılamadı"),
-                    true);
+            const QString lead = callType == CallType::video ? QStringLiteral("Görüntülü arama başlatılamadı")
+                                                             : QStringLiteral("Sesli arama başlatılamadı");
+            _notice(withCaptureFailureReason(lead, service ? service->lastStartFailureReason() : QString()), true);
         }
     } catch (const std::exception &e) {
         if (self)

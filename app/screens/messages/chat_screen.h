@@ -38,7 +38,8 @@ class ChatMessageModel : public QAbstractListModel
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, TextRole, IsMeRole, TimeRole, TypeRole, StatusRole, FailureRole,
-        MediaSourceRole, HasMediaRole, DurationRole, HasLocationRole, LatitudeRole, LongitudeRole,
+        MediaSourceRole, HasMediaRole, DurationRole, HasLocationRole, LatitudeRole, LongitudeRole, TextCutRole,
+        MarkupRole,
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -47,6 +48,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_messages.size()); }
+    // The whole text of the message in row, in pieces for the scrolling whole-text view (a bubble
+    // shows only its start).
+    Q_INVOKABLE QStringList wholeTextPieces(int row) const;
     const QList<ChatMessagePtr> &messages() const { return m_messages; }
     void append(ChatMessagePtr message);
     void reset(QList<ChatMessagePtr> messages);
@@ -150,7 +154,7 @@ public:
     static QString senderId();
     // "user_" and a stable hash of the name.
     static QString callTargetId(const QString &contactName);
-    // A stored document as a chat message, or a Failure when its createdAt is of another type.
+    // A stored document as a chat message; a createdAt that is not a timestamp reads as now.
     static ChatMessagePtr messageFromDocument(const QString &documentId, const QVariantMap &document,
                                               const QVariant &uid, const QDateTime &now);
     // "9:05"

@@ -1,7 +1,6 @@
 // The statuses tab: its list, the viewer and its actions, and status creation.
 #include "screens/messages/messages_screen.h"
 
-#include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -10,7 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "screens/messages/messages_notices.h"
-#include "services/firebase_firestore_service.h"
+#include "services/status_service.h"
 #include "services/user_service.h"
 
 namespace {
@@ -321,29 +320,23 @@ QCoro::Task<> MessagesScreenState::createStatus(StatusKind kind, QString content
             content = QString::fromUtf8(texts.emptyCaption);
         const QColor white(0xFFFFFFFFu);
 
-        // Built entry by entry: a braced list of literals does not compile inside a coroutine.
-        QVariantMap story;
-        story.insert(QStringLiteral("userId"), userId);
-        story.insert(QStringLiteral("name"), name);
-        story.insert(QStringLiteral("avatar"), avatar);
-        story.insert(QStringLiteral("contentType"), QString::fromUtf8(texts.contentType));
-        story.insert(QStringLiteral("content"), content);
+        statuses::NewStatus status;
+        status.userId = userId;
+        status.name = name;
+        status.avatar = avatar;
+        status.contentType = QString::fromUtf8(texts.contentType);
+        status.content = content;
         if (kind == StatusKind::Image)
-            story.insert(QStringLiteral("mediaUrl"), QStringLiteral("placeholder_image_url"));
+            status.mediaUrl = QStringLiteral("placeholder_image_url");
         if (kind == StatusKind::Video)
-            story.insert(QStringLiteral("mediaUrl"), QStringLiteral("placeholder_video_url"));
+            status.mediaUrl = QStringLiteral("placeholder_video_url");
         if (kind == StatusKind::Text) {
-            story.insert(QStringLiteral("backgroundColor"), colourText(background));
-            story.insert(QStringLiteral("textColor"), colourText(white));
+            status.backgroundColor = colourText(background);
+            status.textColor = colourText(white);
         }
-        story.insert(QStringLiteral("isMyStatus"), true);
-        story.insert(QStringLiteral("viewCount"), 0);
-        story.insert(QStringLiteral("createdAt"), backend::FieldValue::serverTimestamp());
-        story.insert(QStringLiteral("expiresAt"),
-                     QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + statusLifetimeMs)));
+        status.expiresAtMs = core::scheduler().nowMs() + statusLifetimeMs;
 
-        QCoro::Task<backend::DocumentReference> adding =
-            FirebaseFirestoreService::instance().addDocument(QStringLiteral("stories"), story);
+        QCoro::Task<QString> adding = statuses::save(status);
         co_await adding;
         core::log(QString::fromUtf8(texts.successLog));
         // The area may have been left meanwhile: the status is stored, there is nothing to show.

@@ -1,16 +1,12 @@
 #include "profile_screen.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "build_settings.h"
+#include "core/http_client.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -100,28 +96,6 @@ core::Screen formDialog(const QString &type, QObject *form)
 core::Screen progressDialog()
 {
     return core::Screen::type(QStringLiteral("ProfileProgressDialog"));
-}
-
-QNetworkAccessManager &network()
-{
-    // Lives as long as the application: a request may outlive the page that sent it.
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
-// Payment details travel over TLS; plain HTTP only to this machine (a local administration server).
-void checkServerAddress(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        throw Failure(QStringLiteral("Geçersiz sunucu adresi"));
-    if (url.scheme() == QLatin1String("https"))
-        return;
-    const QHostAddress host(url.host());
-    const bool loopback = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
-    if (url.scheme() != QLatin1String("http") || !loopback)
-        throw Failure(QStringLiteral("Sunucu adresi https olmalıdır"));
 }
 
 } // namespace
@@ -841,6 +815,35 @@ void ProfileScreenState::setAdminCheckForTesting(std::function<QCoro::Task<bool>
     adminCheckOverride = std::move(check);
 }
 
+namespace {
+
+// The payment request through the one administration client; its failures in this screen's words.
+QCoro::Task<core::http::Reply> sendPayment(QUrl url, QByteArray payload)
+{
+    using core::http::CallFailure;
+    constexpr qint64 limitMs = ProfileScreenState::paymentRequestTimeoutMs;
+    try {
+        QCoro::Task<core::http::Reply> sending =
+            core::http::send("POST", url, {{"Content-Type", "application/json"}}, payload, limitMs);
+        core::http::Reply reply = co_await sending;
+        co_return reply;
+    } catch (const CallFailure &failure) {
+        switch (failure.kind()) {
+        case CallFailure::Kind::InvalidAddress:
+            throw Failure(QStringLiteral("Geçersiz sunucu adresi"));
+        case CallFailure::Kind::InsecureAddress:
+            throw Failure(QStringLiteral("Sunucu adresi https olmalıdır"));
+        case CallFailure::Kind::TimedOut:
+            throw Failure(QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi").arg(limitMs / 1000));
+        case CallFailure::Kind::NoReply:
+            break;
+        }
+        throw Failure(failure.detail());
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QString descriptionText)
 {
     std::optional<QString> failure;
@@ -858,31 +861,11 @@ QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QStr
         const QByteArray payload = QByteArray::fromStdString(body.dump());
 
         const QUrl url(adminApiBaseUrl() + QStringLiteral("/payment-request"));
-        checkServerAddress(url);
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        // A redirect could carry the request elsewhere: a 3xx is the server's error.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QPointer<QNetworkReply> reply = network().post(request, payload);
-        bool timedOut = false;
-        const core::TimerPtr timeout = core::scheduler().singleShot(paymentRequestTimeoutMs, reply, [reply, &timedOut] {
-            timedOut = true;
-            if (reply)
-                reply->abort();
-        });
-        co_await qCoro(reply.data()).waitForFinished();
-        timeout->cancel();
-        if (!reply)
-            throw Failure(QStringLiteral("Bağlantı kesildi"));
-        reply->deleteLater();
-        if (timedOut)
-            throw Failure(QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi").arg(paymentRequestTimeoutMs / 1000));
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw Failure(reply->errorString());
-        if (status.toInt() != 200)
-            throw Failure(QStringLiteral("Sunucu hatası: %1").arg(status.toInt()));
-        const json answer = json::parse(reply->readAll().toStdString(), nullptr, false);
+        QCoro::Task<core::http::Reply> sending = sendPayment(url, payload);
+        const core::http::Reply reply = co_await sending;
+        if (reply.status != 200)
+            throw Failure(QStringLiteral("Sunucu hatası: %1").arg(reply.status));
+        const json answer = json::parse(reply.body.toStdString(), nullptr, false);
         if (answer.is_discarded() || !answer.is_object())
             throw Failure(QStringLiteral("Sunucu yanıtı okunamadı"));
         const auto success = answer.find("success");

@@ -153,6 +153,7 @@ class ProfileScreenState : public QObject
     Q_PROPERTY(QString lockedBalanceText READ lockedBalanceText CONSTANT)
 
 public:
+    // The same limit as the administrator's calls (AdminService::callTimeoutMs).
     static constexpr qint64 paymentRequestTimeoutMs = 30000;
 
     explicit ProfileScreenState(QObject *parent = nullptr);

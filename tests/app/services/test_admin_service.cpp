@@ -5,6 +5,7 @@
 
 #include "await_task.h"
 #include "core/singleton.h"
+#include "core/http_client.h"
 #include "http_fixture_server.h"
 #include "log_capture.h"
 #include "foundation/scheduler.h"
@@ -251,6 +252,61 @@ private slots:
         m_server->respond("/api/admin/stats", 500, "{}");
         m_server->respond("/", 200, "{}");
         QCOMPARE(alertIds(awaitTask(service().getSystemAlerts())), QStringList{});
+    }
+
+    // A server that takes the call and never answers: every administration call ends after 30 s
+    // on the scheduler with the neutral result, and nothing is left waiting.
+    void everyCallHasTheThirtySecondLimit()
+    {
+        LogCapture log;
+        for (const char *path : {"/api/admin/stats", "/api/admin/payment-requests", "/api/admin/wallet-stats",
+                                 "/api/admin/payment-requests/p1/approve"})
+            m_server->respond(path, 200, R"({"success":true,"data":[]})", 3'600'000);
+        QCoro::Task<QList<WalletRecord>> listing = service().getPaymentRequests();
+        QCoro::Task<WalletRecord> stats = service().getWalletStats();
+        QCoro::Task<bool> approving = service().approvePaymentRequest("p1");
+        QCoro::Task<AdminService::HttpReply> raw = service().send("GET", AdminService::apiUrl("/admin/stats"));
+        QTRY_COMPARE(m_server->requests().size(), 4);
+        m_clock->advance(AdminService::callTimeoutMs - 1);
+        QVERIFY(!listing.isReady() && !stats.isReady() && !approving.isReady() && !raw.isReady());
+        m_clock->advance(1);
+        QVERIFY(awaitTask(std::move(listing)).isEmpty());
+        QCOMPARE(awaitTask(std::move(stats))["totalBalance"], 0.0);
+        QVERIFY(!awaitTask(std::move(approving)));
+        QCOMPARE(failureOf(std::move(raw)),
+                 QString("Exception: TimeoutException after 0:00:30.000000: Future not completed"));
+        QCOMPARE(log.startingWith("❌ Failed to fetch payment requests: Exception: TimeoutException after 0:00:30").size(), 1);
+    }
+
+    // One address rule with the profile's payment request: https anywhere, plain http only here.
+    void addressesFollowTheOneRule_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https elsewhere") << "https://admin.example.com/api" << true;
+        QTest::newRow("http elsewhere") << "http://admin.example.com/api" << false;
+        QTest::newRow("ftp here") << "ftp://127.0.0.1/api" << false;
+        QTest::newRow("no host") << "http:///api" << false;
+        QTest::newRow("http to localhost") << "http://localhost:3001/api" << true;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:3001/api" << true;
+        QTest::newRow("http to ::1") << "http://[::1]:3001/api" << true;
+    }
+    void addressesFollowTheOneRule()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, allowed);
+        bool passes = true;
+        try {
+            core::http::checkAddress(QUrl(base));
+        } catch (const core::http::CallFailure &) {
+            passes = false;
+        }
+        QCOMPARE(passes, allowed);
+        if (!allowed) {
+            AdminService::apiSettings().baseUrl = base;
+            QCOMPARE(failureOf(service().send("GET", AdminService::apiUrl("/admin/stats"))),
+                     QString("Exception: Invalid administration address"));
+        }
     }
 
     void refusedConnectionGivesOnlyTheServiceError()

@@ -150,6 +150,28 @@ private slots:
                                            "Error playing channel join sound: Exception: Unable to load asset: \"sounds/joinchannel.wav\""}));
     }
 
+    // The sound system may take seconds to answer (no sound card: 1.7 s for the first device
+    // query). The message sound's road returns at once all the same; the answer comes later.
+    void soundsNeverWaitForTheSoundSystem()
+    {
+        QSemaphore answer;
+        auto playback = std::make_shared<platform::QtAudioPlayback>([&answer] {
+            answer.acquire(); // until the test lets it answer
+            return false;
+        });
+        platform::provideInstance<platform::AudioPlayback>(playback);
+        core::resetSingletons();
+        LogCapture log;
+        SoundService::instance().startMessageSound();
+        QCoro::Task<void> second = SoundService::instance().playChannelJoinSound();
+        QVERIFY(!second.isReady());
+        QVERIFY(log.lines().isEmpty());
+        answer.release(2);
+        QCOMPARE(failureOf(std::move(second)), QString());
+        QTRY_COMPARE(log.lines(), (QStringList{"Error playing message sound: Exception: No audio output device is available",
+                                               "Error playing channel join sound: Exception: No audio output device is available"}));
+    }
+
     void realPlaybackFailsFastForMissingAssetsAndDevices()
     {
         platform::QtAudioPlayback playback;

@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "await_task.h"
 #include "backend/backend_values.h"
@@ -275,6 +277,49 @@ private slots:
         QCOMPARE(ids(service().appUsers()), QStringList({"full", "me", "nouid", "x"}));
     }
 
+    // One document that is nobody's contact (unreadable, or a field of another kind) is left out
+    // and named in the log once; the other people load.
+    void hostileUserDocumentsLeaveTheOthers_data()
+    {
+        QTest::addColumn<QVariantMap>("fields"); // written through the API
+        QTest::addColumn<QByteArray>("raw");     // else stored as this text
+        QTest::addColumn<QString>("logged");
+        const QString skipped = "⚠️ Skipped user document users/b: ";
+        const QString unreadable = "⚠️ Skipped an unreadable document: users/b";
+        QTest::newRow("displayName a map") << QVariantMap{{"uid", "b"}, {"displayName", QVariantMap{{"first", "Bora"}}}}
+                                           << QByteArray() << skipped + "Field 'displayName' is not a text";
+        QTest::newRow("isOnline a text") << QVariantMap{{"uid", "b"}, {"isOnline", "evet"}} << QByteArray()
+                                         << skipped + "Field 'isOnline' is not a bool";
+        QTest::newRow("phoneNumber a number") << QVariantMap{{"uid", "b"}, {"phoneNumber", 905551112233LL}} << QByteArray()
+                                              << skipped + "Field 'phoneNumber' is not a text";
+        QTest::newRow("over 1 MiB") << QVariantMap() << "{\"uid\":\"b\",\"bio\":\"" + QByteArray(1100000, 'x') + "\"}"
+                                    << unreadable;
+        QTest::newRow("not JSON") << QVariantMap() << QByteArray("{\"uid\":") << unreadable;
+        QTest::newRow("nested too deep")
+            << QVariantMap() << "{\"uid\":\"b\",\"a\":" + QByteArray("[").repeated(5000) + QByteArray("]").repeated(5000) + "}"
+            << unreadable;
+    }
+    void hostileUserDocumentsLeaveTheOthers()
+    {
+        QFETCH(QVariantMap, fields);
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, logged);
+        signIn({{"uid", "me"}});
+        seedUser("a", {{"uid", "a"}, {"displayName", "Ali"}});
+        seedUser("b", {{"uid", "b"}, {"displayName", "Bora"}});
+        seedUser("c", {{"uid", "c"}, {"displayName", "Cem"}});
+        if (raw.isEmpty())
+            seedUser("b", fields);
+        else
+            QVERIFY(backend->storeRawDocument("users", "b", raw));
+        LogCapture log;
+        awaitTask(service().loadAppUsers());
+        awaitTask(service().loadAppUsers());
+        QCOMPARE(names(service().appUsers()), QStringList({"Ali", "Cem"}));
+        QCOMPARE(log.startingWith("⚠️"), QStringList{logged});
+        QCOMPARE(log.startingWith("✅"), QStringList({"✅ Loaded 2 app users", "✅ Loaded 2 app users"}));
+    }
+
     void failedAppUserLoadKeepsTheList()
     {
         signIn({{"uid", "me"}});
@@ -283,11 +328,18 @@ private slots:
         const ContactList before = service().appUsers();
         QCOMPARE(names(before), QStringList({"Ali"}));
 
-        seedUser("b", {{"uid", "b"}, {"displayName", QVariantMap{{"first", "Bora"}}}});
+        // The store itself fails the query (its index is gone).
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "breaking");
+            raw.setDatabaseName(backend->databaseFile());
+            QVERIFY(raw.open());
+            QVERIFY(QSqlQuery(raw).exec("DROP TABLE field_index"));
+        }
+        QSqlDatabase::removeDatabase("breaking");
         LogCapture log;
         awaitTask(service().loadAppUsers());
         QCOMPARE(service().appUsers(), before);
-        QCOMPARE(log.lines(), QStringList{"❌ Failed to load app users: Exception: Field 'displayName' is not a text"});
+        QCOMPARE(log.startingWith("❌ Failed to load app users: ").size(), 1);
     }
 
     void invitationDocument()

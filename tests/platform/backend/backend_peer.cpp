@@ -4,6 +4,8 @@
 //   backend_peer await <document path> <field> <text>      prints "ready" once listening, exits 0
 //                                                          when the field holds the text (1 after 10 s)
 //   backend_peer writes <document path> <count> <interval ms>  sets {t: now in ms, i: n} count times
+// BACKEND_PEER_FALLBACK_POLL_MS sets the store's slow fallback look (tests make it long so that
+// only the file watch can deliver another process's write).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
@@ -12,6 +14,7 @@
 
 #include "await_task.h"
 #include "backend/backend_app.h"
+#include "backend/document_store.h"
 #include "temp_backend.h"
 
 int main(int argc, char *argv[])
@@ -21,6 +24,8 @@ int main(int argc, char *argv[])
     if (args.size() != 5)
         return 2;
     const QString mode = args[1], path = args[2], field = args[3], text = args[4];
+    if (const int fallbackMs = qEnvironmentVariableIntValue("BACKEND_PEER_FALLBACK_POLL_MS"); fallbackMs > 0)
+        backend::detail::StoreThread::setFallbackPollMs(fallbackMs);
     try {
         test_support::awaitTask(backend::BackendApp::initializeApp(TempBackend::testOptions()));
         backend::DocumentReference ref = backend::Firestore::instance().operatorConsole().doc(path);

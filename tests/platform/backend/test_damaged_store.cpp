@@ -39,7 +39,8 @@ private slots:
     void cleanup() { f.reset(); }
 
     // Too deep (the recursive reader overflowed the stack), too large (a 50 MB field was read and
-    // passed on), or not JSON: each reads as lost data, and the store goes on serving.
+    // passed on), or not JSON: a get of it reads as lost data, a query leaves it out and names it
+    // in the log once, and the store goes on serving.
     void unreadableDocumentsFailAsDataLoss_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -51,13 +52,65 @@ private slots:
     void unreadableDocumentsFailAsDataLoss()
     {
         QFETCH(QByteArray, text);
-        awaitTask(db().doc("things/t1").set(QVariantMap{{"a", 1}}));
+        for (const char *id : {"t0", "t1", "t2"})
+            awaitTask(db().doc(QString("things/") + id).set(QVariantMap{{"a", 1}}));
         storeRaw("things", "t1", text);
         QCOMPARE(failureOf(db().doc("things/t1").get()), dataLoss);
-        QCOMPARE(failureOf(db().collection("things").get()), dataLoss);
+        for (int round = 0; round < 2; ++round) {
+            QStringList ids;
+            for (const DocumentSnapshot &document : awaitTask(db().collection("things").orderBy("a").get()).docs())
+                ids << document.id();
+            QCOMPARE(ids, (QStringList{"t0", "t2"}));
+        }
+        QCOMPARE(f->log.startingWith("⚠️ Skipped"), QStringList{"⚠️ Skipped an unreadable document: things/t1"});
         // The deepest document a write may make still reads back.
         storeRaw("things", "t1", nested(21));
         QVERIFY(awaitTask(db().doc("things/t1").get()).exists());
+    }
+
+    // The lists' own queries (filters, order, limit) over a collection with one unreadable
+    // document: the readable rows come, in order.
+    void listQueriesLeaveOutTheUnreadable_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray deep = "{\"a\":" + QByteArray("[").repeated(100) + QByteArray("]").repeated(100) + "}";
+        const QByteArray large = "{\"a\":\"" + QByteArray(1024 * 1024 + 1, 'x') + "\"}";
+        for (const char *list : {"chat", "users", "user_sessions"}) {
+            QTest::addRow("%s, nested too deep", list) << QString(list) << deep;
+            QTest::addRow("%s, over 1 MiB", list) << QString(list) << large;
+            QTest::addRow("%s, not JSON", list) << QString(list) << QByteArray("\xff\xfe{");
+        }
+    }
+    void listQueriesLeaveOutTheUnreadable()
+    {
+        QFETCH(QString, list);
+        QFETCH(QByteArray, text);
+        Firestore &console = f->backend->console();
+        const auto fields = [&](int n) -> QVariantMap {
+            if (list == "chat")
+                return {{"createdAt", QVariant::fromValue(Timestamp(n * 1000000LL))}, {"text", QString::number(n)}};
+            if (list == "users")
+                return {{"uid", QString::number(n)}};
+            return {{"uid", "me"}, {"isActive", true}, {"n", n}};
+        };
+        const QString collection = list == "chat" ? "chats/c/messages" : list;
+        for (int n = 1; n <= 3; ++n)
+            awaitTask(console.doc(collection + "/d" + QString::number(n)).set(fields(n)));
+        storeRaw(collection, "d2", text);
+
+        Query query = console.collection(collection);
+        if (list == "chat")
+            query = query.orderBy("createdAt").limit(50);
+        else if (list == "users")
+            query = query.where("uid", Op::NotEqual, "me").limit(50);
+        else
+            query = query.where("uid", Op::Equal, "me").where("isActive", Op::Equal, true);
+        QStringList ids;
+        for (const DocumentSnapshot &document : awaitTask(query.get()).docs())
+            ids << document.id();
+        QCOMPARE(ids, (QStringList{"d1", "d3"}));
+        QCOMPARE(f->log.startingWith("⚠️ Skipped"), QStringList{"⚠️ Skipped an unreadable document: " + collection + "/d2"});
     }
 
     void writesDeeperThanTheLimitAreRefused()

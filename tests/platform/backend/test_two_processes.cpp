@@ -1,9 +1,15 @@
-// Two processes on one backend file: each one's listener sees the other's writes.
+// Two processes on one backend file: each one's listener sees the other's writes. The slow
+// fallback look is an hour here, in both processes: only the watch on the files can deliver.
 #include <QProcess>
 #include <QtTest>
 
 #include "await_task.h"
+#include "backend/document_store.h"
 #include "temp_backend.h"
+
+namespace {
+constexpr int hourMs = 60 * 60 * 1000;
+}
 
 using namespace backend;
 using test_support::awaitTask;
@@ -20,12 +26,22 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TOLVIX_BACKEND_DIR", m_backend->backendDir());
         environment.insert("TOLVIX_INSTALLATION_DIR", m_backend->rootDir() + "/installations/peer");
+        environment.insert("BACKEND_PEER_FALLBACK_POLL_MS", QString::number(hourMs));
         peer.setProcessEnvironment(environment);
         peer.start(QStringLiteral(BACKEND_PEER), arguments);
         QVERIFY(peer.waitForStarted(5000));
     }
 
+    void runPeer(const QStringList &arguments)
+    {
+        QProcess peer;
+        startPeer(peer, arguments);
+        QVERIFY(peer.waitForFinished(10000));
+        QCOMPARE(peer.exitCode(), 0);
+    }
+
 private slots:
+    void initTestCase() { backend::detail::StoreThread::setFallbackPollMs(hourMs); }
     void init() { m_backend = std::make_unique<TempBackend>(); }
     void cleanup() { m_backend.reset(); }
 
@@ -41,6 +57,52 @@ private slots:
         QVERIFY(peer.waitForFinished(10000));
         QCOMPARE(peer.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "approved"}), 5000);
+    }
+
+    // Each of several writers' commits wakes the listener, also after this process wrote the
+    // same document itself and when the commits follow each other closely.
+    void listenerSeesEveryWriteOfOtherProcesses()
+    {
+        QStringList statuses;
+        ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+            if (!s.exists())
+                statuses << QString("missing");
+            else if (s.contains("i"))
+                statuses << QString("i=%1").arg(s.get("i").toLongLong());
+            else
+                statuses << s.get("status").toString();
+        });
+        QTRY_COMPARE(statuses, QStringList{"missing"});
+        runPeer({"write", "qr_sessions/abc", "status", "pending"});
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending"}), 5000);
+        awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "local"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 3, 5000);
+        runPeer({"write", "qr_sessions/abc", "status", "approved"});
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending", "local", "approved"}), 5000);
+        runPeer({"writes", "qr_sessions/abc", "3", "0"});
+        // Close commits may arrive as one change: the last one is what must be seen.
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.last(), QString("i=2"), 5000);
+    }
+
+    // A listener that stopped and started again is woken again.
+    void listenerAddedAgainIsWokenAgain()
+    {
+        QStringList first;
+        {
+            ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+                first << (s.exists() ? s.get("status").toString() : QString("missing"));
+            });
+            QTRY_COMPARE(first, QStringList{"missing"});
+            sub.remove();
+        }
+        QStringList second;
+        ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+            second << (s.exists() ? s.get("status").toString() : QString("missing"));
+        });
+        QTRY_COMPARE(second, QStringList{"missing"});
+        runPeer({"write", "qr_sessions/abc", "status", "approved"});
+        QTRY_COMPARE_WITH_TIMEOUT(second, (QStringList{"missing", "approved"}), 5000);
+        QCOMPARE(first, QStringList{"missing"});
     }
 
     void anotherProcessSeesThisProcessWrite()

@@ -5,6 +5,7 @@
 
 #include "media/audio_level_meter.h"
 #include "media/capture_sources.h"
+#include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
 #include "registry.h"
@@ -22,6 +23,9 @@ private slots:
     {
         setLoopbackOnly(true);
         platform::provideInstance<CaptureSources>(std::make_shared<TestPatternCaptureSources>());
+        // As after start-up: the first connection below is set up while the calls' preparation
+        // still runs on its own thread.
+        prepareCallsInBackground();
     }
 
     void answererReceivesDecodedAudioAndVideo()

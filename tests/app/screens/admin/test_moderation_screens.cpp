@@ -117,6 +117,8 @@ private slots:
     }
     void cleanup()
     {
+        // A call still waiting for a reply ends at its limit: nothing is left waiting for ever.
+        m_clock->advance(AdminService::callTimeoutMs);
         core::resetSingletons();
         AdminService::apiSettings() = m_saved;
         m_suspendServer.reset();

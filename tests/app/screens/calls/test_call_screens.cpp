@@ -6,12 +6,23 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
+#include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/calls/audio_call_screen.h"
 #include "screens/calls/video_call_screen.h"
 #include "services/webrtc_service.h"
 
 using test_support::awaitTask;
+
+namespace {
+class ScriptedPermission : public media::MicrophonePermission
+{
+public:
+    bool grant = true;
+    QCoro::Task<bool> request() override { co_return grant; }
+};
+} // namespace
 
 class TestCallScreens : public QObject
 {
@@ -48,6 +59,12 @@ class TestCallScreens : public QObject
         QObject *entry = view->findObject(objectName);
         return entry ? entry->property("text").toString() : QString();
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -185,6 +202,68 @@ private slots:
         QCOMPARE(navigator().depth(), 1);
     }
 
+    // In a 360 x 480 window the bottom controls keep at least 12 px between them and stay inside
+    // the window, above its bottom edge.
+    void controlsKeepApartInANarrowWindow()
+    {
+        view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        view->loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+        startCall(CallType::video);
+        const QList<std::pair<QString, QStringList>> screens = {
+            {"AudioCallScreen", {"muteButton", "addParticipantButton", "endCallButton", "messageButton", "moreButton"}},
+            {"VideoCallScreen", {"muteButton", "cameraButton", "endCallButton", "moreButton"}},
+        };
+        for (const auto &[type, buttons] : screens) {
+            QVERIFY(view->loadPage(core::Screen::type(type, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
+            view->settle();
+            qreal previousRight = -1;
+            for (const QString &name : buttons) {
+                QQuickItem *button = view->find(name);
+                QVERIFY2(button && view->isShown(button), qPrintable(type + " " + name));
+                const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                QVERIFY2(box.left() >= 0 && box.right() <= 360 && box.bottom() <= 480 - 16, qPrintable(type + " " + name));
+                if (previousRight >= 0)
+                    QVERIFY2(box.left() - previousRight >= 12, qPrintable(type + " before " + name));
+                previousRight = box.right();
+            }
+            navigator().pop();
+            QVERIFY(view->waitForPages());
+        }
+    }
+
+    // A call that cannot start says why, from the chat's call buttons: no microphone, no camera,
+    // the microphone refused.
+    void failedStartSaysWhy()
+    {
+        auto permission = std::make_shared<ScriptedPermission>();
+        platform::provideInstance<media::MicrophonePermission>(permission);
+        struct Case
+        {
+            const char *button;
+            bool microphone;
+            int cameras;
+            bool granted;
+            const char *shown;
+        };
+        const Case cases[] = {
+            {"audioCallButton", false, 2, true, "Sesli arama başlatılamadı: Mikrofon bulunamadı"},
+            {"videoCallButton", true, 0, true, "Görüntülü arama başlatılamadı: Kamera bulunamadı"},
+            {"audioCallButton", true, 2, false, "Sesli arama başlatılamadı: Mikrofon izni reddedildi"},
+        };
+        for (const Case &c : cases) {
+            f->sources->options().microphone = c.microphone;
+            f->sources->options().cameras = c.cameras;
+            permission->grant = c.granted;
+            QVERIFY(view->loadPage(core::Screen::type("ChatScreen", {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}})));
+            QVERIFY(view->click(c.button));
+            QVERIFY2(view->waitForText(QString::fromUtf8(c.shown), 8000), c.shown);
+            QCOMPARE(engine().callState(), CallState::none);
+            overlays().clearSnackBars();
+            navigator().pop();
+            QVERIFY(view->waitForPages());
+        }
+    }
+
     // The end button ends the call and returns to the chat; a late notification pops no further.
     void endButtonEndsAndCloses()
     {
@@ -298,14 +377,12 @@ private slots:
         QTRY_COMPARE(top->y(), 0.0);
     }
 
-    // A share the engine refuses leaves the share icon as it was; an accepted one turns it and
-    // stops the mirroring of the preview, which then shows the screen.
-    // Screenshots for a person to judge (TOLVIX_SCREENSHOTS=<folder>, under a real display).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: call_screens_pictures looks, with TOLVIX_SCREENSHOTS=<folder>.
     void looks()
     {
         const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOTS not set");
+        QVERIFY2(!folder.isEmpty(), "TOLVIX_SCREENSHOTS=<folder> names where the pictures go");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             f->clock.advance(300); // the theme fades on the scheduler
@@ -345,7 +422,10 @@ private slots:
             QTest::qWait(500);
         }
     }
+#endif
 
+    // A share the engine refuses leaves the share icon as it was; an accepted one turns it and
+    // stops the mirroring of the preview, which then shows the screen.
     void refusedShareLeavesTheIcon()
     {
         startCall(CallType::video);

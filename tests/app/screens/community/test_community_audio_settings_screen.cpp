@@ -12,6 +12,7 @@
 #include "media/media_devices.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/community/community_audio_settings_screen.h"
 #include "services/audio_preferences.h"
 #include "services/voice_channel_service.h"
@@ -100,6 +101,12 @@ class TestCommunityAudioSettingsScreen : public QObject
         WAIT_FOR(settings.levelMeter()->measurements() >= measured + 3);
         f->clock.advance(100);
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -477,12 +484,13 @@ private slots:
         QVERIFY(!voice().isCurrentUserSpeaking());
     }
 
-    // Screenshots for a person to judge (TOLVIX_SCREENSHOTS=<folder>, under a real display).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: community_audio_settings_screen_pictures looks, with
+    // TOLVIX_SCREENSHOTS=<folder>.
     void looks()
     {
         const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOTS not set");
+        QVERIFY2(!folder.isEmpty(), "TOLVIX_SCREENSHOTS=<folder> names where the pictures go");
         for (bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             f->clock.advance(300); // the theme fades on the scheduler
@@ -512,6 +520,8 @@ private slots:
             platform::provideInstance<platform::Preferences>(f->preferences);
         }
     }
+#endif
+
 
     // The microphone dialog shows the page's values: it closes with the page.
     void closingWithTheTestDialogOpen()
@@ -524,6 +534,27 @@ private slots:
         QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QVERIFY(view->waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
+    }
+
+    // The microphone test's monitoring can always be stopped: where the mode shows no threshold
+    // card (push-to-talk, always on), closing the test stops what it started; with voice
+    // activation the card's "Testi Durdur" remains the stop and closing leaves it running.
+    void microphoneTestCanBeStoppedInEveryMode()
+    {
+        Settings *settings = openView();
+        const QList<std::pair<const char *, bool>> modes = {
+            {"pushToTalkModeArea", false}, {"continuousModeArea", false}, {"voiceActivationModeArea", true}};
+        for (const auto &[mode, keepsRunning] : modes) {
+            QVERIFY(view->click(mode));
+            QVERIFY(view->click("microphoneTestButton"));
+            QVERIFY(view->waitForText("Mikrofonunuza konuşun..."));
+            QVERIFY(settings->isMonitoring());
+            QVERIFY(view->click("closeButton"));
+            QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
+            QCOMPARE(settings->isMonitoring(), keepsRunning);
+        }
+        QVERIFY(view->click("monitoringButton"));
+        QVERIFY(!settings->isMonitoring());
     }
 
     void speakerTestDialog()

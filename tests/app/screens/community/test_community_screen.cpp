@@ -14,9 +14,11 @@
 #include "core/theme.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
+#include "real_window.h"
 #include "screens/community/bulk_watching_screen.h"
 #include "screens/community/channel_chat_screen.h"
 #include "screens/community/community_screen.h"
+#include "screens/home/main_screen.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -79,6 +81,12 @@ class TestCommunityScreen : public QObject
         f->preferences->setRaw(QStringLiteral("audio_voice_activation"), !on);
         awaitTask(voice().reloadAudioSettings());
     }
+
+#ifdef TOLVIX_PICTURES
+public:
+    // The picture program draws in real windows on a private X server.
+    static void initMain() { test_support::XServer::useForThisProcess(); }
+#endif
 
 private slots:
     void init()
@@ -421,7 +429,7 @@ private slots:
         QVERIFY(!s.isConnected());
         QVERIFY(!s.simulationRunning());
         QCOMPARE(s._getActiveChannelMembers(b).size(), 0);
-        QCOMPARE(lastSnack(), QStringLiteral("Kanala katılırken hata oluştu"));
+        QCOMPARE(lastSnack(), QStringLiteral("Kanala katılırken hata oluştu: Mikrofon izni reddedildi"));
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
         QVERIFY(!voice().localStream());
         permission->grant = true;
@@ -618,6 +626,243 @@ private slots:
         QVERIFY(voiceShown);
     }
 
+    // Creating through the dialogs as a person does: "+", the choice, a typed name, "Oluştur".
+    // The dialog's answer is a JavaScript object; it must reach the screen as the record's fields.
+    void createCommunityThroughTheView()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        struct Case
+        {
+            const char *typed;
+            bool secret;
+            const char *name;
+        };
+        for (const Case &c : {Case{"  oyun gecesi ", false, "Oyun Gecesi"}, Case{"kod", true, "Kod"}}) {
+            const int before = int(s->servers().size());
+            QVERIFY(view.click("addCommunityButton"));
+            QVERIFY(view.click("choice_create"));
+            QVERIFY(view.waitForText("Gizlilik Ayarları"));
+            auto *create = view.find("createButton");
+            QVERIFY(create);
+            QVERIFY(!create->isEnabled()); // a blank name cannot be sent
+            QVERIFY(view.typeText("communityNameField", QString::fromUtf8(c.typed)));
+            if (c.secret)
+                QVERIFY(view.click("secretChoice"));
+            QVERIFY(view.click("createButton"));
+            QTRY_COMPARE(int(s->servers().size()), before + 1);
+            QCOMPARE(s->servers().last()->name, QString::fromUtf8(c.name));
+            QCOMPARE(s->servers().last()->isPrivate, c.secret);
+            QCOMPARE(s->selectedServerIdText(), s->servers().last()->id);
+            if (c.secret) {
+                QVERIFY(view.waitForText(*s->servers().last()->inviteCode));
+                QVERIFY(view.clickText("Tamam"));
+            } else {
+                QVERIFY(view.waitForText("Oyun Gecesi topluluğu başarıyla oluşturuldu!"));
+            }
+            QTRY_VERIFY(!overlays().topOverlay());
+            f->clock.advance(1); // a new id for the next one
+        }
+        QVERIFY(view.find("railButton_" + s->servers().at(1)->id));
+    }
+
+    // The mute button switches the user's own tile and channel-column row to a muted microphone
+    // and back, at once; the demo participants keep theirs.
+    void ownTileFollowsMute()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        QVERIFY(view.click("joinButton"));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s->isConnected());
+        const auto icon = [&](const QString &name) {
+            QQuickItem *item = view.find(name);
+            return item ? item->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(icon("participantMic_Kullanıcı"), QStringLiteral("mic"));
+        for (const bool muted : {true, false}) {
+            QVERIFY(view.click("muteButton"));
+            QTRY_COMPARE(voice().isAudioMuted(), muted);
+            const QString expected = muted ? QStringLiteral("mic_off") : QStringLiteral("mic");
+            QTRY_COMPARE(icon("participantMic_Kullanıcı"), expected);
+            QCOMPARE(s->voiceChannels().first().toMap().value("members").toList().first().toMap().value("isMuted").toBool(), muted);
+            QCOMPARE(icon("participantMic_Ahmet"), QStringLiteral("mic"));
+        }
+        s->leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+    }
+
+    // In a 360 px window the shown voice channel gets the width: its join button is inside the
+    // window; the menu button brings the columns back and the shown channel's row returns to it.
+    // A wide window keeps the three columns side by side.
+    void narrowWindowShowsColumnsOrChannel()
+    {
+        const auto insideWindow = [](QmlViewFixture &view, const QString &name) {
+            QQuickItem *item = view.find(name);
+            if (!item || !view.isShown(item))
+                return false;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return box.left() >= 0 && box.right() <= view.window()->width() && box.width() > 0;
+        };
+        for (const int width : {360, 1100}) {
+            QmlViewFixture view(QSize(width, 480));
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            s->selectServer("main_server");
+            QVERIFY(view.waitForText("SESLİ KANALLAR"));
+            QVERIFY(view.click("channel_voice_general"));
+            f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+            QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+            QTRY_VERIFY2(insideWindow(view, "joinButton"), qPrintable(QString::number(width)));
+            QCOMPARE(view.isShown(view.find("channelColumn")), width > 360);
+            if (width > 360)
+                continue;
+            QVERIFY(view.click("showColumnsButton"));
+            QTRY_VERIFY(insideWindow(view, "channel_voice_general"));
+            QVERIFY(!view.isShown(view.find("joinButton")));
+            QVERIFY(view.click("channel_voice_general"));
+            QTRY_VERIFY(insideWindow(view, "joinButton"));
+        }
+    }
+
+    // A rail button's tooltip sits beside the rail, over no other rail button, and goes when the
+    // pointer moves on to the next button or a dialog opens.
+    void railTooltipsStayBesideTheRail()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->_joinCommunityWithCode("QWRT-MNZX-PLKV");
+        const QStringList buttons = {"homeButton", "railButton_main_server", "railButton_private1", "addCommunityButton"};
+        const auto sceneBox = [&](QObject *object) {
+            if (auto *item = qobject_cast<QQuickItem *>(object))
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QQuickItem *parent = object->property("parent").value<QQuickItem *>();
+            const QRectF local(object->property("x").toReal(), object->property("y").toReal(),
+                               object->property("width").toReal(), object->property("height").toReal());
+            return parent ? parent->mapRectToScene(local) : QRectF();
+        };
+        QObject *previousTip = nullptr;
+        for (const QString &name : buttons) {
+            QQuickItem *button = view.find(name);
+            QVERIFY2(button, qPrintable(name));
+            QTest::mouseMove(view.window(), sceneBox(button).center().toPoint());
+            QObject *tip = view.findObject(name + "Tip");
+            QVERIFY2(tip, qPrintable(name));
+            QTRY_VERIFY2(tip->property("visible").toBool(), qPrintable(name));
+            const QRectF tipBox = sceneBox(tip);
+            for (const QString &other : buttons)
+                QVERIFY2(!tipBox.intersects(sceneBox(view.find(other))), qPrintable(name + " over " + other));
+            if (previousTip)
+                QTRY_VERIFY2(!previousTip->property("visible").toBool(), qPrintable(name));
+            previousTip = tip;
+        }
+        // A dialog opened from the hovered button hides its tip.
+        QVERIFY(view.click("addCommunityButton"));
+        QTRY_VERIFY(!previousTip->property("visible").toBool());
+    }
+
+    // The create dialog's choices: each radio beside its texts, never over the subtitle; the
+    // rename dialog's field keeps its label once it holds text. Wide and narrow windows.
+    void dialogLayouts()
+    {
+        for (const int width : {1100, 360}) {
+            QmlViewFixture view(QSize(width, 720));
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            s->showAddCommunityDialog();
+            QVERIFY(view.click("choice_create"));
+            QVERIFY(view.waitForText("Gizlilik Ayarları"));
+            view.settle();
+            for (const QString &choice : {QStringLiteral("openChoice"), QStringLiteral("secretChoice")}) {
+                QQuickItem *delegate = view.find(choice);
+                QQuickItem *subtitle = view.find(choice + "Subtitle");
+                QVERIFY2(delegate && subtitle, qPrintable(choice));
+                auto *indicator = delegate->property("indicator").value<QQuickItem *>();
+                QVERIFY(indicator);
+                const QRectF radio = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+                const QRectF text = subtitle->mapRectToScene(QRectF(0, 0, subtitle->width(), subtitle->height()));
+                QVERIFY2(!radio.intersects(text), qPrintable(choice + " at " + QString::number(width)));
+                const QRectF own = delegate->mapRectToScene(QRectF(0, 0, delegate->width(), delegate->height()));
+                QVERIFY2(own.contains(text), qPrintable(choice + " subtitle outside its row"));
+            }
+            QVERIFY(view.click("cancelButton"));
+            QTRY_VERIFY(!overlays().topOverlay());
+
+            s->selectServer("main_server");
+            s->showEditCommunityNameDialog();
+            QVERIFY(view.waitForText("Topluluk Adını Değiştir"));
+            QVERIFY(view.findText("Yeni topluluk adı"));
+            QCOMPARE(view.find("dialogField")->property("text").toString(), QStringLiteral("Tolvix"));
+            overlays().close();
+        }
+    }
+
+    // A join that fails says why: no microphone, or the microphone refused.
+    void failedJoinSaysWhy()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        const QList<std::tuple<bool, bool, QString>> cases = {
+            {false, true, "Kanala katılırken hata oluştu: Mikrofon bulunamadı"},
+            {true, false, "Kanala katılırken hata oluştu: Mikrofon izni reddedildi"},
+        };
+        for (const auto &[microphone, granted, shown] : cases) {
+            f->sources->options().microphone = microphone;
+            permission->grant = granted;
+            QVERIFY(view.click("joinButton"));
+            QVERIFY2(view.waitForText(shown, 8000), qPrintable(shown));
+            QVERIFY(!s->isConnected());
+            QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+            overlays().clearSnackBars();
+        }
+    }
+
+    // Space keeps reaching push-to-talk in the main shell after a page above (the audio settings)
+    // or a dialog has closed, without a click on the screen first.
+    void spaceWorksAfterThePageAboveCloses()
+    {
+        QmlViewFixture view;
+        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
+        QVERIFY(shellPage);
+        auto *shell = shellPage->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        shell->_selectTab(1);
+        QTRY_VERIFY(view.find("communityScreen"));
+        QQuickItem *screen = view.find("communityScreen");
+        auto *s = screen->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        const auto spaceReaches = [&] {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+            QCoreApplication::sendEvent(view.window(), &down);
+            const bool held = s->isPushToTalkKeyDown();
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+            QCoreApplication::sendEvent(view.window(), &up);
+            return held && !s->isPushToTalkKeyDown();
+        };
+        s->selectServer("main_server");
+        QVERIFY(view.click("audioSettingsButton"));
+        QVERIFY(view.waitForPages());
+        QVERIFY(view.find("communityAudioSettingsScreen"));
+        QVERIFY(core::Navigator::instance().pop());
+        QVERIFY(view.waitForPages());
+        QTRY_VERIFY(spaceReaches());
+
+        s->showAddCommunityDialog();
+        QVERIFY(view.click("cancelButton"));
+        QTRY_VERIFY(!overlays().topOverlay());
+        QTRY_VERIFY(spaceReaches());
+    }
+
     // A person's road: create a community, add a voice channel, join it, hold Space with
     // push-to-talk on and be shown speaking; switch away and back, and leave from the panel.
     void joinTalkSwitchBackAndLeave()
@@ -723,12 +968,13 @@ private slots:
         QVERIFY(view.findText("genel"));
     }
 
-    // Pictures for a person to judge: runs only with TOLVIX_SCREENSHOT_DIR set (under Xvfb).
+#ifdef TOLVIX_PICTURES
+    // Pictures for a person to judge: community_screen_pictures screenshots, with
+    // TOLVIX_SCREENSHOT_DIR=<folder>.
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TOLVIX_SCREENSHOT_DIR not set");
+        QVERIFY2(!dir.isEmpty(), "TOLVIX_SCREENSHOT_DIR=<folder> names where the pictures go");
         for (const bool dark : {false, true}) {
             core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
             const QString suffix = dark ? "_dark.png" : "_light.png";
@@ -778,6 +1024,8 @@ private slots:
             QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
         }
     }
+#endif
+
 };
 
 QTEST_MAIN(TestCommunityScreen)

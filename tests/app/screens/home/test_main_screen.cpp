@@ -2,7 +2,12 @@
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/theme.h"
 #include "log_capture.h"
+#include "await_task.h"
+#include "media/capture_sources.h"
+#include "media/peer_connection.h"
+#include "registry.h"
 #include "screens/home/call_indicator.h"
 #include "screens/home/main_screen.h"
 #include "services/voice_channel_service.h"
@@ -116,6 +121,32 @@ private slots:
         QCOMPARE(rebuilt.size(), 2);
     }
 
+    // During a call the pill has a band of its own above the area: the "Mesajlar" bar's search
+    // and menu buttons (and every other control of the area) stay uncovered.
+    void indicatorCoversNoButtonOfTheArea()
+    {
+        media::setLoopbackOnly(true);
+        platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+        QVERIFY(openShell());
+        QVERIFY(app->ui().waitForText("Mesajlar"));
+        QCoro::Task<bool> calling = WebRTCService::instance().startCall("user_1", CallType::audio, "A", "Ali");
+        QVERIFY(app->pumpUntil([&] { return shell->showCallIndicator(); }));
+        QQuickItem *pill = app->ui().find("callIndicator");
+        QTRY_VERIFY(app->ui().isShown(pill));
+        app->ui().settle();
+        const QRectF covered = pill->mapRectToScene(pill->boundingRect());
+        for (const char *name : {"searchButton", "menuButton", "messagesTabs"}) {
+            QQuickItem *item = app->ui().find(name);
+            QVERIFY2(item, name);
+            QVERIFY2(!item->mapRectToScene(item->boundingRect()).intersects(covered), name);
+        }
+        test_support::awaitTask(WebRTCService::instance().endCall());
+        test_support::awaitTask(std::move(calling));
+        QTRY_VERIFY(!pill->isVisible());
+        // Without a call the area has the whole height again.
+        QCOMPARE(app->ui().find("areaHost")->y(), 0.0);
+    }
+
     void switchingAreasMakesTheScreenAfresh()
     {
         QVERIFY(openShell());
@@ -208,6 +239,58 @@ private slots:
         QCOMPARE(app->ui().find("iconRail")->width(), 60.0);
         QVERIFY(app->ui().click("quickAccessTab"));
         QVERIFY(!shell->isSidebarExpanded());
+    }
+
+    // The selected marked area sits on the primary gradient: its icon and badge read on it in
+    // both themes (the dark theme's primary is a light lavender), in the sidebar and the rail.
+    void markedAreaReadsOnItsGradient_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("sidebar light") << true << false;
+        QTest::newRow("sidebar dark") << true << true;
+        QTest::newRow("rail light") << false << false;
+        QTest::newRow("rail dark") << false << true;
+    }
+    void markedAreaReadsOnItsGradient()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        MainScreenState::setDesktopPlatformOverride(desktop);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        app->clock.advance(500);
+        QVERIFY(openShell());
+        // Expanded and settled, so that the entry stays where it is clicked.
+        shell->_expandSidebar();
+        if (desktop)
+            QVERIFY(QTest::qWaitFor([&] { return app->ui().find("desktopSidebar")->width() == 260.0; }, 2000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return app->ui().find("iconRail")->width() == 60.0; }, 2000));
+        app->ui().settle();
+        // (The narrow layout's expanded rail sits under its open drawer: it is chosen there.)
+        if (desktop)
+            QVERIFY(app->ui().click("sidebarEntry1"));
+        else
+            shell->_selectTab(1);
+        QCOMPARE(shell->selectedIndex(), 1);
+        app->ui().settle();
+        QQuickItem *entry = app->ui().find(desktop ? "sidebarEntry1" : "railEntry1");
+        const QColor primary = core::Theme::instance().primary();
+        int icons = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && item->property("font").value<QFont>().family() == "Material Icons"
+                && item->property("text").toString() != "star") {
+                const QColor color = item->property("color").value<QColor>();
+                QVERIFY2(core::Theme::contrastRatio(color, primary) >= 4.5, qPrintable(color.name() + " on " + primary.name()));
+                ++icons;
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(entry);
+        QVERIFY(icons >= 1);
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 
 #include "chat_fixture.h"
+#include "core/navigator.h"
 #include "core/theme.h"
 #include "http_fixture_server.h"
 #include "screens/messages/chat_media.h"
@@ -15,6 +16,10 @@ int main(int argc, char **argv)
     const bool dark = qstrcmp(argv[2], "dark") == 0;
     const bool panels = argc > 3 && qstrcmp(argv[3], "panels") == 0;
     const bool road = argc > 3 && qstrcmp(argv[3], "road") == 0;
+    // Outside texts at their worst (a long text, a turned direction, stacked marks, emoji), the
+    // call indicator and a notice: chat_screenshots <out.png> light|dark outside [width height]
+    const bool outside = argc > 3 && qstrcmp(argv[3], "outside") == 0;
+    const QSize size = argc > 5 ? QSize(std::atoi(argv[4]), std::atoi(argv[5])) : QSize(1100, 860);
     HttpFixtureServer maps;
     chat_media::setMapSettingsOverride(chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()});
     {
@@ -43,6 +48,47 @@ int main(int argc, char **argv)
             while (waited.elapsed() < 800)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             f.app->ui().grab().save(out + QStringLiteral("-2.png"));
+            return 0;
+        }
+        if (outside) {
+            f.app->ui().window()->resize(size);
+            f.signIn();
+            auto stored = f.app->backend->console().collection(
+                QStringLiteral("chats/") + ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"))
+                + QStringLiteral("/messages"));
+            auto add = [&](const QString &text, const char *sender, int minutes) {
+                test_support::awaitTask(stored.add({{"text", text}, {"senderId", sender}, {"type", "text"},
+                                                    {"createdAt", QDateTime::currentDateTime().addSecs(-60 * minutes)}}));
+            };
+            add(QString::fromUtf8("\u202Egnp.exe"), "Kullanıcı", 50);
+            add(QStringLiteral("a") + QString(200, QChar(0x0301)) + QStringLiteral(" işaretler"), "uid9", 40);
+            add(QStringLiteral("uzun metin ").repeated(20000), "Kullanıcı", 30);
+            add(QString::fromUtf8("Renkli 😀 ve 😊, bayrak 🇹🇷"), "uid9", 20);
+            ChatScreenState *chat = f.open();
+            if (!chat)
+                return 1;
+            f.app->pumpUntil([&] { return chat->messageRecords().size() == 4; });
+            f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Girişte "));
+            chat->insertEmoji(QString::fromUtf8("😀"));
+            chat->insertEmoji(QString::fromUtf8("😊"));
+            chat->startAudioCall();
+            f.app->pumpUntil([&] {
+                f.app->clock.advance(100);
+                return core::Navigator::instance().depth() == 2;
+            });
+            core::Navigator::instance().pop();
+            f.app->ui().waitForPages();
+            chat->onMenuSelected(QStringLiteral("mute"));
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            f.app->ui().grab().save(out);
+            f.app->ui().click(QStringLiteral("chatMenuButton"));
+            waited.restart();
+            while (waited.elapsed() < 800)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            f.app->ui().grab().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-menu.png")));
             return 0;
         }
         f.signIn();

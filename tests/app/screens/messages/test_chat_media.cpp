@@ -92,6 +92,15 @@ private slots:
         big.close();
         QVERIFY(chat_media::readMediaImage(big.fileName(), {}).isNull());
         QVERIFY(chat_media::readMediaImage("/dev/zero", {}).isNull());
+
+        // A picture of 12000 x 12000 pixels in a small file: the placeholder, not seconds of decoding.
+        QImage huge(12000, 12000, QImage::Format_Mono);
+        huge.fill(0);
+        QVERIFY(huge.save(dir.filePath("huge.png")));
+        QVERIFY(chat_media::readMediaImage(dir.filePath("huge.png"), QSize(400, 300)).isNull());
+        // A large ordinary picture is decoded at the bubble's size.
+        QImage(1600, 1200, QImage::Format_RGB32).save(picture);
+        QCOMPARE(chat_media::readMediaImage(picture, QSize(400, 300)).size(), QSize(400, 300));
     }
 
     // An unreachable map service: the drawn map, the tap still works, and the key is in no log line

@@ -1,9 +1,12 @@
+#include <QQuickItem>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "backend/backend_values.h"
 #include "chat_fixture.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/theme.h"
 #include "services/webrtc_service.h"
 #include "store_write_lock.h"
@@ -23,6 +26,29 @@ QStringList snackTexts()
     for (const core::SnackBar &bar : core::OverlayHost::instance().queuedSnackBars())
         texts << bar.text;
     return texts;
+}
+
+// The text a bubble shows as a person reads it: a text with emoji is shown as markup that puts
+// them in the colour font.
+QString shownText(QQuickItem *bubble)
+{
+    QQuickItem *text = bubble ? bubble->findChild<QQuickItem *>("bubbleText") : nullptr;
+    if (!text)
+        return {};
+    if (text->property("textFormat").toInt() != Qt::RichText)
+        return text->property("text").toString();
+    QTextDocument document;
+    document.setHtml(text->property("text").toString());
+    return document.toPlainText();
+}
+
+// Waits until the bubble of message is shown with the message's text.
+bool waitForBubble(QmlViewFixture &ui, const ChatMessagePtr &message)
+{
+    return QTest::qWaitFor([&] {
+        QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
+        return ui.isShown(bubble) && shownText(bubble) == message->text("text");
+    }, 3000);
 }
 
 const QString partner = QStringLiteral("Kullanıcı");
@@ -336,27 +362,74 @@ private slots:
         }
     }
 
-    void wrongTypedCreatedAtFailsTheLoad()
+    // One message the chat cannot read is left out (named in the log once); its two good
+    // neighbours show. A createdAt of another kind reads as an absent one: now.
+    void hostileMessagesLeaveTheOthers_data()
     {
-        QVERIFY_THROWS_EXCEPTION(Failure, ChatScreenState::messageFromDocument("d", {{"createdAt", "2025-01-15"}}, QString("u"),
-                                                                               QDateTime::currentDateTime()));
+        QTest::addColumn<QVariant>("createdAt"); // of the third message, written through the API
+        QTest::addColumn<QByteArray>("raw");      // else its stored text
+        QTest::addColumn<QStringList>("shown");
+        const QStringList good{"bir 9:00", "iki 9:01"};
+        QTest::newRow("createdAt a text") << QVariant("2025-01-15") << QByteArray() << good + QStringList{"bozuk NOW"};
+        QTest::newRow("createdAt a number") << QVariant(12345) << QByteArray() << good + QStringList{"bozuk NOW"};
+        QTest::newRow("createdAt a map") << QVariant(QVariantMap{{"s", 1}}) << QByteArray() << good + QStringList{"bozuk NOW"};
+        QTest::newRow("over 1 MiB") << QVariant() << "{\"text\":\"" + QByteArray(1100000, 'x') + "\"}" << good;
+        QTest::newRow("not JSON") << QVariant() << QByteArray("{\"text\":\"y") << good;
+        QTest::newRow("nested too deep") << QVariant() << "{\"text\":" + QByteArray("[").repeated(3000) + QByteArray("]").repeated(3000) + "}"
+                                         << good;
+        QTest::newRow("an array") << QVariant() << QByteArray("[1,2]") << good;
+    }
+    void hostileMessagesLeaveTheOthers()
+    {
+        QFETCH(QVariant, createdAt);
+        QFETCH(QByteArray, raw);
+        QFETCH(QStringList, shown);
         f->signIn();
-        auto chat = makeChat(partner, false);
-        chat->sendQuickReply("önce");
-        addStored(chatOfUid9, {{"text", "bozuk"}, {"createdAt", 12345}});
-        chat->start();
-        QVERIFY(pump([&] { return !f->log.startingWith("❌ Failed to load messages: ").isEmpty(); }));
-        QCOMPARE(chat->messageRecords().size(), 1); // kept as it was
+        const QDateTime day(QDate(2025, 1, 15), QTime(9, 0));
+        const auto at = [](const QDateTime &time) { return QVariant::fromValue(backend::Timestamp::fromDateTime(time)); };
+        addStored(chatOfUid9, {{"text", "bir"}, {"createdAt", at(day)}});
+        addStored(chatOfUid9, {{"text", "iki"}, {"createdAt", at(day.addSecs(60))}});
+        const backend::DocumentReference third = awaitTask(f->app->backend->console().collection("chats/" + chatOfUid9 + "/messages")
+                                                                .add(QVariantMap{{"text", "bozuk"}, {"createdAt", at(day.addSecs(30))}}));
+        if (raw.isEmpty())
+            awaitTask(third.update({{"createdAt", createdAt}}));
+        else
+            QVERIFY(f->app->backend->storeRawDocument("chats/" + chatOfUid9 + "/messages", third.id(), raw));
+
+        auto chat = makeChat();
+        QVERIFY(pump([&] { return !f->log.startingWith("✅ Loaded").isEmpty(); }));
+        QStringList texts;
+        for (const ChatMessagePtr &m : chat->messageRecords())
+            texts << m->text("text") + " " + m->text("time");
+        shown.replaceInStrings("NOW", ChatScreenState::timeText(core::scheduler().now()));
+        texts.sort();
+        shown.sort();
+        QCOMPARE(texts, shown);
+        QVERIFY(f->log.startingWith("❌").isEmpty());
+        const QStringList skipped = f->log.startingWith("⚠️ Skipped");
+        QCOMPARE(skipped.size(), raw.isEmpty() ? 0 : 1);
+        if (!raw.isEmpty())
+            QCOMPARE(skipped.first(), "⚠️ Skipped an unreadable document: chats/" + chatOfUid9 + "/messages/" + third.id());
     }
 
     void loadKeepsWhatWasSentMeanwhile()
     {
         f->signIn();
         addStored(chatOfUid9, {{"text", "eski"}, {"senderId", partner}, {"createdAt", QDateTime::currentDateTime().addDays(-1)}});
-        // The send is queued behind the query: the query does not see it.
+        // The load is still running when the message is sent, and the send is queued behind the
+        // query: the query does not see it. A write held by another connection keeps the store's
+        // thread busy, so the query cannot answer before the send.
+        StoreWriteLock lock(f->app->backend->databaseFile());
+        QVERIFY(lock.isHeld());
+        QCoro::Task<backend::DocumentReference> blocking =
+            f->app->backend->console().collection("chats/other/messages").add({{"text", "başka"}});
         auto chat = makeChat();
         chat->sendQuickReply("yeni");
+        QCOMPARE(chat->messageRecords().size(), 1);
         const ChatMessagePtr sent = chat->messageRecords().first();
+        QCOMPARE(sent->text("text"), QStringLiteral("yeni"));
+        lock.release();
+        awaitTask(std::move(blocking));
         QVERIFY(pump([&] { return f->log.contains("✅ Loaded 1 messages from Firebase") && statusOf(sent) == QLatin1String("sent"); }));
         QCOMPARE(chat->messageRecords().size(), 2);
         QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("eski"));
@@ -638,7 +711,7 @@ private slots:
         f->app->clock.advance(1000);
         QVERIFY(ui.waitForText("çevrimiçi"));
         QCOMPARE(chat->messageRecords().size(), 2);
-        QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
+        QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
     }
 
     // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
@@ -661,7 +734,7 @@ private slots:
         f->app->clock.advance(1000);
         QCOMPARE(statusOf(sent), QStringLiteral("delivered"));
         f->app->clock.advance(1000);
-        QVERIFY(ui.waitForText(chat->messageRecords().last()->text("text")));
+        QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
         QCOMPARE(f->stored(chatId).size(), 1);
 
         QVERIFY(ui.click("chatBack"));
@@ -700,6 +773,238 @@ private slots:
         QVERIFY(f->app->ui().findText("<u>A</u>"));
         chat->sendQuickReply("<b>kalın</b>");
         QVERIFY(f->app->ui().waitForText("<b>kalın</b>"));
+    }
+
+    // ---- outside texts in the view
+
+    // A message of a million characters: the bubble lays out only its start; "Tamamını göster"
+    // opens the whole text, in pieces laid out as they scroll into view.
+    void viewBoundsALongMessage()
+    {
+        f->signIn();
+        QString whole;
+        for (int i = 0; i < 100000; ++i)
+            whole += QStringLiteral("kelime%1 ").arg(i % 10);
+        whole.truncate(1000000);
+        addStored(chatOfUid9, {{"text", "kısa"}, {"createdAt", QDateTime::currentDateTime().addSecs(-60)}});
+        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 2; }));
+        QVERIFY(ui.waitForText("kısa"));
+        QQuickItem *longBubble = ui.find("bubble_" + chat->messageRecords().at(1)->text("id"));
+        QVERIFY(longBubble);
+        QQuickItem *shown = longBubble->findChild<QQuickItem *>("bubbleText");
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), whole.left(core::maxBubbleLength) + QStringLiteral("…"));
+        QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("kısa")); // the record keeps it all
+        QCOMPARE(chat->messageRecords().at(1)->text("text"), whole);
+        QVERIFY(!ui.find("bubble_" + chat->messageRecords().at(0)->text("id"))->findChild<QQuickItem *>("wholeTextLink"));
+
+        QQuickItem *link = longBubble->findChild<QQuickItem *>("wholeTextLink");
+        QVERIFY(link && link->isVisible());
+        QCOMPARE(link->property("text").toString(), QStringLiteral("Tamamını göster"));
+        QVERIFY(QTest::qWaitFor([&] { return ui.isShown(link); }));
+        QVERIFY(ui.click(link));
+        QObject *view = ui.findObject("wholeTextView");
+        QVERIFY(view);
+        QTRY_VERIFY(view->property("opened").toBool());
+        QQuickItem *pieces = ui.find("wholeTextPieces");
+        QCOMPARE(pieces->property("count").toInt(), int(core::textPieces(whole).size()));
+        QCOMPARE(view->property("pieces").toStringList().join(QString()), whole);
+        QVERIFY(ui.click("wholeTextClose"));
+        QTRY_VERIFY(!view->property("visible").toBool());
+    }
+
+    // A stored right-to-left override reads as stored; 200 combining marks stay inside the bubble.
+    void viewIsolatesAndClipsOutsideTexts()
+    {
+        f->signIn();
+        const QString marks = QStringLiteral("a") + QString(200, QChar(0x0301));
+        addStored(chatOfUid9, {{"text", "üstteki mesaj"}, {"createdAt", QDateTime::currentDateTime().addSecs(-120)}});
+        addStored(chatOfUid9, {{"text", QString::fromUtf8("\u202Egnp.exe")}, {"createdAt", QDateTime::currentDateTime().addSecs(-60)}});
+        addStored(chatOfUid9, {{"text", marks}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 3; }));
+        QVERIFY(ui.waitForText("gnp.exe"));
+
+        QQuickItem *marked = ui.find("bubble_" + chat->messageRecords().at(2)->text("id"));
+        QVERIFY(marked);
+        QQuickItem *box = marked->findChild<QQuickItem *>("bubbleBox");
+        QTRY_VERIFY(ui.isShown(box));
+        ui.settle();
+        const QImage frame = ui.grab();
+        const qreal ratio = frame.devicePixelRatio();
+        const QRectF boxRect = box->mapRectToScene(box->boundingRect());
+        // The band between the bubble above and this one shows only the list's background.
+        QQuickItem *above = ui.find("bubble_" + chat->messageRecords().at(1)->text("id"))->findChild<QQuickItem *>("bubbleBox");
+        const QRectF aboveRect = above->mapRectToScene(above->boundingRect());
+        QVERIFY(aboveRect.bottom() + 2 < boxRect.top());
+        const QColor background = frame.pixelColor(QPoint(int(2 * ratio), int((aboveRect.bottom() + 1) * ratio)));
+        int foreign = 0;
+        for (int y = int(std::ceil(aboveRect.bottom() + 1)); y < int(boxRect.top()); ++y)
+            for (int x = int(boxRect.left()); x < int(boxRect.right()); ++x)
+                foreign += frame.pixelColor(QPoint(int(x * ratio), int(y * ratio))) != background;
+        QCOMPARE(foreign, 0);
+        // Nor is anything of it drawn over the bubble above.
+        QQuickItem *aboveText = above->findChild<QQuickItem *>("bubbleText");
+        QCOMPARE(aboveText->property("text").toString(), QString::fromUtf8("gnp.exe"));
+    }
+
+    // Emoji are drawn in colour in the input and in the bubble, not as the text font's outlines.
+    void viewShowsEmojiInColour()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.typeText("messageInput", "Selam "));
+        chat->insertEmoji(QString::fromUtf8("😀"));
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_COMPARE(input->property("text").toString(), QString::fromUtf8("Selam 😀"));
+        const auto yellowIn = [&](QQuickItem *item) {
+            ui.settle();
+            const QImage frame = ui.grab();
+            const qreal ratio = frame.devicePixelRatio();
+            const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect();
+            int yellow = 0;
+            for (int y = area.top(); y < area.bottom(); ++y)
+                for (int x = area.left(); x < area.right(); ++x) {
+                    const QColor c = frame.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+                    yellow += c.red() > 200 && c.green() > 150 && c.blue() < 90;
+                }
+            return yellow;
+        };
+        QVERIFY2(yellowIn(input) > 20, "the emoji in the input is not in colour");
+
+        chat->sendTypedText();
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(waitForBubble(ui, sent));
+        QQuickItem *text = ui.find("bubble_" + sent->text("id"))->findChild<QQuickItem *>("bubbleText");
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::RichText));
+        QVERIFY2(yellowIn(text) > 20, "the emoji in the bubble is not in colour");
+    }
+
+    // The attachment sheet keeps a margin under its card, also in a small window, and its rows
+    // are no taller than their icon and label.
+    void viewAttachmentSheetHasItsMargins_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1100 x 860") << QSize(1100, 860);
+        QTest::newRow("360 x 480") << QSize(360, 480);
+    }
+    void viewAttachmentSheetHasItsMargins()
+    {
+        QFETCH(QSize, size);
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(size);
+        QVERIFY(f->open());
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.click("attachButton"));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = ui.find("attachmentCard")) && ui.isShown(card));
+        // Once the sheet has slid in, the card ends at least 16 px above the window's edge.
+        QTRY_VERIFY2(card->mapRectToScene(card->boundingRect()).bottom() <= size.height() - 16,
+                     qPrintable(QString::number(card->mapRectToScene(card->boundingRect()).bottom())));
+        const qreal rowStep = ui.find("attach_location")->mapToScene(QPointF()).y() - ui.find("attach_camera")->mapToScene(QPointF()).y();
+        QVERIFY2(rowStep <= 110, qPrintable(QString::number(rowStep)));
+    }
+
+    // During a call the chat's indicator has a band of its own: no app-bar button and no
+    // message lies under it.
+    void viewCallIndicatorCoversNothing()
+    {
+        f->signIn();
+        addStored(chatOfUid9, {{"text", "ilk mesaj"}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.waitForText("ilk mesaj"));
+        chat->startAudioCall();
+        QVERIFY(pump([&] { return chat->showCallIndicator(); }));
+        QVERIFY(pump([&] {
+            f->app->clock.advance(100);
+            return core::Navigator::instance().depth() == 2;
+        }));
+        core::Navigator::instance().pop(); // back from the call's screen to the chat
+        QVERIFY(ui.waitForPages());
+        QQuickItem *indicator = ui.find("chatCallIndicator");
+        QTRY_VERIFY(ui.isShown(indicator));
+        ui.settle();
+        const QRectF pill = indicator->mapRectToScene(indicator->boundingRect());
+        QStringList covered;
+        for (const char *name : {"videoCallButton", "audioCallButton", "chatMenuButton", "quickReplies"}) {
+            QQuickItem *item = ui.find(name);
+            if (item->mapRectToScene(item->boundingRect()).intersects(pill))
+                covered << name;
+        }
+        QQuickItem *first = ui.find("bubble_" + chat->messageRecords().first()->text("id"))->findChild<QQuickItem *>("bubbleBox");
+        if (first->mapRectToScene(first->boundingRect()).intersects(pill))
+            covered << "the first message";
+        QCOMPARE(covered, QStringList());
+        awaitTask(WebRTCService::instance().endCall());
+        QTRY_VERIFY(!indicator->isVisible());
+    }
+
+    // The menu opens inside the window, wide or narrow; a notice sits above the input bar.
+    void viewMenuAndNoticesStayClear_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1100 x 860") << QSize(1100, 860);
+        QTest::newRow("360 x 480") << QSize(360, 480);
+    }
+    void viewMenuAndNoticesStayClear()
+    {
+        QFETCH(QSize, size);
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(size);
+        QVERIFY(f->open());
+        QVERIFY(ui.waitForText("çevrimiçi"));
+        QVERIFY(ui.click("chatMenuButton"));
+        QQuickItem *media = nullptr;
+        QTRY_VERIFY((media = ui.find("menu_media")) && ui.isShown(media));
+        ui.settle();
+        const QRectF item = media->mapRectToScene(media->boundingRect());
+        QVERIFY2(item.left() >= 0 && item.right() <= size.width(), qPrintable(QString::number(item.right())));
+        QVERIFY(ui.click("menu_mute"));
+        QQuickItem *bar = ui.find("snackBar");
+        QTRY_VERIFY(bar->isVisible());
+        ui.settle();
+        QQuickItem *input = ui.find("inputBar");
+        const QRectF notice = bar->mapRectToScene(bar->boundingRect());
+        QVERIFY2(notice.bottom() <= input->mapToScene(QPointF()).y() + 0.5, qPrintable(QString::number(notice.bottom())));
+    }
+
+    // A photo just sent is wholly in view once the list has scrolled, also when its row takes its
+    // height after the scroll began.
+    void viewShowsAJustSentPhotoWhole()
+    {
+        f->signIn();
+        for (int i = 0; i < 12; ++i)
+            addStored(chatOfUid9, {{"text", QStringLiteral("mesaj %1").arg(i)}, {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 12; }));
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("foto.png");
+        QImage(640, 480, QImage::Format_RGB32).save(photo);
+        ChatScreenState::SendOptions options;
+        options.customText = QStringLiteral("📷 Fotoğraf");
+        options.messageType = QStringLiteral("image");
+        options.mediaPath = photo;
+        chat->_sendMessage(options);
+        chat->_scrollToBottom();
+        const QString id = chat->messageRecords().last()->text("id");
+        QQuickItem *list = ui.find("messageList");
+        QQuickItem *input = ui.find("inputBar");
+        QTRY_VERIFY(ui.find("bubble_" + id));
+        QQuickItem *box = ui.find("bubble_" + id)->findChild<QQuickItem *>("bubbleBox");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                const QRectF shown = box->mapRectToScene(box->boundingRect());
+                const QRectF area = list->mapRectToScene(list->boundingRect());
+                return shown.top() >= area.top() && shown.bottom() <= input->mapToScene(QPointF()).y();
+            }(),
+            "the photo is not wholly above the input bar", 5000);
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QQuickItem>
 #include <QtTest>
 
 #include <QTcpServer>
@@ -230,6 +231,11 @@ private slots:
         // The list is at most 200 px high: the last place is scrolled to first.
         QMetaObject::invokeMethod(view.find(QStringLiteral("nearbyPlaces")), "positionViewAtEnd");
         view.settle();
+        // The scroll bar has its own lane beside the cards, not over them.
+        QQuickItem *bar = view.find(QStringLiteral("nearbyScrollBar"));
+        QQuickItem *card = view.find(QStringLiteral("nearbyPlace3"));
+        QVERIFY(bar && card);
+        QVERIFY(card->mapRectToScene(card->boundingRect()).right() <= bar->mapToScene(QPointF()).x());
         QVERIFY(view.click(QStringLiteral("nearbyPlace3")));
         QVERIFY(view.waitForText(QStringLiteral("39.9408, 32.8647")));
         if (!byCard)
@@ -264,6 +270,9 @@ private slots:
         QVERIFY(awaitTask(std::move(first)).isNull());
         m_clock->advance(1000);
         QVERIFY(!state || state->isLoading());
+        // The closed page is gone before the next one opens: the next look-up finds the new page's
+        // state, not the closing one's.
+        QVERIFY(QTest::qWaitFor([&] { return !state; }));
 
         // Closed by "Gönder" while the card's query runs.
         m_positioning->answerDelayMs = 0;

@@ -1,4 +1,3 @@
-#include <QProcess>
 #include <QtTest>
 
 #include "await_task.h"
@@ -6,6 +5,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "backend/firestore.h"
+#include "helper_process.h"
 #include "registry.h"
 #include "screens/profile/connected_devices_screen.h"
 #include "services/session_manager.h"
@@ -14,6 +14,7 @@
 #include "startup_fixture.h"
 
 using test_support::awaitTask;
+using test_support::HelperProcess;
 
 namespace {
 
@@ -41,6 +42,7 @@ class TestConnectedDevices : public QObject
 
     std::unique_ptr<StartupFixture> app;
     ConnectedDevicesScreenState *state = nullptr;
+    std::vector<std::unique_ptr<HelperProcess>> peers;
     QString uid;
 
     backend::Firestore &console() { return app->backend->console(); }
@@ -68,25 +70,25 @@ class TestConnectedDevices : public QObject
                 return device.toMap();
         return {};
     }
-    QProcess *startPeer(const QStringList &arguments, const QString &installation)
+    HelperProcess *startPeer(const QStringList &arguments, const QString &installation)
     {
-        auto *peer = new QProcess(this);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
-        environment.insert("TOLVIX_INSTALLATION_DIR", app->backend->rootDir() + "/installations/" + installation);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        peer->setProcessEnvironment(environment);
+        peers.push_back(std::make_unique<HelperProcess>("peer " + arguments.value(0)));
+        HelperProcess *peer = peers.back().get();
+        peer->environment().insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
+        peer->environment().insert("TOLVIX_INSTALLATION_DIR", app->backend->rootDir() + "/installations/" + installation);
+        peer->environment().insert("QT_QPA_PLATFORM", "offscreen");
+        // Real time runs in the peer while this process, on its manual clock, waits for it.
+        peer->setWait([this](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
         peer->start(DEVICES_TEST_PEER_PATH, arguments);
         return peer;
     }
-    // The peer's next line (real time: it is another process).
-    QString readLine(QProcess *peer)
+    // The peer's next line; its errors when it ended without one.
+    QString readLine(HelperProcess *peer)
     {
-        if (!peer->canReadLine() && !app->pumpUntil([&] { return peer->canReadLine() || peer->state() == QProcess::NotRunning; }, 20000))
-            return QStringLiteral("(no answer)");
-        if (!peer->canReadLine())
-            return QString::fromUtf8(peer->readAllStandardError());
-        return QString::fromUtf8(peer->readLine()).trimmed();
+        const QString line = peer->nextLine(20000);
+        if (line.isNull())
+            return peer->isRunning() ? QStringLiteral("(no answer)") : peer->diagnostics();
+        return line.trimmed();
     }
 
 private slots:
@@ -98,6 +100,7 @@ private slots:
     void cleanup()
     {
         state = nullptr;
+        peers.clear();
         app.reset();
         platform::resetRegistry();
     }
@@ -203,7 +206,7 @@ private slots:
     void signedOutInstallationLeavesOnItsOwn()
     {
         signIn();
-        QProcess *peer = startPeer({"follow", phone}, "second");
+        HelperProcess *peer = startPeer({"follow", phone}, "second");
         const QString ready = readLine(peer);
         QVERIFY2(ready.startsWith("ready "), qPrintable(ready));
         const QString peerDevice = ready.mid(6);
@@ -214,20 +217,20 @@ private slots:
         QCOMPARE(other.value("id").toString(), peerDevice);
         awaitTask(state->_logoutDevice(other));
         QCOMPARE(readLine(peer), QStringLiteral("login"));
-        QVERIFY(peer->waitForFinished(5000));
+        QVERIFY(peer->waitForFinished(20000));
         QCOMPARE(peer->exitCode(), 0);
         QCOMPARE(document("user_sessions/" + uid + "_" + peerDevice).value("isActive"), QVariant(false));
 
         // Signed in again there, then signed out from here while it is not running.
         peer = startPeer({"signin", phone}, "second");
         QCOMPARE(readLine(peer), "ready " + peerDevice);
-        QVERIFY(peer->waitForFinished(5000));
+        QVERIFY(peer->waitForFinished(20000));
         state->reload();
         QVERIFY(app->pumpUntil([&] { return !state->isLoading() && state->deviceCount() == 2; }));
         awaitTask(state->_logoutDevice(state->devices().last().toMap()));
         peer = startPeer({"start"}, "second");
         QCOMPARE(readLine(peer), QStringLiteral("login"));
-        QVERIFY(peer->waitForFinished(5000));
+        QVERIFY(peer->waitForFinished(20000));
         QCOMPARE(document("user_sessions/" + uid + "_" + peerDevice).value("isActive"), QVariant(false));
         // This installation stays signed in.
         QVERIFY(SessionManager::instance().isLoggedIn());

@@ -1,0 +1,123 @@
+#include "emoji_text.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <QUrl>
+#include <QTextDocument>
+
+namespace ui {
+
+bool isEmojiCodePoint(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF)   // pictographs, emoticons, transport, flags, skin tones
+           || (c >= 0x2600 && c <= 0x27BF)  // miscellaneous symbols, dingbats
+           || (c >= 0x2B05 && c <= 0x2B55)  // arrows, squares, star, circle
+           || (c >= 0x231A && c <= 0x23FF)  // watch, hourglass, media keys
+           || (c >= 0xE0020 && c <= 0xE007F) // tag sequences (subdivision flags)
+           || c == 0x200D || c == 0xFE0F || c == 0x20E3 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text)
+{
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text.at(i).unicode();
+        qsizetype width = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        // A keycap's digit or sign belongs to its run: "1️⃣".
+        const bool keycapBase = (c < 0x80 && (QChar::isDigit(c) || c == '#' || c == '*')) && i + 2 < text.size()
+                                && text.at(i + 1).unicode() == 0xFE0F && text.at(i + 2).unicode() == 0x20E3;
+        const bool emoji = isEmojiCodePoint(c) || keycapBase;
+        if (emoji && runStart < 0)
+            runStart = i;
+        if (!emoji && runStart >= 0) {
+            runs.append({runStart, i - runStart});
+            runStart = -1;
+        }
+        i += width;
+    }
+    if (runStart >= 0)
+        runs.append({runStart, text.size() - runStart});
+    return runs;
+}
+
+QString emojiMarkup(const QString &text)
+{
+    const auto runs = emojiRuns(text);
+    if (runs.isEmpty())
+        return {};
+    const auto escaped = [](const QString &part) {
+        QString html = part.toHtmlEscaped();
+        html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return html;
+    };
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    qsizetype done = 0;
+    for (const auto &[start, length] : runs) {
+        html += escaped(text.mid(done, start - done));
+        html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(QLatin1String(emojiFamily));
+        html += text.mid(start, length).toHtmlEscaped();
+        html += QStringLiteral("</span>");
+        done = start + length;
+    }
+    html += escaped(text.mid(done));
+    html += QStringLiteral("</span>");
+    return html;
+}
+
+QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QString emoji = QUrl::fromPercentEncoding(id.toUtf8());
+    const int side = std::clamp(requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 32, 8, 256);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!emoji.isEmpty() && emoji.size() <= 32) {
+        QPainter painter(&image);
+        QFont font(QString::fromLatin1(emojiFamily));
+        font.setPixelSize(side * 3 / 4);
+        painter.setFont(font);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+namespace {
+
+class EmojiHighlighter : public QSyntaxHighlighter
+{
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        QTextCharFormat emoji;
+        emoji.setFontFamilies({QString::fromLatin1(emojiFamily)});
+        for (const auto &[start, length] : emojiRuns(text))
+            setFormat(int(start), int(length), emoji);
+    }
+};
+
+} // namespace
+
+void EmojiFormatter::setDocument(QQuickTextDocument *document)
+{
+    if (m_document == document)
+        return;
+    m_document = document;
+    if (document && document->textDocument())
+        new EmojiHighlighter(document->textDocument());
+    emit documentChanged();
+}
+
+} // namespace ui

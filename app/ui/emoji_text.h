@@ -1,0 +1,56 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QQuickImageProvider>
+#include <QQuickTextDocument>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <utility>
+
+// Colour emoji in running text. The text font (DejaVu Sans) has black outline glyphs of its own
+// for many emoji, so Qt never falls back to the colour font for them: emoji runs are given the
+// colour font explicitly, in a bubble's markup and in the input field's formats.
+namespace ui {
+
+// The colour font's family.
+inline const char *const emojiFamily = "Noto Color Emoji";
+
+// Whether c starts or continues an emoji (pictographs, dingbats, flags, skin tones, joiners,
+// variation selector 16, keycaps, tags).
+bool isEmojiCodePoint(char32_t c);
+// [start, length) of each emoji run of text, in code units.
+QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text);
+// text as rich text with its emoji runs in the colour font and everything else escaped, line
+// breaks and spaces kept; an empty text when text holds no emoji (it is then shown as plain text).
+QString emojiMarkup(const QString &text);
+
+// "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, for places that
+// show the same few emoji on every opening (the chat's quick replies). The view's image cache
+// keeps the picture, so the colour font's PNG glyphs are not decoded again on each opening.
+class EmojiImageProvider : public QQuickImageProvider
+{
+public:
+    EmojiImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+};
+
+// Gives the emoji runs of a text field's document the colour font, as the person types:
+//   TextArea { id: input } EmojiFormatter { document: input.textDocument }
+class EmojiFormatter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+public:
+    using QObject::QObject;
+    QQuickTextDocument *document() const { return m_document; }
+    void setDocument(QQuickTextDocument *document);
+
+signals:
+    void documentChanged();
+
+private:
+    QPointer<QQuickTextDocument> m_document;
+};
+
+} // namespace ui

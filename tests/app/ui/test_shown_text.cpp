@@ -1,0 +1,166 @@
+// Outside texts as they are shown: cut at a cluster's end, unable to turn the direction of their
+// surroundings, in pieces for the whole-text view; emoji runs in the colour font.
+#include <QTextLayout>
+#include <QtTest>
+
+#include "core/shown_text.h"
+#include "ui/emoji_text.h"
+
+namespace {
+
+const QChar fsi(0x2068), pdi(0x2069);
+
+// The logical positions of text's characters from left to right, as laid out on one line.
+QList<int> visualOrder(const QString &text)
+{
+    QTextLayout layout(text);
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto); // from the text, as a Text item does
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    QList<std::pair<qreal, int>> placed;
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).isLetterOrNumber() || text.at(i) == u'.')
+            placed.append({std::min(line.cursorToX(i), line.cursorToX(i + 1)), i});
+    std::sort(placed.begin(), placed.end());
+    QList<int> order;
+    for (const auto &[x, i] : placed)
+        order << i;
+    return order;
+}
+
+QString repeated(const QString &part, int times) { return part.repeated(times); }
+
+} // namespace
+
+class TestShownText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void directionControlsAreTakenOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QString::fromUtf8("\u202Egnp.exe") << "gnp.exe";
+        QTest::newRow("left-to-right override") << QString::fromUtf8("a\u202Dbc\u202C") << "abc";
+        QTest::newRow("embeddings") << QString::fromUtf8("\u202Bx\u202Ay\u202C") << "xy";
+        QTest::newRow("isolates") << QString::fromUtf8("\u2067ab\u2069\u2066c\u2068d") << "abcd";
+        QTest::newRow("plain Turkish stays") << "Şimdi görüşürüz" << "Şimdi görüşürüz";
+        QTest::newRow("marks of the text stay") << QString::fromUtf8("e\u0301") << QString::fromUtf8("e\u0301");
+    }
+    void directionControlsAreTakenOut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(core::isolatedText(text), shown);
+    }
+
+    // The overridden name reads as it is stored; a right-to-left text is one isolate, so it cannot
+    // carry what follows it ("Gönderilemedi: " + a name, a time after a name) along.
+    void shownTextsReadInTheirOwnOrder()
+    {
+        const QString spoof = core::isolatedText(QString::fromUtf8("\u202Egnp.exe"));
+        QCOMPARE(visualOrder(spoof), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+
+        const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
+        const QString isolated = core::isolatedText(hebrew);
+        QCOMPARE(isolated, fsi + hebrew + pdi);
+        // "<name> 12" with the name isolated: the number stays to the right of the name.
+        const QString line = isolated + QStringLiteral(" 12");
+        const QList<int> order = visualOrder(line);
+        QCOMPARE(order.mid(order.size() - 2), (QList<int>{line.size() - 2, line.size() - 1}));
+    }
+
+    void combiningRunsAreCutToTheStreamSafeLimit()
+    {
+        const QString marks = repeated(QString(QChar(0x0301)), 200);
+        const QString shown = core::isolatedText(QStringLiteral("a") + marks + QStringLiteral("b") + marks.left(5));
+        QCOMPARE(shown, QStringLiteral("a") + marks.left(core::maxCombiningMarks) + QStringLiteral("b") + marks.left(5));
+    }
+
+    void cutsKeepWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short: untouched") << "Merhaba" << 10 << "Merhaba";
+        QTest::newRow("exactly the limit") << "abcde" << 5 << "abcde";
+        QTest::newRow("plain cut") << "abcdefgh" << 5 << "abcde…";
+        QTest::newRow("not inside a surrogate pair") << QString::fromUtf8("abcd😀") << 5 << "abcd…";
+        QTest::newRow("not inside a cluster") << QString::fromUtf8("abce\u0301\u0302x") << 5 << "abc…";
+        QTest::newRow("not inside a flag") << QString::fromUtf8("ab🇹🇷") << 4 << "ab…";
+    }
+    void cutsKeepWholeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, max);
+        QFETCH(QString, shown);
+        bool cut = false;
+        QCOMPARE(core::cutText(text, max, &cut), shown);
+        QCOMPARE(cut, text.size() > max);
+    }
+
+    void aLineIsOneShortLine()
+    {
+        QCOMPARE(core::lineText(QStringLiteral("Ayşe\nYılmaz\r\n")), QStringLiteral("Ayşe Yılmaz  "));
+        const QString name = core::lineText(repeated(QStringLiteral("ad"), 500000));
+        QCOMPARE(name.size(), core::maxLineLength + 1);
+        QVERIFY(name.endsWith(QStringLiteral("…")));
+    }
+
+    // The whole text comes back in pieces that join to it, each about a piece long, split after a
+    // line break or a space where one is near.
+    void piecesJoinToTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("short") << "kısa" << 1;
+        QTest::newRow("one word of a million") << QString(1000000, u'x') << 500;
+        QTest::newRow("words") << repeated(QStringLiteral("kelime "), 3000) << 11;
+        QTest::newRow("lines") << repeated(QStringLiteral("satır satır satır\n"), 1000) << 10;
+        QTest::newRow("emoji across a border") << QString(1999, u'x') + QString::fromUtf8("😀") + QString(10, u'y') << 2;
+    }
+    void piecesJoinToTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pieces);
+        const QStringList parts = core::textPieces(text);
+        QCOMPARE(parts.size(), pieces);
+        QCOMPARE(parts.join(QString()), text);
+        for (const QString &part : parts) {
+            QVERIFY(part.size() <= core::textPieceLength);
+            QVERIFY(!part.at(part.size() - 1).isHighSurrogate());
+        }
+    }
+
+    void emojiRunsTakeTheColourFont_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("markup");
+        const QString open = "<span style=\"white-space:pre-wrap\">";
+        const QString emoji = "<span style=\"font-family:'Noto Color Emoji'\">";
+        QTest::newRow("no emoji: plain text") << "Merhaba <b>" << QString();
+        QTest::newRow("one emoji") << QString::fromUtf8("Selam 😀!") << open + "Selam " + emoji + "😀</span>!</span>";
+        QTest::newRow("joined family and heart")
+            << QString::fromUtf8("👨\u200D👩\u200D👧 ❤\uFE0F")
+            << open + emoji + QString::fromUtf8("👨\u200D👩\u200D👧") + "</span> " + emoji + QString::fromUtf8("❤\uFE0F") + "</span></span>";
+        QTest::newRow("keycap and flag") << QString::fromUtf8("1\uFE0F\u20E3🇹🇷")
+                                         << open + emoji + QString::fromUtf8("1\uFE0F\u20E3🇹🇷") + "</span></span>";
+        QTest::newRow("markup around is escaped") << QString::fromUtf8("<i>a</i>&\n😊")
+                                                  << open + "&lt;i&gt;a&lt;/i&gt;&amp;<br>" + emoji + "😊</span></span>";
+    }
+    void emojiRunsTakeTheColourFont()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, markup);
+        QCOMPARE(ui::emojiMarkup(text), markup);
+    }
+};
+
+QTEST_MAIN(TestShownText)
+#include "test_shown_text.moc"

@@ -1,0 +1,83 @@
+// The preparation start-up begins for the first call: afterwards a call's whole set-up, up to its
+// local offer, loads no GStreamer plug-in of its own. (A process of its own: which plug-ins are
+// loaded is process state. test_webrtc_loopback sets its first call up while one runs.)
+#include <QSet>
+#include <QtTest>
+#include <chrono>
+#include <gst/gst.h>
+
+#include "await_task.h"
+#include "media/capture_sources.h"
+#include "media/call_preparation.h"
+#include "media/media_devices.h"
+#include "media/peer_connection.h"
+#include "registry.h"
+
+using namespace media;
+using test_support::awaitTask;
+
+namespace {
+
+QSet<QString> loadedPlugins()
+{
+    QSet<QString> names;
+    GList *plugins = gst_registry_get_plugin_list(gst_registry_get());
+    for (GList *item = plugins; item; item = item->next)
+        if (gst_plugin_is_loaded(GST_PLUGIN(item->data)))
+            names << QString::fromUtf8(gst_plugin_get_name(GST_PLUGIN(item->data)));
+    gst_plugin_list_free(plugins);
+    return names;
+}
+
+bool ready(const std::shared_future<void> &future)
+{
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// What the call engine does up to the logged offer: capture, connection, tracks, offer.
+SessionDescription setUpCall()
+{
+    StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
+    PeerConnectionPtr connection = awaitTask(createPeerConnection(
+        {{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
+    for (const TrackPtr &track : stream->getTracks())
+        connection->addTrack(track, stream);
+    SessionDescription offer = awaitTask(connection->createOffer());
+    awaitTask(connection->setLocalDescription(offer));
+    for (const TrackPtr &track : stream->getTracks())
+        track->stop();
+    return offer;
+}
+
+} // namespace
+
+class TestCallPreparation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setLoopbackOnly(true);
+        platform::provideInstance<CaptureSources>(std::make_shared<TestPatternCaptureSources>());
+    }
+
+    void callSetUpLoadsNothingAfterPreparation()
+    {
+        std::shared_future<void> prepared = prepareCallsInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(ready(prepared), 60000);
+        // Asked again, it is the same preparation, done.
+        QVERIFY(ready(prepareCallsInBackground()));
+        const QSet<QString> before = loadedPlugins();
+        for (const char *plugin : {"webrtc", "dtls", "srtp", "nice", "opus", "vpx", "rtpmanager", "app"})
+            QVERIFY2(before.contains(plugin), plugin);
+
+        const SessionDescription offer = setUpCall();
+        QVERIFY(offer.sdp.contains("m=audio") && offer.sdp.contains("m=video"));
+        QVERIFY(offer.sdp.contains("a=fingerprint:"));
+        QCOMPARE(loadedPlugins() - before, QSet<QString>{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallPreparation)
+#include "test_call_preparation.moc"
