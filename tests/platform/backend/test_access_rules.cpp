@@ -63,6 +63,7 @@ private:
 private slots:
     void init()
     {
+        detail::enforceRulesTable(true);
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -70,6 +71,7 @@ private slots:
     void cleanup()
     {
         m_fixture.reset();
+        detail::enforceRulesTable(false);
     }
 
     void creationNeedsPendingStatusAndHexId_data()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "await_task.h"
+#include "backend/access_rules.h"
 #include "backend_test_fixture.h"
 #include "folders.h"
 #include "foundation/scheduler.h"
@@ -67,11 +68,16 @@ class TestDeviceLinking : public QObject
 private slots:
     void init()
     {
+        detail::enforceRulesTable(true);
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
     }
-    void cleanup() { m_fixture.reset(); }
+    void cleanup()
+    {
+        m_fixture.reset();
+        detail::enforceRulesTable(false);
+    }
 
     void anApprovedRequestSignsTheDesktopInOnce()
     {

@@ -240,11 +240,12 @@ private slots:
     void aRefusedSignOutIsToldInTurkish()
     {
         signIn();
-        awaitTask(console().doc("user_sessions/someone-else_mac_2").set({{"uid", "someone-else"}, {"isActive", true}}));
+        // A document nobody may write stands in for any refused one.
+        awaitTask(console().doc("admins/someone-else").set({{"isActive", true}}));
         QVERIFY(openScreen());
         LogCapture log;
         awaitTask(state->_logoutDevice(DeviceSessionRecord{{"id", "mac_2"}, {"name", "Mac"}, {"isCurrent", false},
-                                                           {"path", "user_sessions/someone-else_mac_2"}}));
+                                                           {"path", "admins/someone-else"}}));
         QCOMPARE(lastSnack(), QStringLiteral("Oturum kapatılamadı: Bu işlem için yetkiniz yok"));
         QVERIFY(log.contains("❌ Device sign-out failed: [cloud_firestore/permission-denied] The caller does not have "
                              "permission to execute the specified operation."));
