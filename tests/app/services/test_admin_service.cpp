@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(alerts.first().value("title").toString(), QString("Servis Hatası"));
         QVERIFY(alerts.first().value("description").toString().startsWith("Admin servisi çalışmıyor: Exception: "));
         QCOMPARE(log.startingWith("❌ Failed to load system alerts: ").size(), 1);
-        QVERIFY(!log.lines().join('\n').contains(QString::fromLatin1(credential())));
+        QVERIFY(credential().isEmpty() || !log.lines().join('\n').contains(QString::fromLatin1(credential())));
     }
 
     // ---- recent activity ----

@@ -109,6 +109,9 @@ private slots:
         m_clock = std::make_unique<core::ScopedManualScheduler>(QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
         m_backend = std::make_unique<TempBackend>();
         m_server = std::make_unique<HttpFixtureServer>();
+        // The pages open only for an active administrator, whose own credential the calls carry.
+        const QString admin = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + admin).set({{"isActive", true}}));
         m_suspendServer = std::make_unique<HttpFixtureServer>();
         m_saved = AdminService::apiSettings();
         AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_suspendServer->baseUrl() + "/api"};

@@ -93,6 +93,9 @@ private slots:
         m_clock = std::make_unique<core::ScopedManualScheduler>();
         m_backend = std::make_unique<TempBackend>();
         m_fixture = std::make_unique<HttpFixtureServer>();
+        // The pages open only for an active administrator, whose own credential the calls carry.
+        const QString admin = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + admin).set({{"isActive", true}}));
         m_saved = AdminService::apiSettings();
         pointAt(m_fixture->baseUrl());
     }
