@@ -290,6 +290,26 @@ private slots:
         }
     }
 
+    // The same person approving again keeps what was edited here; someone else replaces the record.
+    void anApprovalMergesIntoTheSamePersonsRecord()
+    {
+        const UserProfileRecord approved = QRLoginScreenState::userRecordFromApproval(
+            QVariantMap{{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"username", "ayse"}},
+            QDateTime(QDate(2025, 3, 1), QTime(9, 30)));
+        const UserProfileRecord edited{{"uid", "u1"}, {"firstName", "Ayşe Nur"}, {"bio", "Merhaba"},
+                                       {"city", "İzmir"}, {"email", QVariant::fromValue(nullptr)}};
+        const UserProfileRecord merged = QRLoginScreenState::mergedWithStored(&edited, approved);
+        QCOMPARE(merged.value("firstName").toString(), QStringLiteral("Ayşe Nur"));
+        QCOMPARE(merged.value("bio").toString(), QStringLiteral("Merhaba"));
+        QCOMPARE(merged.value("city").toString(), QStringLiteral("İzmir"));
+        QCOMPARE(merged.value("lastName").toString(), QStringLiteral("Yılmaz")); // missing here: taken
+        QCOMPARE(merged.value("loginMethod").toString(), QStringLiteral("qr_auth"));
+
+        const UserProfileRecord someoneElse{{"uid", "u2"}, {"bio", "Başka"}};
+        QCOMPARE(QRLoginScreenState::mergedWithStored(&someoneElse, approved).keys(), approved.keys());
+        QCOMPARE(QRLoginScreenState::mergedWithStored(nullptr, approved).keys(), approved.keys());
+    }
+
     // An approval that arrives after the stored data is unusable leaves the screen as it was.
     void unusableApprovalShowsTheFailure()
     {
