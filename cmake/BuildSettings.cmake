@@ -18,7 +18,6 @@ tolvix_setting(TOLVIX_FIREBASE_BUNDLE_ID "com.tolvix.tolvix2" "Bundle identifier
 # Administration API.
 tolvix_setting(TOLVIX_ADMIN_API_BASE_URL "http://127.0.0.1:3001/api" "Administration HTTP API base address (scheme, host, port 3001, path /api)")
 tolvix_setting(TOLVIX_COMMUNITY_SUSPEND_API_BASE_URL "http://127.0.0.1:3000/api" "Base address of the community suspension call (port 3000)")
-tolvix_setting(TOLVIX_ADMIN_API_TOKEN "" "Administration API header token (secret)")
 # Support contact on the profile page.
 tolvix_setting(TOLVIX_SUPPORT_EMAIL_ADDRESS "destek@tolvix.online" "Support e-mail address")
 tolvix_setting(TOLVIX_SUPPORT_PHONE_NUMBER "+90 850 000 00 00" "Support phone number")

@@ -19,6 +19,7 @@
 #include "phone_sign_in.h"
 #include "qr_approval.h"
 #include "foundation/scheduler.h"
+#include "services/phone_auth_service.h"
 #include "services/user_service.h"
 
 namespace {
@@ -50,7 +51,7 @@ QString userLine()
     const QString username = record->value(QStringLiteral("username")).toString();
     const QString phone = record->value(QStringLiteral("phoneNumber")).toString();
     return QStringLiteral("Kullanıcı: ") + name + (username.isEmpty() ? QString() : QStringLiteral(" (@") + username + ')') +
-           (phone.isEmpty() ? QString() : QStringLiteral(", ") + phone);
+           (phone.isEmpty() ? QString() : QStringLiteral(", ") + PhoneAuthService::maskedPhone(phone));
 }
 
 QCoro::Task<QStringList> codesInImageFile(QString path)

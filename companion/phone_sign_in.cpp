@@ -64,7 +64,7 @@ QCoro::Task<QString> verifyByCode(QString phoneNumber, StepReporter report)
     };
     auto outcome = std::make_shared<Outcome>();
     const QString formatted = PhoneAuthService::formatPhoneNumber(phoneNumber);
-    report(QStringLiteral("SMS kodu isteniyor: ") + formatted);
+    report(QStringLiteral("SMS kodu isteniyor: ") + PhoneAuthService::maskedPhone(formatted));
     // Named first: GCC 12 destroys the captures of a lambda written inside a co_await twice.
     const PhoneAuthService::TextCallback onCodeSent = [outcome](const QString &) { outcome->codeSent = true; };
     const PhoneAuthService::TextCallback onError = [outcome](const QString &text) { outcome->error = text; };

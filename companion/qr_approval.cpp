@@ -57,7 +57,7 @@ QCoro::Task<QString> approveLoginCode(QStringList texts, StepReporter report)
     }
     if (sessionId.isEmpty())
         throw Failure(refusals.isEmpty() ? QStringLiteral("QR kod bulunamadı") : refusals.join(QStringLiteral("; ")));
-    report(QStringLiteral("QR kod doğrulandı: oturum ") + sessionId.left(16) + QStringLiteral("..."));
+    report(QStringLiteral("QR kod doğrulandı: oturum ") + QRAuthService::shortId(sessionId) + QStringLiteral("..."));
 
     // The scanner's own rule: only a device with both a user record and a session approves.
     if (!UserService::instance().isLoggedIn() || !SessionManager::instance().isLoggedIn())

@@ -7,6 +7,7 @@
 
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
+#include "foundation/log.h"
 
 namespace core {
 
@@ -118,44 +119,77 @@ void Navigator::buildItem(Page &page)
     page.item->setVisible(false); // the StackView shows it when it becomes current
 }
 
+namespace {
+// The task of a push that showed nothing: it completes at once, as for a page that left the stack.
+QCoro::Task<QVariant> nothingShown()
+{
+    co_return QVariant();
+}
+} // namespace
+
+// A page that cannot be built (a faulty view, an unknown route) is logged and not shown: the
+// person stays where they were and the process goes on.
+std::optional<Navigator::Page> Navigator::tryMakePage(const std::function<Screen()> &screen,
+                                                      const QString &routeName, const QVariant &arguments)
+{
+    try {
+        return makePage(screen(), routeName, arguments);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("❌ Page cannot be shown: ") + failureText(e));
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<QVariant> Navigator::pushNamed(const QString &name, const QVariant &arguments)
 {
-    Page page = makePage(resolve(name, arguments), name, arguments);
-    return pushEntry(std::move(page), m_pages.size(), {});
+    std::optional<Page> page = tryMakePage([&] { return resolve(name, arguments); }, name, arguments);
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), m_pages.size(), {});
 }
 
 QCoro::Task<QVariant> Navigator::push(Screen screen, const QString &routeName)
 {
-    Page page = makePage(std::move(screen), routeName, {});
-    return pushEntry(std::move(page), m_pages.size(), {});
+    std::optional<Page> page = tryMakePage([&] { return std::move(screen); }, routeName, {});
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), m_pages.size(), {});
 }
 
 QCoro::Task<QVariant> Navigator::pushReplacementNamed(const QString &name, const QVariant &arguments,
                                                       const QVariant &replacedResult)
 {
-    Page page = makePage(resolve(name, arguments), name, arguments);
-    return pushEntry(std::move(page), m_pages.empty() ? 0 : m_pages.size() - 1, replacedResult);
+    std::optional<Page> page = tryMakePage([&] { return resolve(name, arguments); }, name, arguments);
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), m_pages.empty() ? 0 : m_pages.size() - 1, replacedResult);
 }
 
 QCoro::Task<QVariant> Navigator::pushReplacement(Screen screen, const QString &routeName,
                                                  const QVariant &replacedResult)
 {
-    Page page = makePage(std::move(screen), routeName, {});
-    return pushEntry(std::move(page), m_pages.empty() ? 0 : m_pages.size() - 1, replacedResult);
+    std::optional<Page> page = tryMakePage([&] { return std::move(screen); }, routeName, {});
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), m_pages.empty() ? 0 : m_pages.size() - 1, replacedResult);
 }
 
 QCoro::Task<QVariant> Navigator::pushNamedAndRemoveUntil(const QString &name, PagePredicate keep,
                                                          const QVariant &arguments)
 {
-    Page page = makePage(resolve(name, arguments), name, arguments);
-    return pushEntry(std::move(page), keptDepth(keep), {});
+    std::optional<Page> page = tryMakePage([&] { return resolve(name, arguments); }, name, arguments);
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), keptDepth(keep), {});
 }
 
 QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(Screen screen, PagePredicate keep,
                                                     const QString &routeName)
 {
-    Page page = makePage(std::move(screen), routeName, {});
-    return pushEntry(std::move(page), keptDepth(keep), {});
+    std::optional<Page> page = tryMakePage([&] { return std::move(screen); }, routeName, {});
+    if (!page)
+        return nothingShown();
+    return pushEntry(std::move(*page), keptDepth(keep), {});
 }
 
 std::size_t Navigator::keptDepth(const PagePredicate &keep) const
@@ -167,7 +201,7 @@ std::size_t Navigator::keptDepth(const PagePredicate &keep) const
 }
 
 // The page is built before anything is removed: a screen that cannot be built leaves the stack
-// as it was (the throw happens in makePage, before this runs).
+// as it was (tryMakePage gives up before this runs).
 QCoro::Task<QVariant> Navigator::pushEntry(Page page, std::size_t removeFrom, const QVariant &removedResult)
 {
     auto pending = std::make_shared<Pending>();
@@ -319,8 +353,13 @@ void Navigator::attach(QQuickItem *stackView)
         m_stackView = nullptr;
         m_retired.clear();
     });
-    for (Page &page : m_pages)
-        buildItem(page);
+    for (Page &page : m_pages) {
+        try {
+            buildItem(page);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("❌ Page cannot be shown: ") + failureText(e));
+        }
+    }
     emit pagesChanged();
 }
 

@@ -85,6 +85,8 @@ public:
     Screen resolve(const QString &name, const QVariant &arguments = {}) const;
 
     // ---- navigation
+    // A page that cannot be built (its view fails, or no route gives one) is logged and not
+    // shown: the stack stays as it was and the push's task completes at once with null.
     QCoro::Task<QVariant> pushNamed(const QString &name, const QVariant &arguments = {});
     QCoro::Task<QVariant> push(Screen screen, const QString &routeName = {});
     // Replaces the top page; the replaced page's task completes with replacedResult.
@@ -148,6 +150,8 @@ private:
     QList<QObject *> pageItemObjects() const;
     QCoro::Task<QVariant> pushEntry(Page page, std::size_t removeFrom, const QVariant &removedResult);
     Page makePage(Screen screen, const QString &routeName, const QVariant &arguments);
+    std::optional<Page> tryMakePage(const std::function<Screen()> &screen, const QString &routeName,
+                                    const QVariant &arguments);
     void buildItem(Page &page);
     void removeFrom(std::size_t index, const QVariant &topResult, const QVariant &otherResult);
     void retire(QQuickItem *item);

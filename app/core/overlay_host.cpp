@@ -9,6 +9,7 @@
 
 #include "core/theme.h"
 #include "foundation/failure.h"
+#include "foundation/log.h"
 
 namespace core {
 
@@ -135,6 +136,9 @@ QColor OverlayHost::snackBarActionColor() const
 {
     if (m_current && m_current->actionColor.isValid())
         return m_current->actionColor;
+    // On a coloured bar the theme's inverse primary can vanish (lavender on orange).
+    if (m_current && m_current->background.isValid())
+        return Theme::readableOn(m_current->background);
     return Theme::instance().inversePrimary();
 }
 
@@ -176,11 +180,13 @@ QCoro::Task<bool> OverlayHost::confirm(Confirmation confirmation)
 
 QCoro::Task<QVariant> OverlayHost::open(OverlayEntry *entry)
 {
+    // Content that cannot be built is logged and not shown: the task completes as if dismissed.
     try {
         build(entry);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        log(QStringLiteral("❌ Overlay cannot be shown: ") + failureText(e));
         delete entry;
-        throw;
+        co_return QVariant();
     }
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
     m_overlays.append(entry);
@@ -287,8 +293,15 @@ void OverlayHost::attach(QQuickItem *layer)
     if (!layer)
         return;
     connect(layer, &QObject::destroyed, this, [this] { m_layer = nullptr; });
-    for (OverlayEntry *entry : m_overlays)
-        build(entry);
+    const QList<OverlayEntry *> entries = m_overlays;
+    for (OverlayEntry *entry : entries) {
+        try {
+            build(entry);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("❌ Overlay cannot be shown: ") + failureText(e));
+            closeEntry(entry, {});
+        }
+    }
 }
 
 void OverlayHost::detach()

@@ -29,7 +29,7 @@ struct SnackBar
     qint64 durationMs = 4000;
     bool floating = false;       // floats above the bottom edge with rounded corners
     QString actionLabel;         // empty: no action
-    QColor actionColor;          // invalid: the theme's inverse primary
+    QColor actionColor;          // invalid: white or near-black on a colour (whichever reads better), else the theme's inverse primary
     std::function<void()> onAction; // runs after the snack bar is hidden by its action
 };
 

@@ -1,6 +1,9 @@
 #include "shaderless_layers.h"
 
 #include <QQmlComponent>
+#include <QQmlProperty>
+#include <QColor>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -9,22 +12,66 @@ namespace core {
 
 namespace {
 
-void dropBackgroundEffects(QQuickItem *item)
+// An item drawn through a layer with a shader effect (Material's elevation shadow) is drawn
+// plainly instead. The layer goes too: under the software renderer a layer is a pixmap of the
+// item's size, and the elevation effect's own layer reaches 100 px past the item on every side.
+// Written through QQmlProperty so that the style's binding is removed and does not come back.
+bool drawWithoutLayerEffect(QQuickItem *item)
+{
+    if (!item)
+        return false;
+    QObject *layer = item->property("layer").value<QObject *>();
+    if (!layer || !layer->property("effect").value<QQmlComponent *>())
+        return false;
+    QQmlProperty(layer, QStringLiteral("enabled")).write(false);
+    QQmlProperty(layer, QStringLiteral("effect")).write(QVariant::fromValue(static_cast<QQmlComponent *>(nullptr)));
+    return true;
+}
+
+// A switch's handle without its shadow: a light knob on a light track and page would vanish,
+// so a thin outline stands in for the shadow.
+void outlineHandle(QQuickItem *handle)
+{
+    QObject *border = handle->property("border").value<QObject *>();
+    if (!border)
+        return;
+    border->setProperty("width", 1);
+    border->setProperty("color", QColor(0, 0, 0, 66));
+}
+
+void dropShaderEffects(QQuickItem *item)
 {
     if (!item->isVisible())
         return;
-    // Controls and popups (a popup's item is a control) hold their background as a property;
-    // only those are looked at, so no other item gets a layer object made for it.
+    // The style's ripple is drawn at the wrong place by the software renderer (a grey disc at
+    // the window's corner that outlives the press), and even hidden it keeps a pixmap the size
+    // of its control's diagonal squared: the control goes without it there.
+    if (item->inherits("QQuickMaterialRipple")) {
+        item->setVisible(false);
+        item->setFlag(QQuickItem::ItemHasContents, false);
+        QQmlProperty(item, QStringLiteral("width")).write(0);
+        QQmlProperty(item, QStringLiteral("height")).write(0);
+        return;
+    }
+    // Controls and popups (a popup's item is a control) hold their background and indicator
+    // (a switch's handle is inside it) as properties; only those are looked at, so no other item
+    // gets a layer object made for it.
     if (item->inherits("QQuickControl")) {
-        if (auto *background = item->property("background").value<QQuickItem *>()) {
-            QObject *layer = background->property("layer").value<QObject *>();
-            if (layer && layer->property("effect").value<QQmlComponent *>())
-                layer->setProperty("effect", QVariant::fromValue(static_cast<QQmlComponent *>(nullptr)));
+        drawWithoutLayerEffect(item->property("background").value<QQuickItem *>());
+        if (auto *indicator = item->property("indicator").value<QQuickItem *>()) {
+            drawWithoutLayerEffect(indicator);
+            // A layer's effect item is a sibling of its source and goes with the layer.
+            QList<QPointer<QQuickItem>> parts;
+            for (QQuickItem *part : indicator->childItems())
+                parts << part;
+            for (const QPointer<QQuickItem> &part : parts)
+                if (drawWithoutLayerEffect(part))
+                    outlineHandle(part);
         }
     }
     const QList<QQuickItem *> children = item->childItems();
     for (QQuickItem *child : children)
-        dropBackgroundEffects(child);
+        dropShaderEffects(child);
 }
 
 } // namespace
@@ -39,7 +86,7 @@ void drawControlBackgroundsWithoutShaders(QQuickWindow *window)
     // Items come and go (pages, popups, delegates): each frame's items are looked at on the GUI
     // thread before the frame is synchronised, which any render loop allows.
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [window] {
-        dropBackgroundEffects(window->contentItem());
+        dropShaderEffects(window->contentItem());
     });
 }
 

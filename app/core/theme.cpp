@@ -1,5 +1,7 @@
 #include "core/theme.h"
 
+#include <cmath>
+
 #include "appearance_watcher.h"
 
 namespace core {
@@ -76,6 +78,28 @@ QColor Theme::secondaryText() const
 QColor Theme::divider() const
 {
     return m_current.outlineVariant;
+}
+
+namespace {
+double relativeLuminance(const QColor &color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+} // namespace
+
+double Theme::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::readableOn(const QColor &background)
+{
+    const QColor light(Qt::white);
+    const QColor dark(0x1C, 0x1B, 0x1F);
+    return contrastRatio(light, background) >= contrastRatio(dark, background) ? light : dark;
 }
 
 } // namespace core

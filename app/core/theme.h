@@ -132,6 +132,11 @@ public:
     QColor secondaryText() const;
     QColor divider() const;
 
+    // WCAG contrast ratio of two opaque colours (1 to 21).
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // White or near-black, whichever reads better on background.
+    Q_INVOKABLE static QColor readableOn(const QColor &background);
+
     static QColor red() { return QColor(0xF4, 0x43, 0x36); }
     static QColor green() { return QColor(0x4C, 0xAF, 0x50); }
     static QColor orange() { return QColor(0xFF, 0x98, 0x00); }

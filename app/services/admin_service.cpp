@@ -123,8 +123,7 @@ AdminService::~AdminService() = default;
 AdminService::ApiSettings &AdminService::apiSettings()
 {
     static ApiSettings settings{QString::fromUtf8(build_settings::adminApiBaseUrl),
-                                QString::fromUtf8(build_settings::communitySuspendApiBaseUrl),
-                                QByteArray(build_settings::adminApiToken)};
+                                QString::fromUtf8(build_settings::communitySuspendApiBaseUrl)};
     return settings;
 }
 
@@ -150,9 +149,14 @@ QString AdminService::queryValue(const QString &value) { return QString::fromLat
 QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl url, QByteArray body, bool withToken,
                                                         std::optional<qint64> deadlineMs)
 {
+    QByteArray credential;
+    if (withToken) {
+        QCoro::Task<QByteArray> proving = administratorCredential();
+        credential = co_await proving;
+    }
     core::http::Headers headers;
     if (withToken)
-        headers.append(std::pair<QByteArray, QByteArray>("admin-token", apiSettings().token));
+        headers.append(std::pair<QByteArray, QByteArray>("admin-token", credential));
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     const qint64 limitMs = deadlineMs.value_or(callTimeoutMs);
     try {
@@ -167,6 +171,22 @@ QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl 
             throw Failure(txt("ClientException: ") + failure.detail());
         throw Failure(txt("Invalid administration address"));
     }
+}
+
+// The signed-in person's own short-lived ID token: the server checks it with the authentication
+// service and the person's `admins` document. Signed out (or revoked) there is none to send.
+QCoro::Task<QByteArray> AdminService::administratorCredential()
+{
+    if (!m_auth.currentUser())
+        co_return QByteArray();
+    try {
+        QCoro::Task<QString> minting = m_auth.getIdToken();
+        const QString token = co_await minting;
+        co_return token.toLatin1();
+    } catch (const std::exception &e) {
+        core::log(txt("❌ Admin credential unavailable: ") + failureText(e));
+    }
+    co_return QByteArray();
 }
 
 // ---- administrator check ----

@@ -72,13 +72,12 @@ public:
     QCoro::Task<void> checkForUpdates();
 
     // ---- shared with the moderation screens, which make their own administration calls ----
-    // Where the administration calls go and the token they carry: the settings supplied with the
-    // build; tests point them at a loopback server.
+    // Where the administration calls go: the settings supplied with the build; tests point them at
+    // a loopback server. The calls carry the signed-in administrator's own ID token.
     struct ApiSettings
     {
         QString baseUrl;
         QString suspendBaseUrl;
-        QByteArray token; // secret: never logged or shown
     };
     static ApiSettings &apiSettings();
     // adminApiBaseUrl + path (path already percent-encoded where it carries outside values).
@@ -88,11 +87,13 @@ public:
     static std::optional<QString> pathSegment(const QString &id);
     // Percent-encodes a query value, "+" included.
     static QString queryValue(const QString &value);
-    // Sends one request with both administration headers (withToken) or only Content-Type.
+    // Sends one request with both administration headers (withToken: `admin-token` holds the
+    // signed-in person's ID token) or only Content-Type.
     // deadlineMs: abort when no reply came within that time (on the scheduler; callTimeoutMs when
     // none is given). Throws a Failure when no HTTP reply arrived.
     QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body = {}, bool withToken = true,
                                 std::optional<qint64> deadlineMs = std::nullopt);
+    QCoro::Task<QByteArray> administratorCredential();
 
     // "Az önce", "5 dakika önce", ..., "5/3/2024"; "Bilinmiyor" for a missing or other kind of value.
     // A text that is not an ISO-8601 date-time throws a Failure.

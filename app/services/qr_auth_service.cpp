@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "backend/auth.h"
+#include "core/platform_name.h"
 #include "core/random_source.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -82,6 +84,10 @@ QRLoginPayload QRAuthService::generateQRAuthData()
 {
     const QString sessionId = _generateSessionId();
     _currentSessionId = sessionId;
+    // The request's one-time secret stays in this process: the code shows only the session id, the
+    // stored request only the secret's hash.
+    _secrets.clear();
+    _secrets.insert(sessionId, QString::fromLatin1(core::randomSource().secureBytes(32).toHex()));
     const qint64 timestamp = core::scheduler().nowMs();
     return QRLoginPayload{
         {QStringLiteral("sessionId"), sessionId},
@@ -107,7 +113,7 @@ QString QRAuthService::payloadText(const QRLoginPayload &payload)
 QVariantMap QRAuthService::_getDeviceInfo() const
 {
     return {
-        {QStringLiteral("platform"), QStringLiteral("macOS")},
+        {QStringLiteral("platform"), core::platformName()},
         {QStringLiteral("isWeb"), false},
         {QStringLiteral("userAgent"), QStringLiteral("mobile_app")},
         {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
@@ -121,6 +127,9 @@ QCoro::Task<> QRAuthService::saveQRSession(QRLoginPayload payload)
         QVariantMap document = payload.toVariantMap();
         document.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
         document.insert(QStringLiteral("deviceInfo"), _getDeviceInfo());
+        if (const QString secret = _secrets.value(sessionId); !secret.isEmpty())
+            document.insert(QStringLiteral("secretHash"),
+                            QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex()));
         co_await _firestore.collection(sessions).doc(sessionId).set(document);
         core::log("📱 QR session saved: " + shortId(sessionId));
     } catch (const std::exception &e) {
@@ -241,11 +250,27 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
         // A newer request made meanwhile stays the current one.
         if (_currentSessionId == sessionId)
             _currentSessionId.reset();
+        _secrets.remove(sessionId);
         core::log(QStringLiteral("🚫 QR session cancelled"));
     } catch (const std::exception &e) {
         core::log("❌ Failed to cancel QR session: " + failureText(e));
     } catch (...) {
         core::logUnexpected(QStringLiteral("cancelling the QR session"));
+    }
+}
+
+QCoro::Task<> QRAuthService::redeemApproval(QString sessionId)
+{
+    const QString secret = _secrets.value(sessionId);
+    try {
+        if (secret.isEmpty())
+            throw Failure(QStringLiteral("no secret of this request is held here"));
+        co_await backend::Auth::instance().signInWithQrApproval(sessionId, secret);
+        _secrets.remove(sessionId);
+        core::log("✅ QR sign-in completed for session: " + shortId(sessionId));
+    } catch (const std::exception &e) {
+        core::log("❌ QR sign-in failed: " + failureText(e));
+        throw Failure(QStringLiteral("QR girişi tamamlanamadı"));
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -44,6 +45,9 @@ public:
     QCoro::Task<> approveQRAuth(QString sessionId, QVariantMap userData);
     // Throws "QR reddi başarısız".
     QCoro::Task<> rejectQRAuth(QString sessionId);
+    // Signs this installation in as the approver of its approved request sessionId, with the
+    // request's secret (held only here). Throws "QR girişi tamamlanamadı" (the reason is logged).
+    QCoro::Task<> redeemApproval(QString sessionId);
     // Marks the current request cancelled and forgets it; only logs a failure.
     QCoro::Task<> cancelCurrentSession();
     // The live snapshots of the request's document (the current state first).
@@ -66,4 +70,5 @@ private:
 
     backend::Firestore &_firestore;
     std::optional<QString> _currentSessionId;
+    QHash<QString, QString> _secrets; // session id -> its one-time secret (the current request's)
 };

@@ -11,6 +11,7 @@
 #include "registry.h"
 #include "foundation/scheduler.h"
 #include "core/navigator.h"
+#include "core/platform_name.h"
 #include "services/firebase_auth_service.h"
 #include "foundation/unexpected_failure.h"
 
@@ -125,7 +126,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
             {QStringLiteral("lastSignInTime"), timeOrNull(user.metadata.lastSignInTime)},
             {QStringLiteral("sessionId"), _generateSessionId()},
             {QStringLiteral("createdAt"), isoLocalText(core::scheduler().now())},
-            {QStringLiteral("platform"), QStringLiteral("macOS")},
+            {QStringLiteral("platform"), core::platformName()},
             {QStringLiteral("isWeb"), false},
         };
         _currentSession = record;
@@ -341,9 +342,6 @@ QCoro::Task<> SessionManager::logout()
 {
     QPointer<SessionManager> self(this);
     try {
-        co_await _endQrLink();
-        if (!self)
-            co_return;
         co_await _clearSession();
         if (!self)
             co_return;
@@ -402,43 +400,6 @@ void SessionManager::_watchSessionDocument(const QString &uid)
                              });
 }
 
-void SessionManager::followQrLink(const QString &qrSessionId)
-{
-    _qrLinkSessionId = qrSessionId;
-    m_qrLinkWatch = m_firestore.collection(QStringLiteral("qr_sessions"))
-                         .doc(qrSessionId)
-                         .snapshots(
-                             this,
-                             [this, qrSessionId](const backend::DocumentSnapshot &snapshot) {
-                                 if (snapshot.exists() && _markedInactive(snapshot.data())
-                                     && _qrLinkSessionId == qrSessionId) {
-                                     // Already ended by the approver: nothing of ours to mark.
-                                     _qrLinkSessionId.reset();
-                                     _leaveSignedOutInstallation();
-                                 }
-                             },
-                             [](const backend::BackendFailure &failure) {
-                                 core::log("❌ QR link watch failed: " + failure.toString());
-                             });
-}
-
-QCoro::Task<> SessionManager::_endQrLink()
-{
-    m_qrLinkWatch.remove();
-    const std::optional<QString> link = std::exchange(_qrLinkSessionId, std::nullopt);
-    if (!link)
-        co_return;
-    try {
-        const QVariantMap loggedOut{
-            {QStringLiteral("isActive"), false},
-            {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-        };
-        co_await m_firestore.collection(QStringLiteral("qr_sessions")).doc(*link).update(loggedOut);
-    } catch (const std::exception &e) {
-        core::log("❌ Failed to end QR link: " + failureText(e));
-    }
-}
-
 QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
 {
     if (_leaving)
@@ -446,7 +407,6 @@ QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
     QPointer<SessionManager> self(this);
     _leaving = true;
     m_sessionWatch.remove();
-    m_qrLinkWatch.remove();
     core::log(QStringLiteral("🚪 Signed out from another device"));
     try {
         co_await logout();
@@ -489,13 +449,13 @@ QString SessionManager::_getOrCreateDeviceId()
     }
 }
 
-// "macos_" + the milliseconds + "_" + those digits reversed.
+// The platform's name in lower case ("linux_"), the milliseconds, "_" and those digits reversed.
 QString SessionManager::_generateDeviceId() const
 {
     const QString millis = QString::number(core::scheduler().nowMs());
     QString reversed = millis;
     std::reverse(reversed.begin(), reversed.end());
-    return (QStringLiteral("macOS_") + millis + u'_' + reversed).toLower();
+    return (core::platformName() + u'_' + millis + u'_' + reversed).toLower();
 }
 
 // The milliseconds and the microsecond part of a second reading. The scheduler's clock counts

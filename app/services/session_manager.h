@@ -48,12 +48,6 @@ public:
     // user_sessions document id.
     QString deviceId() { return _getOrCreateDeviceId(); }
 
-    // A desktop signed in through an approved QR login has no session of its own: it follows the
-    // approved qr_sessions document instead, and signs itself out when the approving person marks
-    // it inactive. Its own sign-out marks the link inactive.
-    void followQrLink(const QString &qrSessionId);
-    const std::optional<QString> &qrLinkSessionId() const { return _qrLinkSessionId; }
-
 private:
     void _loadSessionData();
     void _setupAuthListener();
@@ -69,7 +63,6 @@ private:
     static bool _markedInactive(const QVariantMap &sessionDocument);
     QCoro::Task<bool> _wasSignedOutElsewhere(QString uid);
     void _watchSessionDocument(const QString &uid);
-    QCoro::Task<> _endQrLink();
     // Ends everything here (session, authentication, user record, image) and shows the login
     // screen alone.
     QCoro::Task<> _leaveSignedOutInstallation();
@@ -83,9 +76,7 @@ private:
     bool _autoLoginEnabled = true;
     // One subscription for the life of the service, however often initialize runs.
     backend::ListenerRegistration m_authSubscription;
-    // This installation's own session document while signed in, and its QR link.
+    // This installation's own session document while signed in.
     backend::ListenerRegistration m_sessionWatch;
-    backend::ListenerRegistration m_qrLinkWatch;
-    std::optional<QString> _qrLinkSessionId;
     bool _leaving = false;
 };

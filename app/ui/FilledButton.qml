@@ -5,7 +5,8 @@ import Tolvix
 
 // A raised button in a fill colour (the theme's primary by default), label as written. The label
 // takes textColor itself: Material's highlighted label follows its own primary, not the fill.
-// A progress indicator placed inside takes contentColor, which also shows on the disabled grey.
+// A progress indicator placed inside takes contentColor, which also shows on the disabled grey;
+// a disabled label keeps its full opacity there (faded twice it could not be read).
 Button {
     id: button
     property color fillColor: Theme.primary
@@ -20,7 +21,6 @@ Button {
         text: button.text
         font: button.font
         color: button.contentColor
-        opacity: button.enabled ? 1.0 : 0.6
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

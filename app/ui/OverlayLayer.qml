@@ -19,13 +19,15 @@ Item {
             height: overlayLayer.height
             z: index
 
-            // The barrier: dims the window, swallows clicks and closes a dismissible overlay.
+            // The barrier: dims the window, swallows clicks and hover (a control beneath neither
+            // lights up nor keeps its tooltip over the dialog) and closes a dismissible overlay.
             Rectangle {
                 anchors.fill: parent
                 objectName: "overlayBarrier"
                 color: Qt.rgba(0, 0, 0, 0.54)
                 MouseArea {
                     anchors.fill: parent
+                    hoverEnabled: true
                     acceptedButtons: Qt.AllButtons
                     onClicked: if (overlay.modelData.dismissible) OverlayHost.finish(overlay.modelData, undefined)
                     onWheel: wheel => wheel.accepted = true

@@ -60,7 +60,6 @@ int main(int argc, char **argv)
     AdminServer::Options options;
     options.port = 0;
     options.suspendPort = 0;
-    options.token = "bench-token";
     options.dataFolder = data.path();
     AdminServer server(options);
     QString error;
@@ -69,7 +68,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(server.port());
-    AdminService::apiSettings() = {base, base, "bench-token"};
+    AdminService::apiSettings() = {base, base};
+    // The calls carry the signed-in administrator's own credential.
+    const QString admin = TempBackend::signInWithPhone(QStringLiteral("+905551112233")).uid;
+    awaitTask(backend.console().doc(QStringLiteral("admins/") + admin).set({{"isActive", true}}));
     AdminService &service = AdminService::instance();
 
     const QByteArray loadBefore = machineLoad();

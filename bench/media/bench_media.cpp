@@ -3,11 +3,13 @@
 // so the figures measure this program, not a device or a network.
 //
 //   bench_media [calls]                         calls in this process (default 10), the first included
-//   bench_media first [processes] [delay ms] [fresh]
+//   bench_media first [processes] [delay ms] [fresh|existing] [preparation ms]
 //       the first call of each of a number of fresh processes (default 10), made the given time
 //       after the process started (default 1000 ms), as a person's first call after start-up;
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
-//       just updated). Prints the first call's and the later calls' median and p95.
+//       just updated). The calls' preparation starts the given time after the process started
+//       (default 2000 ms: the program starts it 2 s after its first frame). Prints the first
+//       call's and the later calls' median and p95.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,12 +114,12 @@ QList<double> runCalls(int calls)
     return offers;
 }
 
-// One fresh process: start-up, a person's pause, then three calls. The program's start-up
-// begins the calls' preparation once its first screen is drawn; here it begins at once.
-int runChild(int delayMs)
+// One fresh process: start-up, a person's pause, then three calls; the calls' preparation
+// starts when the program would start it.
+int runChild(int delayMs, int preparationMs)
 {
     prepareEnvironment();
-    media::prepareCallsInBackground();
+    QTimer::singleShot(preparationMs, qApp, [] { media::prepareCallsInBackground(); });
     QEventLoop pause;
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);
     pause.exec();
@@ -125,7 +127,7 @@ int runChild(int delayMs)
     return 0;
 }
 
-int runFirstCalls(int processes, int delayMs, bool freshRegistry)
+int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparationMs)
 {
     QTemporaryDir registries;
     std::vector<double> first, later;
@@ -136,7 +138,8 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry)
             env.insert(QStringLiteral("GST_REGISTRY"), QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), QString::number(delayMs)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("child"), QString::number(delayMs), QString::number(preparationMs)});
         if (!child.waitForFinished(120000) || child.exitCode() != 0) {
             std::printf("process %d failed\n", i);
             continue;
@@ -148,8 +151,8 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry)
             (fields.value(1) == "1" ? first : later).push_back(fields.value(2).toDouble());
         }
     }
-    std::printf("%d processes, first call %d ms after start, %s registry (load %s)\n", processes, delayMs,
-                freshRegistry ? "fresh" : "existing", qPrintable(loadAverage()));
+    std::printf("%d processes, first call %d ms after start, preparation from %d ms, %s registry (load %s)\n",
+                processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing", qPrintable(loadAverage()));
     std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(first, 0.5),
                 percentile(first, 0.95), first.empty() ? 0.0 : *std::max_element(first.begin(), first.end()));
     std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
@@ -164,10 +167,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("child"))
-        return runChild(args.value(2).toInt());
+        return runChild(args.value(2).toInt(), args.value(3).toInt());
     if (args.value(1) == QLatin1String("first"))
         return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10, args.size() > 3 ? args[3].toInt() : 1000,
-                             args.value(4) == QLatin1String("fresh"));
+                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 2000);
 
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     prepareEnvironment();

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "backend_failure.h"
@@ -132,22 +134,6 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
     deny();
 }
 
-// An approved QR login is a linked desktop until it is signed out: the approving person or the
-// desktop that made the request may mark it inactive, changing nothing else.
-bool isQrLinkSignOut(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
-{
-    if (!before.data || !after || text(*before.data, "status") != QLatin1String("approved")
-        || text(*after, "status") != QLatin1String("approved"))
-        return false;
-    const QVariant active = after->value(QStringLiteral("isActive"));
-    if (active.metaType().id() != QMetaType::Bool || active.toBool()
-        || !onlyChanges(changedFields(*before.data, *after), {"isActive", "loggedOutAt"}))
-        return false;
-    const bool isApprover = caller.uid && text(*before.data, "approvedBy") == *caller.uid;
-    const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
-    return isApprover || isCreator;
-}
-
 // ---- administration ----
 
 bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
@@ -194,28 +180,97 @@ void checkUserSession(const Caller &caller, const StoredState &before, const std
     };
     const bool writtenHere = before.data && !before.owner.isEmpty() && before.owner == caller.installationId &&
                              (!after || text(*after, "uid") == text(*before.data, "uid"));
-    if ((ownedByCaller(before.data) && ownedByCaller(after)) || writtenHere)
+    if (writtenHere)
+        return;
+    if (!caller.uid)
+        deny();
+    if (ownedByCaller(before.data) && ownedByCaller(after))
         return;
     if (!isAdmin(caller))
         deny();
 }
 
+// A session document belongs to the user named in its `uid`; before it exists, to the user whose
+// uid starts its id ("<uid>_<device id>": uids hold no "_").
+bool sessionBelongsTo(const QString &id, const std::optional<QVariantMap> &stored, const QString &uid)
+{
+    if (stored && stored->contains(QStringLiteral("uid")))
+        return text(*stored, "uid") == uid;
+    return id.startsWith(uid + QLatin1Char('_'));
+}
+
+// Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
+bool isInChat(const QString &chatId, const QString &uid)
+{
+    QString escaped = uid;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    return chatId.startsWith(QStringLiteral("chat_") + escaped + QLatin1Char('_'))
+           || (chatId.startsWith(QStringLiteral("chat_")) && chatId.endsWith(QLatin1Char('_') + escaped)
+               && chatId.size() > escaped.size() + 6);
+}
+
+// A message is written once, by its sender, into the chat of its sender and receiver; only an
+// administrator removes it.
+void checkChatMessage(const Caller &caller, const QString &chatId, const StoredState &before,
+                      const std::optional<QVariantMap> &after)
+{
+    if (!after) {
+        if (!isAdmin(caller))
+            deny();
+        return;
+    }
+    if (before.data)
+        deny();
+    const QString sender = text(*after, "senderId");
+    if (sender != *caller.uid || chatIdOf(sender, text(*after, "receiverId")) != chatId)
+        deny();
+}
+
+// A story is its owner's: made in their own name, changed and removed by them (removed also by an
+// administrator).
+void checkStory(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+{
+    const QString &uid = *caller.uid;
+    if (before.data && text(*before.data, "userId") != uid && !(!after && isAdmin(caller)))
+        deny();
+    if (after && text(*after, "userId") != uid)
+        deny();
+}
+
 } // namespace
 
-void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
-                const std::optional<QVariantMap> &after, qint64 serverNowMs)
+QString chatIdOf(const QString &first, const QString &second)
 {
-    if (caller.trusted || segments.isEmpty())
-        return;
+    const auto escaped = [](QString id) {
+        id.replace(QLatin1Char('%'), QStringLiteral("%25"));
+        id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+        return id;
+    };
+    const bool inOrder = !(second < first);
+    return QStringLiteral("chat_") + escaped(inOrder ? first : second) + QLatin1Char('_') + escaped(inOrder ? second : first);
+}
+
+namespace {
+
+std::atomic<bool> &tableEnforced()
+{
+    static std::atomic<bool> enforced{false};
+    return enforced;
+}
+
+// The writes checked before the whole table: `admins`, the QR login, the administration
+// collections, `users/<uid>` and `user_sessions` documents; everything else goes through.
+void checkCoreWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
+                    const std::optional<QVariantMap> &after, qint64 serverNowMs)
+{
     const QString &collection = segments.first();
     if (collection == QLatin1String("admins"))
         deny();
-    if (collection == QLatin1String("qr_sessions") && segments.size() == 2 && isQrLinkSignOut(caller, before, after))
-        return;
     if (collection == QLatin1String("qr_sessions")) {
         if (segments.size() != 2)
             deny();
-        checkQrSession(caller, segments.last(), before, after, serverNowMs);
+        return checkQrSession(caller, segments.last(), before, after, serverNowMs);
     }
     if (isAdminCollection(collection) && !isAdmin(caller))
         deny();
@@ -223,6 +278,146 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
         checkUserDocument(caller, segments.last(), before, after);
     if (collection == QLatin1String("user_sessions") && segments.size() == 2)
         checkUserSession(caller, before, after);
+}
+
+} // namespace
+
+void enforceRulesTable(bool enforced) { tableEnforced() = enforced; }
+bool rulesTableEnforced() { return tableEnforced(); }
+
+void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
+                const std::optional<QVariantMap> &after, qint64 serverNowMs)
+{
+    if (caller.trusted || segments.isEmpty())
+        return;
+    if (!rulesTableEnforced())
+        return checkCoreWrite(caller, segments, before, after, serverNowMs);
+    const QString &collection = segments.first();
+    if (collection == QLatin1String("qr_sessions")) {
+        if (segments.size() != 2)
+            deny();
+        checkQrSession(caller, segments.last(), before, after, serverNowMs);
+        return;
+    }
+    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
+        return checkUserSession(caller, before, after); // its installation may end it after signing out
+    if (!caller.uid)
+        deny(); // everything else needs a signed-in caller
+    const QString &uid = *caller.uid;
+    if (segments.size() > 2) {
+        if (collection == QLatin1String("chats") && segments.size() == 4 && segments[2] == QLatin1String("messages"))
+            return checkChatMessage(caller, segments[1], before, after);
+        // Under a person's own document only that person writes.
+        if (collection == QLatin1String("users") && segments[1] == uid)
+            return;
+        if (collection == QLatin1String("user_sessions") && sessionBelongsTo(segments[1], std::nullopt, uid))
+            return;
+        deny();
+    }
+    if (collection == QLatin1String("users"))
+        return checkUserDocument(caller, segments.last(), before, after);
+    if (collection == QLatin1String("stories"))
+        return checkStory(caller, before, after);
+    if (collection == QLatin1String("invitations")) {
+        if (!before.data && after)
+            return;
+        if (!isAdmin(caller))
+            deny();
+        return;
+    }
+    if (isAdminCollection(collection) || collection == QLatin1String("communities")
+        || collection == QLatin1String("messages")) {
+        if (!isAdmin(caller))
+            deny();
+        return;
+    }
+    deny(); // `admins` and every collection the table does not name
+}
+
+void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored)
+{
+    if (caller.trusted || segments.isEmpty() || !rulesTableEnforced())
+        return;
+    const QString &collection = segments.first();
+    if (collection == QLatin1String("qr_sessions") && segments.size() == 2)
+        return; // by id only: the id is the request's secret name
+    if (!caller.uid)
+        deny();
+    const QString &uid = *caller.uid;
+    if (collection == QLatin1String("chats")) {
+        if (!isInChat(segments[1], uid))
+            deny();
+        return;
+    }
+    if (segments.size() > 2) {
+        if (collection == QLatin1String("users") && (segments[1] == uid || isAdmin(caller)))
+            return;
+        if (collection == QLatin1String("user_sessions") && (sessionBelongsTo(segments[1], std::nullopt, uid) || isAdmin(caller)))
+            return;
+        deny();
+    }
+    if (collection == QLatin1String("users") || collection == QLatin1String("stories")
+        || collection == QLatin1String("communities"))
+        return;
+    if (collection == QLatin1String("user_sessions")) {
+        if (!sessionBelongsTo(segments[1], stored, uid) && !isAdmin(caller))
+            deny();
+        return;
+    }
+    if (collection == QLatin1String("admins")) {
+        if (segments[1] != uid)
+            deny();
+        return;
+    }
+    if (isAdminCollection(collection) || collection == QLatin1String("invitations")
+        || collection == QLatin1String("messages")) {
+        if (!isAdmin(caller))
+            deny();
+        return;
+    }
+    deny();
+}
+
+void checkQuery(const Caller &caller, const QStringList &segments, const QList<QueryFilter> &filters)
+{
+    if (caller.trusted || segments.isEmpty() || !rulesTableEnforced())
+        return;
+    const QString &collection = segments.first();
+    if (!caller.uid || collection == QLatin1String("qr_sessions") || collection == QLatin1String("admins"))
+        deny(); // requests are found by scanning their code, never by listing
+    const QString &uid = *caller.uid;
+    if (collection == QLatin1String("chats")) {
+        if (segments.size() != 3 || segments[2] != QLatin1String("messages") || !isInChat(segments[1], uid))
+            deny();
+        return;
+    }
+    if (segments.size() > 1) {
+        if (collection == QLatin1String("users") && (segments[1] == uid || isAdmin(caller)))
+            return;
+        if (collection == QLatin1String("user_sessions") && (sessionBelongsTo(segments[1], std::nullopt, uid) || isAdmin(caller)))
+            return;
+        deny();
+    }
+    if (collection == QLatin1String("users") || collection == QLatin1String("stories")
+        || collection == QLatin1String("communities"))
+        return;
+    if (collection == QLatin1String("user_sessions")) {
+        // Only one's own sessions, unless an administrator asks.
+        const bool ownOnly = std::any_of(filters.cbegin(), filters.cend(), [&](const QueryFilter &filter) {
+            return filter.field == QLatin1String("uid") && filter.op == Op::Equal
+                   && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == uid;
+        });
+        if (!ownOnly && !isAdmin(caller))
+            deny();
+        return;
+    }
+    if (isAdminCollection(collection) || collection == QLatin1String("invitations")
+        || collection == QLatin1String("messages")) {
+        if (!isAdmin(caller))
+            deny();
+        return;
+    }
+    deny();
 }
 
 } // namespace backend::detail

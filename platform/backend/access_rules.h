@@ -1,34 +1,55 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
 
-// The access rules the hosted backend enforces, checked inside the store for every write of every
-// caller (within the write's transaction, against the stored document):
-// - nobody writes `admins`;
-// - `users/<uid>` is created and its fields changed only by the signed-in caller with that uid;
-// - a `qr_sessions` document is created only with status "pending" under a 32-hex id, with a
-//   `timestamp` within a minute of the server time and an `expirationTime` within a minute of the
-//   server time + 5 minutes; it moves from "pending" to "approved" once, only by a signed-in caller
-//   whose uid is both `approvedBy` and `userData.uid` and with `approvedAt` the server-time marker,
-//   or to "rejected" by any signed-in caller, and only while the server time is at or before its
-//   `expirationTime`; the installation that created it may set "cancelled" at any time or delete
-//   it. Once approved, the approver or the creating installation may mark it inactive (`isActive`
-//   false, `loggedOutAt`): the linked desktop's sign-out. Nothing else may change it.
-// - administration writes need a signed-in caller whose `admins/<uid>` has `isActive` true: the
-//   ban fields of any `users` document, deleting a `users` document, another user's
-//   `user_sessions` document, and every write of `security_logs`, `admin_logs`, `system_backups`,
-//   `security_scans` and `system_updates`.
-// The server time is the backend's own clock (server_clock.h), read inside the store.
-// A refusal throws BackendFailure ("permission-denied").
+#include "firestore.h"
+
+// The access rules the hosted backend enforces, checked inside the store for every read, query
+// and write of every caller (a write within its transaction, against the stored document). The
+// caller's uid is the one its credential proves (credentials.h), never what its process claims.
+// Nothing is read or written without a signed-in caller, except what the QR login needs before
+// sign-in (creating, reading by id, cancelling and deleting one's own request).
+//
+// | collection                  | read                                  | write                                      |
+// |-----------------------------|---------------------------------------|--------------------------------------------|
+// | users/<uid>                 | signed in (get and query)             | fields: that uid; ban fields: admin;      |
+// |                             |                                       | delete: admin                              |
+// | users/<uid>/...             | that uid, admin                       | that uid                                   |
+// | user_sessions/<uid>_<dev>   | its user (`uid`), admin; a query only | its user; the writing installation may    |
+// |                             | with `uid` == the caller, or admin    | end it; another user's: admin              |
+// | user_sessions/<id>/...      | its user, admin                       | its user                                   |
+// | admins/<uid>                | that uid, by id only                  | nobody                                     |
+// | qr_sessions/<32 hex>        | anyone by id; never listed            | create pending (any installation);        |
+// |                             |                                       | approve once: signed in, approvedBy =      |
+// |                             |                                       | userData.uid = caller, before expiry;      |
+// |                             |                                       | reject: signed in, before expiry; cancel,  |
+// |                             |                                       | delete: the creating installation          |
+// | chats/<chat id>/messages/*  | callers whose uid is in the chat id   | create: senderId = caller, chat id made    |
+// |                             |                                       | from senderId and receiverId; delete: admin|
+// |                             |                                       | never changed                              |
+// | stories/*                   | signed in                             | create with userId = caller; change and   |
+// |                             |                                       | delete: the owner (delete also admin)      |
+// | invitations/*               | admin                                 | create: signed in; change, delete: admin   |
+// | communities/*               | signed in                             | admin                                      |
+// | messages, admin_logs,       | admin                                 | admin                                      |
+// | security_logs, system_*,    |                                       |                                            |
+// | security_scans              |                                       |                                            |
+// | anything else               | nobody                                | nobody                                     |
+//
+// "admin" is a signed-in caller whose `admins/<uid>` has `isActive` true. The server time is the
+// backend's own clock (server_clock.h), read inside the store. A refusal throws BackendFailure
+// ("permission-denied").
 namespace backend::detail {
 
 struct Caller
 {
     std::optional<QString> uid; // the signed-in user, none when signed out
     QString installationId;
+    QByteArray credentialHash; // what proves uid; the store sets uid from it
     bool trusted = false; // the operator's console: no rules
     // Whether the caller's `admins/<uid>` document is active, read in the write's transaction;
     // asked only by the rules that need it.
@@ -41,7 +62,22 @@ struct StoredState
     QString owner;                    // the installation that created it
 };
 
+// The whole table above is enforced only once switched on (the rules suites do): the application's
+// other suites still read and write without signing in. Until then reads and queries are not
+// checked, and writes only for `admins`, `qr_sessions`, `users/<uid>`, `user_sessions` and the
+// administration collections. Safe from any thread.
+void enforceRulesTable(bool enforced);
+bool rulesTableEnforced();
+
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs);
+// A read of one document by its path (get, snapshots); stored is none for a missing document.
+void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored);
+// A query of the collection at segments with these filters (normalised values).
+void checkQuery(const Caller &caller, const QStringList &collection, const QList<QueryFilter> &filters);
+
+// The chat id of two people, as the chat screen makes it: "chat_" and both ids (ordered, with "%"
+// and "/" escaped) joined by "_".
+QString chatIdOf(const QString &first, const QString &second);
 
 } // namespace backend::detail

@@ -31,7 +31,19 @@ QCoro::Task<UserCredential> Auth::signInWithCredential(const PhoneAuthCredential
     return detail::AuthEngine::signIn(m_engine, credential);
 }
 
+QCoro::Task<UserCredential> Auth::signInWithQrApproval(const QString &sessionId, const QString &secret)
+{
+    return detail::AuthEngine::redeemQrApproval(m_engine, sessionId, secret);
+}
+
 std::optional<User> Auth::currentUser() const { return m_engine->currentUser(); }
+
+QCoro::Task<QString> Auth::getIdToken(bool forceRefresh) { return detail::AuthEngine::idToken(m_engine, forceRefresh); }
+
+QCoro::Task<QString> Auth::verifyIdToken(const QString &idToken)
+{
+    return detail::AuthEngine::verifyIdToken(m_engine, idToken);
+}
 
 QCoro::Task<void> Auth::reload() { return detail::AuthEngine::reload(m_engine); }
 

@@ -23,7 +23,9 @@
 // Failures are AuthFailure with the hosted service's codes: "invalid-phone-number",
 // "invalid-verification-code", "invalid-verification-id", "missing-verification-code",
 // "missing-verification-id", "session-expired", "too-many-requests", "user-not-found",
-// "user-disabled", "no-current-user".
+// "user-disabled", "no-current-user", "user-token-expired".
+// The signed-in user of an installation is a credential the stand-in issued and can revoke (signing
+// out here, or the device signed out from another one), kept in an owner-only file.
 namespace backend {
 
 class BackendApp;
@@ -109,7 +111,21 @@ public:
     // Signs in with the code of a verification. The first sign-in of a number creates its user.
     QCoro::Task<UserCredential> signInWithCredential(const PhoneAuthCredential &credential);
 
+    // Signs this installation in as the approver of a QR login request it made, once: the request
+    // must be approved, unexpired by server time and never redeemed, and secret must be the one whose
+    // hash the request holds. A hosted deployment does the same with a custom token minted by
+    // trusted server code (signInWithCustomToken). Fails with AuthFailure "invalid-custom-token"
+    // (which message says why), "user-not-found" or "user-disabled".
+    QCoro::Task<UserCredential> signInWithQrApproval(const QString &sessionId, const QString &secret);
+
     std::optional<User> currentUser() const;
+    // A short-lived (one hour) proof of the current user for a server, refreshed when it is near its
+    // end or when forceRefresh. Fails with "no-current-user", or "user-token-expired" once this
+    // installation's sign-in was revoked.
+    QCoro::Task<QString> getIdToken(bool forceRefresh = false);
+    // Trusted server code: the uid an ID token proves. Fails with "invalid-id-token",
+    // "id-token-expired", "id-token-revoked" or "user-disabled".
+    QCoro::Task<QString> verifyIdToken(const QString &idToken);
     // Refreshes the current user from the service; fails for a deleted or disabled user.
     QCoro::Task<void> reload();
     // The current state first (on the next turn of the event loop), then every sign-in and sign-out.

@@ -5,10 +5,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cmath>
 #include <QSqlQuery>
 #include <qcoro/qcorofuture.h>
 
+#include "credentials.h"
+#include "document_values.h"
 #include "private_file.h"
+#include "server_clock.h"
 #include "foundation/scheduler.h"
 #include "secure_random.h"
 
@@ -79,47 +83,6 @@ std::optional<AccountRow> findAccount(DocumentStore &store, const char *column, 
     return row;
 }
 
-QVariant nullable(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
-QVariant nullable(const std::optional<QDateTime> &time) { return time ? QVariant(time->toMSecsSinceEpoch()) : QVariant(); }
-
-QByteArray userJson(const User &user)
-{
-    QJsonObject object{
-        {QStringLiteral("uid"), user.uid},
-        {QStringLiteral("phoneNumber"), QJsonValue::fromVariant(nullable(user.phoneNumber))},
-        {QStringLiteral("email"), QJsonValue::fromVariant(nullable(user.email))},
-        {QStringLiteral("displayName"), QJsonValue::fromVariant(nullable(user.displayName))},
-        {QStringLiteral("photoURL"), QJsonValue::fromVariant(nullable(user.photoURL))},
-        {QStringLiteral("emailVerified"), user.emailVerified},
-        {QStringLiteral("creationTime"), QJsonValue::fromVariant(nullable(user.metadata.creationTime))},
-        {QStringLiteral("lastSignInTime"), QJsonValue::fromVariant(nullable(user.metadata.lastSignInTime))},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-std::optional<User> userFromJson(const QByteArray &text)
-{
-    const QJsonObject object = QJsonDocument::fromJson(text).object();
-    const QString uid = object.value(QStringLiteral("uid")).toString();
-    if (uid.isEmpty())
-        return std::nullopt;
-    auto textOf = [&](const char *key) { return optionalText(object.value(QLatin1String(key)).toVariant()); };
-    auto timeOf = [&](const char *key) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        return value.isDouble() ? std::optional(QDateTime::fromMSecsSinceEpoch(qint64(value.toDouble()))) : std::nullopt;
-    };
-    User user;
-    user.uid = uid;
-    user.phoneNumber = textOf("phoneNumber");
-    user.email = textOf("email");
-    user.displayName = textOf("displayName");
-    user.photoURL = textOf("photoURL");
-    user.emailVerified = object.value(QStringLiteral("emailVerified")).toBool();
-    user.metadata.creationTime = timeOf("creationTime");
-    user.metadata.lastSignInTime = timeOf("lastSignInTime");
-    return user;
-}
-
 struct SentCode
 {
     QString verificationId;
@@ -163,9 +126,20 @@ struct SignInResult
 {
     User user;
     bool isNewUser = false;
+    QString credential;
 };
 
-SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential, qint64 nowMs)
+void touchLastSignIn(DocumentStore &store, User &user, qint64 nowMs)
+{
+    QSqlQuery &touch = store.statement(QStringLiteral("UPDATE auth_users SET last_sign_in_ms = ? WHERE uid = ?"));
+    touch.bindValue(0, nowMs);
+    touch.bindValue(1, user.uid);
+    DocumentStore::execute(touch);
+    user.metadata.lastSignInTime = QDateTime::fromMSecsSinceEpoch(nowMs);
+}
+
+SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential, qint64 nowMs,
+                                const QString &installation)
 {
     bool wrongCode = false;
     SignInResult result;
@@ -220,12 +194,9 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
         QSqlQuery &used = store.statement(QStringLiteral("UPDATE auth_verifications SET state = 'used' WHERE id = ?"));
         used.bindValue(0, credential.verificationId);
         DocumentStore::execute(used);
-        QSqlQuery &touch = store.statement(QStringLiteral("UPDATE auth_users SET last_sign_in_ms = ? WHERE uid = ?"));
-        touch.bindValue(0, nowMs);
-        touch.bindValue(1, account->user.uid);
-        DocumentStore::execute(touch);
-        account->user.metadata.lastSignInTime = QDateTime::fromMSecsSinceEpoch(nowMs);
+        touchLastSignIn(store, account->user, nowMs);
         result.user = account->user;
+        result.credential = issueCredential(store, account->user.uid, installation, nowMs).token;
     });
     if (wrongCode)
         throw authFailure("invalid-verification-code",
@@ -233,10 +204,95 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
     return result;
 }
 
+AuthFailure redemptionFailure(const char *message) { return authFailure("invalid-custom-token", message); }
+
+std::optional<qint64> millisecondsIn(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    if (value.metaType().id() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.metaType().id() == QMetaType::Double && std::isfinite(value.toDouble()) && std::abs(value.toDouble()) < 1e15)
+        return qint64(value.toDouble());
+    return std::nullopt;
+}
+
+QString textIn(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}
+
+// The trusted side of a QR login, as server code that mints a custom token would judge it: the
+// request was made by this installation, approved, is not expired by server time, was never
+// redeemed, and the secret's hash is the one the request stored. Answers the approver's uid.
+QString checkRedemption(const StoredState &before, const QString &installation, const QString &secret, qint64 nowMs)
+{
+    if (!before.data)
+        throw redemptionFailure("The login request does not exist.");
+    const QVariantMap &request = *before.data;
+    if (before.owner.isEmpty() || before.owner != installation)
+        throw redemptionFailure("The login request was made by another installation.");
+    if (textIn(request, "status") != QLatin1String("approved"))
+        throw redemptionFailure("The login request has not been approved.");
+    if (request.contains(QStringLiteral("redeemedAt")))
+        throw redemptionFailure("The login request has already been used.");
+    const std::optional<qint64> expiration = millisecondsIn(request, "expirationTime");
+    if (!expiration || nowMs > *expiration)
+        throw redemptionFailure("The login request has expired.");
+    const QByteArray stored = QByteArray::fromHex(textIn(request, "secretHash").toLatin1());
+    if (secret.isEmpty() || stored.size() != 32 || !sameBytes(stored, tokenHash(secret)))
+        throw redemptionFailure("The login secret does not match the request.");
+    const QString approver = textIn(request, "approvedBy");
+    if (approver.isEmpty())
+        throw redemptionFailure("The login request names no approver.");
+    return approver;
+}
+
+SignInResult redeem(DocumentStore &store, const QString &sessionId, const QString &secret, const QString &installation)
+{
+    WriteRequest request;
+    request.segments = QStringList{QStringLiteral("qr_sessions"), sessionId};
+    request.mode = WriteMode::Update;
+    request.data = normalizeWrite(QVariantMap{{QStringLiteral("redeemedAt"), FieldValue::serverTimestamp()}},
+                                  WriteKind::Update);
+    request.caller.trusted = true;
+    request.caller.installationId = installation;
+    QString uid;
+    qint64 nowMs = 0;
+    request.precondition = [&](const StoredState &before, qint64 serverNowMs) {
+        uid = checkRedemption(before, installation, secret, serverNowMs);
+        nowMs = serverNowMs;
+    };
+    try {
+        store.write(request); // marks it redeemed: a second redemption finds redeemedAt
+    } catch (const AuthFailure &) {
+        throw;
+    } catch (const BackendFailure &failure) {
+        if (failure.code() == QLatin1String("not-found"))
+            throw redemptionFailure("The login request does not exist.");
+        throw;
+    }
+    SignInResult result;
+    store.inWriteTransaction([&] {
+        std::optional<AccountRow> account = findAccount(store, "uid", uid);
+        if (!account)
+            throw authFailure("user-not-found",
+                              "There is no user record corresponding to this identifier. The user may have been deleted.");
+        if (account->disabled)
+            throw authFailure("user-disabled", "The user account has been disabled by an administrator.");
+        touchLastSignIn(store, account->user, nowMs);
+        result.user = account->user;
+        result.credential = issueCredential(store, uid, installation, nowMs).token;
+    });
+    return result;
+}
+
 } // namespace
 
-AuthEngine::AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile)
-    : m_store(std::move(store)), m_userFile(std::move(signedInUserFile)), m_outboxFile(std::move(smsOutboxFile))
+AuthEngine::AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile,
+                       QString installationId)
+    : m_store(std::move(store)), m_userFile(std::move(signedInUserFile)), m_outboxFile(std::move(smsOutboxFile)),
+      m_installationId(std::move(installationId))
 {
 }
 
@@ -246,21 +302,59 @@ bool AuthEngine::isValidPhoneNumber(const QString &phoneNumber)
     return e164.match(phoneNumber).hasMatch();
 }
 
-void AuthEngine::loadSignedInUser()
+QByteArray AuthEngine::credentialHash() const
 {
-    if (const std::optional<QByteArray> text = platform::readFile(m_userFile))
-        m_current = userFromJson(*text);
+    return m_credential.isEmpty() ? QByteArray() : tokenHash(m_credential);
 }
 
-void AuthEngine::storeSignedInUser(const std::optional<User> &user)
+QCoro::Task<void> AuthEngine::restoreSignedInUser(std::shared_ptr<AuthEngine> engine)
+{
+    const std::optional<QByteArray> text = platform::readFile(engine->m_userFile);
+    if (!text)
+        co_return;
+    // Anything but a credential the stand-in knows (an old file naming a uid, a revoked token)
+    // signs nobody in.
+    const QString credential = QJsonDocument::fromJson(*text).object().value(QStringLiteral("credential")).toString();
+    std::optional<User> user;
+    if (!credential.isEmpty()) {
+        const QByteArray hash = tokenHash(credential);
+        QFuture<std::optional<User>> pending = engine->m_store->run<std::optional<User>>([hash](DocumentStore &store) {
+            std::optional<User> found;
+            if (const std::optional<QString> uid = credentialOwner(store, hash))
+                if (const std::optional<AccountRow> account = findAccount(store, "uid", *uid))
+                    found = account->user;
+            return found;
+        });
+        user = co_await pending;
+    }
+    if (!user) {
+        QFile::remove(engine->m_userFile);
+        co_return;
+    }
+    engine->m_current = user;
+    engine->m_credential = credential;
+}
+
+void AuthEngine::storeSignedInUser(const std::optional<User> &user, const QString &credential)
 {
     if (!user) {
         if (QFile::exists(m_userFile) && !QFile::remove(m_userFile))
             throw authFailure("internal-error", "The signed-in user could not be forgotten on this installation.");
         return;
     }
-    if (!platform::writePrivateFile(m_userFile, userJson(*user)))
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("credential"), credential}}).toJson(QJsonDocument::Compact);
+    if (!platform::writePrivateFile(m_userFile, text))
         throw authFailure("internal-error", "The signed-in user could not be stored on this installation.");
+}
+
+void AuthEngine::becomeSignedIn(const User &user, const QString &credential)
+{
+    storeSignedInUser(user, credential);
+    m_current = user;
+    m_credential = credential;
+    m_idToken.clear();
+    m_idTokenExpiresMs = 0;
+    notifyAll();
 }
 
 QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engine, QString phoneNumber,
@@ -309,12 +403,12 @@ QCoro::Task<UserCredential> AuthEngine::signIn(std::shared_ptr<AuthEngine> engin
 
     const qint64 nowMs = core::scheduler().nowMs();
     QFuture<SignInResult> pending = engine->m_store->run<SignInResult>(
-        [credential, nowMs](DocumentStore &store) { return checkCodeAndSignIn(store, credential, nowMs); });
+        [credential, nowMs, installation = engine->m_installationId](DocumentStore &store) {
+            return checkCodeAndSignIn(store, credential, nowMs, installation);
+        });
     const SignInResult result = co_await pending;
 
-    engine->storeSignedInUser(result.user);
-    engine->m_current = result.user;
-    engine->notifyAll();
+    engine->becomeSignedIn(result.user, result.credential);
     co_return UserCredential{result.user, AdditionalUserInfo{result.isNewUser, QStringLiteral("phone")}, credential};
 }
 
@@ -323,22 +417,39 @@ QCoro::Task<void> AuthEngine::reload(std::shared_ptr<AuthEngine> engine)
     if (!engine->m_current)
         throw authFailure("no-current-user", "No user currently signed in.");
     const QString uid = engine->m_current->uid;
+    const QByteArray hash = engine->credentialHash();
     QFuture<std::optional<AccountRow>> pending = engine->m_store->run<std::optional<AccountRow>>(
-        [uid](DocumentStore &store) { return findAccount(store, "uid", uid); });
+        [uid, hash](DocumentStore &store) {
+            if (credentialOwner(store, hash) != uid)
+                throw authFailure("user-token-expired",
+                                  "The user's credential is no longer valid. The user must sign in again.");
+            return findAccount(store, "uid", uid);
+        });
     const std::optional<AccountRow> account = co_await pending;
     if (!account)
         throw authFailure("user-not-found",
                           "There is no user record corresponding to this identifier. The user may have been deleted.");
     if (account->disabled)
         throw authFailure("user-disabled", "The user account has been disabled by an administrator.");
-    if (engine->m_current && engine->m_current->uid == uid) {
-        engine->storeSignedInUser(account->user);
+    if (engine->m_current && engine->m_current->uid == uid)
         engine->m_current = account->user;
-    }
 }
 
 QCoro::Task<void> AuthEngine::signOut(std::shared_ptr<AuthEngine> engine)
 {
+    const QByteArray hash = engine->credentialHash();
+    if (!hash.isEmpty()) {
+        try {
+            const qint64 nowMs = serverNowMs();
+            QFuture<void> revoking = engine->m_store->run<void>(
+                [hash, nowMs](DocumentStore &store) { revokeCredential(store, hash, nowMs); });
+            co_await revoking;
+        } catch (const std::exception &) {
+            // Signed out here all the same; the credential stays in the store, unknown to anyone.
+        }
+    }
+    engine->m_credential.clear();
+    engine->m_idToken.clear();
     engine->storeSignedInUser(std::nullopt);
     const bool wasSignedIn = engine->m_current.has_value();
     engine->m_current.reset();
@@ -366,6 +477,47 @@ QCoro::Task<void> AuthEngine::deleteUser(std::shared_ptr<AuthEngine> engine, QSt
         DocumentStore::execute(remove);
     });
     co_await pending;
+}
+
+QCoro::Task<QString> AuthEngine::idToken(std::shared_ptr<AuthEngine> engine, bool forceRefresh)
+{
+    if (!engine->m_current || engine->m_credential.isEmpty())
+        throw authFailure("no-current-user", "No user currently signed in.");
+    constexpr qint64 refreshMarginMs = 5 * 60 * 1000;
+    if (!forceRefresh && !engine->m_idToken.isEmpty() && serverNowMs() + refreshMarginMs < engine->m_idTokenExpiresMs)
+        co_return engine->m_idToken;
+    const QByteArray hash = engine->credentialHash();
+    const qint64 nowMs = serverNowMs();
+    QFuture<IssuedToken> pending =
+        engine->m_store->run<IssuedToken>([hash, nowMs](DocumentStore &store) { return issueIdToken(store, hash, nowMs); });
+    const IssuedToken issued = co_await pending;
+    if (engine->credentialHash() == hash) {
+        engine->m_idToken = issued.token;
+        engine->m_idTokenExpiresMs = issued.expiresMs;
+    }
+    co_return issued.token;
+}
+
+QCoro::Task<QString> AuthEngine::verifyIdToken(std::shared_ptr<AuthEngine> engine, QString idToken)
+{
+    QFuture<QString> pending = engine->m_store->run<QString>(
+        [idToken](DocumentStore &store) { return detail::verifyIdToken(store, idToken, serverNowMs()); });
+    const QString uid = co_await pending;
+    co_return uid;
+}
+
+QCoro::Task<UserCredential> AuthEngine::redeemQrApproval(std::shared_ptr<AuthEngine> engine, QString sessionId,
+                                                         QString secret)
+{
+    QFuture<SignInResult> pending = engine->m_store->run<SignInResult>(
+        [sessionId, secret, installation = engine->m_installationId](DocumentStore &store) {
+            return redeem(store, sessionId, secret, installation);
+        });
+    const SignInResult result = co_await pending;
+    engine->becomeSignedIn(result.user, result.credential);
+    PhoneAuthCredential none;
+    none.providerId = none.signInMethod = QStringLiteral("custom");
+    co_return UserCredential{result.user, AdditionalUserInfo{false, QStringLiteral("custom")}, none};
 }
 
 quint64 AuthEngine::addListener(const QObject *context, StateHandler onChange)

@@ -21,11 +21,15 @@ public:
     static constexpr qint64 codeLifetimeMs = 5 * 60 * 1000;
     static constexpr int maxWrongCodes = 5;
 
-    AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile);
+    AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile,
+               QString installationId);
 
-    // Restores the installation's signed-in user from its file (nothing when there is none).
-    void loadSignedInUser();
+    // Restores the installation's signed-in user from the credential in its file: nobody when there
+    // is none or the stand-in no longer accepts it (signed out here or from another device).
+    static QCoro::Task<void> restoreSignedInUser(std::shared_ptr<AuthEngine> engine);
     const std::optional<User> &currentUser() const { return m_current; }
+    // The hash of this installation's credential, empty when signed out.
+    QByteArray credentialHash() const;
 
     static QCoro::Task<void> verifyPhoneNumber(std::shared_ptr<AuthEngine> engine, QString phoneNumber,
                                                PhoneVerificationCallbacks callbacks, qint64 timeoutMs,
@@ -35,6 +39,10 @@ public:
     static QCoro::Task<void> signOut(std::shared_ptr<AuthEngine> engine);
     static QCoro::Task<void> setDisabled(std::shared_ptr<AuthEngine> engine, QString uid, bool disabled);
     static QCoro::Task<void> deleteUser(std::shared_ptr<AuthEngine> engine, QString uid);
+    static QCoro::Task<QString> idToken(std::shared_ptr<AuthEngine> engine, bool forceRefresh);
+    static QCoro::Task<QString> verifyIdToken(std::shared_ptr<AuthEngine> engine, QString idToken);
+    static QCoro::Task<UserCredential> redeemQrApproval(std::shared_ptr<AuthEngine> engine, QString sessionId,
+                                                        QString secret);
 
     using StateHandler = std::function<void(const std::optional<User> &)>;
     quint64 addListener(const QObject *context, StateHandler onChange);
@@ -52,12 +60,17 @@ private:
     };
     void deliver(quint64 id);
     void notifyAll();
-    void storeSignedInUser(const std::optional<User> &user);
+    void storeSignedInUser(const std::optional<User> &user, const QString &credential = {});
+    void becomeSignedIn(const User &user, const QString &credential);
 
     std::shared_ptr<StoreThread> m_store;
     QString m_userFile;
     QString m_outboxFile;
+    QString m_installationId;
     std::optional<User> m_current;
+    QString m_credential; // the token itself: this installation's proof, kept in its private file
+    QString m_idToken;
+    qint64 m_idTokenExpiresMs = 0;
     std::map<quint64, Listener> m_listeners;
     quint64 m_nextId = 1;
 };

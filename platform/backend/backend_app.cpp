@@ -89,16 +89,25 @@ QCoro::Task<BackendApp *> BackendApp::initializeApp(BackendOptions options)
     privateParts->store = store;
     privateParts->hub = std::make_shared<detail::SnapshotHub>(store);
     privateParts->auth = std::make_shared<detail::AuthEngine>(store, platform::folders::signedInUserFile(),
-                                                              platform::folders::smsOutboxFile());
-    privateParts->auth->loadSignedInUser();
+                                                              platform::folders::smsOutboxFile(), installationId);
+    try {
+        QCoro::Task<void> restoring = detail::AuthEngine::restoreSignedInUser(privateParts->auth);
+        co_await restoring;
+    } catch (const Failure &failure) {
+        throw initializationFailure(failure.message());
+    }
+    if (defaultApp())
+        co_return defaultApp().get();
 
     std::unique_ptr<BackendApp> app(new BackendApp(std::move(options), installationId));
     std::weak_ptr<detail::AuthEngine> auth = privateParts->auth;
     auto callerSource = [auth, installationId] {
         detail::Caller caller;
         caller.installationId = installationId;
-        if (auto engine = auth.lock(); engine && engine->currentUser())
+        if (auto engine = auth.lock(); engine && engine->currentUser()) {
             caller.uid = engine->currentUser()->uid;
+            caller.credentialHash = engine->credentialHash();
+        }
         return caller;
     };
     auto database = std::make_shared<detail::Database>(store, privateParts->hub, callerSource, false);

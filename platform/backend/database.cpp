@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
 
+#include "credentials.h"
 #include "document_path.h"
 #include "document_values.h"
 #include "foundation/log.h"
@@ -17,6 +18,13 @@ namespace {
 
 constexpr qint64 firstRetryMs = 100;
 constexpr qint64 lastRetryMs = 5000;
+
+// Throws when the rules do not let the caller see this document.
+void admitRead(DocumentStore &documents, const Caller &caller, const DocumentRead &read)
+{
+    checkRead(authenticated(documents, caller), read.segments,
+              read.document.exists ? std::optional(read.document.data) : std::nullopt);
+}
 
 } // namespace
 
@@ -53,7 +61,8 @@ SnapshotHub::~SnapshotHub()
 }
 
 quint64 SnapshotHub::add(std::weak_ptr<Database> database, QStringList segments, const QObject *context,
-                         DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError)
+                         DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError,
+                         ReadCheck admit)
 {
     const quint64 id = m_nextId++;
     auto listener = std::make_unique<Listener>();
@@ -68,7 +77,7 @@ quint64 SnapshotHub::add(std::weak_ptr<Database> database, QStringList segments,
     m_listeners.emplace(id, std::move(listener));
     updatePolling();
     if (!segments.isEmpty())
-        fetchInitial(this, m_store, id, segments);
+        fetchInitial(this, m_store, id, segments, std::move(admit));
     return id;
 }
 
@@ -168,11 +177,15 @@ void SnapshotHub::refreshAll()
 }
 
 QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store, quint64 id,
-                                            QStringList segments)
+                                            QStringList segments, ReadCheck admit)
 {
     try {
-        QFuture<DocumentRead> pending =
-            store->run<DocumentRead>([segments](DocumentStore &documents) { return documents.read(segments); });
+        QFuture<DocumentRead> pending = store->run<DocumentRead>([segments, admit](DocumentStore &documents) {
+            DocumentRead read = documents.read(segments);
+            if (admit) // the first snapshot decides: a refused listener ends before it sees anything
+                admit(documents, read);
+            return read;
+        });
         const DocumentRead read = co_await pending;
         // The read may already be done when awaited: the first snapshot still never arrives inside
         // snapshots() itself, before the caller holds its registration.
@@ -266,8 +279,12 @@ QCoro::Task<DocumentSnapshot> Database::get(std::shared_ptr<Database> database, 
     if (!reference.m_error.isEmpty())
         throw BackendFailure::invalidArgument(reference.m_error);
     const QStringList segments = reference.m_segments;
-    QFuture<DocumentRead> pending =
-        database->m_store->run<DocumentRead>([segments](DocumentStore &documents) { return documents.read(segments); });
+    QFuture<DocumentRead> pending = database->m_store->run<DocumentRead>(
+        [segments, caller = database->caller()](DocumentStore &documents) {
+            DocumentRead read = documents.read(segments);
+            admitRead(documents, caller, read);
+            return read;
+        });
     const DocumentRead read = co_await pending;
     co_return database->snapshot(read.segments, read.document);
 }
@@ -296,8 +313,10 @@ QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentRe
         break;
     }
     request.caller = database->caller();
-    QFuture<WriteOutcome> pending =
-        database->m_store->run<WriteOutcome>([request](DocumentStore &documents) { return documents.write(request); });
+    QFuture<WriteOutcome> pending = database->m_store->run<WriteOutcome>([request](DocumentStore &documents) mutable {
+        request.caller = authenticated(documents, request.caller);
+        return documents.write(request);
+    });
     const WriteOutcome outcome = co_await pending;
     if (outcome.changed)
         database->m_hub->deliverWrite(outcome.read);
@@ -335,8 +354,11 @@ QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, Q
             throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
         request.orders << order;
     }
-    QFuture<QList<QueryRow>> pending =
-        database->m_store->run<QList<QueryRow>>([request](DocumentStore &documents) { return documents.query(request); });
+    QFuture<QList<QueryRow>> pending = database->m_store->run<QList<QueryRow>>(
+        [request, caller = database->caller()](DocumentStore &documents) {
+            checkQuery(authenticated(documents, caller), request.collection, request.filters);
+            return documents.query(request);
+        });
     const QList<QueryRow> rows = co_await pending;
     QuerySnapshot result;
     result.m_docs.reserve(rows.size());
@@ -403,7 +425,10 @@ ListenerRegistration Database::listen(const DocumentReference &reference, const 
 {
     std::weak_ptr<SnapshotHub> hub = m_hub;
     const quint64 id = reference.m_error.isEmpty()
-                           ? m_hub->add(weak_from_this(), reference.m_segments, context, std::move(onNext), std::move(onError))
+                           ? m_hub->add(weak_from_this(), reference.m_segments, context, std::move(onNext), std::move(onError),
+                                        [caller = caller()](DocumentStore &documents, const DocumentRead &read) {
+                                            admitRead(documents, caller, read);
+                                        })
                            : m_hub->add(weak_from_this(), {}, context, {}, std::move(onError));
     if (!reference.m_error.isEmpty())
         m_hub->failLater(id, BackendFailure::invalidArgument(reference.m_error));

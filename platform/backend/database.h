@@ -22,8 +22,11 @@ public:
     explicit SnapshotHub(std::shared_ptr<StoreThread> store);
     ~SnapshotHub() override;
 
+    // Runs on the store's thread with the first read; throwing refuses the listener.
+    using ReadCheck = std::function<void(DocumentStore &, const DocumentRead &)>;
     quint64 add(std::weak_ptr<Database> database, QStringList segments, const QObject *context,
-                DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError);
+                DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError,
+                ReadCheck admit = {});
     void remove(quint64 id);
     // A write of this process: its listeners get the new state at once.
     void deliverWrite(const DocumentRead &read);
@@ -36,7 +39,7 @@ private:
     void deliver(quint64 id, const DocumentRead &read);
     void refreshAll();
     static QCoro::Task<void> fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store,
-                                          quint64 id, QStringList segments);
+                                          quint64 id, QStringList segments, ReadCheck admit);
     static QCoro::Task<void> fetchAll(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store);
     void updatePolling();
 

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <atomic>
 
+#include "credentials.h"
 #include "document_path.h"
 #include "document_values.h"
 #include "foundation/log.h"
@@ -56,6 +57,14 @@ const char *const schema[] = {
     " expires_ms INTEGER NOT NULL, failed_tries INTEGER NOT NULL DEFAULT 0, state TEXT NOT NULL,"
     " resend_token INTEGER NOT NULL, created_ms INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS auth_verifications_phone ON auth_verifications (phone, resend_token)",
+    // One row per sign-in of an installation; only the token's hash is kept.
+    "CREATE TABLE IF NOT EXISTS auth_credentials ("
+    " token_hash BLOB PRIMARY KEY, uid TEXT NOT NULL, installation TEXT NOT NULL,"
+    " created_ms INTEGER NOT NULL, revoked_ms INTEGER) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS auth_credentials_installation ON auth_credentials (uid, installation)",
+    "CREATE TABLE IF NOT EXISTS auth_id_tokens ("
+    " token_hash BLOB PRIMARY KEY, credential_hash BLOB NOT NULL, uid TEXT NOT NULL,"
+    " expires_ms INTEGER NOT NULL) WITHOUT ROWID",
 };
 
 QString parentOf(const QStringList &segments) { return segments.mid(0, segments.size() - 1).join(QLatin1Char('/')); }
@@ -433,7 +442,10 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
                 return admin.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
             };
         }
+        if (request.precondition)
+            request.precondition(StoredState{beforeData, owner}, nowMs);
         checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
+        afterWrite(*this, caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
         if (!before.exists && !after) {
             outcome.read.globalSeq = currentSequence();
             return; // deleting a missing document changes nothing

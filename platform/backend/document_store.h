@@ -51,6 +51,8 @@ struct WriteRequest
     WriteMode mode = WriteMode::Set;
     QVariantMap data; // normalised, markers still in place
     Caller caller;
+    // Trusted code's own test of the stored document, inside the write's transaction (throws to refuse).
+    std::function<void(const StoredState &before, qint64 serverNowMs)> precondition;
 };
 
 struct WriteOutcome

@@ -1,4 +1,5 @@
 #include "server_clock.h"
+#include "server_clock_seam.h"
 
 #include <QDateTime>
 #include <mutex>
@@ -12,15 +13,15 @@ std::mutex &clockMutex()
     return mutex;
 }
 
-ServerClock &installedClock()
+test_seam::ServerClock &installedClock()
 {
-    static ServerClock clock;
+    static test_seam::ServerClock clock;
     return clock;
 }
 
 } // namespace
 
-void setServerClock(ServerClock clock)
+void test_seam::setServerClock(ServerClock clock)
 {
     std::lock_guard lock(clockMutex());
     installedClock() = std::move(clock);
@@ -28,7 +29,7 @@ void setServerClock(ServerClock clock)
 
 qint64 serverNowMs()
 {
-    ServerClock clock;
+    test_seam::ServerClock clock;
     {
         std::lock_guard lock(clockMutex());
         clock = installedClock();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <sys/socket.h>
 
+#include "backend/auth.h"
 #include "backend/auth_engine.h"
 #include "backend/backend_values.h"
 #include "backend/document_path.h"
@@ -100,6 +101,7 @@ const char *reason(int status)
     case 200: return "OK";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
@@ -381,6 +383,37 @@ void AdminServer::finishWriting(QTcpSocket *socket)
         connect(socket, &QTcpSocket::bytesWritten, socket, shutDown);
 }
 
+// ---- who calls ----
+
+// The `admin-token` header holds the caller's own ID token: the authentication service says whose
+// it is (unexpired, not revoked, an enabled account), and that person's `admins` document must be
+// active. No shared secret opens the API.
+QCoro::Task<std::optional<AdminServer::Response>> AdminServer::refuseUnlessAdministrator(const Request &request)
+{
+    const QByteArray token = request.headers.value("admin-token");
+    QString uid;
+    try {
+        QCoro::Task<QString> verifying = backend::Auth::instance().verifyIdToken(QString::fromLatin1(token));
+        uid = co_await verifying;
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("⚠️ Administration call refused: ") + failureText(e));
+        co_return fail(401, "Unauthorized");
+    }
+    try {
+        QCoro::Task<backend::DocumentSnapshot> reading =
+            backend::Firestore::instance().operatorConsole().collection(QStringLiteral("admins")).doc(uid).get();
+        const backend::DocumentSnapshot admin = co_await reading;
+        const QVariant active = admin.get(QStringLiteral("isActive"));
+        if (admin.exists() && active.metaType().id() == QMetaType::Bool && active.toBool())
+            co_return std::nullopt;
+    } catch (const std::exception &e) {
+        core::log(QStringLiteral("⚠️ Administrator check failed: ") + failureText(e));
+        co_return fail(503, "Service unavailable");
+    }
+    core::log(QStringLiteral("⚠️ Administration call refused: not an active administrator"));
+    co_return fail(403, "Forbidden");
+}
+
 // ---- routing ----
 
 QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
@@ -399,8 +432,8 @@ QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
     }
     if (!path.startsWith(QLatin1String("/api/admin/")))
         co_return fail(404, "Not found");
-    if (m_options.token.isEmpty() || !constantTimeEquals(request.headers.value("admin-token"), m_options.token))
-        co_return fail(401, "Unauthorized");
+    if (const std::optional<Response> refusal = co_await refuseUnlessAdministrator(request))
+        co_return *refusal;
 
     const QStringList parts = path.mid(int(strlen("/api/admin/"))).split(u'/');
     const bool suspendCall = method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&

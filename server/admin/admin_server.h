@@ -19,7 +19,7 @@ class QTcpSocket;
 // The administration HTTP API over loopback: statistics and message logs from the backend store
 // (read through the store's document API as its trusted operator, like any other client), community logs (none are stored: an empty page), payment requests and wallet transactions kept
 // in the server's own database, and the user-side payment request. Every "/api/admin/..." call needs
-// the `admin-token` header; an empty configured token refuses them all.
+// the `admin-token` header to hold the ID token of a signed-in, active administrator.
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -31,7 +31,6 @@ public:
         QHostAddress host = QHostAddress::LocalHost;
         quint16 port = 3001;        // the administration API
         quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
-        QByteArray token;           // secret
         QString dataFolder;         // the server's own database lives here
     };
     struct Request
@@ -91,6 +90,8 @@ private:
     static void finishWriting(QTcpSocket *socket);
     QCoro::Task<void> answer(QTcpSocket *socket, std::variant<Request, Response> request);
 
+    // None when the caller is an active administrator; else the refusal (401, 403).
+    QCoro::Task<std::optional<Response>> refuseUnlessAdministrator(const Request &request);
     QCoro::Task<Response> stats();
     QCoro::Task<Response> messageLogs(QUrlQuery query);
     // The name a message log shows for its sender; empty when unknown or unreadable.

@@ -59,8 +59,6 @@ QCoro::Task<void> serve(AdminServer::Options options)
         }
         print(QStringLiteral("🔄 Administration server listening on %1:%2 (suspension on %3)")
                   .arg(options.host.toString()).arg(server->port()).arg(server->suspendPort()));
-        if (options.token.isEmpty())
-            print(QStringLiteral("⚠️ No administration token is configured: every administration call is refused"));
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
         QCoreApplication::exit(1);
@@ -116,7 +114,6 @@ int main(int argc, char **argv)
         print(QStringLiteral("❌ Invalid address or port"));
         return 2;
     }
-    options.token = QByteArray(build_settings::adminApiToken);
     options.dataFolder = dataFolder;
     QCoro::Task<void> task = serve(options);
     Q_UNUSED(task);

@@ -23,6 +23,7 @@
 #include "media/peer_connection.h"
 #include "registry.h"
 #include "screens/home/main_screen.h"
+#include "screens/profile/profile_screen.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
 
@@ -129,6 +130,39 @@ int main(int argc, char **argv)
             app.ui().click(QStringLiteral("tab0"));
         }
     }
+    // The profile's dialogs and pages, opened from the profile area as its rows open them.
+    shell->_selectTab(3);
+    shot(QStringLiteral("13-profile"), 600);
+    if (auto *profile = shellPage->findChild<ProfileScreenState *>()) {
+        auto closeOverlays = [] {
+            while (core::OverlayHost::instance().topOverlay())
+                core::OverlayHost::instance().close();
+        };
+        const QList<std::pair<QString, std::function<void()>>> dialogs{
+            {QStringLiteral("15-edit-profile"), [profile] { profile->showEditProfileDialog(); }},
+            {QStringLiteral("16-add-money"), [profile] { profile->showAddMoneyDialog(); }},
+            {QStringLiteral("17-money-transfer"), [profile] { profile->showMoneyTransferDialog(); }},
+            {QStringLiteral("18-language"), [profile] { profile->showLanguageDialog(); }},
+            {QStringLiteral("19-more"), [profile] { profile->showMoreOptionsMenu(); }},
+            {QStringLiteral("19-about"), [profile] { profile->showAboutDialog(); }},
+            {QStringLiteral("19-logout"), [profile] { profile->showLogoutDialog(); }},
+        };
+        for (const auto &[name, show] : dialogs) {
+            show();
+            shot(name);
+            closeOverlays();
+        }
+        const QList<std::pair<const char *, const char *>> pages{
+            {"19-page-history", "İşlem Geçmişi"}, {"19-page-blocked", "Engellenen Kullanıcılar"}, {"19-page-help", "Yardım Merkezi"}};
+        for (const auto &[name, title] : pages) {
+            profile->showPlaceholderPage(QString::fromUtf8(title));
+            app.ui().waitForPages();
+            shot(QString::fromLatin1(name));
+            core::Navigator::instance().pop();
+            app.ui().waitForPages();
+        }
+    }
+    shell->_selectTab(0);
     shell->_showMobileDrawer();
     shot(QStringLiteral("14-drawer"));
 

@@ -208,6 +208,58 @@ private slots:
         qunsetenv("TOLVIX_INSTALLATION_DIR");
     }
 
+    // The decision builds one screen: a signed-in start never builds the login screen on the way
+    // to the shell (whose redirect would throw the person onto the QR screen).
+    void signedInStartBuildsOnlyTheShell()
+    {
+        StartupFixture app;
+        app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
+        awaitTask(app::startUp());
+        QVERIFY(app.pumpUntil([] { return SessionManager::instance().isLoggedIn(); }));
+
+        app.openRootView();
+        auto *content = app.ui().find("authWrapperContent");
+        QVERIFY(content);
+        // Every item the loader is given, as it is given.
+        QStringList built;
+        QMetaObject::Connection recording = QObject::connect(content, &QQuickItem::childrenChanged, content, [&] {
+            for (QQuickItem *child : content->childItems())
+                if (!built.contains(child->objectName()))
+                    built << child->objectName();
+        });
+        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        app.clock.runDue();
+        QObject::disconnect(recording);
+        QCOMPARE(built, QStringList{"mainScreen"});
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QCOMPARE(app.topScreen(), QStringLiteral("AuthWrapper"));
+        QCOMPARE(countQrLoginScreens(app.ui().window()), 0);
+    }
+
+    // The login screen replaces only its own page: a page pushed above it before its first frame
+    // stays, and the redirect happens once that page is gone.
+    void loginRedirectReplacesOnlyItsOwnPage()
+    {
+        StartupFixture app;
+        awaitTask(app::startUp());
+        app::prepareRootView();
+        app.ui().loadRootWindow();
+        core::Navigator &navigator = core::Navigator::instance();
+        navigator.start("/login");
+        navigator.push(core::Screen::type("ProfilePlaceholderPage", {{"title", "Üstteki"}, {"text", "Üstteki sayfa"}}));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        app.clock.runDue();
+        app.ui().settle();
+        QCOMPARE(navigator.routeNames(), (QStringList{"/login", ""}));
+        QCOMPARE(app.topScreen(), QStringLiteral("ProfilePlaceholderPage"));
+
+        QVERIFY(navigator.pop());
+        QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("QRLoginScreen"); }));
+        QCOMPARE(navigator.depth(), 1);
+    }
+
     // A signed-in start shows the shell inside route "/", whose page cannot be popped; leaving
     // through the exit dialog with nothing below closes the window.
     void shellInsideAuthWrapperRefusesPop()

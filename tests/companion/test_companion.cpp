@@ -139,10 +139,13 @@ private slots:
 
         Run first = runCompanion(signInArguments() << "--image" << shot);
         QCOMPARE(first.exitCode, 0);
-        QVERIFY(first.output.contains("SMS kodu isteniyor: +905551112233"));
+        QVERIFY(first.output.contains("SMS kodu isteniyor: ***********33"));
         QVERIFY(first.output.contains("Giriş yapıldı: yeni hesap, zorunlu profil tamamlandı"));
-        QVERIFY(first.output.contains("Kullanıcı: Ayşe Yılmaz (@ayse), +905551112233"));
-        QVERIFY(first.output.contains("QR kod doğrulandı: oturum " + sessionId.left(16) + "..."));
+        QVERIFY(first.output.contains("Kullanıcı: Ayşe Yılmaz (@ayse), ***********33"));
+        QVERIFY(first.output.contains("QR kod doğrulandı: oturum " + sessionId.left(8) + "..."));
+        // Masked as the app masks them: neither the number nor more than the id's start is printed.
+        QVERIFY(!first.output.contains("+905551112233"));
+        QVERIFY(!first.output.contains(sessionId.left(9)));
         QCOMPARE(first.output.last(), QStringLiteral("QR giriş onaylandı: uygulama ana ekrana geçer"));
         // The code is never shown to the person running it.
         const QString code = TempBackend::latestSmsCode("+905551112233");
@@ -199,7 +202,7 @@ private slots:
                                                          << qrImageFile(files.path(), "two", QRAuthService::payloadText(payload)));
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.output.contains("Giriş yapıldı: mevcut hesap, profil arka uçtan yüklendi"));
-        QVERIFY(run.output.contains("Kullanıcı: Zeynep Demir (@zeynep), +905551112233"));
+        QVERIFY(run.output.contains("Kullanıcı: Zeynep Demir (@zeynep), ***********33"));
         const QVariantMap userData = document("qr_sessions/" + sessionId).value("userData").toMap();
         QCOMPARE(userData.value("uid").toString(), uid);
         QCOMPARE(userData.value("firstName").toString(), QStringLiteral("Zeynep"));

@@ -82,13 +82,12 @@ private slots:
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = "road-token";
         options.dataFolder = serverData.path();
         server = std::make_unique<AdminServer>(options);
         QString error;
         QVERIFY2(server->start(&error), qPrintable(error));
         const QString base = QString("http://127.0.0.1:%1/api").arg(server->port());
-        AdminService::apiSettings() = {base, base, "road-token"};
+        AdminService::apiSettings() = {base, base};
     }
     void cleanup()
     {

@@ -94,26 +94,24 @@ void QmlViewFixture::destroyWindow()
 
 QQuickItem *QmlViewFixture::loadPage(const core::Screen &screen)
 {
-    try {
-        core::Navigator::instance().push(screen);
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+    core::Navigator &navigator = core::Navigator::instance();
+    const std::size_t depth = navigator.pages().size();
+    navigator.push(screen); // a page that cannot be built is logged and not pushed
+    if (navigator.pages().size() == depth)
         return nullptr;
-    }
     waitForPages();
-    return core::Navigator::instance().topItem();
+    return navigator.topItem();
 }
 
 QQuickItem *QmlViewFixture::loadRoute(const QString &name, const QVariant &arguments)
 {
-    try {
-        core::Navigator::instance().pushNamed(name, arguments);
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+    core::Navigator &navigator = core::Navigator::instance();
+    const std::size_t depth = navigator.pages().size();
+    navigator.pushNamed(name, arguments);
+    if (navigator.pages().size() == depth)
         return nullptr;
-    }
     waitForPages();
-    return core::Navigator::instance().topItem();
+    return navigator.topItem();
 }
 
 bool QmlViewFixture::waitForPages(int timeoutMs)

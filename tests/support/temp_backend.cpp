@@ -10,8 +10,8 @@
 #include "await_task.h"
 #include "folders.h"
 #include "registry.h"
+#include "backend/server_clock_seam.h"
 #include "foundation/scheduler.h"
-#include "backend/server_clock.h"
 
 TempBackend::TempBackend()
 {
@@ -23,7 +23,7 @@ TempBackend::TempBackend()
     // The server and this machine agree on the time unless a test says otherwise; the store reads
     // this clock on its own thread while the test waits for the write.
     m_pinnedServerTime = std::make_shared<std::atomic<qint64>>(std::numeric_limits<qint64>::min());
-    backend::setServerClock([pinned = m_pinnedServerTime] {
+    backend::test_seam::setServerClock([pinned = m_pinnedServerTime] {
         const qint64 value = pinned->load();
         return value == std::numeric_limits<qint64>::min() ? core::scheduler().nowMs() : value;
     });
@@ -67,7 +67,7 @@ bool TempBackend::storeRawDocument(const QString &parent, const QString &id, con
 TempBackend::~TempBackend()
 {
     backend::BackendApp::reset();
-    backend::setServerClock({});
+    backend::test_seam::setServerClock({});
     m_preferences.reset();
     if (m_hadBackendDir)
         qputenv("TOLVIX_BACKEND_DIR", m_previousBackendDir);

@@ -11,7 +11,7 @@ Page {
     background: Rectangle { color: Theme.background }
 
     UserManagementScreenState { id: users; objectName: "userManagementState" }
-    Component.onCompleted: users.reload()
+    Component.onCompleted: users.start()
 
     readonly property bool narrow: width < 640
 

@@ -1,5 +1,7 @@
 #include "moderation_list_state.h"
 
+#include "admin_gate.h"
+
 #include <QPointer>
 #include <stdexcept>
 #include <utility>
@@ -178,6 +180,16 @@ void ModerationListState::start()
 {
     if (std::exchange(_started, true))
         return;
+    QCoro::Task<void> task = _checkAdminAndLoad();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<void> ModerationListState::_checkAdminAndLoad()
+{
+    QPointer<ModerationListState> self(this);
+    const bool admin = co_await admitAdministrator(QPointer<QObject>(this), QString::fromLatin1(metaObject()->className()));
+    if (!self || !admin)
+        co_return;
     startLoad();
     startStats();
 }

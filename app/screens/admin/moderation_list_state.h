@@ -77,6 +77,7 @@ public:
 
     // The query of a page load, keys in order, values percent-encoded ("+" included).
     QString pageQuery() const;
+    QCoro::Task<void> _checkAdminAndLoad();
     QCoro::Task<void> _loadLogs();
     QCoro::Task<void> _loadStats();
     QCoro::Task<void> _showFilterDialog();

@@ -1,5 +1,7 @@
 #include "user_management_screen.h"
 
+#include "admin_gate.h"
+
 #include <chrono>
 #include <optional>
 
@@ -191,6 +193,23 @@ void UserManagementScreenState::_filterUsers()
             _filteredUsers << entry;
     }
     emit changed();
+}
+
+void UserManagementScreenState::start()
+{
+    if (std::exchange(_started, true))
+        return;
+    QCoro::Task<void> loading = _checkAdminAndLoad();
+    Q_UNUSED(loading);
+}
+
+QCoro::Task<void> UserManagementScreenState::_checkAdminAndLoad()
+{
+    QPointer<UserManagementScreenState> self(this);
+    const bool admin = co_await admitAdministrator(QPointer<QObject>(this), QStringLiteral("UserManagementScreen"));
+    if (!self || !admin)
+        co_return;
+    co_await _loadUsers();
 }
 
 void UserManagementScreenState::reload()

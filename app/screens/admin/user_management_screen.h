@@ -57,8 +57,11 @@ public:
     // A ban, unban or delete is on its way: the dialog's confirming button waits for it.
     bool actionRunning() const { return _actionRunning; }
 
-    // Starts a load (the "Yenile" button, and once when the page is built).
+    // The page is built: the administrator check, then the first load (once).
+    Q_INVOKABLE void start();
+    // Starts a load (the "Yenile" button).
     Q_INVOKABLE void reload();
+    QCoro::Task<void> _checkAdminAndLoad();
     QCoro::Task<void> _loadUsers();
     void _filterUsers();
 
@@ -96,6 +99,7 @@ private:
     // Only the latest load stores its result: an older one (another sort field) would otherwise
     // overwrite it when it arrives later.
     quint64 _loadGeneration = 0;
+    bool _started = false;
     bool _actionRunning = false;
     // The open ban / unban / delete dialog and the document id it acts on.
     QPointer<core::OverlayEntry> _dialog;

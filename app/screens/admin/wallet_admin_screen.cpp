@@ -1,5 +1,7 @@
 #include "wallet_admin_screen.h"
 
+#include "admin_gate.h"
+
 #include <QLocale>
 #include <QPointer>
 #include <cmath>
@@ -201,8 +203,17 @@ void WalletAdminScreenState::start()
 {
     if (std::exchange(_started, true))
         return;
-    QCoro::Task<void> loading = _loadData();
+    QCoro::Task<void> loading = _checkAdminAndLoad();
     Q_UNUSED(loading);
+}
+
+QCoro::Task<void> WalletAdminScreenState::_checkAdminAndLoad()
+{
+    QPointer<WalletAdminScreenState> self(this);
+    const bool admin = co_await admitAdministrator(QPointer<QObject>(this), QStringLiteral("WalletAdminScreen"));
+    if (!self || !admin)
+        co_return;
+    co_await _loadData();
 }
 
 void WalletAdminScreenState::refreshTransactions()

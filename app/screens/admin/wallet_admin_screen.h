@@ -72,6 +72,7 @@ public:
     Q_INVOKABLE void approvePaymentRequest(int index);
     Q_INVOKABLE void rejectPaymentRequest(int index);
 
+    QCoro::Task<void> _checkAdminAndLoad();
     QCoro::Task<void> _loadData();
     QCoro::Task<void> _loadPaymentRequests();
     QCoro::Task<void> _loadTransactions();

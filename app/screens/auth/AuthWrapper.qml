@@ -17,10 +17,12 @@ Item {
         visible: wrapperState.isLoading
     }
 
+    // One binding decides what is built: with two (active and source) the login screen would be
+    // built for a moment on the way to the shell.
     Loader {
         objectName: "authWrapperContent"
         anchors.fill: parent
-        active: !wrapperState.isLoading
-        source: wrapperState.isAuthenticated ? "../home/MainScreen.qml" : "LoginScreen.qml"
+        source: wrapperState.isLoading ? ""
+              : wrapperState.isAuthenticated ? "../home/MainScreen.qml" : "LoginScreen.qml"
     }
 }

@@ -5,7 +5,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // The desktop's login screen: a short redirect page that replaces itself with the QR login
-// screen right after its first frame, once per login screen.
+// screen right after its first frame, once per login screen. It replaces only the page it is
+// shown on: while another page is above it, the redirect waits until that page is gone; a login
+// screen taken out of the window (its page or loader moved on) never redirects.
 class LoginScreenState : public QObject
 {
     Q_OBJECT
@@ -24,7 +26,10 @@ signals:
     void hasRedirectedChanged();
 
 private:
-    static void redirect();
+    void redirect();
+    bool isOnTopPage() const;
 
     bool _hasRedirected = false;
+    QPointer<QQuickItem> m_view;
+    QMetaObject::Connection m_waitForTop;
 };

@@ -223,6 +223,19 @@ UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &use
     return record;
 }
 
+UserProfileRecord QRLoginScreenState::mergedWithStored(const UserProfileRecord *stored, UserProfileRecord approved)
+{
+    const QString uid = QStringLiteral("uid");
+    if (!stored || !isText(stored->value(uid)) || stored->value(uid) != approved.value(uid))
+        return approved;
+    // The same person signing in again: what was edited here stays; only what is missing is added.
+    UserProfileRecord merged = *stored;
+    for (const QString &key : approved.keys())
+        if (!merged.contains(key) || isNone(merged.value(key)))
+            merged.insert(key, approved.value(key));
+    return merged;
+}
+
 QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
 {
     // An approval that arrives after the code ended (expired, rejected, cancelled) or while one
@@ -234,15 +247,18 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
     _statusMessage = QStringLiteral("Giriş onaylandı! Yönlendiriliyor...");
     emit changed();
     try {
-        UserProfileRecord record = userRecordFromApproval(documentData.value(QStringLiteral("userData")),
-                                                          core::scheduler().now());
+        UserProfileRecord approved = userRecordFromApproval(documentData.value(QStringLiteral("userData")),
+                                                            core::scheduler().now());
+        if (!_sessionId)
+            throw Failure(QStringLiteral("QR oturumu bulunamadı"));
+        // This installation signs in for itself with the request's secret; from here on it is
+        // signed in like any other, with a session of its own.
+        co_await qrAuthService().redeemApproval(*_sessionId);
+        UserProfileRecord record = mergedWithStored(UserService::instance().userData().get(), std::move(approved));
         co_await UserService::instance().saveUserData(std::move(record));
         co_await SessionManager::instance().initialize();
         if (!self)
             co_return;
-        // The approving device may sign this desktop out later (connected devices).
-        if (_sessionId)
-            SessionManager::instance().followQrLink(*_sessionId);
         core::Navigator::instance().pushAndRemoveUntil(core::Screen::type(QStringLiteral("MainScreen")),
                                                        core::Navigator::removeAll());
     } catch (const std::exception &e) {

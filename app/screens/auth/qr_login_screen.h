@@ -60,6 +60,9 @@ public:
     // The nine-entry user record an approval stores, from the document's userData; throws a
     // Failure when userData is not a map or an entry is neither text nor none, or too long.
     static UserProfileRecord userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt);
+    // The record an approval leaves: the approved one, or, for the person already stored here, the
+    // stored record with only its missing entries taken from the approval.
+    static UserProfileRecord mergedWithStored(const UserProfileRecord *stored, UserProfileRecord approved);
     // "4:59" for 299 seconds.
     static QString formatRemaining(int seconds);
 

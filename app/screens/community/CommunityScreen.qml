@@ -130,13 +130,13 @@ Rectangle {
         }
         HoverHandler { id: hover }
         // Beside the rail, not over the neighbouring buttons; each button has its own, so moving
-        // to the next one hides this one.
+        // to the next one hides this one; none stays over a dialog.
         ToolTip {
             objectName: rb.objectName + "Tip"
             parent: rb
             x: rb.width + 4
             y: (rb.height - height) / 2
-            visible: hover.hovered && !clickArea.pressed
+            visible: hover.hovered && !clickArea.pressed && OverlayHost.overlays.length === 0
             delay: 400
             text: rb.tip
         }

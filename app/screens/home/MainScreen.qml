@@ -208,6 +208,7 @@ Item {
                             required property int index
                             readonly property bool selected: index === shellState.selectedIndex
                             readonly property bool marked: index === 1
+                            objectName: "railEntry" + index
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 48
                             height: 48
@@ -226,11 +227,12 @@ Item {
                             MaterialIcon {
                                 anchors.centerIn: parent
                                 name: parent.selected ? modelData.activeIcon : modelData.icon
-                                color: parent.selected ? (parent.marked ? "white" : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
+                                // On the primary gradient: on-primary (white in light, dark on the dark theme's lavender).
+                                color: parent.selected ? (parent.marked ? Theme.onPrimary : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
                                 Rectangle {
                                     visible: parent.parent.selected && parent.parent.marked
                                     width: 6; height: 6; radius: 3
-                                    color: "white"
+                                    color: Theme.onPrimary
                                     x: parent.width - 3; y: -3
                                 }
                             }
@@ -293,7 +295,7 @@ Item {
                     spacing: 8
                     Rectangle {
                         width: 48; height: 48; radius: 12
-                        color: "white"
+                        color: Theme.onPrimary
                         MaterialIcon { anchors.centerIn: parent; name: "apps"; color: Theme.primary }
                     }
                     // On-primary: white on the light theme's indigo, dark on the dark theme's light primary.

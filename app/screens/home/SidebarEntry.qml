@@ -13,7 +13,8 @@ Item {
     property var mainState: null
     readonly property bool selected: mainState !== null && index === mainState.selectedIndex
     readonly property bool marked: index === 1
-    readonly property color foreground: selected ? (marked ? "white" : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
+    // On the marked entry's primary gradient: on-primary (dark on the dark theme's lavender).
+    readonly property color foreground: selected ? (marked ? Theme.onPrimary : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
 
     objectName: "sidebarEntry" + index
     height: wide && modelData.description.length > 0 ? 60 : 48
@@ -56,12 +57,12 @@ Item {
                 visible: entry.marked
                 width: 12; height: 12; radius: 6
                 x: parent.width - 6; y: -4
-                color: entry.selected ? "white" : Theme.primary
+                color: entry.selected ? Theme.onPrimary : Theme.primary
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "star"
                     size: 9
-                    color: entry.selected ? Theme.primary : "white"
+                    color: entry.selected ? Theme.primary : Theme.onPrimary
                 }
             }
         }

@@ -11,12 +11,34 @@ Item {
     implicitWidth: 480
     implicitHeight: Math.min(640, content.implicitHeight + buttons.implicitHeight + 120)
 
-    component AccountRow: RowLayout {
+    // A label and its value side by side; both wrap, and the row is as tall as the taller one
+    // (a plain row, not a layout: a layout would keep the unwrapped height and let the next
+    // row or field be drawn over a wrapped text).
+    component AccountRow: Item {
+        id: row
         property string label
         property string value
-        Layout.fillWidth: true
-        Label { text: parent.label + ":"; Layout.preferredWidth: 100; color: "#37474F"; font.pixelSize: 13 }
-        Label { text: parent.value; textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; font.bold: true; color: "#0D47A1"; font.pixelSize: 13 }
+        width: parent ? parent.width : 0
+        implicitHeight: Math.max(rowLabel.implicitHeight, rowValue.implicitHeight)
+        Label {
+            id: rowLabel
+            width: 124
+            text: row.label + ":"
+            wrapMode: Text.Wrap
+            color: "#37474F"
+            font.pixelSize: 13
+        }
+        Label {
+            id: rowValue
+            x: rowLabel.width + 6
+            width: row.width - x
+            text: row.value
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font.bold: true
+            color: "#0D47A1"
+            font.pixelSize: 13
+        }
     }
 
     ColumnLayout {
@@ -35,36 +57,36 @@ Item {
                 width: scroll.availableWidth
                 spacing: 12
                 Rectangle {
+                    objectName: "accountCard"
                     Layout.fillWidth: true
-                    implicitHeight: accountColumn.implicitHeight + 24
+                    implicitHeight: accountColumn.height + 24
                     radius: 8
                     color: "#E3F2FD"
-                    ColumnLayout {
+                    Column {
                         id: accountColumn
-                        anchors.fill: parent
-                        anchors.margins: 12
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
                         spacing: 6
                         Label { text: "Hesap Bilgileri"; font.bold: true; color: "#0D47A1" }
                         AccountRow { label: "Alıcı Adı Soyadı"; value: dialog.form ? dialog.form.payeeName : "" }
                         AccountRow { label: "Banka"; value: dialog.form ? dialog.form.payeeBank : "" }
                         AccountRow { label: "IBAN"; value: dialog.form ? dialog.form.payeeIban : "" }
                         Rectangle {
-                            Layout.fillWidth: true
-                            implicitHeight: warnRow.implicitHeight + 12
+                            width: parent.width
+                            height: Math.max(warnIcon.height, warnText.implicitHeight) + 12
                             radius: 6
                             color: "#FFE0B2"
-                            RowLayout {
-                                id: warnRow
-                                anchors.fill: parent
-                                anchors.margins: 6
-                                MaterialIcon { name: "warning"; size: 18; color: Theme.orange }
-                                Label {
-                                    text: "Açıklama alanına telefon numaranızı yazmayı unutmayın!"
-                                    wrapMode: Text.Wrap
-                                    font.pixelSize: 12
-                                    color: "#E65100"
-                                    Layout.fillWidth: true
-                                }
+                            MaterialIcon { id: warnIcon; x: 6; y: 6; name: "warning"; size: 18; color: Theme.orange }
+                            Label {
+                                id: warnText
+                                x: warnIcon.x + warnIcon.width + 6
+                                y: 6
+                                width: parent.width - x - 6
+                                text: "Açıklama alanına telefon numaranızı yazmayı unutmayın!"
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 12
+                                color: "#E65100"
                             }
                         }
                     }

@@ -402,6 +402,7 @@ Page {
                     onClicked: screenState.showMoneyTransferDialog()
                 }
                 ActionTile {
+                    objectName: "historyTile"
                     iconName: "history"; title: "İşlem Geçmişi"; subtitle: "Geçmiş işlemlerinizi görüntüleyin"
                     onClicked: screenState.showPlaceholderPage("İşlem Geçmişi")
                 }
@@ -465,6 +466,7 @@ Page {
                     onSwitched: (v) => screenState.setPrivacySwitch("showOnlineStatus", v)
                 }
                 ActionTile {
+                    objectName: "blockedUsersTile"
                     iconName: "block"; title: "Engellenen Kullanıcılar"; subtitle: "Engellediğiniz kişiler"
                     onClicked: screenState.showPlaceholderPage("Engellenen Kullanıcılar")
                 }
@@ -489,6 +491,7 @@ Page {
                     onClicked: screenState.openAdminPanel()
                 }
                 ActionTile {
+                    objectName: "helpCenterTile"
                     iconName: "help_center"; title: "Yardım Merkezi"; subtitle: "SSS ve rehberler"
                     onClicked: screenState.showPlaceholderPage("Yardım Merkezi")
                 }

@@ -6,6 +6,7 @@
 #include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/platform_name.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
@@ -67,17 +68,27 @@ QString clientOfType(const QString &type)
     return QStringLiteral("Tolvix Desktop");
 }
 
-// The signed-in person's uid: the session's, else (a desktop let in by QR login) the record's.
+// The signed-in person's uid: the session's.
 std::optional<QString> signedInUid()
 {
-    if (std::optional<QString> uid = SessionManager::instance().currentUserId())
-        return uid;
-    if (const auto &record = UserService::instance().userData()) {
-        const QVariant uid = record->value(QStringLiteral("uid"));
-        if (isText(uid) && !uid.toString().isEmpty())
-            return uid.toString();
-    }
-    return std::nullopt;
+    return SessionManager::instance().currentUserId();
+}
+
+// What the person reads of a failure: the backend's own texts are English and technical (their code
+// goes to the log), so they are told in Turkish by kind; the app's own failures are already shown.
+QString shownFailure(const std::exception &e)
+{
+    const auto *backendFailure = dynamic_cast<const backend::BackendFailure *>(&e);
+    if (!backendFailure)
+        return failureText(e);
+    const QString &code = backendFailure->code();
+    if (code == QLatin1String("permission-denied"))
+        return QStringLiteral("Bu işlem için yetkiniz yok");
+    if (code == QLatin1String("not-found"))
+        return QStringLiteral("Oturum bulunamadı");
+    if (code == QLatin1String("unavailable"))
+        return QStringLiteral("Sunucuya şu anda ulaşılamıyor, lütfen tekrar deneyin");
+    return QStringLiteral("Beklenmeyen bir hata oluştu");
 }
 
 DeviceSessionRecord deviceRecord(const QString &id, const QString &name, const QString &type, const QString &platform,
@@ -150,13 +161,7 @@ ConnectedDevicesScreenState::~ConnectedDevicesScreenState() = default;
 
 QString ConnectedDevicesScreenState::platformName()
 {
-#if defined(Q_OS_MACOS)
-    return QStringLiteral("macOS");
-#elif defined(Q_OS_WIN)
-    return QStringLiteral("Windows");
-#else
-    return QStringLiteral("Linux");
-#endif
+    return core::platformName();
 }
 
 QString ConnectedDevicesScreenState::_formatTimeAgo(qint64 timeMs, qint64 nowMs)
@@ -221,7 +226,6 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             throw Failure(QStringLiteral("Oturum bulunamadı"));
         SessionManager &sessions = SessionManager::instance();
         const QString deviceId = sessions.deviceId();
-        const std::optional<QString> ownQrLink = sessions.qrLinkSessionId();
         backend::Firestore &firestore = backend::Firestore::instance();
 
         const backend::QuerySnapshot sessionDocs = co_await firestore.collection(QStringLiteral("user_sessions"))
@@ -230,21 +234,13 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
                                                        .get();
         if (!self || attempt != _loadAttempt)
             co_return;
-        const backend::QuerySnapshot links = co_await firestore.collection(QStringLiteral("qr_sessions"))
-                                                 .where(QStringLiteral("approvedBy"), backend::Op::Equal, *uid)
-                                                 .where(QStringLiteral("status"), backend::Op::Equal,
-                                                        QStringLiteral("approved"))
-                                                 .get();
-        if (!self || attempt != _loadAttempt)
-            co_return;
-
         bool currentFound = false;
         for (const backend::DocumentSnapshot &doc : sessionDocs.docs()) {
             const QVariantMap data = doc.data();
             const QString docDeviceId = isText(data.value(QStringLiteral("deviceId")))
                 ? data.value(QStringLiteral("deviceId")).toString()
                 : doc.id().mid(uid->size() + 1);
-            const bool isCurrent = !ownQrLink && doc.id() == *uid + u'_' + deviceId;
+            const bool isCurrent = doc.id() == *uid + u'_' + deviceId;
             const QString platform = isCurrent ? platformName() : data.value(QStringLiteral("platform")).toString();
             const QString type = typeOfPlatform(platform, data.value(QStringLiteral("isWeb")).toBool());
             const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
@@ -252,23 +248,6 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : timeMsOf(data.value(QStringLiteral("lastActivity")));
             loaded.append(deviceRecord(docDeviceId, name, type, platform, lastActive, isCurrent, clientOfType(type),
                                        doc.reference().path()));
-            currentFound = currentFound || isCurrent;
-        }
-        for (const backend::DocumentSnapshot &doc : links.docs()) {
-            const QVariantMap data = doc.data();
-            const QVariant active = data.value(QStringLiteral("isActive"));
-            if (active.typeId() == QMetaType::Bool && !active.toBool())
-                continue;
-            const bool isCurrent = ownQrLink && doc.id() == *ownQrLink;
-            const QString platform = isCurrent ? platformName()
-                                               : data.value(QStringLiteral("deviceInfo")).toMap().value(QStringLiteral("platform")).toString();
-            const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
-                                           : QStringLiteral("QR ile Bağlı Masaüstü (") + platform + u')';
-            const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : timeMsOf(data.value(QStringLiteral("approvedAt")));
-            // The login request's id lets anyone follow that document: only its start is shown.
-            loaded.append(deviceRecord(QStringLiteral("qr_") + QRAuthService::shortId(doc.id()), name,
-                                       QStringLiteral("desktop"), platform, lastActive, isCurrent,
-                                       QStringLiteral("Tolvix Desktop"), doc.reference().path()));
             currentFound = currentFound || isCurrent;
         }
         if (!currentFound) {
@@ -285,7 +264,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             return a.value(QStringLiteral("lastActive")).toLongLong() > b.value(QStringLiteral("lastActive")).toLongLong();
         });
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        core::log("❌ Connected devices load failed: " + failureText(e));
+        failure = shownFailure(e);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
@@ -348,12 +328,12 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
     try {
         co_await markSignedOut(device.value(QStringLiteral("path")).toString());
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        core::log("❌ Device sign-out failed: " + failureText(e));
+        failure = shownFailure(e);
     } catch (...) {
         failure = failureText(std::current_exception());
-    }
-    if (failure)
         core::log("❌ Device sign-out failed: " + *failure);
+    }
     if (!self)
         co_return;
     if (failure) {
@@ -389,9 +369,11 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
             co_await markSignedOut(device.value(QStringLiteral("path")).toString());
             signedOut.append(device.value(QStringLiteral("id")).toString());
         } catch (const std::exception &e) {
-            failure = failureText(e);
+            core::log("❌ Device sign-out failed: " + failureText(e));
+            failure = shownFailure(e);
         } catch (...) {
             failure = failureText(std::current_exception());
+            core::log("❌ Device sign-out failed: " + *failure);
         }
         if (!self)
             co_return;
@@ -403,7 +385,6 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
                             _connectedDevices.end());
     emit changed();
     if (failure) {
-        core::log("❌ Device sign-out failed: " + *failure);
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
         co_return;
     }

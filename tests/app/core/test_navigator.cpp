@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
+#include "log_capture.h"
 #include "qml_view_fixture.h"
 
 using core::Navigator;
@@ -78,17 +79,21 @@ private slots:
         QCOMPARE(navigator.pages().back().arguments, arguments);
     }
 
+    // Resolving fails; pushing the name shows nothing (see unbuildableScreenLeavesTheStack).
     void unknownRouteWithoutHandlerFails()
     {
         Navigator &navigator = Navigator::instance();
         navigator.addRoute(Route::fixed(QStringLiteral("/"), testPage(QStringLiteral("Kök"))));
         try {
-            navigator.pushNamed(QStringLiteral("/nowhere"));
+            navigator.resolve(QStringLiteral("/nowhere"));
             QFAIL("no failure");
         } catch (const Failure &failure) {
             QCOMPARE(failure.toString(), QStringLiteral("Exception: Unknown route: /nowhere"));
         }
+        LogCapture log;
+        navigator.pushNamed(QStringLiteral("/nowhere"));
         QCOMPARE(navigator.depth(), 0);
+        QVERIFY(log.contains(QStringLiteral("❌ Page cannot be shown: Exception: Unknown route: /nowhere")));
     }
 
     // Without a view the stack still works; items are built once a StackView is attached.
@@ -193,14 +198,51 @@ private slots:
         QVERIFY(view.waitForText(QStringLiteral("Kök")));
     }
 
+    // A page that cannot be built is logged and not shown; every push form leaves the stack as
+    // it was and answers null at once.
     void unbuildableScreenLeavesTheStack()
     {
         Navigator &navigator = Navigator::instance();
+        navigator.clearRoutes();
         QmlViewFixture view;
         navigator.push(testPage(QStringLiteral("Bir")));
+        view.settle();
+        QQuickItem *bottom = navigator.topItem();
+        const Screen faulty = Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/FaultyPage.qml")));
+        LogCapture log;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build NoSuchScreen"));
-        QVERIFY_THROWS_EXCEPTION(Failure, navigator.push(Screen::type(QStringLiteral("NoSuchScreen"))));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build FaultyPage: .*FINAL"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build FaultyPage: .*FINAL"));
+        std::vector<QCoro::Task<QVariant>> pushes;
+        pushes.push_back(navigator.push(Screen::type(QStringLiteral("NoSuchScreen"))));
+        pushes.push_back(navigator.pushReplacement(faulty));
+        pushes.push_back(navigator.pushAndRemoveUntil(faulty, Navigator::removeAll()));
+        pushes.push_back(navigator.pushNamed(QStringLiteral("/nowhere")));
+        pushes.push_back(navigator.pushReplacementNamed(QStringLiteral("/nowhere")));
+        pushes.push_back(navigator.pushNamedAndRemoveUntil(QStringLiteral("/nowhere"), Navigator::removeAll()));
+        for (QCoro::Task<QVariant> &push : pushes) {
+            QVERIFY(push.isReady());
+            QVERIFY(test_support::awaitTask(std::move(push)).isNull());
+        }
         QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.topItem(), bottom);
+        QCOMPARE(log.startingWith(QStringLiteral("❌ Page cannot be shown: ")).size(), 6);
+        QVERIFY(log.contains(QStringLiteral("❌ Page cannot be shown: Exception: Unknown route: /nowhere")));
+    }
+
+    // A click that opens a view which cannot be built: logged, the person stays on their page.
+    void clickOnAFaultyScreenKeepsThePage()
+    {
+        Navigator &navigator = Navigator::instance();
+        QmlViewFixture view;
+        navigator.push(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/OpeningPage.qml"))));
+        QVERIFY(view.waitForPages());
+        LogCapture log;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build NoSuchScreen"));
+        QVERIFY(view.click("openButton"));
+        view.settle();
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(log.startingWith(QStringLiteral("❌ Page cannot be shown: Exception: Cannot build NoSuchScreen")).size(), 1);
     }
 
     // Escape, Alt+Left and the mouse's back button ask for a pop; a refusing page stays and hears

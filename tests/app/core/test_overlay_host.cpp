@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
+#include "log_capture.h"
 #include "qml_view_fixture.h"
 #include "foundation/scheduler.h"
 
@@ -145,6 +146,32 @@ private slots:
             QVERIFY(OverlayHost::instance().close(42));
         }
         QCOMPARE(test_support::awaitTask(std::move(answer)), QVariant(42));
+    }
+
+    // Content that cannot be built, now or when the layer attaches: logged, never shown, and the
+    // waiting caller hears null as for a dismissal; the dialog beneath stays.
+    void unbuildableContentIsDroppedAsDismissed()
+    {
+        OverlayHost &host = OverlayHost::instance();
+        const Screen faulty = Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/FaultyPage.qml")));
+        LogCapture log;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build FaultyPage"));
+        QCoro::Task<QVariant> beforeWindow = host.showBottomSheet(faulty);
+        QVERIFY(!beforeWindow.isReady());
+        QmlViewFixture view;
+        QVERIFY(beforeWindow.isReady());
+        QVERIFY(test_support::awaitTask(std::move(beforeWindow)).isNull());
+
+        QCoro::Task<QVariant> lower = host.showDialog(testDialog());
+        QVERIFY(view.waitForText(QStringLiteral("Adınız?")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot build NoSuchDialog"));
+        QCoro::Task<QVariant> missing = host.showDialog(Screen::type(QStringLiteral("NoSuchDialog")));
+        QVERIFY(missing.isReady());
+        QVERIFY(test_support::awaitTask(std::move(missing)).isNull());
+        QCOMPARE(host.overlays().size(), 1);
+        QCOMPARE(host.topOverlay()->name(), QStringLiteral("TestDialog"));
+        QCOMPARE(log.startingWith(QStringLiteral("❌ Overlay cannot be shown: Exception: Cannot build ")).size(), 2);
+        QVERIFY(!lower.isReady());
     }
 
     void confirmationDialog()

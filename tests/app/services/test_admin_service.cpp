@@ -19,7 +19,15 @@ using test_support::failureOf;
 
 namespace {
 
-const QByteArray token = "test-token-7f3a";
+// What the administration calls carry in `admin-token`: the signed-in person's current ID token
+// (none when signed out).
+inline QByteArray credential()
+{
+    if (!backend::Auth::instance().currentUser())
+        return QByteArray();
+    return test_support::awaitTask(backend::Auth::instance().getIdToken()).toLatin1();
+}
+
 const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
 
 QByteArray statsBody(const ordered_json &data) { return QByteArray::fromStdString(ordered_json{{"success", true}, {"data", data}}.dump()); }
@@ -85,7 +93,7 @@ private slots:
         m_backend = m_fixture->backend.get();
         m_server = std::make_unique<HttpFixtureServer>();
         m_savedSettings = AdminService::apiSettings();
-        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/suspend/api", token};
+        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/suspend/api"};
     }
     void cleanup()
     {
@@ -126,6 +134,7 @@ private slots:
 
     void statisticsComeFromTheApi()
     {
+        signInAsAdmin();
         LogCapture log;
         m_server->respond("/api/admin/stats", 200,
                           statsBody({{"database", {{"totalUsers", 7}, {"totalCommunities", 2}, {"totalMessages", 40}}},
@@ -142,7 +151,7 @@ private slots:
         QCOMPARE(stats.value("leavesToday").toLongLong(), 1);
         QCOMPARE(log.startingWith("📊 Dashboard statistics loaded from API: {totalUsers: 7, totalCommunities: 2,").size(), 1);
         const HttpFixtureServer::Request request = m_server->requestsTo("/api/admin/stats").first();
-        QCOMPARE(request.header("admin-token"), token);
+        QCOMPARE(request.header("admin-token"), credential());
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
     }
 
@@ -310,7 +319,7 @@ private slots:
         QCOMPARE(alerts.first().value("title").toString(), QString("Servis Hatası"));
         QVERIFY(alerts.first().value("description").toString().startsWith("Admin servisi çalışmıyor: Exception: "));
         QCOMPARE(log.startingWith("❌ Failed to load system alerts: ").size(), 1);
-        QVERIFY(!log.lines().join('\n').contains(QString::fromLatin1(token)));
+        QVERIFY(credential().isEmpty() || !log.lines().join('\n').contains(QString::fromLatin1(credential())));
     }
 
     // ---- recent activity ----
@@ -422,7 +431,7 @@ private slots:
         QCOMPARE(m_server->requests().size(), 2);
         for (const HttpFixtureServer::Request &request : m_server->requests()) {
             QCOMPARE(request.method, QByteArray("POST"));
-            QCOMPARE(request.header("admin-token"), token);
+            QCOMPARE(request.header("admin-token"), credential());
             QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         }
     }

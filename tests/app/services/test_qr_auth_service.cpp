@@ -117,12 +117,15 @@ private slots:
         const QVariantMap data = stored(expectedSessionId).data();
         QCOMPARE(QSet<QString>(data.keyBegin(), data.keyEnd()),
                  (QSet<QString>{"sessionId", "timestamp", "expirationTime", "platform", "status", "type", "version",
-                                "createdAt", "deviceInfo"}));
+                                "createdAt", "deviceInfo", "secretHash"}));
+        // Only the hash of the request's secret is stored; the payload (the QR code) holds neither.
+        QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(data.value("secretHash").toString()).hasMatch());
+        QVERIFY(!payload.contains("secretHash"));
         for (const QString &key : payload.keys())
             QCOMPARE(data.value(key), payload.value(key));
         QCOMPARE(data.value("createdAt").value<backend::Timestamp>().toMSecsSinceEpoch(), startMs);
         QCOMPARE(data.value("deviceInfo").toMap(),
-                 (QVariantMap{{"platform", "macOS"},
+                 (QVariantMap{{"platform", "Linux"},
                               {"isWeb", false},
                               {"userAgent", "mobile_app"},
                               {"timestamp", isoLocalText(QDateTime::fromMSecsSinceEpoch(startMs))}}));

@@ -15,8 +15,8 @@ constexpr qint64 startMs = 1736942400123;
 constexpr qint64 hourMs = 60LL * 60 * 1000;
 constexpr qint64 dayMs = 24 * hourMs;
 const QString phone = QStringLiteral("+905551112233");
-// "macos_" + the milliseconds + "_" + their digits reversed.
-const QString expectedDeviceId = QStringLiteral("macos_1736942400123_3210042496371");
+// "linux_" (this platform) + the milliseconds + "_" + their digits reversed.
+const QString expectedDeviceId = QStringLiteral("linux_1736942400123_3210042496371");
 
 SessionManager &sessions() { return SessionManager::instance(); }
 UserService &users() { return UserService::instance(); }
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(stored.value("emailVerified"), QVariant(false));
         QVERIFY(QRegularExpression("^1736942400123_[0-9]{1,3}$").match(stored.value("sessionId").toString()).hasMatch());
         QCOMPARE(stored.value("createdAt").toString(), isoLocalText(m_clock->now()));
-        QCOMPARE(stored.value("platform").toString(), QStringLiteral("macOS"));
+        QCOMPARE(stored.value("platform").toString(), QStringLiteral("Linux"));
         QCOMPARE(stored.value("isWeb"), QVariant(false));
 
         const QVariantMap document = sessionDocument(uid).data();

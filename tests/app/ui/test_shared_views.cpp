@@ -3,6 +3,7 @@
 
 #include "core/assets.h"
 #include "core/navigator.h"
+#include "core/overlay_host.h"
 #include "core/root_window.h"
 #include "core/theme.h"
 #include "ink_share.h"
@@ -31,6 +32,45 @@ Rectangle {
     }
 }
 )";
+
+// A dialog with a read-only line and two fields: typing goes to the first field it can.
+const char twoFieldDialog[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Item {
+    implicitWidth: 320; implicitHeight: 220
+    Column {
+        anchors.centerIn: parent; spacing: 8
+        TextField { objectName: "readOnlyField"; readOnly: true; text: "Sabit"; width: 200 }
+        TextField { objectName: "firstField"; width: 200 }
+        TextField { objectName: "secondField"; width: 200 }
+    }
+}
+)";
+
+// A button with a tooltip while hovered, and a disabled filled button.
+const char hoverPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    TextButton { objectName: "tipButton"; x: 40; y: 40; text: "Ara"; hoverEnabled: true
+                 ToolTip.visible: hovered; ToolTip.text: "Kişi ara" }
+    FilledButton { objectName: "disabledFilled"; x: 40; y: 120; width: 160; text: "Oluştur"; enabled: false }
+}
+)";
+
+QString writeTemporaryQml(const char *text)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/SharedViewXXXXXX.qml"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    file.write(text);
+    return file.fileName();
+}
 
 using test_support::inkShare;
 
@@ -67,6 +107,7 @@ private slots:
     void cleanup()
     {
         QFile::remove(m_samplePage);
+        core::OverlayHost::instance().reset();
         core::Navigator::instance().reset();
         core::Theme::resetInstance();
     }
@@ -132,6 +173,94 @@ private slots:
         button->setEnabled(false);
         QCOMPARE(button->property("contentColor").value<QColor>(),
                  core::Theme::instance().property("onSurfaceVariant").value<QColor>());
+    }
+
+    // Keys typed as soon as a dialog shows reach its first editable field, with no click.
+    void dialogFocusesItsFirstField()
+    {
+        const QString dialogFile = writeTemporaryQml(twoFieldDialog);
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QCoro::Task<QVariant> answer = core::OverlayHost::instance().showDialog(Screen::url(QUrl::fromLocalFile(dialogFile)));
+        for (char key : QByteArray("Merhaba"))
+            QTest::keyClick(view.window(), key);
+        view.settle();
+        QCOMPARE(view.find(QStringLiteral("firstField"))->property("text").toString(), QStringLiteral("Merhaba"));
+        QCOMPARE(view.find(QStringLiteral("readOnlyField"))->property("text").toString(), QStringLiteral("Sabit"));
+        QVERIFY(view.find(QStringLiteral("secondField"))->property("text").toString().isEmpty());
+        core::OverlayHost::instance().close();
+        QFile::remove(dialogFile);
+    }
+
+    // A control's tooltip goes when a dialog covers the window, without the pointer moving.
+    void tooltipGoesUnderADialog()
+    {
+        const QString page = writeTemporaryQml(hoverPage);
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(page))));
+        QQuickItem *button = view.find(QStringLiteral("tipButton"));
+        QVERIFY(button);
+        QTest::mouseMove(view.window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QVERIFY(view.waitForText(QStringLiteral("Kişi ara")));
+        QCoro::Task<QVariant> answer = core::OverlayHost::instance().showDialog(
+            Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/TestDialog.qml"))));
+        QVERIFY(view.waitForText(QStringLiteral("Adınız?")));
+        QTRY_VERIFY(!view.findText(QStringLiteral("Kişi ara")));
+        QVERIFY(!button->property("hovered").toBool());
+        core::OverlayHost::instance().close();
+        QFile::remove(page);
+    }
+
+    // A disabled filled button's label reads on its grey in both themes (drawn pixels, WCAG 4.5).
+    void disabledFilledButtonIsReadable()
+    {
+        const QString page = writeTemporaryQml(hoverPage);
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(page))));
+        for (auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+            core::Theme::instance().setMode(mode);
+            clock.advance(200);
+            view.settle();
+            QQuickItem *button = view.find(QStringLiteral("disabledFilled"));
+            auto *label = button->property("contentItem").value<QQuickItem *>();
+            const QImage shot = view.grab();
+            const QRect rect = sceneRect(label);
+            const QColor fill = shot.pixelColor(sceneRect(button).center().x(), rect.top());
+            double best = 1;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    best = std::max(best, contrast(shot.pixelColor(x, y), fill));
+            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(best).arg(fill.name())));
+        }
+        QFile::remove(page);
+    }
+
+    // A snack bar's action on a coloured bar reads on it; on the default bar it keeps the theme's.
+    void snackBarActionReadsOnItsBar()
+    {
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        for (const QColor &background : {core::Theme::orange(), core::Theme::green(), core::Theme::red(), core::Theme::blue()}) {
+            core::SnackBar bar;
+            bar.text = QStringLiteral("Topluluktan ayrıldınız");
+            bar.background = background;
+            bar.actionLabel = QStringLiteral("Geri Al");
+            core::OverlayHost::instance().showSnackBar(bar);
+            QVERIFY(view.waitForText(QStringLiteral("Geri Al")));
+            const QColor action = view.find(QStringLiteral("snackBarAction"))->property("textColor").value<QColor>();
+            QVERIFY2(contrast(action, background) >= 4.5, qPrintable(background.name() + " " + action.name()));
+            core::OverlayHost::instance().clearSnackBars();
+        }
+        core::SnackBar plain;
+        plain.text = QStringLiteral("Kaydedildi");
+        plain.actionLabel = QStringLiteral("Tamam");
+        core::OverlayHost::instance().showSnackBar(plain);
+        QVERIFY(view.waitForText(QStringLiteral("Tamam")));
+        QCOMPARE(view.find(QStringLiteral("snackBarAction"))->property("textColor").value<QColor>(),
+                 core::Theme::instance().inversePrimary());
+        core::OverlayHost::instance().clearSnackBars();
     }
 
     // Qt's own dialog texts come in Turkish once the application is prepared.

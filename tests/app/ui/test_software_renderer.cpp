@@ -26,6 +26,68 @@ Rectangle {
 }
 )";
 
+// Switches, a button and a row with Material's press ripple, on a plain page.
+const char controlsPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tolvix
+Rectangle {
+    color: "white"
+    Material.theme: Material.Light
+    Column {
+        x: 60; y: 60; spacing: 20
+        Switch { objectName: "offSwitch" }
+        Switch { objectName: "onSwitch"; checked: true; Material.accent: "#E91E63" }
+        Button { objectName: "button"; text: "Düğme" }
+        ItemDelegate { objectName: "row"; text: "Satır"; width: 200 }
+    }
+}
+)";
+
+// Asks the window for count frames, one after another, and waits until each is drawn.
+bool drawFrames(QQuickWindow *window, int count)
+{
+    int swapped = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; });
+    bool drawn = true;
+    for (int i = 1; i <= count && drawn; ++i) {
+        window->update();
+        drawn = QTest::qWaitFor([&] { return swapped >= i; }, 5000);
+    }
+    QObject::disconnect(counting);
+    return drawn;
+}
+
+QPoint handleCentre(QQuickItem *control)
+{
+    auto *indicator = control->property("indicator").value<QQuickItem *>();
+    auto *handle = indicator->property("handle").value<QQuickItem *>();
+    return handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+}
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Pixels of the window that are not the page's white, outside the given rectangles.
+int markedOutside(const QImage &shot, const QList<QRect> &allowed)
+{
+    int marked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            if (distance(shot.pixelColor(x, y), Qt::white) < 8)
+                continue;
+            bool inside = false;
+            for (const QRect &rect : allowed)
+                inside = inside || rect.contains(x, y);
+            marked += !inside;
+        }
+    return marked;
+}
+
 QPoint insideNearLeft(QQuickItem *item)
 {
     return item->mapToScene(QPointF(6, item->height() / 2)).toPoint();
@@ -36,6 +98,7 @@ class SoftwareRendererTest : public QObject
 {
     Q_OBJECT
     QString m_page;
+    QString m_controls;
 
 private slots:
     void initTestCase()
@@ -46,10 +109,16 @@ private slots:
         QVERIFY(file.open());
         file.write(raisedPage);
         m_page = file.fileName();
+        QTemporaryFile controls(QDir::tempPath() + QStringLiteral("/ControlsPageXXXXXX.qml"));
+        controls.setAutoRemove(false);
+        QVERIFY(controls.open());
+        controls.write(controlsPage);
+        m_controls = controls.fileName();
     }
     void cleanupTestCase()
     {
         QFile::remove(m_page);
+        QFile::remove(m_controls);
         core::Navigator::instance().reset();
     }
 
@@ -80,6 +149,53 @@ private slots:
         // Just under the bar: darker than the page.
         const QColor underBar = shot.pixelColor(QPoint(200, 57));
         QVERIFY2(underBar.lightness() < surface.lightness() - 10, qPrintable(underBar.name()));
+    }
+
+    // A switch shows its knob: on, in its accent over the pale track; off, a light knob with an
+    // edge that sets it off from the track and the page.
+    void switchesShowTheirKnob()
+    {
+        QmlViewFixture view(QSize(400, 320));
+        QVERIFY(view.loadPage(core::Screen::url(QUrl::fromLocalFile(m_controls))));
+        view.settle();
+        const QImage shot = view.grab();
+        const QColor on = shot.pixelColor(handleCentre(view.find(QStringLiteral("onSwitch"))));
+        QVERIFY2(distance(on, QColor("#E91E63")) < 24, qPrintable(on.name()));
+        QQuickItem *off = view.find(QStringLiteral("offSwitch"));
+        auto *handle = off->property("indicator").value<QQuickItem *>()->property("handle").value<QQuickItem *>();
+        const QPoint centre = handleCentre(off);
+        const QColor knob = shot.pixelColor(centre);
+        const QColor track = shot.pixelColor(centre + QPoint(int(handle->width()) + 4, 0));
+        QVERIFY2(knob.lightness() > track.lightness() + 20, qPrintable(knob.name() + " " + track.name()));
+        // Its edge: darker than the knob and the page, left of the knob.
+        const QColor edge = shot.pixelColor(centre - QPoint(int(handle->width() / 2), 0));
+        QVERIFY2(edge.lightness() < knob.lightness() - 20, qPrintable(edge.name()));
+    }
+
+    // Pressing and releasing controls paints nothing outside them (the style's ripple disc was
+    // drawn at the window's corner and outlived the press).
+    void pressesPaintNothingElsewhere()
+    {
+        QmlViewFixture view(QSize(400, 320));
+        QVERIFY(view.loadPage(core::Screen::url(QUrl::fromLocalFile(m_controls))));
+        view.settle();
+        QList<QRect> controls;
+        for (const char *name : {"offSwitch", "onSwitch", "button", "row"}) {
+            QQuickItem *item = view.find(QString::fromLatin1(name));
+            controls << item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect().adjusted(-8, -8, 8, 8);
+        }
+        QCOMPARE(markedOutside(view.grab(), controls), 0);
+        for (const char *name : {"offSwitch", "button", "row"}) {
+            QQuickItem *item = view.find(QString::fromLatin1(name));
+            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            QTest::mousePress(view.window(), Qt::LeftButton, {}, centre);
+            QVERIFY(drawFrames(view.window(), 8));
+            QCOMPARE(markedOutside(view.grab(), controls), 0);
+            QTest::mouseRelease(view.window(), Qt::LeftButton, {}, centre);
+            QVERIFY(drawFrames(view.window(), 8));
+            QCOMPARE(markedOutside(view.grab(), controls), 0);
+        }
+        QVERIFY(view.find(QStringLiteral("offSwitch"))->property("checked").toBool());
     }
 };
 

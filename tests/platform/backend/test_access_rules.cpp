@@ -1,10 +1,11 @@
-// The rules the hosted backend enforces, for the QR login documents and `admins`, enforced by the
-// store for every caller.
+// The rules the hosted backend enforces, enforced by the store for every caller: the QR login
+// documents, the administration writes and the table of every collection's reads and writes.
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
 #include "await_task.h"
+#include "backend/access_rules.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
@@ -62,6 +63,7 @@ private:
 private slots:
     void init()
     {
+        detail::enforceRulesTable(true);
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -69,6 +71,7 @@ private slots:
     void cleanup()
     {
         m_fixture.reset();
+        detail::enforceRulesTable(false);
     }
 
     void creationNeedsPendingStatusAndHexId_data()
@@ -317,6 +320,145 @@ private slots:
         QCOMPARE(failureOf(db.doc("user_sessions/other_d1").remove()), expected);
         QCOMPARE(failureOf(db.doc("users/other").remove()), expected);
         QCOMPARE(awaitTask(db.doc("users/other").get()).exists(), !allowed);
+    }
+
+    // Every collection's reads, queries and writes, for a signed-out caller, a signed-in one and an
+    // administrator. "$me" is the caller's uid; "x" is another person; seeds come from the console.
+    void theRulesTable_data()
+    {
+        QTest::addColumn<QString>("caller"); // "none", "user", "admin"
+        QTest::addColumn<QString>("operation"); // "get", "query", "listen", "add", "set", "update", "delete"
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QVariantMap>("data"); // written, or the query's uid filter ({"uid": ...})
+        QTest::addColumn<bool>("allowed");
+        const QVariantMap none;
+        const QString chatOfMe = "chats/" + detail::chatIdOf("$me", "zeynep") + "/messages";
+        const QVariantMap message{{"senderId", "$me"}, {"receiverId", "zeynep"}, {"text", "Merhaba"}};
+        auto row = [](const char *name, const char *caller, const char *operation, const QString &path,
+                      const QVariantMap &data, bool allowed) {
+            QTest::newRow(name) << QString(caller) << QString(operation) << path << data << allowed;
+        };
+        // users
+        row("users: signed out get", "none", "get", "users/x", none, false);
+        row("users: signed in get", "user", "get", "users/x", none, true);
+        row("users: signed out query", "none", "query", "users", none, false);
+        row("users: signed in query", "user", "query", "users", none, true);
+        row("users: another's document written", "user", "set", "users/x", {{"uid", "x"}}, false);
+        row("users: under another's document read", "user", "get", "users/x/private/p", none, false);
+        row("users: under another's document written", "user", "set", "users/x/private/p", {{"a", 1}}, false);
+        row("users: under one's own document", "user", "set", "users/$me/private/p", {{"a", 1}}, true);
+        // user_sessions
+        row("sessions: another's read", "user", "get", "user_sessions/x_d1", none, false);
+        row("sessions: another's listened to", "user", "listen", "user_sessions/x_d1", none, false);
+        row("sessions: another's read by admin", "admin", "get", "user_sessions/x_d1", none, true);
+        row("sessions: one's own read", "user", "get", "user_sessions/$me_d1", none, true);
+        row("sessions: signed out read", "none", "get", "user_sessions/x_d1", none, false);
+        row("sessions: listed unfiltered", "user", "query", "user_sessions", none, false);
+        row("sessions: listed for another", "user", "query", "user_sessions", {{"uid", "x"}}, false);
+        row("sessions: listed for oneself", "user", "query", "user_sessions", {{"uid", "$me"}}, true);
+        row("sessions: listed by admin", "admin", "query", "user_sessions", none, true);
+        row("sessions: under another's written", "user", "set", "user_sessions/x_d1/log/l", {{"a", 1}}, false);
+        // admins
+        row("admins: one's own read", "user", "get", "admins/$me", none, true);
+        row("admins: another's read", "user", "get", "admins/x", none, false);
+        row("admins: another's read by admin", "admin", "get", "admins/x", none, false);
+        row("admins: listed by admin", "admin", "query", "admins", none, false);
+        row("admins: written by admin", "admin", "set", "admins/x", {{"isActive", true}}, false);
+        // qr_sessions
+        row("qr: read by id signed out", "none", "get", "qr_sessions/" + sessionId, none, true);
+        row("qr: listed signed in", "user", "query", "qr_sessions", none, false);
+        row("qr: listed by admin", "admin", "query", "qr_sessions", none, false);
+        row("qr: under a request", "user", "set", "qr_sessions/" + sessionId + "/x/y", {{"a", 1}}, false);
+        // chats
+        row("chats: own chat listed", "user", "query", chatOfMe, none, true);
+        row("chats: another chat listed", "user", "query", "chats/chat_x_zeynep/messages", none, false);
+        row("chats: another chat read", "user", "get", "chats/chat_x_zeynep/messages/m1", none, false);
+        row("chats: signed out listed", "none", "query", "chats/chat_x_zeynep/messages", none, false);
+        row("chats: sent as oneself", "user", "add", chatOfMe, message, true);
+        row("chats: sent as another", "user", "add", chatOfMe, {{"senderId", "x"}, {"receiverId", "zeynep"}}, false);
+        row("chats: into a chat of others", "user", "add", "chats/chat_x_zeynep/messages", message, false);
+        row("chats: into the wrong chat", "user", "add", "chats/" + detail::chatIdOf("$me", "ali") + "/messages", message, false);
+        row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
+        row("chats: stored one deleted", "user", "delete", chatOfMe + "/m1", none, false);
+        row("chats: deleted by admin", "admin", "delete", "chats/chat_x_zeynep/messages/m1", none, true);
+        // stories
+        row("stories: signed out listed", "none", "query", "stories", none, false);
+        row("stories: signed in listed", "user", "query", "stories", none, true);
+        row("stories: added as oneself", "user", "add", "stories", {{"userId", "$me"}}, true);
+        row("stories: added as another", "user", "add", "stories", {{"userId", "x"}}, false);
+        row("stories: another's changed", "user", "update", "stories/s1", {{"content", "x"}}, false);
+        row("stories: another's taken over", "user", "update", "stories/s1", {{"userId", "$me"}}, false);
+        row("stories: another's deleted", "user", "delete", "stories/s1", none, false);
+        row("stories: deleted by admin", "admin", "delete", "stories/s1", none, true);
+        row("stories: one's own changed", "user", "update", "stories/mine", {{"viewCount", 2}}, true);
+        // invitations, communities, administration collections, the rest
+        row("invitations: added signed in", "user", "add", "invitations", {{"phoneNumber", "+905550000000"}}, true);
+        row("invitations: added signed out", "none", "add", "invitations", {{"phoneNumber", "+905550000000"}}, false);
+        row("invitations: listed signed in", "user", "query", "invitations", none, false);
+        row("invitations: listed by admin", "admin", "query", "invitations", none, true);
+        row("communities: listed signed in", "user", "query", "communities", none, true);
+        row("communities: written signed in", "user", "add", "communities", {{"name", "Kod"}}, false);
+        row("communities: written by admin", "admin", "add", "communities", {{"name", "Kod"}}, true);
+        for (const char *collection : {"admin_logs", "security_logs", "system_backups", "security_scans", "system_updates", "messages"}) {
+            QTest::newRow(qPrintable(QString(collection) + ": listed signed in")) << "user" << "query" << collection << none << false;
+            QTest::newRow(qPrintable(QString(collection) + ": listed by admin")) << "admin" << "query" << collection << none << true;
+            QTest::newRow(qPrintable(QString(collection) + ": listed signed out")) << "none" << "query" << collection << none << false;
+        }
+        row("unknown: read signed in", "user", "get", "things/t1", none, false);
+        row("unknown: written by admin", "admin", "set", "things/t1", {{"a", 1}}, false);
+    }
+    void theRulesTable()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(QVariantMap, data);
+        QFETCH(bool, allowed);
+        m_backend->useInstallation("caller");
+        QString me = "nobody000000000000000000000";
+        if (caller != "none")
+            me = m_backend->signInWithPhone("+905551112233").uid;
+        if (caller == "admin")
+            awaitTask(m_backend->console().doc("admins/" + me).set({{"isActive", true}}));
+        const auto resolve = [&](QString text) { return text.replace("$me", me); };
+        Firestore &console = m_backend->console();
+        awaitTask(console.doc("user_sessions/x_d1").set({{"uid", "x"}}));
+        awaitTask(console.doc("user_sessions/" + me + "_d1").set({{"uid", me}}));
+        awaitTask(console.doc("chats/chat_x_zeynep/messages/m1").set({{"senderId", "x"}}));
+        awaitTask(console.doc(resolve("chats/" + detail::chatIdOf("$me", "zeynep") + "/messages/m1")).set({{"senderId", me}}));
+        awaitTask(console.doc("stories/s1").set({{"userId", "x"}}));
+        awaitTask(console.doc("stories/mine").set({{"userId", me}}));
+        QVariantMap written;
+        for (auto it = data.cbegin(); it != data.cend(); ++it)
+            written.insert(it.key(), it.value().typeId() == QMetaType::QString ? QVariant(resolve(it.value().toString())) : it.value());
+
+        Firestore &db = m_backend->firestore();
+        const QString target = resolve(path);
+        QString failure;
+        if (operation == "get") {
+            failure = failureOf(db.doc(target).get());
+        } else if (operation == "query") {
+            Query query = db.collection(target);
+            if (written.contains("uid"))
+                query = query.where("uid", Op::Equal, written.value("uid"));
+            failure = failureOf(query.get());
+        } else if (operation == "listen") {
+            std::optional<QString> outcome;
+            ListenerRegistration sub = db.doc(target).snapshots(
+                this, [&](const DocumentSnapshot &) { outcome = QString(); },
+                [&](const BackendFailure &refusal) { outcome = refusal.toString(); });
+            QTRY_VERIFY(outcome.has_value());
+            failure = *outcome;
+        } else if (operation == "add") {
+            failure = failureOf(db.collection(target).add(written));
+        } else if (operation == "set") {
+            failure = failureOf(db.doc(target).set(written));
+        } else if (operation == "update") {
+            failure = failureOf(db.doc(target).update(written));
+        } else {
+            failure = failureOf(db.doc(target).remove());
+        }
+        QCOMPARE(failure, allowed ? QString() : denied);
     }
 
     void usersKeepTheirOwnWritesButNotTheirBan()

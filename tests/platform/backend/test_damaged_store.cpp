@@ -27,7 +27,7 @@ class TestDamagedStore : public QObject
 
 private:
     std::unique_ptr<BackendTestFixture> f;
-    Firestore &db() { return f->backend->firestore(); }
+    Firestore &db() { return f->backend->console(); } // the store itself, apart from the access rules
 
     void storeRaw(const QString &parent, const QString &id, const QByteArray &text)
     {

@@ -40,7 +40,8 @@ private:
     std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
     core::ManualScheduler *m_clock = nullptr;
     TempBackend *m_backend = nullptr;
-    Firestore &db() { return m_backend->firestore(); }
+    // The store's own behaviour, apart from the access rules (test_access_rules): the operator's console.
+    Firestore &db() { return m_backend->console(); }
 
     void seed(const QString &collection, const QMap<QString, QVariantMap> &documents)
     {
@@ -454,11 +455,13 @@ private slots:
     void consoleWritesReachTheApplicationsListeners()
     {
         int count = 0;
-        ListenerRegistration sub = db().doc("admins/u1").snapshots(this, [&](const DocumentSnapshot &) { ++count; });
+        const QString path = "qr_sessions/0123456789abcdef0123456789abcdef"; // read by id without signing in
+        ListenerRegistration sub =
+            m_backend->firestore().doc(path).snapshots(this, [&](const DocumentSnapshot &) { ++count; });
         QTRY_COMPARE(count, 1);
-        awaitTask(m_backend->console().doc("admins/u1").set(map({{"isActive", true}})));
+        awaitTask(m_backend->console().doc(path).set(map({{"status", "approved"}})));
         QCOMPARE(count, 2);
-        QCOMPARE(awaitTask(db().doc("admins/u1").get()).get("isActive"), QVariant(true));
+        QCOMPARE(awaitTask(m_backend->firestore().doc(path).get()).get("status"), QVariant("approved"));
     }
 
     void operationsBeforeInitialisationFail()

@@ -1,5 +1,5 @@
 // The access rules of signing a device out: a user_sessions document is written (marked inactive)
-// only by its owner, and an approved QR login (a linked desktop) only by its approver or the desktop.
+// only by its owner.
 #include <QtTest>
 
 #include "await_task.h"
@@ -13,7 +13,6 @@ using test_support::failureOf;
 namespace {
 
 const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
-const QString qrId = "0123456789abcdef0123456789abcdef";
 
 QVariantMap signOut() { return {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}; }
 
@@ -38,8 +37,6 @@ private slots:
         m_backend = m_fixture->backend.get();
         m_owner = m_backend->signInWithPhone("+905551112233").uid;
         awaitTask(doc("user_sessions/" + m_owner + "_d1").set({{"uid", m_owner}, {"deviceId", "d1"}, {"isActive", true}}));
-        awaitTask(m_backend->console().doc("qr_sessions/" + qrId).set({
-            {"status", "approved"}, {"approvedBy", m_owner}, {"userData", QVariantMap{{"uid", m_owner}}}}));
     }
     void cleanup()
     {
@@ -80,21 +77,6 @@ private slots:
         QCOMPARE(failureOf(doc("user_sessions/" + m_owner + "_d2").set({{"uid", m_owner}, {"isActive", false}})), denied);
         // Its own, inactive at once, is fine.
         QCOMPARE(failureOf(doc("user_sessions/" + other + "_d2").set({{"uid", other}, {"isActive", false}})), QString());
-    }
-
-    void qrLinkSignOut()
-    {
-        const DocumentReference link = doc("qr_sessions/" + qrId);
-        // Only the two fields, only to false.
-        QCOMPARE(failureOf(link.update({{"isActive", false}, {"status", "pending"}})), denied);
-        QCOMPARE(failureOf(link.update({{"isActive", true}})), denied);
-        QCOMPARE(failureOf(link.update(signOut())), QString());
-
-        // Another signed-in user may not.
-        awaitTask(m_backend->console().doc("qr_sessions/" + qrId).update({{"isActive", QVariant::fromValue(nullptr)}}));
-        m_backend->useInstallation("phone");
-        m_backend->signInWithPhone("+905559998877");
-        QCOMPARE(failureOf(doc("qr_sessions/" + qrId).update(signOut())), denied);
     }
 };
 

@@ -111,7 +111,7 @@ private slots:
         startPeer(peer, {"await", "chats/c1/messages/m1", "text", "Merhaba"});
         QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() == QProcess::NotRunning, 10000);
         QCOMPARE(peer.readLine().trimmed(), QByteArray("ready"));
-        awaitTask(m_backend->firestore().doc("chats/c1/messages/m1").set({{"text", "Merhaba"}}));
+        awaitTask(m_backend->console().doc("chats/c1/messages/m1").set({{"text", "Merhaba"}}));
         QVERIFY(peer.waitForFinished(10000));
         QCOMPARE(peer.exitCode(), 0);
     }

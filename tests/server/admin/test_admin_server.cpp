@@ -17,9 +17,6 @@ using namespace backend;
 using nlohmann::ordered_json;
 using test_support::awaitTask;
 
-namespace {
-const QByteArray token = "server-test-token-1";
-} // namespace
 
 class TestAdminServer : public QObject
 {
@@ -32,22 +29,35 @@ private:
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<AdminServer> m_server;
     AdminService::ApiSettings m_saved;
+    QString m_admin;
+
+    // A request straight to the server with this admin-token header (none when absent).
+    int statusWith(const std::optional<QByteArray> &header, const QByteArray &path = "/api/admin/stats")
+    {
+        AdminServer::Request request;
+        request.method = "GET";
+        request.rawPath = path;
+        request.localPort = m_server->port();
+        if (header)
+            request.headers.insert("admin-token", *header);
+        return awaitTask(m_server->handle(request)).status;
+    }
+    QByteArray idToken() { return awaitTask(m_backend->auth().getIdToken()).toLatin1(); }
 
     AdminService &service() { return AdminService::instance(); }
 
-    void startServer(const QByteArray &serverToken)
+    void startServer()
     {
         m_server.reset();
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = serverToken;
         options.dataFolder = m_data->path();
         m_server = std::make_unique<AdminServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         const QString base = QString("http://127.0.0.1:%1/api").arg(m_server->port());
-        AdminService::apiSettings() = {base, base, token};
+        AdminService::apiSettings() = {base, base};
     }
 
     AdminService::HttpReply call(const QByteArray &method, const QString &path, const QByteArray &body = {},
@@ -116,7 +126,10 @@ private slots:
         m_backend = m_fixture->backend.get();
         m_data = std::make_unique<QTemporaryDir>();
         m_saved = AdminService::apiSettings();
-        startServer(token);
+        startServer();
+        // The administration calls carry this administrator's own credential.
+        m_admin = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + m_admin).set({{"isActive", true}}));
     }
     void cleanup()
     {
@@ -133,7 +146,6 @@ private slots:
         options.host = QHostAddress::AnyIPv4;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = token;
         options.dataFolder = m_data->path();
         AdminServer open(options);
         QString error;
@@ -268,21 +280,37 @@ private slots:
         QCOMPARE(stats["pendingRequests"], 1);
     }
 
-    void theTokenGuardsEveryAdministrationCall()
+    void onlyAnActiveAdministratorsOwnCredentialOpensTheApi()
     {
-        QCOMPARE(call("GET", "/admin/stats").status, 200);
-        QCOMPARE(call("GET", "/admin/stats", {}, false).status, 401);
-        AdminService::apiSettings().token = "server-test-token-2";
-        QCOMPARE(call("GET", "/admin/payment-requests").status, 401);
-        QCOMPARE(call("POST", "/admin/payment-requests/x/approve").status, 401);
-        AdminService::apiSettings().token = "";
-        QCOMPARE(call("GET", "/admin/stats").status, 401);
+        const QByteArray admin = idToken();
+        QCOMPARE(statusWith(admin), 200);
+        QCOMPARE(statusWith(admin, "/api/admin/wallet-stats"), 200);
+        QCOMPARE(call("GET", "/admin/stats").status, 200); // the service sends it itself
+        QCOMPARE(statusWith(std::nullopt), 401);
+        QCOMPARE(statusWith(QByteArray()), 401);
+        QCOMPARE(statusWith("server-test-token-1"), 401); // a shared secret of old opens nothing
+        QCOMPARE(statusWith(admin + "x"), 401);
 
-        // A server configured without a token refuses everyone, even an empty header.
-        startServer(QByteArray());
-        AdminService::apiSettings().token = "";
-        QCOMPARE(call("GET", "/admin/stats").status, 401);
-        QCOMPARE(call("GET", "/admin/wallet-stats").status, 401);
+        // An administrator no longer: the same credential is refused.
+        awaitTask(m_backend->console().doc("admins/" + m_admin).set({{"isActive", false}}));
+        QCOMPARE(statusWith(admin), 403);
+        awaitTask(m_backend->console().doc("admins/" + m_admin).set({{"isActive", true}}));
+
+        // An hour later the ID token has expired; signed out, it is revoked.
+        m_backend->setServerTime(m_clock->nowMs() + 3600001);
+        QCOMPARE(statusWith(admin), 401);
+        const QByteArray renewed = awaitTask(m_backend->auth().getIdToken(true)).toLatin1();
+        QCOMPARE(statusWith(renewed), 200);
+        awaitTask(m_backend->auth().signOut());
+        QCOMPARE(statusWith(renewed), 401);
+        QCOMPARE(call("GET", "/admin/payment-requests").status, 401);
+
+        // Another signed-in person, not an administrator.
+        core::resetSingletons(); // the service holds the previous installation's clients
+        m_backend->useInstallation("phone");
+        m_backend->signInWithPhone("+905559998877");
+        QCOMPARE(statusWith(idToken()), 403);
+        QCOMPARE(call("POST", "/admin/payment-requests/x/approve").status, 403);
     }
 
     void messageLogsComeFromStoredChatMessagesAndDeleteRemovesOne()
@@ -429,14 +457,14 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<int>("status");
         const QByteArray line = "GET /api/admin/stats HTTP/1.1\r\n";
-        const QByteArray tokenHeader = "admin-token: " + token + "\r\n";
+        const QByteArray tokenHeader = "admin-token: @token@\r\n"; // the administrator's ID token, filled in below
         const QByteArray padding = "X-Pad: " + QByteArray(60 * 1024, 'p') + "\r\n";
         QTest::newRow("60 KB of headers in one write") << QList<QByteArray>{line + tokenHeader + padding + "\r\n"} << 431;
         QTest::newRow("60 KB of headers in two writes")
             << QList<QByteArray>{line + tokenHeader + padding.left(30000), padding.mid(30000) + "\r\n"} << 431;
         QTest::newRow("two admin-token headers") << QList<QByteArray>{line + tokenHeader + tokenHeader + "\r\n"} << 400;
         QTest::newRow("two admin-token headers, another case")
-            << QList<QByteArray>{line + tokenHeader + "Admin-Token: " + token + "\r\n\r\n"} << 400;
+            << QList<QByteArray>{line + tokenHeader + "Admin-Token: @token@\r\n\r\n"} << 400;
         QTest::newRow("two body lengths")
             << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"} << 400;
         QTest::newRow("no request line") << QList<QByteArray>{"\r\n\r\n"} << 400;
@@ -446,6 +474,9 @@ private slots:
     {
         QFETCH(QList<QByteArray>, writes);
         QFETCH(int, status);
+        const QByteArray token = idToken();
+        for (QByteArray &write : writes)
+            write.replace("@token@", token);
         QCOMPARE(statusOf(writes), status);
     }
 

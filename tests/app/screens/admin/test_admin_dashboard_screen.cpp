@@ -41,7 +41,7 @@ private slots:
         m_backend = m_fixture->backend.get();
         m_server = std::make_unique<HttpFixtureServer>();
         m_saved = AdminService::apiSettings();
-        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/api", "t"};
+        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_server->baseUrl() + "/api"};
     }
     void cleanup()
     {

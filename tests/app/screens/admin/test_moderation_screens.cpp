@@ -24,6 +24,15 @@ using test_support::awaitTask;
 
 namespace {
 
+// What the administration calls carry in `admin-token`: the signed-in person's current ID token
+// (none when signed out).
+inline QByteArray credential()
+{
+    if (!backend::Auth::instance().currentUser())
+        return QByteArray();
+    return test_support::awaitTask(backend::Auth::instance().getIdToken()).toLatin1();
+}
+
 QByteArray page(const Json &logs, int total = 1, int totalPages = 1, int number = 1)
 {
     const Json body = {{"success", true}, {"data", {{"logs", logs}, {"total", total}, {"totalPages", totalPages}, {"page", number}}}};
@@ -100,9 +109,12 @@ private slots:
         m_clock = std::make_unique<core::ScopedManualScheduler>(QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
         m_backend = std::make_unique<TempBackend>();
         m_server = std::make_unique<HttpFixtureServer>();
+        // The pages open only for an active administrator, whose own credential the calls carry.
+        const QString admin = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + admin).set({{"isActive", true}}));
         m_suspendServer = std::make_unique<HttpFixtureServer>();
         m_saved = AdminService::apiSettings();
-        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_suspendServer->baseUrl() + "/api", "tok"};
+        AdminService::apiSettings() = {m_server->baseUrl() + "/api", m_suspendServer->baseUrl() + "/api"};
         m_server->respond("/api/admin/communities", 200, page(Json::array(), 0, 1, 1));
         m_server->respond("/api/admin/messages", 200, page(Json::array(), 0, 1, 1));
     }
@@ -150,7 +162,7 @@ private slots:
         awaitTask(state->_loadLogs());
         const HttpFixtureServer::Request sent = m_server->requests().last();
         QCOMPARE(sent.path, messages ? QString("/api/admin/messages") : QString("/api/admin/communities"));
-        QCOMPARE(sent.header("admin-token"), QByteArray("tok"));
+        QCOMPARE(sent.header("admin-token"), credential());
         QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
         // The server reads back exactly what was set, in order.
         QStringList received;
@@ -317,7 +329,7 @@ private slots:
         const HttpFixtureServer::Request sent = m_suspendServer->requests().first();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.body, body);
-        QCOMPARE(sent.header("admin-token"), QByteArray("tok"));
+        QCOMPARE(sent.header("admin-token"), credential());
         QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
         QCOMPARE(lastSnack(), QString("Topluluk başarıyla askıya alındı"));
         QCOMPARE(lastSnackColour(), core::Theme::instance().orange());
@@ -369,7 +381,7 @@ private slots:
         QCOMPARE(sent.first().method, QByteArray("DELETE"));
         QCOMPARE(sent.first().path, path);
         QCOMPARE(sent.first().body, community ? QByteArray(R"({"reason":"spam"})") : QByteArray(R"({"reason":"Admin tarafından silindi"})"));
-        QCOMPARE(sent.first().header("admin-token"), QByteArray("tok"));
+        QCOMPARE(sent.first().header("admin-token"), credential());
         QCOMPARE(lastSnack(), snack);
         QCOMPARE(lastSnackColour(), reloaded ? core::Theme::instance().green() : core::Theme::instance().red());
         QCOMPARE(sent.size(), reloaded ? 2 : 1);
@@ -634,13 +646,12 @@ private slots:
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = "server-token";
         options.dataFolder = data.path();
         AdminServer server(options);
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         const QString base = QString("http://127.0.0.1:%1/api").arg(server.port());
-        AdminService::apiSettings() = {base, base, "server-token"};
+        AdminService::apiSettings() = {base, base};
 
         Firestore &console = m_backend->console();
         awaitTask(console.doc("users/u1").set({{"uid", "u1"}, {"username", "ayse"}}));

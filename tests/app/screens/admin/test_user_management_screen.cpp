@@ -284,6 +284,19 @@ private slots:
         QCOMPARE(state->sortBy(), QString("lastName"));
     }
 
+    // One user document that cannot be read leaves the others listed; it is named once in the log.
+    void anUnreadableUserLeavesTheOthersListed()
+    {
+        QVERIFY(f->backend->storeRawDocument("users", "doc-ayse", "{not json"));
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        QCOMPARE(ids(state->users()), (QStringList{"doc-noname", "doc-zeynep", "doc-ali", "doc-mehmet"}));
+        state->setSortBy("firstName");
+        waitLoaded(state);
+        QCOMPARE(ids(state->users()), (QStringList{"doc-zeynep", "doc-mehmet", "doc-ali"}));
+        QCOMPARE(f->log.lines().count("⚠️ Skipped an unreadable document: users/doc-ayse"), 1);
+    }
+
     void filtersSurviveAReload()
     {
         UserManagementScreenState *state = openScreen();

@@ -48,7 +48,7 @@ private:
     std::unique_ptr<AdminServer> m_server;
     AdminService::ApiSettings m_saved;
 
-    void pointAt(const QString &base) { AdminService::apiSettings() = {base + "/api", base + "/api", token}; }
+    void pointAt(const QString &base) { AdminService::apiSettings() = {base + "/api", base + "/api"}; }
 
     // The project's administration server with one pending request of 150, posted as the profile
     // posts it.
@@ -58,7 +58,6 @@ private:
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
-        options.token = token;
         options.dataFolder = m_data->path();
         m_server = std::make_unique<AdminServer>(options);
         QString error;
@@ -94,6 +93,9 @@ private slots:
         m_clock = std::make_unique<core::ScopedManualScheduler>();
         m_backend = std::make_unique<TempBackend>();
         m_fixture = std::make_unique<HttpFixtureServer>();
+        // The pages open only for an active administrator, whose own credential the calls carry.
+        const QString admin = m_backend->signInWithPhone("+905551112233").uid;
+        awaitTask(m_backend->console().doc("admins/" + admin).set({{"isActive", true}}));
         m_saved = AdminService::apiSettings();
         pointAt(m_fixture->baseUrl());
     }

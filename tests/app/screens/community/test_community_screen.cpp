@@ -731,7 +731,7 @@ private slots:
     }
 
     // A rail button's tooltip sits beside the rail, over no other rail button, and goes when the
-    // pointer moves on to the next button.
+    // pointer moves on to the next button or a dialog opens.
     void railTooltipsStayBesideTheRail()
     {
         QmlViewFixture view;
@@ -762,6 +762,9 @@ private slots:
                 QTRY_VERIFY2(!previousTip->property("visible").toBool(), qPrintable(name));
             previousTip = tip;
         }
+        // A dialog opened from the hovered button hides its tip.
+        QVERIFY(view.click("addCommunityButton"));
+        QTRY_VERIFY(!previousTip->property("visible").toBool());
     }
 
     // The create dialog's choices: each radio beside its texts, never over the subtitle; the

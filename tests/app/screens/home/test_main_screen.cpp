@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/theme.h"
 #include "log_capture.h"
 #include "await_task.h"
 #include "fake_audio_playback.h"
@@ -239,6 +240,58 @@ private slots:
         QCOMPARE(app->ui().find("iconRail")->width(), 60.0);
         QVERIFY(app->ui().click("quickAccessTab"));
         QVERIFY(!shell->isSidebarExpanded());
+    }
+
+    // The selected marked area sits on the primary gradient: its icon and badge read on it in
+    // both themes (the dark theme's primary is a light lavender), in the sidebar and the rail.
+    void markedAreaReadsOnItsGradient_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("sidebar light") << true << false;
+        QTest::newRow("sidebar dark") << true << true;
+        QTest::newRow("rail light") << false << false;
+        QTest::newRow("rail dark") << false << true;
+    }
+    void markedAreaReadsOnItsGradient()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        MainScreenState::setDesktopPlatformOverride(desktop);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        app->clock.advance(500);
+        QVERIFY(openShell());
+        // Expanded and settled, so that the entry stays where it is clicked.
+        shell->_expandSidebar();
+        if (desktop)
+            QVERIFY(QTest::qWaitFor([&] { return app->ui().find("desktopSidebar")->width() == 260.0; }, 2000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return app->ui().find("iconRail")->width() == 60.0; }, 2000));
+        app->ui().settle();
+        // (The narrow layout's expanded rail sits under its open drawer: it is chosen there.)
+        if (desktop)
+            QVERIFY(app->ui().click("sidebarEntry1"));
+        else
+            shell->_selectTab(1);
+        QCOMPARE(shell->selectedIndex(), 1);
+        app->ui().settle();
+        QQuickItem *entry = app->ui().find(desktop ? "sidebarEntry1" : "railEntry1");
+        const QColor primary = core::Theme::instance().primary();
+        int icons = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && item->property("font").value<QFont>().family() == "Material Icons"
+                && item->property("text").toString() != "star") {
+                const QColor color = item->property("color").value<QColor>();
+                QVERIFY2(core::Theme::contrastRatio(color, primary) >= 4.5, qPrintable(color.name() + " on " + primary.name()));
+                ++icons;
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(entry);
+        QVERIFY(icons >= 1);
     }
 };
 

@@ -83,12 +83,7 @@ int main(int argc, char *argv[])
             return 0;
         }
 
-        if (mode == QLatin1String("qrlink")) {
-            test_support::awaitTask(UserService::instance().saveUserData(
-                UserProfileRecord{{QStringLiteral("uid"), args.value(3)}, {QStringLiteral("firstName"), QStringLiteral("Masa")}}));
-            test_support::awaitTask(SessionManager::instance().initialize());
-            SessionManager::instance().followQrLink(args.value(2));
-        } else {
+        {
             const backend::User user = TempBackend::signInWithPhone(args.value(2));
             test_support::awaitTask(UserService::instance().saveUserData(
                 UserProfileRecord{{QStringLiteral("uid"), user.uid}, {QStringLiteral("phoneNumber"), args.value(2)}}));

@@ -10,6 +10,7 @@
 #include "screens/profile/connected_devices_screen.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "log_capture.h"
 #include "startup_fixture.h"
 
 using test_support::awaitTask;
@@ -18,7 +19,6 @@ using test_support::HelperProcess;
 namespace {
 
 const QString phone = QStringLiteral("+905551112233");
-const QString qrId = QStringLiteral("0123456789abcdef0123456789abcdef");
 constexpr qint64 minute = 60 * 1000;
 
 core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
@@ -137,9 +137,7 @@ private slots:
         session("web_1", uid, true, 2 * 60 * minute, true);
         session("mac_1", uid, false, minute);       // signed out: not listed
         session("mac_2", "someone-else", true, 0);  // another person's: not listed
-        awaitTask(console().doc("qr_sessions/" + qrId).set({
-            {"status", "approved"}, {"approvedBy", uid}, {"approvedAt", QVariant::fromValue(backend::Timestamp(now - 26 * 60 * minute))},
-            {"deviceInfo", QVariantMap{{"platform", "macOS"}}}, {"userData", QVariantMap{{"uid", uid}}}}));
+        session("linux_1", uid, true, 26 * 60 * minute); // a desktop signed in by QR: a session like any other
 
         QVERIFY(openScreen());
         QCOMPARE(state->deviceCount(), 3);
@@ -160,8 +158,6 @@ private slots:
         const QVariantMap web = deviceNamed("Web Tarayıcısı (Windows)");
         QCOMPARE(web.value("statusText").toString(), QStringLiteral("⚪ Son: 2 saat önce"));
         QCOMPARE(web.value("type").toString(), QStringLiteral("web"));
-        const QVariantMap linked = deviceNamed("QR ile Bağlı Masaüstü (macOS)");
-        QCOMPARE(linked.value("statusText").toString(), QStringLiteral("⚪ Son: 1 gün önce"));
         QVERIFY(app->ui().findText("⚪ Son: 1 gün önce"));
 
         // Details, then the sign-out of one device through its dialog.
@@ -189,7 +185,7 @@ private slots:
         QCOMPARE(lastSnack(), QStringLiteral("Diğer tüm cihazlarda oturum kapatıldı"));
         QVERIFY(app->ui().waitForText("Aktif Oturumlar (1)"));
         QVERIFY(!app->ui().findText("Tümünden Çıkış"));
-        QCOMPARE(document("qr_sessions/" + qrId).value("isActive"), QVariant(false));
+        QCOMPARE(document("user_sessions/" + uid + "_linux_1").value("isActive"), QVariant(false));
 
         // A reload reads the stored state: the signed-out devices stay gone.
         state->reload();
@@ -240,21 +236,19 @@ private slots:
         QVERIFY(SessionManager::instance().isLoggedIn());
     }
 
-    // A desktop let in by QR login follows its approved request and leaves when it is signed out.
-    void qrLinkedDesktopLeavesOnItsOwn()
+    // A refusal is told in Turkish; its code goes to the log.
+    void aRefusedSignOutIsToldInTurkish()
     {
         signIn();
-        awaitTask(console().doc("qr_sessions/" + qrId).set({
-            {"status", "approved"}, {"approvedBy", uid}, {"approvedAt", backend::FieldValue::serverTimestamp()},
-            {"deviceInfo", QVariantMap{{"platform", "macOS"}}}, {"userData", QVariantMap{{"uid", uid}}}}));
-        HelperProcess *peer = startPeer({"qrlink", qrId, uid}, "desktop2");
-        QCOMPARE(readLine(peer).left(5), QStringLiteral("ready"));
+        // A document nobody may write stands in for any refused one.
+        awaitTask(console().doc("admins/someone-else").set({{"isActive", true}}));
         QVERIFY(openScreen());
-        const QVariantMap linked = deviceNamed("QR ile Bağlı Masaüstü (macOS)");
-        QVERIFY(!linked.isEmpty());
-        awaitTask(state->_logoutDevice(linked));
-        QCOMPARE(readLine(peer), QStringLiteral("login"));
-        QVERIFY(peer->waitForFinished(20000));
+        LogCapture log;
+        awaitTask(state->_logoutDevice(DeviceSessionRecord{{"id", "mac_2"}, {"name", "Mac"}, {"isCurrent", false},
+                                                           {"path", "admins/someone-else"}}));
+        QCOMPARE(lastSnack(), QStringLiteral("Oturum kapatılamadı: Bu işlem için yetkiniz yok"));
+        QVERIFY(log.contains("❌ Device sign-out failed: [cloud_firestore/permission-denied] The caller does not have "
+                             "permission to execute the specified operation."));
     }
 };
 

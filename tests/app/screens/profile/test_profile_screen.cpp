@@ -195,6 +195,34 @@ private slots:
             QVERIFY2(app->ui().findText(chip), qPrintable(chip));
     }
 
+    // The three entries that open a page of their own: each shows its title and line, and the
+    // back request returns to the profile.
+    void placeholderPagesOpenAndReturn_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("history") << "historyTile" << "İşlem Geçmişi" << "İşlem geçmişi yakında eklenecek.";
+        QTest::newRow("blocked") << "blockedUsersTile" << "Engellenen Kullanıcılar" << "Henüz engellenen kullanıcı yok.";
+        QTest::newRow("help") << "helpCenterTile" << "Yardım Merkezi" << "Yardım merkezi yakında eklenecek.";
+    }
+    void placeholderPagesOpenAndReturn()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        QVERIFY(openPage());
+        QVERIFY(clickInList(tile));
+        QVERIFY(app->ui().waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), 2);
+        QVERIFY(app->ui().waitForText(line));
+        QVERIFY(app->ui().findText(title));
+        app->ui().pressKey(Qt::Key_Escape);
+        QVERIFY(app->ui().waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), 1);
+        QVERIFY(app->ui().find("profileList"));
+    }
+
     void privacySwitchWritesOneEntry()
     {
         saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"showOnlineStatus", true}, {"isPublicProfile", true}});
@@ -451,6 +479,54 @@ private slots:
     }
 
     // ---- wallet
+
+    // The account rows of the add-money dialog wrap in their own space: no label is drawn over
+    // its value, the next row or the amount field, wide or narrow.
+    void addMoneyTextsDoNotOverlap_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1100, 860);
+        QTest::newRow("narrow") << QSize(360, 480);
+    }
+    void addMoneyTextsDoNotOverlap()
+    {
+        QFETCH(QSize, window);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        QVERIFY(openPage());
+        QVERIFY(clickInList("addMoneyTile"));
+        QVERIFY(app->ui().waitForText("Bakiye Yükle"));
+        app->ui().settle();
+        // Where a text is painted: its item, or more where the text runs past it.
+        auto painted = [](QQuickItem *item) {
+            const QSizeF size(std::max(item->width(), item->property("contentWidth").toDouble()),
+                              std::max(item->height(), item->property("contentHeight").toDouble()));
+            return item->mapRectToScene(QRectF(QPointF(0, 0), size)).adjusted(0.5, 0.5, -0.5, -0.5);
+        };
+        QQuickItem *name = app->ui().findText("Alıcı Adı Soyadı:");
+        QQuickItem *bank = app->ui().findText("Banka:");
+        QQuickItem *iban = app->ui().findText("IBAN:");
+        QQuickItem *amount = app->ui().find("amountField");
+        QVERIFY(name && bank && iban && amount);
+        const QList<QQuickItem *> labels{name, bank, iban};
+        QList<QRectF> rows;
+        for (QQuickItem *label : labels) {
+            QQuickItem *row = label->parentItem();
+            QRectF rowRect = painted(label);
+            for (QQuickItem *part : row->childItems())
+                if (part != label) {
+                    QVERIFY2(!painted(part).intersects(painted(label)), qPrintable(label->property("text").toString()));
+                    rowRect |= painted(part);
+                }
+            rows << rowRect;
+        }
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            QVERIFY2(!rows[i].intersects(rows[i + 1]), qPrintable(QString::number(i)));
+        const QRectF field = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
+        for (const QRectF &row : rows)
+            QVERIFY(!row.intersects(field));
+        QVERIFY(app->ui().find("accountCard")->mapRectToScene(QRectF(0, 0, 1, app->ui().find("accountCard")->height())).bottom()
+                <= field.top());
+    }
 
     void paymentRequestBody_data()
     {

@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+// Every administration page asks, when it opens, whether the signed-in person is an active
+// administrator (a page can be pushed without passing the dashboard). True lets the page load;
+// false closes it (when it still exists) and says so in the log.
+QCoro::Task<bool> admitAdministrator(QPointer<QObject> page, QString pageName);

@@ -1,0 +1,160 @@
+#include "credentials.h"
+
+#include <QCryptographicHash>
+#include <QSqlQuery>
+
+#include "backend_failure.h"
+#include "document_store.h"
+#include "secure_random.h"
+
+namespace backend::detail {
+namespace {
+
+AuthFailure authFailure(const char *code, const char *message)
+{
+    return AuthFailure(QString::fromLatin1(code), QString::fromLatin1(message));
+}
+
+QString text(const std::optional<QVariantMap> &map, const char *key)
+{
+    if (!map)
+        return {};
+    const QVariant value = map->value(QString::fromLatin1(key));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool isFalse(const std::optional<QVariantMap> &map, const char *key)
+{
+    const QVariant value = map ? map->value(QString::fromLatin1(key)) : QVariant();
+    return value.metaType().id() == QMetaType::Bool && !value.toBool();
+}
+
+} // namespace
+
+QByteArray tokenHash(const QString &token)
+{
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
+}
+
+IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QString &installation, qint64 nowMs)
+{
+    IssuedToken issued{randomAlphanumeric(48), 0};
+    QSqlQuery &insert = store.statement(QStringLiteral(
+        "INSERT INTO auth_credentials (token_hash, uid, installation, created_ms) VALUES (?, ?, ?, ?)"));
+    insert.bindValue(0, tokenHash(issued.token));
+    insert.bindValue(1, uid);
+    insert.bindValue(2, installation);
+    insert.bindValue(3, nowMs);
+    DocumentStore::execute(insert);
+    return issued;
+}
+
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash)
+{
+    if (credentialHash.isEmpty())
+        return std::nullopt;
+    QSqlQuery &find = store.statement(QStringLiteral(
+        "SELECT uid FROM auth_credentials WHERE token_hash = ? AND revoked_ms IS NULL"));
+    find.bindValue(0, credentialHash);
+    DocumentStore::execute(find);
+    std::optional<QString> uid;
+    if (find.next())
+        uid = find.value(0).toString();
+    find.finish();
+    return uid;
+}
+
+void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs)
+{
+    QSqlQuery &revoke = store.statement(QStringLiteral(
+        "UPDATE auth_credentials SET revoked_ms = ? WHERE token_hash = ? AND revoked_ms IS NULL"));
+    revoke.bindValue(0, nowMs);
+    revoke.bindValue(1, credentialHash);
+    DocumentStore::execute(revoke);
+}
+
+IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs)
+{
+    IssuedToken issued{randomAlphanumeric(48), nowMs + idTokenLifetimeMs};
+    store.inWriteTransaction([&] {
+        const std::optional<QString> uid = credentialOwner(store, credentialHash);
+        if (!uid)
+            throw authFailure("user-token-expired",
+                              "The user's credential is no longer valid. The user must sign in again.");
+        QSqlQuery &insert = store.statement(QStringLiteral(
+            "INSERT INTO auth_id_tokens (token_hash, credential_hash, uid, expires_ms) VALUES (?, ?, ?, ?)"));
+        insert.bindValue(0, tokenHash(issued.token));
+        insert.bindValue(1, credentialHash);
+        insert.bindValue(2, *uid);
+        insert.bindValue(3, issued.expiresMs);
+        DocumentStore::execute(insert);
+        // Tokens long past their time are of no use to anyone.
+        QSqlQuery &prune = store.statement(QStringLiteral("DELETE FROM auth_id_tokens WHERE expires_ms < ?"));
+        prune.bindValue(0, nowMs - idTokenLifetimeMs);
+        DocumentStore::execute(prune);
+    });
+    return issued;
+}
+
+QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs)
+{
+    if (idToken.isEmpty() || idToken.size() > 256)
+        throw authFailure("invalid-id-token", "The provided ID token is not a valid Firebase ID token.");
+    QSqlQuery &find = store.statement(QStringLiteral(
+        "SELECT t.uid, t.expires_ms, c.revoked_ms, u.disabled FROM auth_id_tokens t"
+        " JOIN auth_credentials c ON c.token_hash = t.credential_hash"
+        " LEFT JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?"));
+    find.bindValue(0, tokenHash(idToken));
+    DocumentStore::execute(find);
+    if (!find.next()) {
+        find.finish();
+        throw authFailure("invalid-id-token", "The provided ID token is not a valid Firebase ID token.");
+    }
+    const QString uid = find.value(0).toString();
+    const qint64 expiresMs = find.value(1).toLongLong();
+    const bool revoked = !find.value(2).isNull();
+    const bool disabled = find.value(3).isNull() || find.value(3).toBool(); // a deleted account counts as disabled
+    find.finish();
+    if (revoked)
+        throw authFailure("id-token-revoked", "The Firebase ID token has been revoked.");
+    if (nowMs > expiresMs)
+        throw authFailure("id-token-expired", "The provided Firebase ID token is expired.");
+    if (disabled)
+        throw authFailure("user-disabled", "The user account has been disabled by an administrator.");
+    return uid;
+}
+
+Caller authenticated(DocumentStore &store, Caller caller)
+{
+    if (caller.trusted)
+        return caller;
+    caller.uid = credentialOwner(store, caller.credentialHash);
+    caller.isActiveAdmin = {};
+    if (caller.uid) {
+        caller.isActiveAdmin = [&store, uid = *caller.uid] {
+            const DocumentRead admin = store.read({QStringLiteral("admins"), uid});
+            const QVariant active = admin.document.data.value(QStringLiteral("isActive"));
+            return admin.document.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
+        };
+    }
+    return caller;
+}
+
+void afterWrite(DocumentStore &store, const Caller &caller, const QStringList &segments, const StoredState &before,
+                const std::optional<QVariantMap> &after, qint64 nowMs)
+{
+    if (segments.size() != 2 || segments.first() != QLatin1String("user_sessions") || !before.data || !after)
+        return;
+    const QString uid = text(before.data, "uid");
+    const bool signedOutNow = isFalse(after, "isActive") && !isFalse(before.data, "isActive");
+    if (uid.isEmpty() || !signedOutNow || before.owner.isEmpty() || before.owner == caller.installationId)
+        return;
+    QSqlQuery &revoke = store.statement(QStringLiteral(
+        "UPDATE auth_credentials SET revoked_ms = ? WHERE uid = ? AND installation = ? AND revoked_ms IS NULL"));
+    revoke.bindValue(0, nowMs);
+    revoke.bindValue(1, uid);
+    revoke.bindValue(2, before.owner);
+    DocumentStore::execute(revoke);
+}
+
+} // namespace backend::detail

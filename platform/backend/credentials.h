@@ -1,0 +1,50 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+#include "access_rules.h"
+
+class QSqlQuery;
+
+// What the authentication stand-in keeps of the people signed in on each installation: one
+// credential per sign-in (a random token shown once to its installation; only its hash is stored)
+// and the short-lived ID tokens minted from it for servers that must know who calls. Store
+// thread only; every function takes the store the caller's job runs on.
+namespace backend::detail {
+
+class DocumentStore;
+
+struct IssuedToken
+{
+    QString token;     // the only copy: never stored, never logged
+    qint64 expiresMs = 0; // 0 for a credential (it lasts until revoked)
+};
+
+QByteArray tokenHash(const QString &token);
+
+// A new credential of uid for installation; call inside a write transaction.
+IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QString &installation, qint64 nowMs);
+// The uid a live (unrevoked) credential belongs to.
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash);
+void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs);
+
+constexpr qint64 idTokenLifetimeMs = 60 * 60 * 1000;
+// An ID token for a live credential; throws AuthFailure ("user-token-expired") for a revoked one.
+IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs);
+// The uid an ID token proves: unexpired by nowMs, its credential live, its account enabled.
+// Throws AuthFailure: "invalid-id-token", "id-token-expired", "id-token-revoked", "user-disabled".
+QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs);
+
+// The caller as the store judges it: the uid its credential proves (none without a live one),
+// whatever uid the calling process believes it has.
+Caller authenticated(DocumentStore &store, Caller caller);
+
+// What follows a write inside its transaction: marking another installation's `user_sessions`
+// document inactive (signing that device out) revokes that installation's credentials of the user.
+void afterWrite(DocumentStore &store, const Caller &caller, const QStringList &segments, const StoredState &before,
+                const std::optional<QVariantMap> &after, qint64 nowMs);
+
+} // namespace backend::detail

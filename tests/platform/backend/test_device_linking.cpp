@@ -1,0 +1,211 @@
+// Who an installation is: a credential the authentication stand-in issued and can revoke, the QR
+// login's one-time redemption that signs a desktop in as its approver, device sign-out and the
+// short-lived ID tokens a server checks.
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include "await_task.h"
+#include "backend/access_rules.h"
+#include "backend_test_fixture.h"
+#include "folders.h"
+#include "foundation/scheduler.h"
+#include "private_file.h"
+
+using namespace backend;
+using test_support::awaitTask;
+using test_support::failureOf;
+
+namespace {
+
+const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString sessionId = "0123456789abcdef0123456789abcdef";
+const QString secret = "9f2c4e6a8b0d1f3e5a7c9e1b3d5f7a9c0e2b4d6f8a0c2e4b6d8f0a2c4e6b8d0f";
+const QString approverPhone = "+905551112233";
+
+QString hashOf(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+class TestDeviceLinking : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BackendTestFixture> m_fixture; // one per case; the parts below are its own
+    core::ManualScheduler *m_clock = nullptr;
+    TempBackend *m_backend = nullptr;
+
+    Auth &auth() { return m_backend->auth(); }
+    DocumentReference request() { return m_backend->firestore().doc("qr_sessions/" + sessionId); }
+
+    // The desktop (signed out) stores a pending request holding the secret's hash.
+    void desktopRequests()
+    {
+        m_backend->useInstallation("desktop");
+        const qint64 now = m_clock->nowMs();
+        awaitTask(request().set({{"sessionId", sessionId}, {"timestamp", now}, {"expirationTime", now + 300000},
+                                 {"status", "pending"}, {"secretHash", hashOf(secret)}}));
+    }
+    // The phone signs in and approves; answers its uid. Ends on the desktop installation.
+    QString phoneApproves()
+    {
+        m_backend->useInstallation("phone");
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        awaitTask(request().update({{"status", "approved"},
+                                    {"userData", QVariantMap{{"uid", uid}}},
+                                    {"approvedAt", FieldValue::serverTimestamp()},
+                                    {"approvedBy", uid}}));
+        m_backend->useInstallation("desktop");
+        return uid;
+    }
+    QString redeemFailure(const QString &withSecret = secret)
+    {
+        return failureOf(auth().signInWithQrApproval(sessionId, withSecret));
+    }
+
+private slots:
+    void init()
+    {
+        detail::enforceRulesTable(true);
+        m_fixture = std::make_unique<BackendTestFixture>();
+        m_clock = &m_fixture->clock;
+        m_backend = m_fixture->backend.get();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        detail::enforceRulesTable(false);
+    }
+
+    void anApprovedRequestSignsTheDesktopInOnce()
+    {
+        desktopRequests();
+        const QString uid = phoneApproves();
+        const UserCredential signedIn = awaitTask(auth().signInWithQrApproval(sessionId, secret));
+        QCOMPARE(signedIn.user.uid, uid);
+        QCOMPARE(auth().currentUser()->uid, uid);
+        QVERIFY(awaitTask(request().get()).contains("redeemedAt"));
+        // The desktop is now that person to the store, and stays so across a restart.
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).set({{"uid", uid}})), QString());
+        m_backend->useInstallation("desktop");
+        QCOMPARE(auth().currentUser()->uid, uid);
+        // The file holds a credential, not the uid: the secret and the uid are nowhere on disk here.
+        const QByteArray file = platform::readFile(platform::folders::signedInUserFile()).value_or(QByteArray());
+        QVERIFY(file.contains("credential"));
+        QVERIFY(!file.contains(uid.toUtf8()));
+        QVERIFY(redeemFailure().contains("already been used"));
+    }
+
+    void redemptionRefusals_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong secret") << "wrong secret" << "secret does not match";
+        QTest::newRow("empty secret") << "empty secret" << "secret does not match";
+        QTest::newRow("still pending") << "pending" << "not been approved";
+        QTest::newRow("rejected") << "rejected" << "not been approved";
+        QTest::newRow("expired by server time") << "late" << "expired";
+        QTest::newRow("another installation") << "intruder" << "another installation";
+        QTest::newRow("no such request") << "missing" << "does not exist";
+    }
+    void redemptionRefusals()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        desktopRequests();
+        QString uid;
+        if (situation == "rejected") {
+            m_backend->useInstallation("phone");
+            uid = m_backend->signInWithPhone(approverPhone).uid;
+            awaitTask(request().update({{"status", "rejected"}, {"rejectedAt", FieldValue::serverTimestamp()}}));
+            m_backend->useInstallation("desktop");
+        } else if (situation != "pending") {
+            uid = phoneApproves();
+        }
+        if (situation == "late")
+            m_backend->setServerTime(m_clock->nowMs() + 300001); // the caller's clock does not matter
+        if (situation == "intruder")
+            m_backend->useInstallation("intruder");
+        if (situation == "missing")
+            awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).remove());
+        const QString used = situation == "wrong secret" ? hashOf(secret) : situation == "empty secret" ? QString() : secret;
+        const QString failure = redeemFailure(used);
+        QVERIFY2(failure.startsWith("[firebase_auth/invalid-custom-token]") && failure.contains(reason), qPrintable(failure));
+        QVERIFY(!auth().currentUser());
+        // A refused attempt spends nothing: the desktop itself can still redeem a good request.
+        if (situation == "wrong secret" || situation == "intruder") {
+            m_backend->useInstallation("desktop");
+            QCOMPARE(awaitTask(auth().signInWithQrApproval(sessionId, secret)).user.uid, uid);
+        }
+    }
+
+    void aFileNamingAUidSignsNobodyIn()
+    {
+        m_backend->useInstallation("phone");
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        m_backend->useInstallation("desktop");
+        QVERIFY(platform::writePrivateFile(platform::folders::signedInUserFile(), "{\"uid\":\"" + uid.toUtf8() + "\"}"));
+        m_backend->useInstallation("desktop");
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), denied);
+    }
+
+    void signOutRevokesTheCredential()
+    {
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        const QByteArray kept = *platform::readFile(platform::folders::signedInUserFile());
+        awaitTask(auth().signOut());
+        // A copy of the file made while signed in is worth nothing afterwards.
+        QVERIFY(platform::writePrivateFile(platform::folders::signedInUserFile(), kept));
+        m_backend->useInstallation("desktop");
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), denied);
+    }
+
+    void signingADeviceOutRevokesThatInstallationOnly()
+    {
+        m_backend->useInstallation("phone");
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_phone").set({{"uid", uid}, {"isActive", true}}));
+        m_backend->useInstallation("desktop");
+        m_backend->signInWithPhone(approverPhone);
+        awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_desk").set({{"uid", uid}, {"isActive", true}}));
+        awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_phone").update(
+            {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}));
+        QCOMPARE(auth().currentUser()->uid, uid); // the installation that signed the other out stays
+
+        m_backend->useInstallation("phone");
+        QVERIFY(!auth().currentUser());
+        m_backend->useInstallation("desktop");
+        QCOMPARE(auth().currentUser()->uid, uid);
+        QCOMPARE(failureOf(auth().reload()), QString());
+    }
+
+    void idTokensProveTheirUserForAnHour()
+    {
+        QCOMPARE(failureOf(auth().getIdToken()), QString("[firebase_auth/no-current-user] No user currently signed in."));
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        const QString token = awaitTask(auth().getIdToken());
+        QCOMPARE(awaitTask(auth().verifyIdToken(token)), uid);
+        QCOMPARE(awaitTask(auth().getIdToken()), token); // fresh enough to reuse
+        QVERIFY(failureOf(auth().verifyIdToken("not-a-token")).startsWith("[firebase_auth/invalid-id-token]"));
+        QVERIFY(failureOf(auth().verifyIdToken(QString())).startsWith("[firebase_auth/invalid-id-token]"));
+
+        m_backend->setServerTime(m_clock->nowMs() + 3600001);
+        QVERIFY(failureOf(auth().verifyIdToken(token)).startsWith("[firebase_auth/id-token-expired]"));
+        const QString renewed = awaitTask(auth().getIdToken());
+        QVERIFY(renewed != token);
+        QCOMPARE(awaitTask(auth().verifyIdToken(renewed)), uid);
+
+        awaitTask(auth().operatorSetUserDisabled(uid, true));
+        QVERIFY(failureOf(auth().verifyIdToken(renewed)).startsWith("[firebase_auth/user-disabled]"));
+        awaitTask(auth().operatorSetUserDisabled(uid, false));
+        awaitTask(auth().signOut());
+        QVERIFY(failureOf(auth().verifyIdToken(renewed)).startsWith("[firebase_auth/id-token-revoked]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceLinking)
+#include "test_device_linking.moc"
