@@ -5,6 +5,7 @@
 #include "core/theme.h"
 #include "log_capture.h"
 #include "await_task.h"
+#include "fake_audio_playback.h"
 #include "media/capture_sources.h"
 #include "media/peer_connection.h"
 #include "registry.h"
@@ -127,6 +128,7 @@ private slots:
     {
         media::setLoopbackOnly(true);
         platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
+        platform::provideInstance<platform::AudioPlayback>(std::make_shared<FakeAudioPlayback>());
         QVERIFY(openShell());
         QVERIFY(app->ui().waitForText("Mesajlar"));
         QCoro::Task<bool> calling = WebRTCService::instance().startCall("user_1", CallType::audio, "A", "Ali");
@@ -141,7 +143,6 @@ private slots:
             QVERIFY2(!item->mapRectToScene(item->boundingRect()).intersects(covered), name);
         }
         test_support::awaitTask(WebRTCService::instance().endCall());
-        test_support::awaitTask(std::move(calling));
         QTRY_VERIFY(!pill->isVisible());
         // Without a call the area has the whole height again.
         QCOMPARE(app->ui().find("areaHost")->y(), 0.0);
