@@ -163,8 +163,22 @@ int main(int argc, char **argv)
         }
     }
     shell->_selectTab(0);
+    shell->_expandSidebar();
+    shot(QStringLiteral("14-sidebar"), 600);
+    shell->_collapseSidebar();
     shell->_showMobileDrawer();
     shot(QStringLiteral("14-drawer"));
+
+    // The other platforms' shell: the icon rail and the quick-access tab.
+    MainScreenState::setDesktopPlatformOverride(false);
+    if (QQuickItem *railPage = open(core::Screen::type(QStringLiteral("MainScreen")))) {
+        if (auto *railShell = railPage->findChild<MainScreenState *>()) {
+            shot(QStringLiteral("14-rail"), 600);
+            railShell->_expandSidebar();
+            shot(QStringLiteral("14-rail-expanded"), 600);
+        }
+    }
+    MainScreenState::setDesktopPlatformOverride(std::nullopt);
 
     const QList<std::pair<QString, core::Screen>> pages{
         {QStringLiteral("20-chat"), core::Screen::type(QStringLiteral("ChatScreen"),
