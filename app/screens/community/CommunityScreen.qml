@@ -22,7 +22,7 @@ Rectangle {
     readonly property bool channelShown: cs.mainView === "voice" || cs.mainView === "chat"
     property bool narrowColumnsOpen: true
     readonly property string shownView: cs.mainView
-    onShownViewChanged: narrowColumnsOpen = !(shownView === "voice" || shownView === "chat")
+    onShownViewChanged: screen.narrowColumnsOpen = !(shownView === "voice" || shownView === "chat")
     readonly property bool narrowDetail: narrow && channelShown && !narrowColumnsOpen
     readonly property bool columnsShown: cs.showSidebar && !narrowDetail
     readonly property bool mainAreaShown: !narrow || !columnsShown || cs.selectedServerId === ""
