@@ -215,7 +215,16 @@ private slots:
         };
         for (const auto &[type, buttons] : screens) {
             QVERIFY(view->loadPage(core::Screen::type(type, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
-            view->settle();
+            // The controls slide in: the boxes are read once they are inside the window.
+            (void)QTest::qWaitFor([&] {
+                view->settle();
+                for (const QString &name : buttons) {
+                    QQuickItem *button = view->find(name);
+                    if (!button || button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom() > 480 - 16)
+                        return false;
+                }
+                return true;
+            });
             qreal previousRight = -1;
             for (const QString &name : buttons) {
                 QQuickItem *button = view->find(name);
