@@ -26,8 +26,9 @@ constexpr int unwatchedPollMs = 100;
 // A file event can come before the writer has published its commit in the WAL index: one more
 // look this long after the event finds it.
 constexpr int settleMs = 100;
-// The safety net while the files are watched: long, since each look is a wake-up of an idle program.
-std::atomic<int> watchedFallbackMs{10000};
+// The safety net while the files are watched: each look is a wake-up of an idle program, yet a
+// change that slipped past the watch must still arrive within a couple of seconds.
+std::atomic<int> watchedFallbackMs{2000};
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS documents ("
