@@ -165,9 +165,12 @@ private slots:
         QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ayşe"));
         QCOMPARE(record->value("username").toString(), QStringLiteral("ayse"));
         QCOMPARE(record->value("phoneNumber").toString(), QStringLiteral("+905551112233"));
-        // The companion kept its own folder; the desktop's stays the desktop's.
+        // The companion kept its own folder; the desktop signed in for itself, with a credential of
+        // its own in its own folder (not the uid).
         QVERIFY(QFile::exists(companionDir() + "/signed_in_user.json"));
-        QVERIFY(!QFile::exists(app->backend->installationDir() + "/signed_in_user.json"));
+        QFile desktopFile(app->backend->installationDir() + "/signed_in_user.json");
+        QVERIFY(desktopFile.open(QIODevice::ReadOnly));
+        QVERIFY(!desktopFile.readAll().contains(uid.toUtf8()));
 
         // A second run keeps its session: no new code is asked for.
         QRLoginPayload payload;

@@ -24,13 +24,12 @@ using test_support::awaitTask;
 
 namespace {
 
-// What the administration calls carry in `admin-token`: the signed-in person's current ID token
-// (none when signed out).
-inline QByteArray credential()
+// What the administration calls carry in `admin-token`: the signed-in person's own ID token.
+// Whether a header value is an ID token the authentication service accepts as the signed-in person's.
+inline bool provesTheSignedInPerson(const QByteArray &header)
 {
-    if (!backend::Auth::instance().currentUser())
-        return QByteArray();
-    return test_support::awaitTask(backend::Auth::instance().getIdToken()).toLatin1();
+    const std::optional<backend::User> user = backend::Auth::instance().currentUser();
+    return user && test_support::awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(header))) == user->uid;
 }
 
 QByteArray page(const Json &logs, int total = 1, int totalPages = 1, int number = 1)
@@ -162,7 +161,7 @@ private slots:
         awaitTask(state->_loadLogs());
         const HttpFixtureServer::Request sent = m_server->requests().last();
         QCOMPARE(sent.path, messages ? QString("/api/admin/messages") : QString("/api/admin/communities"));
-        QCOMPARE(sent.header("admin-token"), credential());
+        QVERIFY(provesTheSignedInPerson(sent.header("admin-token")));
         QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
         // The server reads back exactly what was set, in order.
         QStringList received;
@@ -329,7 +328,7 @@ private slots:
         const HttpFixtureServer::Request sent = m_suspendServer->requests().first();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.body, body);
-        QCOMPARE(sent.header("admin-token"), credential());
+        QVERIFY(provesTheSignedInPerson(sent.header("admin-token")));
         QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
         QCOMPARE(lastSnack(), QString("Topluluk başarıyla askıya alındı"));
         QCOMPARE(lastSnackColour(), core::Theme::instance().orange());
@@ -381,7 +380,7 @@ private slots:
         QCOMPARE(sent.first().method, QByteArray("DELETE"));
         QCOMPARE(sent.first().path, path);
         QCOMPARE(sent.first().body, community ? QByteArray(R"({"reason":"spam"})") : QByteArray(R"({"reason":"Admin tarafından silindi"})"));
-        QCOMPARE(sent.first().header("admin-token"), credential());
+        QVERIFY(provesTheSignedInPerson(sent.first().header("admin-token")));
         QCOMPARE(lastSnack(), snack);
         QCOMPARE(lastSnackColour(), reloaded ? core::Theme::instance().green() : core::Theme::instance().red());
         QCOMPARE(sent.size(), reloaded ? 2 : 1);
