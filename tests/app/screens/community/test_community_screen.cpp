@@ -716,8 +716,13 @@ private slots:
             s->selectServer("main_server");
             QVERIFY(view.waitForText("SESLİ KANALLAR"));
             QVERIFY(view.click("channel_voice_general"));
-            f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-            QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+            // The tap is told from a double tap once the interval has passed on the manual clock;
+            // the clock is moved on until the channel shows, whenever the tap's timer was started.
+            const int tapMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+            QVERIFY(QTest::qWaitFor([&] {
+                f->clock.advance(tapMs);
+                return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
+            }, 10000));
             QTRY_VERIFY2(insideWindow(view, "joinButton"), qPrintable(QString::number(width)));
             QCOMPARE(view.isShown(view.find("channelColumn")), width > 360);
             if (width > 360)
