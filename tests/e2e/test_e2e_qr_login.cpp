@@ -171,7 +171,7 @@ private slots:
         const QString output = companion.lines().join('\n');
         QVERIFY2(companion.exitCode() == 0, qPrintable(companion.diagnostics()));
         QVERIFY(output.contains("Ekran okunuyor..."));
-        QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(16) + "..."));
+        QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(8) + "..."));
 
         QVERIFY(waitForStatus(sessionId, "approved"));
         const QString uid =
