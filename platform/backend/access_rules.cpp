@@ -334,6 +334,16 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
     deny(); // `admins` and every collection the table does not name
 }
 
+// Below a person's document (its sub-collections): only that person or an administrator.
+static bool mayReachBelow(const Caller &caller, const QString &collection, const QString &id, const QString &uid)
+{
+    if (collection == QLatin1String("users"))
+        return id == uid || isAdmin(caller);
+    if (collection == QLatin1String("user_sessions"))
+        return sessionBelongsTo(id, std::nullopt, uid) || isAdmin(caller);
+    return false;
+}
+
 void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored)
 {
     if (caller.trusted || segments.isEmpty() || !rulesTableEnforced())
@@ -350,11 +360,9 @@ void checkRead(const Caller &caller, const QStringList &segments, const std::opt
         return;
     }
     if (segments.size() > 2) {
-        if (collection == QLatin1String("users") && (segments[1] == uid || isAdmin(caller)))
-            return;
-        if (collection == QLatin1String("user_sessions") && (sessionBelongsTo(segments[1], std::nullopt, uid) || isAdmin(caller)))
-            return;
-        deny();
+        if (!mayReachBelow(caller, collection, segments[1], uid))
+            deny();
+        return;
     }
     if (collection == QLatin1String("users") || collection == QLatin1String("stories")
         || collection == QLatin1String("communities"))
@@ -392,11 +400,9 @@ void checkQuery(const Caller &caller, const QStringList &segments, const QList<Q
         return;
     }
     if (segments.size() > 1) {
-        if (collection == QLatin1String("users") && (segments[1] == uid || isAdmin(caller)))
-            return;
-        if (collection == QLatin1String("user_sessions") && (sessionBelongsTo(segments[1], std::nullopt, uid) || isAdmin(caller)))
-            return;
-        deny();
+        if (!mayReachBelow(caller, collection, segments[1], uid))
+            deny();
+        return;
     }
     if (collection == QLatin1String("users") || collection == QLatin1String("stories")
         || collection == QLatin1String("communities"))
