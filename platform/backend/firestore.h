@@ -164,7 +164,8 @@ public:
     const DocumentReference &reference() const { return m_reference; }
     bool exists() const { return m_exists; }
     // The fields; empty when the document does not exist.
-    const QVariantMap &data() const { return m_data; }
+    const QVariantMap &data() const & { return m_data; }
+    QVariantMap data() && { return std::move(m_data); }
     // One field by field path ("userData.uid"); an invalid QVariant when it is absent.
     QVariant get(const QString &fieldPath) const;
     bool contains(const QString &fieldPath) const;
@@ -181,7 +182,10 @@ private:
 class QuerySnapshot
 {
 public:
-    const QList<DocumentSnapshot> &docs() const { return m_docs; }
+    // A temporary snapshot hands its list over, so a range-for over awaitTask(...).docs()
+    // never walks a destroyed list.
+    const QList<DocumentSnapshot> &docs() const & { return m_docs; }
+    QList<DocumentSnapshot> docs() && { return std::move(m_docs); }
     int size() const { return int(m_docs.size()); }
     bool empty() const { return m_docs.isEmpty(); }
 
