@@ -230,15 +230,29 @@ void DocumentStore::countCreated(const QString &parent, qint64 createMs, int cha
     execute(counted);
 }
 
-DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
-                                   const std::optional<QueryFilter> &equalTo)
+void DocumentStore::inReadTransaction(const std::function<void()> &fn)
 {
-    // One read transaction: every number of the answer belongs to one moment.
     QSqlQuery &begin = statement(QStringLiteral("BEGIN"));
     execute(begin);
     begin.finish();
-    DocumentCount result;
     try {
+        fn();
+    } catch (...) {
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
+    execute(commit);
+    commit.finish();
+}
+
+DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
+                                   const std::optional<QueryFilter> &equalTo)
+{
+    DocumentCount result;
+    // One read transaction: every number of the answer belongs to one moment.
+    inReadTransaction([&] {
         const auto sum = [&](const QString &sql, const QVariantList &bindings) {
             QSqlQuery &query = statement(sql);
             for (int i = 0; i < bindings.size(); ++i)
@@ -276,14 +290,7 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
                            edge);
             result.createdAfter << counted;
         }
-    } catch (...) {
-        QSqlQuery rollback(database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
-    execute(commit);
-    commit.finish();
+    });
     return result;
 }
 
@@ -373,12 +380,9 @@ DocumentRead DocumentStore::read(const QStringList &segments)
 
 QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
 {
-    // One read transaction, so the documents and the sequence number belong to one moment.
-    QSqlQuery &begin = statement(QStringLiteral("BEGIN"));
-    execute(begin);
-    begin.finish();
     QList<DocumentRead> reads;
-    try {
+    // One read transaction, so the documents and the sequence number belong to one moment.
+    inReadTransaction([&] {
         const qint64 sequence = currentSequence();
         for (const QStringList &segments : paths) {
             DocumentRead read{segments, {}, sequence, std::nullopt};
@@ -391,14 +395,7 @@ QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
             }
             reads << read;
         }
-    } catch (...) {
-        QSqlQuery rollback(database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
-    execute(commit);
-    commit.finish();
+    });
     return reads;
 }
 

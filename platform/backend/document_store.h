@@ -125,6 +125,9 @@ public:
 
 private:
     void createSchema();
+    // Runs fn inside one read transaction (BEGIN ... COMMIT, rolled back when fn throws): every value
+    // it reads belongs to one moment.
+    void inReadTransaction(const std::function<void()> &fn);
     StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
