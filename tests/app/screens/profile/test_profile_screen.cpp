@@ -311,7 +311,7 @@ private slots:
         QVERIFY(!storedRecord());
         QVERIFY(!app->backend->auth().currentUser());
         QVERIFY(!app->backend->preferences().getString("user_session"));
-        QCOMPARE(awaitTask(app->backend->firestore().doc(sessionPath).get()).get("isActive"), QVariant(false));
+        QCOMPARE(awaitTask(app->backend->console().doc(sessionPath).get()).get("isActive"), QVariant(false));
 
         // The next start of this installation.
         app->view.reset();
