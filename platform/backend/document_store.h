@@ -114,7 +114,8 @@ public:
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 
-    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws).
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws); a commit then
+    // touches the database file, which tells other processes' file watches that it is visible.
     void inWriteTransaction(const std::function<void()> &fn);
     // The next write sequence number; call inside a write transaction.
     qint64 nextSequence();
@@ -135,6 +136,7 @@ private:
     qint64 createTimeOf(const QString &parent, const QString &id);
     void fillCountsOnce();
     void reportUnreadable(const QString &path);
+    void announceCommit();
 
     QString m_filePath;
     QString m_connectionName;
