@@ -508,6 +508,10 @@ private slots:
         QQuickItem *iban = app->ui().findText("IBAN:");
         QQuickItem *amount = app->ui().find("amountField");
         QVERIFY(name && bank && iban && amount);
+        // Drawn in the host's style, Material, whose field is a 40 px tall underlined line (a
+        // platform default style would draw a 24 px box).
+        QCOMPARE(amount->property("topPadding").toReal(), 8.0);
+        QVERIFY2(amount->height() >= 40, qPrintable(QString::number(amount->height())));
         const QList<QQuickItem *> labels{name, bank, iban};
         QList<QRectF> rows;
         for (QQuickItem *label : labels) {
