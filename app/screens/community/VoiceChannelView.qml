@@ -158,7 +158,9 @@ Item {
                 Layout.fillHeight: true
                 Layout.margins: 12
                 clip: true
-                readonly property int columns: view.voice.participantColumns
+                // A narrow window keeps tiles wide enough for the corner badges beside the name.
+                readonly property int minimumTileWidth: 120
+                readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
                 cellWidth: width / columns
                 cellHeight: cellWidth
                 model: view.voice.participants
@@ -178,6 +180,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 6
                             Rectangle {
+                                objectName: "participantAvatar_" + record.shortName
                                 Layout.alignment: Qt.AlignHCenter
                                 implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.45)
                                 implicitHeight: implicitWidth
@@ -187,19 +190,20 @@ Item {
                                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.4)
                                 Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
                             }
-                            Label { Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label { objectName: "participantName_" + record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
                         }
                         Row {
                             anchors.right: parent.right
                             anchors.top: parent.top
                             anchors.margins: 6
                             spacing: 4
-                            Rectangle { visible: record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
+                            Rectangle { objectName: "participantCameraBadge_" + record.shortName; visible: record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 14; color: "white" } }
-                            Rectangle { visible: record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
+                            Rectangle { objectName: "participantShareBadge_" + record.shortName; visible: record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
                                 MaterialIcon { anchors.centerIn: parent; name: "screen_share"; size: 14; color: "white" } }
                         }
                         Rectangle {
+                            objectName: "participantMicBadge_" + record.shortName
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
                             anchors.margins: 6

@@ -735,6 +735,49 @@ private slots:
         }
     }
 
+    // Each participant tile's badges (camera, screen share, microphone) sit beside its avatar and
+    // name, never over them, and the name is not cut: wide and narrow windows, joined (the own tile
+    // too) through the view's channel row and join button.
+    void participantBadgesBesideNames()
+    {
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            QmlViewFixture view(size);
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            s->rail()->selectServer("main_server");
+            QVERIFY(view.click("channel_voice_general"));
+            const int tapMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+            QVERIFY(QTest::qWaitFor([&] {
+                f->clock.advance(tapMs);
+                return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
+            }, 10000));
+            QVERIFY(view.click("joinButton"));
+            WAIT_FOR(voice().peerConnection() != nullptr);
+            f->clock.advance(1000);
+            WAIT_FOR(s->voice()->isConnected());
+            QVERIFY(view.waitForText("Sesle Katılanlar (5)"));
+            view.settle();
+            const QString where = QString::number(size.width());
+            for (const QString &name : {"Kullanıcı", "Ahmet", "Ayşe", "Mehmet", "Zeynep"}) {
+                QQuickItem *label = view.find("participantName_" + name);
+                QQuickItem *avatar = view.find("participantAvatar_" + name);
+                QVERIFY2(label && avatar, qPrintable(name));
+                QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + " cut at " + where));
+                for (const QString &badge : {"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                    QQuickItem *item = view.find(badge + name);
+                    QVERIFY2(item, qPrintable(badge + name));
+                    if (!view.isShown(item))
+                        continue;
+                    QVERIFY2(!box(item).intersects(box(label)), qPrintable(badge + name + " over the name at " + where));
+                    QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name + " over the avatar at " + where));
+                }
+            }
+            s->voice()->leaveConnectedChannel();
+            QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        }
+    }
+
     // A rail button's tooltip sits beside the rail, over no other rail button, and goes when the
     // pointer moves on to the next button or a dialog opens.
     void railTooltipsStayBesideTheRail()
@@ -974,6 +1017,37 @@ private slots:
     }
 
 #ifdef TOLVIX_PICTURES
+    // The voice view at both window sizes, light and dark: community_screen_pictures sizes.
+    void sizes()
+    {
+        const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
+        QVERIFY2(!dir.isEmpty(), "TOLVIX_SCREENSHOT_DIR=<folder> names where the pictures go");
+        for (const bool dark : {false, true})
+            for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+                core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+                const QString name = QString::number(size.width()) + (dark ? "_dark" : "_light");
+                QmlViewFixture view(size);
+                QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+                auto *s = page->property("communityState").value<CommunityScreenState *>();
+                QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/directory_" + name + ".png"));
+                s->rail()->selectServer("main_server");
+                tapOnce(*s, "voice_general");
+                QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+                QTest::qWait(400);
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/voice_" + name + ".png"));
+                joinShown(*s);
+                QTest::qWait(400);
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/joined_" + name + ".png"));
+                s->voice()->leaveConnectedChannel();
+                QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+                overlays().clearSnackBars();
+            }
+    }
+
     // Pictures for a person to judge: community_screen_pictures screenshots, with
     // TOLVIX_SCREENSHOT_DIR=<folder>.
     void screenshots()
