@@ -735,6 +735,50 @@ private slots:
         }
     }
 
+    // A change reaches the view as its row alone: the other rows' delegates stay the same items
+    // (a rebuilt list would make new ones), for the rail, the channel column and the tiles.
+    void aChangeTouchesItsRowOnly()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        const QPointer<QQuickItem> homeButton = view.find("railButton_main_server");
+        const QPointer<QQuickItem> voiceRow = view.find("channel_voice_general");
+        QVERIFY(homeButton && voiceRow);
+        QSignalSpy railInserted(s->rail()->communities(), &QAbstractItemModel::rowsInserted);
+        QVERIFY(view.click("addCommunityButton"));
+        answer("ChoiceDialog", "create");
+        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        QTRY_VERIFY(view.find("railButton_" + s->rail()->servers().last()->id));
+        QCOMPARE(railInserted.size(), 1);
+        QCOMPARE(view.find("railButton_main_server"), homeButton.data());
+
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        const QPointer<QQuickItem> voiceAgain = view.find("channel_voice_general");
+        QSignalSpy textUpdated(s->channels()->textChannels(), &QAbstractItemModel::dataChanged);
+        tapOnce(*s, "general_text"); // the text row's badge counts the tap
+        QCOMPARE(textUpdated.size(), 1);
+        QCOMPARE(view.find("channel_voice_general"), voiceAgain.data());
+
+        tapOnce(*s, "voice_general");
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        const QPointer<QQuickItem> ahmet = view.find("participant_Ahmet");
+        QVERIFY(ahmet);
+        QSignalSpy tilesInserted(s->voice()->participants(), &QAbstractItemModel::rowsInserted);
+        QVERIFY(view.click("joinButton"));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s->voice()->isConnected());
+        QVERIFY(view.waitForText("Sesle Katılanlar (5)"));
+        QCOMPARE(tilesInserted.size(), 1); // the own tile, before the others
+        QCOMPARE(view.find("participant_Ahmet"), ahmet.data());
+        s->voice()->leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+    }
+
     // Each participant tile's badges (camera, screen share, microphone) sit beside its avatar and
     // name, never over them, and the name is not cut: wide and narrow windows, joined (the own tile
     // too) through the view's channel row and join button.
