@@ -1,6 +1,7 @@
 #include "qml_view_fixture.h"
 
 #include <atomic>
+#include <functional>
 
 #include <QQmlComponent>
 #include <QSet>
@@ -224,9 +225,17 @@ void QmlViewFixture::settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    if (m_window)
-        for (QQuickItem *item : m_window->contentItem()->childItems())
-            item->ensurePolished();
+    if (!m_window)
+        return;
+    // Nested layouts are polished only by the next frame, which may come after a click is
+    // aimed: polish the whole tree now, parents first, until positions stop changing.
+    const std::function<void(QQuickItem *)> polish = [&](QQuickItem *item) {
+        item->ensurePolished();
+        for (QQuickItem *child : item->childItems())
+            polish(child);
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        polish(m_window->contentItem());
 }
 
 bool QmlViewFixture::click(const QString &objectName)
