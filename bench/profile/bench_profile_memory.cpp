@@ -58,16 +58,9 @@ QString loadAverage()
 }
 
 // Draws count frames, one after another, and lets what they queue (deferred deletes) run.
-void drawFrames(QQuickWindow *window, int count)
+void drawFramesAndSettle(QQuickWindow *window, int count)
 {
-    std::atomic<int> swapped = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; }, Qt::DirectConnection);
-    for (int i = 1; i <= count; ++i) {
-        window->update();
-        QTest::qWaitFor([&] { return swapped >= i; }, 5000);
-    }
-    QObject::disconnect(counting);
+    drawFrames(window, count);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -112,7 +105,7 @@ int main(int argc, char **argv)
             app.clock.advance(50);
             QTest::qWait(10);
         }
-        drawFrames(window, 3);
+        drawFramesAndSettle(window, 3);
     };
     auto visit = [&](Memory *shown) {
         shell->_selectTab(3);
@@ -121,7 +114,7 @@ int main(int argc, char **argv)
             const double end = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
             for (double y = 0; y <= end; y += list->height() / 2) {
                 list->setProperty("contentY", y);
-                drawFrames(window, 1);
+                drawFramesAndSettle(window, 1);
             }
             list->setProperty("contentY", 0);
         }
