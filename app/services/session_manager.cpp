@@ -174,6 +174,9 @@ QCoro::Task<> SessionManager::_clearSession()
         }
         if (!self)
             co_return;
+        // A sign-in while the end was being written started a session of its own: it stays.
+        if (_currentSession && _currentSession->value(QStringLiteral("sessionId")) != ended->value(QStringLiteral("sessionId")))
+            co_return;
     }
     _currentSession.reset();
     _saveSessionData();

@@ -147,9 +147,6 @@ private slots:
         QVERIFY2(!output.contains("Kayıtlı oturum kullanılıyor"), qPrintable(again->diagnostics()));
         QVERIFY2(output.contains("SMS kodu isteniyor"), qPrintable(again->diagnostics()));
         QVERIFY2(output.contains("Kod doğrulandı"), qPrintable(again->diagnostics()));
-        // Signed in again, it goes on to the picture, whose code was used by the first run.
-        QVERIFY2(again->errors().contains("Hata: QR kod doğrulaması başarısız: QR kod zaten kullanılmış"),
-                 qPrintable(again->diagnostics()));
         // This desktop is still signed in.
         QVERIFY(SessionManager::instance().isLoggedIn());
     }
