@@ -1,5 +1,6 @@
 #include "qml_view_fixture.h"
 
+#include <atomic>
 #include <functional>
 
 #include <QQmlComponent>
@@ -287,4 +288,19 @@ QImage QmlViewFixture::grab()
 {
     settle();
     return m_window ? m_window->grabWindow() : QImage();
+}
+
+bool drawFrames(QQuickWindow *window, int count)
+{
+    // Counted on the render thread where there is one.
+    std::atomic<int> swapped = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; }, Qt::DirectConnection);
+    bool drawn = true;
+    for (int i = 1; i <= count && drawn; ++i) {
+        window->update();
+        drawn = QTest::qWaitFor([&] { return swapped >= i; }, 5000);
+    }
+    QObject::disconnect(counting);
+    return drawn;
 }

@@ -313,7 +313,12 @@ private slots:
         const QString second = chat->messageRecords().at(1)->text("senderId");
         QVERIFY(first.startsWith("user_"));
         QVERIFY(first != second);
-        QVERIFY(pump([&] { return f->log.startingWith("✅ Message saved to Firebase: ").size() == 2; }));
+        // Nobody is signed in as those made-up senders: the store takes neither message.
+        QVERIFY(pump([&] {
+            return f->log.startingWith("❌ Failed to save message: [cloud_firestore/permission-denied]").size() == 2;
+        }));
+        QVERIFY(f->log.startingWith("✅ Message saved to Firebase: ").isEmpty());
+        QCOMPARE(statusOf(chat->messageRecords().at(0)), QStringLiteral("failed"));
         // Nothing is loaded without a uid.
         auto reopened = makeChat();
         QCoreApplication::processEvents();
