@@ -58,7 +58,7 @@ QString loadAverage()
 }
 
 // Draws count frames, one after another, and lets what they queue (deferred deletes) run.
-void drawFrames(QQuickWindow *window, int count)
+void drawProfileFrames(QQuickWindow *window, int count)
 {
     std::atomic<int> swapped = 0;
     const QMetaObject::Connection counting = QObject::connect(
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
             app.clock.advance(50);
             QTest::qWait(10);
         }
-        drawFrames(window, 3);
+        drawProfileFrames(window, 3);
     };
     auto visit = [&](Memory *shown) {
         shell->_selectTab(3);
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
             const double end = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
             for (double y = 0; y <= end; y += list->height() / 2) {
                 list->setProperty("contentY", y);
-                drawFrames(window, 1);
+                drawProfileFrames(window, 1);
             }
             list->setProperty("contentY", 0);
         }
