@@ -8,9 +8,8 @@ import Tolvix
 // the right archives; both spring back so a tile never stays half gone.
 SwipeDelegate {
     id: tile
-    required property var modelData
+    required property var record
     property var screenState
-    readonly property var record: modelData
     readonly property bool unread: (record.unreadCount || 0) > 0
     objectName: "conversationTile"
     height: 76

@@ -138,8 +138,7 @@ Item {
             model: tab.screenState.recentStatuses
             delegate: ItemDelegate {
                 id: statusTile
-                required property var modelData
-                readonly property var record: modelData
+                required property var record
                 readonly property color bg: record.backgroundColor !== undefined ? record.backgroundColor : Theme.primaryContainer
                 width: recent.width
                 implicitHeight: 84

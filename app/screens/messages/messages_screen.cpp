@@ -20,8 +20,15 @@ const QString keyIsMuted = QStringLiteral("isMuted");
 } // namespace
 
 MessagesScreenState::MessagesScreenState(QObject *parent)
-    : QObject(parent), _contactService(ContactService::instance())
+    : QObject(parent),
+      _contactService(ContactService::instance()),
+      m_conversationList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this)),
+      m_recentStatusList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
+    connect(this, &MessagesScreenState::conversationsChanged, this,
+            [this] { m_conversationList->setRecords(conversationItems()); });
+    connect(this, &MessagesScreenState::statusesChanged, this,
+            [this] { m_recentStatusList->setRecords(recentStatusItems()); });
     rebuild();
 }
 

@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include "core/record_list_model.h"
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -29,12 +31,12 @@ class MessagesScreenState : public QObject
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchChanged)
     // Tile data of _filteredConversations, each with its record's "token".
-    Q_PROPERTY(QVariantList conversations READ conversationItems NOTIFY conversationsChanged)
+    Q_PROPERTY(RecordListModel *conversations READ conversationList CONSTANT)
     Q_PROPERTY(QVariantList callHistory READ callHistory NOTIFY callHistoryChanged)
     // The statuses tab.
     Q_PROPERTY(bool statusesEmpty READ statusesEmpty NOTIFY statusesChanged)
     Q_PROPERTY(bool hasOwnStatus READ hasOwnStatus NOTIFY statusesChanged)
-    Q_PROPERTY(QVariantList recentStatuses READ recentStatusItems NOTIFY statusesChanged)
+    Q_PROPERTY(RecordListModel *recentStatuses READ recentStatusList CONSTANT)
 
 public:
     using Record = std::shared_ptr<OrderedRecord>;
@@ -53,6 +55,9 @@ public:
     bool isSearching() const { return _isSearching; }
     QString searchQuery() const { return _searchQuery; }
     QVariantList conversationItems() const;
+    // The shown conversations and status tiles as lists that change only the rows that changed.
+    RecordListModel *conversationList() const { return m_conversationList; }
+    RecordListModel *recentStatusList() const { return m_recentStatusList; }
     QVariantList callHistory() const { return _callHistory; }
     bool statusesEmpty() const { return _statuses.empty(); }
     bool hasOwnStatus() const;
@@ -162,4 +167,6 @@ private:
     std::vector<Entry> _statuses;
     QVariantList _callHistory;
     quint64 _nextToken = 1;
+    RecordListModel *m_conversationList;
+    RecordListModel *m_recentStatusList;
 };

@@ -524,6 +524,33 @@ private slots:
     }
 
     // The views: the three tabs, the tile rules, plain text, the statuses tab and the viewer bodies.
+    // A change of one conversation redraws its tile alone: the other tiles stay the same items.
+    void aChangedConversationRedrawsOnlyItsTile()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        screen->_sendBulkMessage("Selam", {"Ali"});
+        screen->_sendBulkMessage("Selam", {"Veli"});
+        while (overlays().topOverlay())
+            overlays().close();
+        app->ui().settle();
+        QList<QQuickItem *> before;
+        collectItems(page, "conversationTile", before);
+        QCOMPARE(before.size(), 2);
+        QSignalSpy updated(screen->conversationList(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(screen->conversationList(), &QAbstractItemModel::modelReset);
+        screen->conversations()[0].record->insert("unreadCount", 3);
+        emit screen->conversationsChanged();
+        app->ui().settle();
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QList<QQuickItem *> after;
+        collectItems(page, "conversationTile", after);
+        QCOMPARE(after, before);
+        QVERIFY(app->ui().findText("3"));
+    }
+
     void viewsShowWhatTheStateHolds()
     {
         QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
