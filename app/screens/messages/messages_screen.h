@@ -118,8 +118,6 @@ public:
 
     // ---- status creation
     Q_INVOKABLE void _showTextStatusDialog();
-    Q_INVOKABLE void _showImageOptionsDialog();
-    Q_INVOKABLE void _showVideoOptionsDialog();
     void _takePhotoFromCamera();
     void _selectPhotoFromGallery();
     void _recordVideoFromCamera();
