@@ -9,7 +9,6 @@
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "foundation/scheduler.h"
 #include "media/call_preparation.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
@@ -80,8 +79,6 @@ QCoro::Task<> initializeServices()
     }
 }
 
-constexpr qint64 callPreparationDelayMs = 2000;
-
 // The root view Tolvix: the window at route "/".
 void runRootView()
 {
@@ -95,12 +92,13 @@ void runRootView()
         return;
     }
     // What the first call needs (GStreamer, its plug-ins, the DTLS certificate) is made ready on
-    // a thread of its own a while after the first frame, once the first screen has settled: it
-    // must not compete with that screen's start (the splash comes first, then the decision).
+    // threads of their own from the first frame on: the first frame does not wait for it nor
+    // carry its memory, and a call made soon after start-up finds it done or nearly so (a call
+    // made earlier waits only for the rest of it).
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame, window] {
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
         QObject::disconnect(*firstFrame);
-        core::scheduler().singleShot(callPreparationDelayMs, window, [] { media::prepareCallsInBackground(); });
+        media::prepareCallsInBackground();
     }, Qt::QueuedConnection);
 }
 

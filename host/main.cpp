@@ -80,6 +80,7 @@ void captureWhenShown(const QString &path, int delayMs)
 
 int main(int argc, char *argv[])
 {
+    chooseWindowSystemOptions();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvix"));

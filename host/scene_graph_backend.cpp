@@ -28,3 +28,11 @@ void chooseSceneGraphBackend()
     if (!hasGpuRenderNode())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
+
+void chooseWindowSystemOptions()
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") || qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    if (!hasGpuRenderNode())
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}

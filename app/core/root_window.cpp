@@ -29,7 +29,10 @@ void prepareApplication()
     if (prepared)
         return;
     prepared = true;
-    if (QQuickStyle::name().isEmpty())
+    // The host always draws with Material; so do tests and tools that start the application
+    // without it. (QQuickStyle::name() is never empty: it names the platform's default style,
+    // Fusion on a Linux desktop, which a view importing only QtQuick.Controls would then use.)
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     QCoro::Qml::registerTypes();
     // Qt's own dialogs (the file dialog's buttons and filters) speak Turkish like the application;

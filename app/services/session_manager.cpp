@@ -1,5 +1,7 @@
 #include "session_manager.h"
 
+#include "backend/backend_values.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
@@ -107,7 +109,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
         // it is not made active again.
         const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid;
         if (restored) {
-            const bool signedOut = co_await _wasSignedOutElsewhere(user.uid);
+            const bool signedOut = co_await _wasSignedOutElsewhere(user.uid, user.metadata.lastSignInTime);
             if (!self)
                 co_return;
             if (signedOut) {
@@ -313,7 +315,7 @@ QCoro::Task<bool> SessionManager::performAutoLogin()
         co_await _updateLastActivity();
         if (!self)
             co_return false;
-        const bool signedOut = co_await _wasSignedOutElsewhere(user->uid);
+        const bool signedOut = co_await _wasSignedOutElsewhere(user->uid, user->metadata.lastSignInTime);
         if (!self)
             co_return false;
         if (signedOut) {
@@ -372,11 +374,17 @@ bool SessionManager::_markedInactive(const QVariantMap &sessionDocument)
     return active.typeId() == QMetaType::Bool && !active.toBool();
 }
 
-QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid)
+// A sign-in after the sign-out (the person signed this installation in again) is not undone by it.
+QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid, std::optional<QDateTime> signedInAt)
 {
     try {
         const backend::DocumentSnapshot stored = co_await sessionDocument(uid, _getOrCreateDeviceId()).get();
-        co_return stored.exists() && _markedInactive(stored.data());
+        if (!stored.exists() || !_markedInactive(stored.data()))
+            co_return false;
+        const QVariant loggedOutAt = stored.data().value(QStringLiteral("loggedOutAt"));
+        const bool signedInSince = signedInAt && loggedOutAt.metaType() == QMetaType::fromType<backend::Timestamp>()
+                                   && *signedInAt > loggedOutAt.value<backend::Timestamp>().toDateTime();
+        co_return !signedInSince;
     } catch (const std::exception &e) {
         // Unknown: the session goes on; the watch catches a sign-out once the backend answers.
         core::log("❌ Failed to read session state: " + failureText(e));

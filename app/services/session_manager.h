@@ -61,7 +61,7 @@ private:
     QString _getOrCreateDeviceId();
     // Signed out from another device: the document says isActive false.
     static bool _markedInactive(const QVariantMap &sessionDocument);
-    QCoro::Task<bool> _wasSignedOutElsewhere(QString uid);
+    QCoro::Task<bool> _wasSignedOutElsewhere(QString uid, std::optional<QDateTime> signedInAt);
     void _watchSessionDocument(const QString &uid);
     // Ends everything here (session, authentication, user record, image) and shows the login
     // screen alone.

@@ -3,7 +3,8 @@
 // appending a sent message; then opening chats with long messages (one of 100,000 characters
 // among 49 ordinary ones; 50 of 1,000,000 characters) until their first frame, against the
 // ordinary chat. The machine's load is printed with the figures.
-//   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20]
+//   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20] [ordinary]
+// "ordinary" leaves the long messages out (for a profile of the ordinary opening alone).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    const bool ordinaryOnly = argc > 3 && QByteArray(argv[3]) == "ordinary";
     core::setLogSink([](const QString &) {}); // the chat's log lines are not part of the figures
 
     TempBackend backend;
@@ -138,7 +140,7 @@ int main(int argc, char *argv[])
     // A window tall enough that all 50 bubbles are on screen.
     QmlViewFixture view(QSize(900, 4200));
     QQuickWindow *window = view.window();
-    std::vector<double> openMs, appendMs, appendFrameMs;
+    std::vector<double> openMs, loadedMs, appendMs, appendFrameMs;
     const core::Screen screen = core::Screen::type(
         QStringLiteral("ChatScreen"),
         {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")}, {QStringLiteral("contactAvatar"), QStringLiteral("K")},
@@ -149,6 +151,11 @@ int main(int argc, char *argv[])
         QQuickItem *page = core::createScreenItem(view.engine(), screen, window->contentItem());
         page->setSize(window->size());
         auto *chat = page->findChild<ChatScreenState *>();
+        double loaded = -1;
+        QObject::connect(chat->messages(), &ChatMessageModel::countChanged, page, [&] {
+            if (loaded < 0 && chat->messageRecords().size() >= 50)
+                loaded = timer.nsecsElapsed() / 1e6;
+        });
         if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) >= 50; })) {
             std::printf("run %d: the 50 bubbles were not drawn (%d records, %d bubbles)\n", run,
                         int(chat->messageRecords().size()), bubblesBuilt(page));
@@ -164,6 +171,7 @@ int main(int argc, char *argv[])
         const double appendedFrame = append.nsecsElapsed() / 1e6;
         if (run > 0) {
             openMs.push_back(opened);
+            loadedMs.push_back(loaded);
             appendMs.push_back(appended);
             appendFrameMs.push_back(appendedFrame);
         }
@@ -179,6 +187,8 @@ int main(int argc, char *argv[])
     std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
     std::printf("open to first frame with 50 bubbles (%d runs): median %.2f ms, p95 %.2f ms, max %.2f ms\n", runs,
                 s.median, s.p95, s.max);
+    s = spread(loadedMs);
+    std::printf("  of which until the list holds its 50 rows (built, not yet drawn): median %.2f ms, p95 %.2f ms\n", s.median, s.p95);
     s = spread(appendMs);
     std::printf("append a sent message (list and bubble): median %.3f ms, p95 %.3f ms, max %.3f ms\n", s.median, s.p95,
                 s.max);
@@ -186,6 +196,10 @@ int main(int argc, char *argv[])
     std::printf("append a sent message until its frame is drawn: median %.2f ms, p95 %.2f ms, max %.2f ms\n", s.median,
                 s.p95, s.max);
 
+    if (ordinaryOnly) {
+        core::setLogSink({});
+        return 0;
+    }
     // Long messages: the same opening, until the first frame that shows the chat's bubbles.
     const auto storeChat = [&](const QString &contact, const std::function<QString(int)> &textOf) {
         const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(uid, contact) + QStringLiteral("/messages");

@@ -8,8 +8,9 @@
 //       after the process started (default 1000 ms), as a person's first call after start-up;
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
 //       just updated). The calls' preparation starts the given time after the process started
-//       (default 2000 ms: the program starts it 2 s after its first frame). Prints the first
-//       call's and the later calls' median and p95.
+//       (default 300 ms: the program starts it at its first frame, about 300 ms in at low load;
+//       a call made before then starts it itself). Prints the first call's and the later calls'
+//       median and p95.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
         return runChild(args.value(2).toInt(), args.value(3).toInt());
     if (args.value(1) == QLatin1String("first"))
         return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10, args.size() > 3 ? args[3].toInt() : 1000,
-                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 2000);
+                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 300);
 
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     prepareEnvironment();

@@ -72,6 +72,7 @@ int main(int argc, char *argv[])
     qputenv("TOLVIX_BACKEND_DIR", folders.filePath(QStringLiteral("backend")).toUtf8());
     qputenv("TOLVIX_INSTALLATION_DIR", folders.filePath(QStringLiteral("installation")).toUtf8());
 
+    chooseWindowSystemOptions();
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The host's own choice of renderer, so the figures are the program's.

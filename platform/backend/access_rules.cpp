@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "backend_failure.h"
@@ -251,47 +250,11 @@ QString chatIdOf(const QString &first, const QString &second)
     return QStringLiteral("chat_") + escaped(inOrder ? first : second) + QLatin1Char('_') + escaped(inOrder ? second : first);
 }
 
-namespace {
-
-std::atomic<bool> &tableEnforced()
-{
-    static std::atomic<bool> enforced{false};
-    return enforced;
-}
-
-// The writes checked before the whole table: `admins`, the QR login, the administration
-// collections, `users/<uid>` and `user_sessions` documents; everything else goes through.
-void checkCoreWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
-                    const std::optional<QVariantMap> &after, qint64 serverNowMs)
-{
-    const QString &collection = segments.first();
-    if (collection == QLatin1String("admins"))
-        deny();
-    if (collection == QLatin1String("qr_sessions")) {
-        if (segments.size() != 2)
-            deny();
-        return checkQrSession(caller, segments.last(), before, after, serverNowMs);
-    }
-    if (isAdminCollection(collection) && !isAdmin(caller))
-        deny();
-    if (collection == QLatin1String("users") && segments.size() == 2)
-        checkUserDocument(caller, segments.last(), before, after);
-    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
-        checkUserSession(caller, before, after);
-}
-
-} // namespace
-
-void enforceRulesTable(bool enforced) { tableEnforced() = enforced; }
-bool rulesTableEnforced() { return tableEnforced(); }
-
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs)
 {
     if (caller.trusted || segments.isEmpty())
         return;
-    if (!rulesTableEnforced())
-        return checkCoreWrite(caller, segments, before, after, serverNowMs);
     const QString &collection = segments.first();
     if (collection == QLatin1String("qr_sessions")) {
         if (segments.size() != 2)
@@ -346,7 +309,7 @@ static bool mayReachBelow(const Caller &caller, const QString &collection, const
 
 void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored)
 {
-    if (caller.trusted || segments.isEmpty() || !rulesTableEnforced())
+    if (caller.trusted || segments.isEmpty())
         return;
     const QString &collection = segments.first();
     if (collection == QLatin1String("qr_sessions") && segments.size() == 2)
@@ -388,7 +351,7 @@ void checkRead(const Caller &caller, const QStringList &segments, const std::opt
 
 void checkQuery(const Caller &caller, const QStringList &segments, const QList<QueryFilter> &filters)
 {
-    if (caller.trusted || segments.isEmpty() || !rulesTableEnforced())
+    if (caller.trusted || segments.isEmpty())
         return;
     const QString &collection = segments.first();
     if (!caller.uid || collection == QLatin1String("qr_sessions") || collection == QLatin1String("admins"))

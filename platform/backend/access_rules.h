@@ -62,13 +62,6 @@ struct StoredState
     QString owner;                    // the installation that created it
 };
 
-// The whole table above is enforced only once switched on (the rules suites do): the application's
-// other suites still read and write without signing in. Until then reads and queries are not
-// checked, and writes only for `admins`, `qr_sessions`, `users/<uid>`, `user_sessions` and the
-// administration collections. Safe from any thread.
-void enforceRulesTable(bool enforced);
-bool rulesTableEnforced();
-
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs);
 // A read of one document by its path (get, snapshots); stored is none for a missing document.

@@ -64,6 +64,11 @@ QCoro::Task<void> Auth::operatorSetUserDisabled(const QString &uid, bool disable
     return detail::AuthEngine::setDisabled(m_engine, uid, disabled);
 }
 
+QCoro::Task<void> Auth::operatorCreateUser(const QString &uid, const QString &phoneNumber)
+{
+    return detail::AuthEngine::createUser(m_engine, uid, phoneNumber);
+}
+
 QCoro::Task<void> Auth::operatorDeleteUser(const QString &uid) { return detail::AuthEngine::deleteUser(m_engine, uid); }
 
 } // namespace backend

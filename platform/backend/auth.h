@@ -133,7 +133,10 @@ public:
                                           std::function<void(const std::optional<User> &user)> onChange);
     QCoro::Task<void> signOut();
 
-    // The operator's console (tests, server tools): disable or delete an account.
+    // The operator's console (tests, server tools): create an account with a chosen uid (28 or
+    // fewer letters, digits, "_" or "-") for a phone number, disable or delete one. Creating fails
+    // with "invalid-uid", "invalid-phone-number", "uid-already-exists" or "phone-number-already-exists".
+    QCoro::Task<void> operatorCreateUser(const QString &uid, const QString &phoneNumber);
     QCoro::Task<void> operatorSetUserDisabled(const QString &uid, bool disabled);
     QCoro::Task<void> operatorDeleteUser(const QString &uid);
 

@@ -469,6 +469,31 @@ QCoro::Task<void> AuthEngine::setDisabled(std::shared_ptr<AuthEngine> engine, QS
     co_await pending;
 }
 
+QCoro::Task<void> AuthEngine::createUser(std::shared_ptr<AuthEngine> engine, QString uid, QString phoneNumber)
+{
+    // Uids end up in document ids and chat ids: no "/" and none of the characters they escape.
+    static const QRegularExpression uidPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,28}")));
+    if (!uidPattern.match(uid).hasMatch())
+        throw authFailure("invalid-uid", "The uid must be a non-empty string with at most 28 letters, digits, '_' or '-'.");
+    if (!isValidPhoneNumber(phoneNumber))
+        throw authFailure("invalid-phone-number", "The phone number must be a non-empty E.164 standard compliant identifier string.");
+    const qint64 nowMs = core::scheduler().nowMs();
+    QFuture<void> pending = engine->m_store->run<void>([uid, phoneNumber, nowMs](DocumentStore &store) {
+        store.inWriteTransaction([&] {
+            if (findAccount(store, "uid", uid))
+                throw authFailure("uid-already-exists", "The user with the provided uid already exists.");
+            if (findAccount(store, "phone", phoneNumber))
+                throw authFailure("phone-number-already-exists", "The user with the provided phone number already exists.");
+            QSqlQuery &create = store.statement(QStringLiteral("INSERT INTO auth_users (uid, phone, created_ms) VALUES (?, ?, ?)"));
+            create.bindValue(0, uid);
+            create.bindValue(1, phoneNumber);
+            create.bindValue(2, nowMs);
+            DocumentStore::execute(create);
+        });
+    });
+    co_await pending;
+}
+
 QCoro::Task<void> AuthEngine::deleteUser(std::shared_ptr<AuthEngine> engine, QString uid)
 {
     QFuture<void> pending = engine->m_store->run<void>([uid](DocumentStore &store) {

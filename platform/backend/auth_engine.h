@@ -38,6 +38,7 @@ public:
     static QCoro::Task<void> reload(std::shared_ptr<AuthEngine> engine);
     static QCoro::Task<void> signOut(std::shared_ptr<AuthEngine> engine);
     static QCoro::Task<void> setDisabled(std::shared_ptr<AuthEngine> engine, QString uid, bool disabled);
+    static QCoro::Task<void> createUser(std::shared_ptr<AuthEngine> engine, QString uid, QString phoneNumber);
     static QCoro::Task<void> deleteUser(std::shared_ptr<AuthEngine> engine, QString uid);
     static QCoro::Task<QString> idToken(std::shared_ptr<AuthEngine> engine, bool forceRefresh);
     static QCoro::Task<QString> verifyIdToken(std::shared_ptr<AuthEngine> engine, QString idToken);

@@ -1,6 +1,7 @@
 #include "document_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QUuid>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "credentials.h"
 #include "document_path.h"
@@ -23,12 +26,13 @@ namespace {
 constexpr int busyTimeoutMs = 5000;
 // Where the database files cannot be watched, another process's commit is found by this poll.
 constexpr int unwatchedPollMs = 100;
-// A file event can come before the writer has published its commit in the WAL index: one more
-// look this long after the event finds it.
+// The WAL file's events can come before the writer has published its commit in the WAL index:
+// one more look this long after the event finds it. Our own writers also touch the database file
+// once the commit is visible, an event that never comes early.
 constexpr int settleMs = 100;
-// The safety net while the files are watched: each look is a wake-up of an idle program, yet a
-// change that slipped past the watch must still arrive within a couple of seconds.
-std::atomic<int> watchedFallbackMs{2000};
+// The safety net while the files are watched, for a change that slipped past the watch (a
+// writer that does not touch the file, a lost event): each look is a wake-up of an idle program.
+std::atomic<int> watchedFallbackMs{30000};
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS documents ("
@@ -230,15 +234,29 @@ void DocumentStore::countCreated(const QString &parent, qint64 createMs, int cha
     execute(counted);
 }
 
-DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
-                                   const std::optional<QueryFilter> &equalTo)
+void DocumentStore::inReadTransaction(const std::function<void()> &fn)
 {
-    // One read transaction: every number of the answer belongs to one moment.
     QSqlQuery &begin = statement(QStringLiteral("BEGIN"));
     execute(begin);
     begin.finish();
-    DocumentCount result;
     try {
+        fn();
+    } catch (...) {
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
+    execute(commit);
+    commit.finish();
+}
+
+DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
+                                   const std::optional<QueryFilter> &equalTo)
+{
+    DocumentCount result;
+    // One read transaction: every number of the answer belongs to one moment.
+    inReadTransaction([&] {
         const auto sum = [&](const QString &sql, const QVariantList &bindings) {
             QSqlQuery &query = statement(sql);
             for (int i = 0; i < bindings.size(); ++i)
@@ -276,14 +294,7 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
                            edge);
             result.createdAfter << counted;
         }
-    } catch (...) {
-        QSqlQuery rollback(database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
-    execute(commit);
-    commit.finish();
+    });
     return result;
 }
 
@@ -324,6 +335,14 @@ void DocumentStore::inWriteTransaction(const std::function<void()> &fn)
         rollback.exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+    announceCommit();
+}
+
+void DocumentStore::announceCommit()
+{
+    // The file's time changes (an attribute event for the watches); SQLite never reads it. A
+    // failure costs only the watchers' quick delivery: the WAL event and the slow look remain.
+    ::utimensat(AT_FDCWD, QFile::encodeName(m_filePath).constData(), nullptr, 0);
 }
 
 qint64 DocumentStore::currentSequence()
@@ -373,12 +392,9 @@ DocumentRead DocumentStore::read(const QStringList &segments)
 
 QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
 {
-    // One read transaction, so the documents and the sequence number belong to one moment.
-    QSqlQuery &begin = statement(QStringLiteral("BEGIN"));
-    execute(begin);
-    begin.finish();
     QList<DocumentRead> reads;
-    try {
+    // One read transaction, so the documents and the sequence number belong to one moment.
+    inReadTransaction([&] {
         const qint64 sequence = currentSequence();
         for (const QStringList &segments : paths) {
             DocumentRead read{segments, {}, sequence, std::nullopt};
@@ -391,14 +407,7 @@ QList<DocumentRead> DocumentStore::readMany(const QList<QStringList> &paths)
             }
             reads << read;
         }
-    } catch (...) {
-        QSqlQuery rollback(database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    QSqlQuery &commit = statement(QStringLiteral("COMMIT"));
-    execute(commit);
-    commit.finish();
+    });
     return reads;
 }
 
@@ -727,8 +736,8 @@ void StoreThread::startWatching()
 {
     if (!m_watch) {
         m_watch = new QFileSystemWatcher(m_worker);
-        // The WAL file takes other processes' commits; the database file takes checkpoints; the
-        // folder tells when either file is made again.
+        // The WAL file takes other processes' commits; the database file takes checkpoints and
+        // the touch that follows each commit; the folder tells when either file is made again.
         QObject::connect(m_watch, &QFileSystemWatcher::fileChanged, m_worker, [this] { onFileEvent(); });
         QObject::connect(m_watch, &QFileSystemWatcher::directoryChanged, m_worker, [this] {
             watchExistingFiles();

@@ -114,7 +114,8 @@ public:
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 
-    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws).
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws); a commit then
+    // touches the database file, which tells other processes' file watches that it is visible.
     void inWriteTransaction(const std::function<void()> &fn);
     // The next write sequence number; call inside a write transaction.
     qint64 nextSequence();
@@ -125,6 +126,9 @@ public:
 
 private:
     void createSchema();
+    // Runs fn inside one read transaction (BEGIN ... COMMIT, rolled back when fn throws): every value
+    // it reads belongs to one moment.
+    void inReadTransaction(const std::function<void()> &fn);
     StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
@@ -132,6 +136,7 @@ private:
     qint64 createTimeOf(const QString &parent, const QString &id);
     void fillCountsOnce();
     void reportUnreadable(const QString &path);
+    void announceCommit();
 
     QString m_filePath;
     QString m_connectionName;

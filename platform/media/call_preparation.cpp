@@ -1,5 +1,8 @@
 #include "call_preparation.h"
 
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
 #include <thread>
 
 #include "gst_support.h"
@@ -8,10 +11,13 @@ namespace media {
 
 namespace {
 
-// Every element a call's pipelines are made of, webrtcbin's own inner elements included; the
-// DTLS decoder's first instance makes the process's certificate.
+// The DTLS decoder's first instance makes the process's certificate (an RSA key): the longest
+// single step, so it runs beside the plug-in loading rather than after it.
+const char *const certificateFactory = "dtlsdec";
+
+// Every other element a call's pipelines are made of, webrtcbin's own inner elements included.
 const char *const callFactories[] = {
-    "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec", "dtlsenc", "dtlsdec",
+    "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec", "dtlsenc",
     "srtpenc", "srtpdec", "rtpfunnel", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecenc",
     "rtpulpfecdec", "rtpredenc", "rtpreddec",
     "appsrc", "appsink", "queue", "capsfilter", "tee",
@@ -20,31 +26,60 @@ const char *const callFactories[] = {
     "pulsesrc", "audiotestsrc", "v4l2src", "videotestsrc",
 };
 
+void makeOnce(const char *factory)
+{
+    // Making one loads its plug-in and sets its class up; a missing one is the call's to report.
+    if (GstElement *element = gst_element_factory_make(factory, nullptr)) {
+        gst_object_ref_sink(element);
+        gst_object_unref(element);
+    }
+}
+
 void prepareCalls()
 {
     ensureGStreamer();
-    for (const char *factory : callFactories) {
-        // Making one loads its plug-in and sets its class up; a missing one is the call's to report.
-        if (GstElement *element = gst_element_factory_make(factory, nullptr)) {
-            gst_object_ref_sink(element);
-            gst_object_unref(element);
-        }
-    }
+    std::thread certificate([] { makeOnce(certificateFactory); });
+    for (const char *factory : callFactories)
+        makeOnce(factory);
+    certificate.join();
+}
+
+struct Preparation
+{
+    std::shared_future<void> done;
+    QFuture<void> doneForAwaiting;
+};
+
+const Preparation &preparation()
+{
+    static const Preparation started = [] {
+        auto finished = std::make_shared<std::promise<void>>();
+        auto awaited = std::make_shared<QPromise<void>>();
+        Preparation made{finished->get_future().share(), awaited->future()};
+        awaited->start();
+        // Not joined: the process may end while it runs, which costs nothing but the work.
+        std::thread([finished, awaited] {
+            prepareCalls();
+            finished->set_value();
+            awaited->finish();
+        }).detach();
+        return made;
+    }();
+    return started;
 }
 
 } // namespace
 
 std::shared_future<void> prepareCallsInBackground()
 {
-    static std::once_flag once;
-    static std::shared_future<void> prepared;
-    std::call_once(once, [] {
-        std::packaged_task<void()> task(prepareCalls);
-        prepared = task.get_future().share();
-        // Not joined: the process may end while it runs, which costs nothing but the work.
-        std::thread(std::move(task)).detach();
-    });
-    return prepared;
+    return preparation().done;
+}
+
+QCoro::Task<void> callsPrepared()
+{
+    QFuture<void> done = preparation().doneForAwaiting;
+    if (!done.isFinished())
+        co_await done;
 }
 
 } // namespace media

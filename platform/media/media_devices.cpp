@@ -1,5 +1,6 @@
 #include "media_devices.h"
 
+#include "call_preparation.h"
 #include "gst_support.h"
 #include "microphone_permission.h"
 #include "registry.h"
@@ -72,6 +73,8 @@ QCoro::Task<StreamPtr> getUserMedia(QVariantMap constraints)
     const QVariant video = constraints.value(QStringLiteral("video"));
     if (!wanted(audio) && !wanted(video))
         throw Failure(QStringLiteral("TypeError: neither audio nor video requested"), QStringLiteral("TypeError"));
+    // GStreamer and the call's plug-ins get ready while the permission is asked.
+    prepareCallsInBackground();
     if (wanted(audio)) {
         // A refused microphone fails as a browser's capture does; a platform that cannot answer
         // lets the device decide.
@@ -86,7 +89,7 @@ QCoro::Task<StreamPtr> getUserMedia(QVariantMap constraints)
         if (!granted)
             throw Failure(QStringLiteral("NotAllowedError: Permission denied"), QStringLiteral("NotAllowedError"));
     }
-    ensureGStreamer();
+    co_await callsPrepared();
     CaptureSources &sources = platform::require<CaptureSources>();
     auto stream = std::make_shared<MediaStream>();
     // A failing capture throws here; tracks captured before it stop with the dropped stream.
@@ -104,7 +107,7 @@ QCoro::Task<StreamPtr> getDisplayMedia(QVariantMap constraints)
 {
     if (!wanted(constraints.value(QStringLiteral("video"))))
         throw Failure(QStringLiteral("TypeError: a display capture needs video"), QStringLiteral("TypeError"));
-    ensureGStreamer();
+    co_await callsPrepared();
     CaptureSources &sources = platform::require<CaptureSources>();
     auto stream = std::make_shared<MediaStream>();
     stream->addTrack(startCapture(TrackKind::Video, sources.display()));

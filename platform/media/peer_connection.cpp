@@ -2,6 +2,7 @@
 #include <agent.h>
 
 #include "peer_connection.h"
+#include "call_preparation.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -529,6 +530,7 @@ void PeerConnection::handleState(int gstState)
 
 QCoro::Task<PeerConnectionPtr> createPeerConnection(QVariantMap configuration)
 {
+    co_await callsPrepared();
     // Deleted from the event loop: the last reference may go inside one of its own handlers.
     co_return PeerConnectionPtr(new PeerConnection(std::move(configuration)), [](PeerConnection *connection) {
         connection->close();

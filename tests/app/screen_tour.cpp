@@ -23,6 +23,7 @@
 #include "media/peer_connection.h"
 #include "registry.h"
 #include "screens/home/main_screen.h"
+#include "screens/messages/messages_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
@@ -123,6 +124,12 @@ int main(int argc, char **argv)
         shell->_selectTab(area);
         shot(areas[area], 600);
         if (area == 0) {
+            // One conversation made just now: its tile and its "Şimdi" beside the other pages.
+            if (auto *messages = shellPage->findChild<MessagesScreenState *>()) {
+                messages->_createBroadcast(QStringLiteral("Duyurular"), {});
+                shot(QStringLiteral("10-messages-one-chat"));
+                core::OverlayHost::instance().clearSnackBars();
+            }
             for (int tab : {1, 2}) {
                 app.ui().click(QStringLiteral("tab%1").arg(tab));
                 shot(QStringLiteral("10-messages-tab%1").arg(tab));
@@ -201,6 +208,17 @@ int main(int argc, char **argv)
     for (const auto &[name, screen] : pages) {
         open(screen);
         shot(name, 800);
+    }
+
+    // The chat's menu and attachment sheet, opened by their buttons.
+    if (open(pages.first().second)) {
+        app.ui().waitForPages();
+        if (app.ui().click(QStringLiteral("chatMenuButton"))) {
+            shot(QStringLiteral("20-chat-menu"));
+            app.ui().pressKey(Qt::Key_Escape);
+        }
+        if (app.ui().click(QStringLiteral("attachButton")))
+            shot(QStringLiteral("20-chat-attachments"), 600);
     }
     core::Navigator::instance().popUntil(core::Navigator::removeAll());
     return 0;

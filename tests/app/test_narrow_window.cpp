@@ -50,6 +50,26 @@ private slots:
             QVERIFY(text->property("lineCount").toInt() > 1);
     }
 
+    // The chat's bar shows the contact's whole name beside its three buttons, and the input's hint
+    // is whole; typing into the input through the view still reaches the chat.
+    void chatBarAndInputTextsAreWhole()
+    {
+        StartupFixture app;
+        app::prepareRootView();
+        app.view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        QVERIFY(app.ui().loadPage(core::Screen::type(
+            "ChatScreen", {{"contactName", "Mehmet Demir"}, {"contactAvatar", "M"}, {"isOnline", true}})));
+        QVERIFY(app.ui().waitForText("Mehmet Demir"));
+        app.ui().settle();
+        QQuickItem *title = app.ui().find("chatTitle");
+        QTRY_VERIFY(!title->property("truncated").toBool());
+        QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
+        QVERIFY(app.ui().waitForText("Mesaj yazın..."));
+        QVERIFY(!app.ui().findText("Mesaj yazın...")->property("truncated").toBool());
+        QVERIFY(app.ui().typeText("messageInput", "Merhaba"));
+        QTRY_COMPARE(app.ui().find("messageInput")->property("text").toString(), QStringLiteral("Merhaba"));
+    }
+
     // The audio call's five controls fit the width, and the contact above them stays clear of them.
     void callControlsFitBelowTheContact()
     {

@@ -1,7 +1,5 @@
 #include <QtTest>
 
-#include <atomic>
-
 #include "await_task.h"
 #include "core/overlay_host.h"
 #include "fake_preferences.h"
@@ -50,22 +48,6 @@ int countItemsNamed(QQuickItem *item, const QString &objectName)
 int countQrLoginScreens(QQuickWindow *window)
 {
     return window ? countItemsNamed(window->contentItem(), QStringLiteral("qrLoginScreen")) : 0;
-}
-
-// Asks the window for count more frames, one after another, and waits until each is drawn; what a
-// frame queues runs before the next one is drawn.
-bool drawFrames(QQuickWindow *window, int count)
-{
-    std::atomic<int> swapped = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; }, Qt::DirectConnection);
-    bool drawn = true;
-    for (int i = 1; i <= count && drawn; ++i) {
-        window->update();
-        drawn = QTest::qWaitFor([&] { return swapped >= i; }, 5000);
-    }
-    QObject::disconnect(counting);
-    return drawn;
 }
 
 const QString qrTitle = QStringLiteral("Web/Desktop Girişi");

@@ -2,7 +2,9 @@
 #include <QDateTime>
 #include <memory>
 
+#ifdef TOLVIX_TEST_WITH_APP
 #include "core/singleton.h"
+#endif
 #include "log_capture.h"
 #include "foundation/scheduler.h"
 #include "temp_backend.h"
@@ -18,16 +20,25 @@
 //
 // A suite may keep plain pointers to the parts (m_clock = &f->clock, m_backend = f->backend.get())
 // set in init(); they are valid until cleanup().
+// The application's services hold backend clients: they go before the backend does. A suite of
+// the backend alone has none.
+inline void resetClientSingletons()
+{
+#ifdef TOLVIX_TEST_WITH_APP
+    core::resetSingletons();
+#endif
+}
+
 struct BackendTestFixture
 {
     explicit BackendTestFixture(QDateTime start = QDateTime(QDate(2025, 1, 15), QTime(12, 0))) : clock(std::move(start))
     {
-        core::resetSingletons();
+        resetClientSingletons();
         backend = std::make_unique<TempBackend>();
     }
     ~BackendTestFixture()
     {
-        core::resetSingletons();
+        resetClientSingletons();
         backend.reset();
     }
     BackendTestFixture(const BackendTestFixture &) = delete;

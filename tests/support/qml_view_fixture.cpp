@@ -1,5 +1,8 @@
 #include "qml_view_fixture.h"
 
+#include <atomic>
+#include <functional>
+
 #include <QQmlComponent>
 #include <QSet>
 #include <QtTest>
@@ -222,9 +225,17 @@ void QmlViewFixture::settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    if (m_window)
-        for (QQuickItem *item : m_window->contentItem()->childItems())
-            item->ensurePolished();
+    if (!m_window)
+        return;
+    // Nested layouts are polished only by the next frame, which may come after a click is
+    // aimed: polish the whole tree now, parents first, until positions stop changing.
+    const std::function<void(QQuickItem *)> polish = [&](QQuickItem *item) {
+        item->ensurePolished();
+        for (QQuickItem *child : item->childItems())
+            polish(child);
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        polish(m_window->contentItem());
 }
 
 bool QmlViewFixture::click(const QString &objectName)
@@ -277,4 +288,19 @@ QImage QmlViewFixture::grab()
 {
     settle();
     return m_window ? m_window->grabWindow() : QImage();
+}
+
+bool drawFrames(QQuickWindow *window, int count)
+{
+    // Counted on the render thread where there is one.
+    std::atomic<int> swapped = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; }, Qt::DirectConnection);
+    bool drawn = true;
+    for (int i = 1; i <= count && drawn; ++i) {
+        window->update();
+        drawn = QTest::qWaitFor([&] { return swapped >= i; }, 5000);
+    }
+    QObject::disconnect(counting);
+    return drawn;
 }

@@ -79,3 +79,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QSize m_size;
 };
+
+// Asks the window for count more frames, one after another, and waits until each is drawn; what a
+// frame queues runs before the next one is drawn.
+bool drawFrames(QQuickWindow *window, int count);

@@ -141,3 +141,21 @@ backend::User TempBackend::signInWithPhone(const QString &phoneNumber)
         backend::Auth::instance().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
     return credential.user;
 }
+
+backend::User TempBackend::signInAs(const QString &uid)
+{
+    QString phone = m_phoneOfAccount.value(uid);
+    if (phone.isEmpty()) {
+        phone = QStringLiteral("+1555%1").arg(1000000 + m_phoneOfAccount.size());
+        test_support::awaitTask(backend::Auth::instance().operatorCreateUser(uid, phone));
+        m_phoneOfAccount.insert(uid, phone);
+    }
+    return signInWithPhone(phone);
+}
+
+backend::User TempBackend::signInAsAdministrator(const QString &uid)
+{
+    backend::User user = signInAs(uid);
+    test_support::awaitTask(console().doc(QStringLiteral("admins/") + uid).set({{QStringLiteral("isActive"), true}}));
+    return user;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
@@ -55,6 +56,13 @@ public:
     // Signs phoneNumber in on the current installation through the real code road (also in helper
     // processes that run on a test's backend folder without a TempBackend of their own).
     static backend::User signInWithPhone(const QString &phoneNumber);
+    // Signs the current installation in as uid: the operator creates the account (with a phone
+    // number of its own) on first use, then the installation signs in through the code road. For a
+    // second account, switch installations first:
+    //   backend.signInAs("uid9");  backend.useInstallation("other");  backend.signInAs("mehmet");
+    backend::User signInAs(const QString &uid);
+    // Signs uid in as an active administrator (`admins/<uid>` written through the console).
+    backend::User signInAsAdministrator(const QString &uid);
 
 private:
     void start();
@@ -65,5 +73,6 @@ private:
     bool m_hadBackendDir = false;
     bool m_hadInstallationDir = false;
     std::shared_ptr<platform::IniPreferences> m_preferences;
+    QHash<QString, QString> m_phoneOfAccount; // uid -> the phone number signInAs gave it
     std::shared_ptr<std::atomic<qint64>> m_pinnedServerTime; // INT64_MIN: follow the scheduler
 };

@@ -8,7 +8,8 @@ Item {
     id: sheet
     objectName: "channelManagementSheet"
     property var screenState: null
-    readonly property var rows: screenState ? screenState.managementChannels : []
+    readonly property var channels: screenState ? screenState.channels : null
+    readonly property var rows: channels ? channels.managementChannels : null
     readonly property int rowHeight: 60
     ColumnLayout {
         anchors.fill: parent
@@ -30,13 +31,13 @@ Item {
             model: sheet.rows
             delegate: Item {
                 id: row
-                required property var modelData
+                required property var record
                 required property int index
                 width: ListView.view.width
                 height: sheet.rowHeight
                 z: drag.active ? 2 : 1
                 Rectangle {
-                    objectName: "manageRow_" + row.modelData.id
+                    objectName: "manageRow_" + row.record.id
                     anchors.fill: parent
                     anchors.margins: 2
                     radius: 8
@@ -46,12 +47,12 @@ Item {
                         anchors.fill: parent
                         anchors.leftMargin: 12
                         spacing: 12
-                        MaterialIcon { name: row.modelData.icon; color: Theme.secondaryText }
+                        MaterialIcon { name: row.record.icon; color: Theme.secondaryText }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { text: row.modelData.name; textFormat: Text.PlainText; color: Theme.onSurface; elide: Text.ElideRight; Layout.fillWidth: true }
-                            Label { text: row.modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+                            Label { text: row.record.name; textFormat: Text.PlainText; color: Theme.onSurface; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Label { text: row.record.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
                         }
                         MaterialIcon {
                             objectName: "dragHandle"
@@ -65,17 +66,17 @@ Item {
                                     if (active)
                                         return
                                     const slots = Math.round(translation.y / sheet.rowHeight)
-                                    const last = sheet.rows.length - 1
+                                    const last = sheet.rows.count - 1
                                     const finalPosition = Math.max(0, Math.min(last, row.index + slots))
                                     if (finalPosition !== row.index)
-                                        sheet.screenState.moveChannel(row.index, finalPosition > row.index ? finalPosition + 1 : finalPosition)
+                                        sheet.channels.moveChannel(row.index, finalPosition > row.index ? finalPosition + 1 : finalPosition)
                                 }
                             }
                         }
                         ToolButton {
-                            objectName: "deleteChannel_" + row.modelData.id
+                            objectName: "deleteChannel_" + row.record.id
                             contentItem: MaterialIcon { name: "delete"; color: Theme.red }
-                            onClicked: sheet.screenState.deleteChannel(row.modelData.id)
+                            onClicked: sheet.channels.deleteChannel(row.record.id)
                         }
                     }
                 }

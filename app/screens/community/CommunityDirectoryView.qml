@@ -38,11 +38,11 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            readonly property int columns: directory.screenState.directoryColumnCount(directory.width)
-            readonly property real aspect: directory.screenState.directoryCardAspect(directory.width)
+            readonly property int columns: directory.screenState.rail.directoryColumnCount(directory.width)
+            readonly property real aspect: directory.screenState.rail.directoryCardAspect(directory.width)
             cellWidth: width / columns
             cellHeight: (cellWidth - 12) / aspect + 12
-            model: directory.screenState.publicCommunities
+            model: directory.screenState.rail.publicCommunities
             delegate: Item {
                 required property var modelData
                 width: grid.cellWidth
@@ -72,7 +72,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 4
                             MaterialIcon { name: "people"; size: 16; color: Theme.secondaryText }
-                            Label { Layout.fillWidth: true; text: directory.screenState.memberCountText(modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
+                            Label { Layout.fillWidth: true; text: directory.screenState.rail.memberCountText(modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
                             Rectangle {
                                 implicitWidth: chip.implicitWidth + 12
                                 implicitHeight: 20
@@ -82,7 +82,7 @@ Item {
                             }
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.joinPublicCommunity(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.rail.joinPublicCommunity(modelData.id) }
                 }
             }
         }

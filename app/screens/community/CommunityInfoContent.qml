@@ -7,8 +7,8 @@ import Tolvix
 Flickable {
     id: info
     required property var screenState
-    readonly property var cs: screenState
-    readonly property var community: cs.panelCommunity
+    readonly property CommunitySettings settings: screenState.settings
+    readonly property var community: settings.panelCommunity
     clip: true
     contentHeight: cards.implicitHeight + 24
 
@@ -76,40 +76,40 @@ Flickable {
         }
         InfoCard {
             icon: "tag"
-            title: "Kanallar (" + cs.panelChannels.length + ")"
+            title: "Kanallar (" + info.settings.panelChannels.count + ")"
             Repeater {
-                model: cs.panelChannels
+                model: info.settings.panelChannels
                 delegate: RowLayout {
-                    required property var modelData
+                    required property var record
                     Layout.fillWidth: true
-                    MaterialIcon { name: modelData.icon; size: 18; color: modelData.selected ? Theme.primary : Theme.secondaryText }
-                    Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                        color: modelData.selected ? Theme.primary : Theme.onSurface; font.bold: modelData.selected }
-                    Label { visible: modelData.isVoice; text: String(modelData.memberCount); color: Theme.secondaryText }
+                    MaterialIcon { name: record.icon; size: 18; color: record.selected ? Theme.primary : Theme.secondaryText }
+                    Label { Layout.fillWidth: true; text: record.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                        color: record.selected ? Theme.primary : Theme.onSurface; font.bold: record.selected }
+                    Label { visible: record.isVoice; text: String(record.memberCount); color: Theme.secondaryText }
                 }
             }
         }
         InfoCard {
             icon: "people"
             title: "Aktif Üyeler"
-            Label { visible: cs.activeMembers.length === 0; text: "Şu anda aktif üye bulunmuyor"; color: Theme.grey }
+            Label { visible: info.settings.activeMembers.count === 0; text: "Şu anda aktif üye bulunmuyor"; color: Theme.grey }
             Repeater {
-                model: cs.activeMembers
+                model: info.settings.activeMembers
                 delegate: RowLayout {
-                    required property var modelData
+                    required property var record
                     Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.primary
-                        Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 11 } }
-                    Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.onSurface }
+                        Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 11 } }
+                    Label { text: record.name; textFormat: Text.PlainText; color: Theme.onSurface }
                 }
             }
         }
         InfoCard {
             icon: "bolt"
             title: "Hızlı İşlemler"
-            ActionRow { visible: cs.isOwner; label: "Yeni Kanal Oluştur"; icon: "add"; onTapped: cs.showAddChannelDialog("text") }
-            ActionRow { label: "Üye Davet Et"; icon: "person_add"; onTapped: cs.showInviteDialog() }
-            ActionRow { label: "Topluluk Ayarları"; icon: "settings"; onTapped: cs.showCommunitySettings() }
-            ActionRow { label: "Mesaj Panelini Aç"; icon: "chat"; onTapped: cs.openChannelChat() }
+            ActionRow { visible: info.screenState.rail.isOwner; label: "Yeni Kanal Oluştur"; icon: "add"; onTapped: info.screenState.channels.showAddChannelDialog("text") }
+            ActionRow { label: "Üye Davet Et"; icon: "person_add"; onTapped: info.settings.showInviteDialog() }
+            ActionRow { label: "Topluluk Ayarları"; icon: "settings"; onTapped: info.settings.showCommunitySettings() }
+            ActionRow { label: "Mesaj Panelini Aç"; icon: "chat"; onTapped: info.screenState.channels.openChannelChat() }
         }
     }
 }

@@ -13,6 +13,9 @@ Rectangle {
 
     property alias communityState: cs
     CommunityScreenState { id: cs; keyTarget: screen }
+    readonly property CommunityRail rail: cs.rail
+    readonly property ChannelColumn channels: cs.channels
+    readonly property CommunityVoice voice: cs.voice
     Component.onCompleted: forceActiveFocus()
 
     // A narrow window (a phone-sized one) has no room for the rail, the channel column and the
@@ -25,7 +28,7 @@ Rectangle {
     onShownViewChanged: screen.narrowColumnsOpen = !(shownView === "voice" || shownView === "chat")
     readonly property bool narrowDetail: narrow && channelShown && !narrowColumnsOpen
     readonly property bool columnsShown: cs.showSidebar && !narrowDetail
-    readonly property bool mainAreaShown: !narrow || !columnsShown || cs.selectedServerId === ""
+    readonly property bool mainAreaShown: !narrow || !columnsShown || screen.rail.selectedServerId === ""
 
     // The keyboard comes back to this screen when what was above it closes (a page such as the
     // audio settings, a dialog, a sheet): push-to-talk then works without a click first.
@@ -173,22 +176,23 @@ Rectangle {
                     objectName: "homeButton"
                     label: "🏠"
                     tip: "Ana Sayfa"
-                    selected: cs.homeSelected
-                    onTapped: cs.selectHome()
+                    selected: screen.rail.homeSelected
+                    onTapped: screen.rail.selectHome()
                 }
                 Rectangle { Layout.alignment: Qt.AlignHCenter; implicitWidth: 32; implicitHeight: 2; color: Theme.divider }
                 ListView {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
-                    model: cs.rail
+                    model: screen.rail.communities
                     delegate: RailButton {
-                        objectName: "railButton_" + modelData.id
-                        label: modelData.icon
-                        tip: modelData.name
-                        selected: modelData.selected
-                        dot: modelData.hasNotification
-                        onTapped: cs.selectServer(modelData.id)
+                        required property var record
+                        objectName: "railButton_" + record.id
+                        label: record.icon
+                        tip: record.name
+                        selected: record.selected
+                        dot: record.hasNotification
+                        onTapped: screen.rail.selectServer(record.id)
                     }
                 }
                 Rectangle { Layout.alignment: Qt.AlignHCenter; implicitWidth: 32; implicitHeight: 2; color: Theme.divider }
@@ -197,7 +201,7 @@ Rectangle {
                     label: "+"
                     tip: "Topluluk Ekle"
                     fontSize: 16
-                    onTapped: cs.showAddCommunityDialog()
+                    onTapped: screen.rail.showAddCommunityDialog()
                 }
             }
         }
@@ -205,7 +209,7 @@ Rectangle {
         // ---- channel column
         Rectangle {
             objectName: "channelColumn"
-            visible: screen.columnsShown && cs.selectedServerId !== ""
+            visible: screen.columnsShown && screen.rail.selectedServerId !== ""
             Layout.preferredWidth: 220
             Layout.fillWidth: !screen.mainAreaShown
             Layout.fillHeight: true
@@ -223,7 +227,7 @@ Rectangle {
                     Label {
                         objectName: "serverName"
                         Layout.fillWidth: true
-                        text: cs.selectedServerName
+                        text: screen.rail.selectedServerName
                         textFormat: Text.PlainText
                         font.bold: true
                         font.pixelSize: 15
@@ -233,7 +237,7 @@ Rectangle {
                     ToolButton {
                         objectName: "serverMenuButton"
                         contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
-                        onClicked: cs.showServerMenu()
+                        onClicked: screen.channels.showServerMenu()
                     }
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
@@ -266,55 +270,55 @@ Rectangle {
                                     }
                                     ToolButton {
                                         objectName: "addChannel_" + modelData.type
-                                        visible: cs.isOwner
+                                        visible: screen.rail.isOwner
                                         implicitWidth: 28
                                         implicitHeight: 28
                                         contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; color: Theme.secondaryText }
-                                        onClicked: cs.showAddChannelDialog(modelData.type)
+                                        onClicked: screen.channels.showAddChannelDialog(modelData.type)
                                     }
                                 }
                                 Repeater {
-                                    model: modelData.type === "text" ? cs.textChannels : cs.voiceChannels
+                                    model: modelData.type === "text" ? screen.channels.textChannels : screen.channels.voiceChannels
                                     delegate: ColumnLayout {
-                                        required property var modelData
+                                        required property var record
                                         Layout.fillWidth: true
                                         spacing: 0
                                         Rectangle {
-                                            objectName: "channel_" + modelData.id
+                                            objectName: "channel_" + record.id
                                             Layout.fillWidth: true
                                             Layout.leftMargin: 6
                                             Layout.rightMargin: 6
                                             implicitHeight: 34
                                             radius: 6
-                                            color: modelData.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
+                                            color: record.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
                                             RowLayout {
                                                 anchors.fill: parent
                                                 anchors.leftMargin: 8
                                                 anchors.rightMargin: 8
                                                 spacing: 6
-                                                MaterialIcon { name: modelData.icon; size: 18; color: modelData.selected ? Theme.primary : Theme.secondaryText }
+                                                MaterialIcon { name: record.icon; size: 18; color: record.selected ? Theme.primary : Theme.secondaryText }
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: modelData.name
+                                                    text: record.name
                                                     textFormat: Text.PlainText
                                                     elide: Text.ElideRight
-                                                    color: modelData.selected ? Theme.primary : Theme.onSurface
-                                                    font.weight: modelData.selected ? Font.Medium : Font.Normal
+                                                    color: record.selected ? Theme.primary : Theme.onSurface
+                                                    font.weight: record.selected ? Font.Medium : Font.Normal
                                                 }
-                                                Badge { count: modelData.badge }
+                                                Badge { count: record.badge }
                                             }
                                             MouseArea {
                                                 anchors.fill: parent
                                                 // Each press counts: two within the interval are a double tap.
                                                 onPressed: {
-                                                    if (screen.narrow && modelData.selected && screen.channelShown)
+                                                    if (screen.narrow && record.selected && screen.channelShown)
                                                         screen.narrowColumnsOpen = false // back to the shown channel
-                                                    cs.channelPressed(modelData.id)
+                                                    screen.channels.channelPressed(record.id)
                                                 }
                                             }
                                         }
                                         Repeater {
-                                            model: modelData.members
+                                            model: record.members
                                             delegate: RowLayout {
                                                 required property var modelData
                                                 Layout.leftMargin: 34
@@ -341,7 +345,7 @@ Rectangle {
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
                 Rectangle {
                     objectName: "connectedPanel"
-                    visible: cs.isConnected
+                    visible: screen.voice.isConnected
                     Layout.fillWidth: true
                     Layout.margins: 8
                     implicitHeight: 52
@@ -355,13 +359,13 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: "Bağlı: " + cs.connectedVoiceChannelName; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; font.bold: true; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: "Bağlı: " + screen.voice.connectedVoiceChannelName; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; font.bold: true; color: Theme.onSurface }
                             Label { text: "Sesli kanala bağlısınız"; font.pixelSize: 10; color: Theme.secondaryText }
                         }
                         ToolButton {
                             objectName: "panelLeaveButton"
                             contentItem: MaterialIcon { name: "call_end"; size: 20; color: Theme.red }
-                            onClicked: cs.leaveConnectedChannel()
+                            onClicked: screen.voice.leaveConnectedChannel()
                         }
                     }
                 }
@@ -380,12 +384,12 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 0
                         Label { text: "Kullanıcı"; font.bold: true; font.pixelSize: 13; color: Theme.onSurface }
-                        Label { text: cs.isConnected ? "Sesli kanalda" : "Çevrimiçi"; font.pixelSize: 11; color: Theme.green }
+                        Label { text: screen.voice.isConnected ? "Sesli kanalda" : "Çevrimiçi"; font.pixelSize: 11; color: Theme.green }
                     }
                     ToolButton {
                         objectName: "audioSettingsButton"
                         contentItem: MaterialIcon { name: "settings"; size: 20; color: Theme.secondaryText }
-                        onClicked: cs.openAudioSettings()
+                        onClicked: screen.channels.openAudioSettings()
                     }
                 }
             }
@@ -461,7 +465,7 @@ Rectangle {
         id: chatView
         ChannelChatScreen {
             embedded: true
-            channelName: cs.shownChannel.name !== undefined ? cs.shownChannel.name : ""
+            channelName: screen.channels.shownChannel.name !== undefined ? screen.channels.shownChannel.name : ""
         }
     }
 }

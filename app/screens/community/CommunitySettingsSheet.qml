@@ -8,7 +8,7 @@ Item {
     id: sheet
     objectName: "communitySettingsSheet"
     property var screenState: null
-    readonly property var cs: screenState
+    readonly property var settings: screenState ? screenState.settings : null
 
     component SettingsCard: Rectangle {
         default property alias cardContent: body.data
@@ -82,21 +82,21 @@ Item {
                 spacing: 10
                 SettingsCard {
                     title: "Topluluk Bilgileri"
-                    SettingsRow { objectName: "renameRow"; visible: cs.isOwner; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: cs.panelCommunity.name; onClicked: cs.showEditCommunityNameDialog() }
-                    SettingsRow { objectName: "descriptionRow"; visible: cs.isOwner; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: cs.showEditDescriptionDialog() }
-                    SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: cs.showChangeAvatarDialog() }
+                    SettingsRow { objectName: "renameRow"; visible: screenState.rail.isOwner; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: settings.panelCommunity.name; onClicked: settings.showEditCommunityNameDialog() }
+                    SettingsRow { objectName: "descriptionRow"; visible: screenState.rail.isOwner; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: settings.showEditDescriptionDialog() }
+                    SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: settings.showChangeAvatarDialog() }
                 }
                 SettingsCard {
                     title: "Üyelik Ayarları"
-                    SettingsRow { objectName: "inviteLinkRow"; iconName: "link"; title: "Davet Linki Oluştur"; subtitle: "Yeni üyeler için davet linki"; onClicked: cs.generateInviteLink() }
-                    SettingsRow { iconName: "lock"; title: "Gizlilik Ayarları"; subtitle: "Kimler katılabilir"; onClicked: cs.showPrivacySettings() }
-                    SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: cs.showDefaultRoleSettings() }
+                    SettingsRow { objectName: "inviteLinkRow"; iconName: "link"; title: "Davet Linki Oluştur"; subtitle: "Yeni üyeler için davet linki"; onClicked: settings.generateInviteLink() }
+                    SettingsRow { iconName: "lock"; title: "Gizlilik Ayarları"; subtitle: "Kimler katılabilir"; onClicked: settings.showPrivacySettings() }
+                    SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: settings.showDefaultRoleSettings() }
                 }
                 SettingsCard {
-                    visible: cs.isOwner
+                    visible: screenState.rail.isOwner
                     title: "Kanal Ayarları"
-                    SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: cs.showAddChannelDialog("text") }
-                    SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: cs.showChannelManagement() }
+                    SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: screenState.channels.showAddChannelDialog("text") }
+                    SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: screenState.channels.showChannelManagement() }
                 }
                 SettingsCard {
                     title: "Bildirim Ayarları"

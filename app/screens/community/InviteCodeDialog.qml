@@ -38,7 +38,7 @@ Item {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.copyInviteCode(dialog.code) }
+            TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.rail.copyInviteCode(dialog.code) }
             TextButton { objectName: "okButton"; text: "Tamam"; onClicked: OverlayHost.finish(dialog, null) }
         }
     }

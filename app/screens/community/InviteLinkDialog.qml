@@ -29,7 +29,7 @@ Item {
         Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."; font.pixelSize: 12; color: Theme.grey }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.copyText(dialog.link, "Link kopyalandı!") }
+            TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.settings.copyText(dialog.link, "Link kopyalandı!") }
             TextButton { objectName: "okButton"; text: "Tamam"; onClicked: OverlayHost.finish(dialog, null) }
         }
     }

@@ -25,7 +25,7 @@ Item {
             leftPadding: 40
             MaterialIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "vpn_key"; color: Theme.secondaryText }
             onTextChanged: {
-                const formatted = dialog.screenState.formatCodeField(text)
+                const formatted = dialog.screenState.rail.formatCodeField(text)
                 if (formatted !== text) { text = formatted; cursorPosition = text.length }
             }
         }

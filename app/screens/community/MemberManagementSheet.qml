@@ -25,9 +25,9 @@ Item {
                 Label { text: "Üye Yönetimi"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                 Label { objectName: "memberCountLine"; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; color: Theme.grey }
             }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.showInviteMemberDialog()
+            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
                 contentItem: MaterialIcon { name: "person_add"; color: Theme.primary } }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.showBulkMemberActions()
+            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
                 contentItem: MaterialIcon { name: "checklist"; color: Theme.primary } }
         }
         ListView {
@@ -43,7 +43,7 @@ Item {
                 text: modelData
                 font.capitalization: Font.MixedCase
                 background: Rectangle { radius: 8; color: "transparent"; border.width: 1; border.color: Theme.outline }
-                onClicked: sheet.screenState.roleFilterTapped(modelData)
+                onClicked: sheet.screenState.members.roleFilterTapped(modelData)
             }
         }
         ListView {
@@ -82,11 +82,11 @@ Item {
                         Menu {
                             id: menu
                             Repeater {
-                                model: sheet.screenState.memberMenu(card.modelData.role)
+                                model: sheet.screenState.members.memberMenu(card.modelData.role)
                                 delegate: MenuItem {
                                     required property var modelData
                                     text: sheet.labels[modelData]
-                                    onTriggered: sheet.screenState.handleMemberAction(modelData, card.modelData)
+                                    onTriggered: sheet.screenState.members.handleMemberAction(modelData, card.modelData)
                                 }
                             }
                         }

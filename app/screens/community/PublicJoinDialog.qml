@@ -20,7 +20,7 @@ Item {
         Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.entry.description; textFormat: Text.PlainText; color: Theme.onSurface }
         RowLayout {
             MaterialIcon { name: "people"; size: 18; color: Theme.secondaryText }
-            Label { text: dialog.screenState.memberCountText(dialog.entry.memberCount) + " üye"; color: Theme.secondaryText }
+            Label { text: dialog.screenState.rail.memberCountText(dialog.entry.memberCount) + " üye"; color: Theme.secondaryText }
             Item { implicitWidth: 12 }
             MaterialIcon { visible: dialog.entry.isVerified === true; name: "verified"; size: 18; color: Theme.blue }
             Label { visible: dialog.entry.isVerified === true; text: "Doğrulanmış"; color: Theme.blue }

@@ -32,7 +32,7 @@ Item {
                 width: parent.width
                 Label { text: "Roller:"; font.bold: true; color: Theme.onSurface }
                 Repeater {
-                    model: sheet.screenState.roleTable()
+                    model: sheet.screenState.members.roleTable()
                     delegate: CheckDelegate {
                         required property var modelData
                         objectName: "role_" + modelData.value
@@ -40,11 +40,11 @@ Item {
                         enabled: modelData.value !== "Member"
                         checked: sheet.selectedRoles.indexOf(modelData.value) >= 0
                         contentItem: RowLayout {
-                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: sheet.screenState.roleColor(modelData.value)
+                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: sheet.screenState.members.roleColor(modelData.value)
                                 MaterialIcon { anchors.centerIn: parent; name: modelData.icon; size: 18; color: "white" } }
                             ColumnLayout { Label { text: modelData.title; color: Theme.onSurface } Label { text: modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText } }
                         }
-                        onToggled: sheet.selectedRoles = sheet.screenState.toggleRole(sheet.selectedRoles, modelData.value, checked)
+                        onToggled: sheet.selectedRoles = sheet.screenState.members.toggleRole(sheet.selectedRoles, modelData.value, checked)
                     }
                 }
                 Label { text: "Özel Yetkiler:"; font.bold: true; color: Theme.onSurface }

@@ -10,14 +10,15 @@ Item {
     id: view
     objectName: "voiceChannelView"
     required property var screenState
-    readonly property var cs: screenState
-    readonly property real panelWidth: cs.communityPanelWidth(Window.window ? Window.window.width : width)
+    readonly property CommunityVoice voice: screenState.voice
+    readonly property ChannelColumn channels: screenState.channels
+    readonly property real panelWidth: view.voice.communityPanelWidth(Window.window ? Window.window.width : width)
     clip: true
 
     Item {
         id: content
         anchors.fill: parent
-        anchors.rightMargin: cs.showCommunityPanel ? view.panelWidth : 0
+        anchors.rightMargin: view.voice.showCommunityPanel ? view.panelWidth : 0
         Behavior on anchors.rightMargin { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
 
         ColumnLayout {
@@ -28,49 +29,49 @@ Item {
                 Layout.fillWidth: true
                 Layout.margins: 16
                 spacing: 12
-                MaterialIcon { name: cs.shownChannel.icon || "volume_up"; size: 28; color: Theme.primary }
+                MaterialIcon { name: view.channels.shownChannel.icon || "volume_up"; size: 28; color: Theme.primary }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { objectName: "voiceChannelName"; text: cs.shownChannel.name || ""; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
-                    Label { objectName: "voiceChannelCount"; text: cs.channelHeaderText; color: Theme.secondaryText }
+                    Label { objectName: "voiceChannelName"; text: view.channels.shownChannel.name || ""; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                    Label { objectName: "voiceChannelCount"; text: view.voice.channelHeaderText; color: Theme.secondaryText }
                 }
                 Item { Layout.fillWidth: true }
                 RoundButton {
                     objectName: "joinButton"
-                    visible: !cs.userInShownChannel
+                    visible: !view.voice.userInShownChannel
                     Material.background: Theme.green
                     contentItem: MaterialIcon { name: "call"; color: "white" }
-                    onClicked: cs.joinShownChannel()
+                    onClicked: view.voice.joinShownChannel()
                 }
                 RoundButton {
                     objectName: "muteButton"
-                    visible: cs.userInShownChannel
-                    contentItem: MaterialIcon { name: cs.isAudioMuted ? "mic_off" : "mic"; color: cs.isAudioMuted ? Theme.red : Theme.green }
-                    onClicked: cs.toggleMute()
+                    visible: view.voice.userInShownChannel
+                    contentItem: MaterialIcon { name: view.voice.isAudioMuted ? "mic_off" : "mic"; color: view.voice.isAudioMuted ? Theme.red : Theme.green }
+                    onClicked: view.voice.toggleMute()
                 }
                 RoundButton {
                     objectName: "hangUpButton"
-                    visible: cs.userInShownChannel
+                    visible: view.voice.userInShownChannel
                     Material.background: Theme.red
                     contentItem: MaterialIcon { name: "call_end"; color: "white" }
-                    onClicked: cs.leaveShownChannel()
+                    onClicked: view.voice.leaveShownChannel()
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
             // 2. streamer strip
             ColumnLayout {
-                visible: cs.streamers.length > 0
+                visible: view.voice.streamers.count > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
                 Layout.margins: 8
                 RowLayout {
-                    Label { Layout.fillWidth: true; text: "Yayıncılar (" + cs.streamers.length + ")"; font.bold: true; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: "Yayıncılar (" + view.voice.streamers.count + ")"; font.bold: true; color: Theme.onSurface }
                     TextButton {
                         objectName: "bulkWatchButton"
                         text: "Toplu İzle"
                         icon.source: ""
-                        onClicked: cs.openBulkWatchingWindow()
+                        onClicked: view.voice.openBulkWatchingWindow()
                     }
                 }
                 ListView {
@@ -78,37 +79,37 @@ Item {
                     Layout.fillHeight: true
                     orientation: ListView.Horizontal
                     spacing: 12
-                    model: cs.streamers
+                    model: view.voice.streamers
                     delegate: ColumnLayout {
-                        required property var modelData
+                        required property var record
                         width: 64
                         Rectangle {
                             Layout.alignment: Qt.AlignHCenter
                             implicitWidth: 44
                             implicitHeight: 44
                             radius: 22
-                            color: modelData.watched ? Theme.primary : Theme.grey
-                            Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
-                            Rectangle { visible: modelData.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
+                            color: record.watched ? Theme.primary : Theme.grey
+                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
+                            Rectangle { visible: record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
-                            MouseArea { anchors.fill: parent; onClicked: cs.toggleStreamWatching(modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(record.id) }
                         }
-                        Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 11; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: record.name; textFormat: Text.PlainText; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 11; color: Theme.onSurface }
                     }
                 }
             }
             // 3. watching grid
             GridView {
                 id: watching
-                visible: cs.watchedStreamers.length > 0
+                visible: view.voice.watchedStreamers.count > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: 300
                 clip: true
                 cellWidth: width / 2
                 cellHeight: cellWidth * 9 / 16
-                model: cs.watchedStreamers
+                model: view.voice.watchedStreamers
                 delegate: Item {
-                    required property var modelData
+                    required property var record
                     width: watching.cellWidth
                     height: watching.cellHeight
                     Rectangle {
@@ -121,10 +122,10 @@ Item {
                             Label { text: "Kamera Yayını"; color: "#9e9e9e" } }
                         ToolButton { anchors.right: parent.right; anchors.top: parent.top
                             contentItem: MaterialIcon { name: "close"; color: "white"; size: 18 }
-                            onClicked: cs.toggleStreamWatching(modelData.id) }
+                            onClicked: view.voice.toggleStreamWatching(record.id) }
                         RowLayout { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 8
-                            MaterialIcon { name: modelData.isMuted === true ? "mic_off" : "mic"; size: 16; color: modelData.isMuted === true ? Theme.red : Theme.green }
-                            Label { text: modelData.name; textFormat: Text.PlainText; color: "white" } }
+                            MaterialIcon { name: record.isMuted === true ? "mic_off" : "mic"; size: 16; color: record.isMuted === true ? Theme.red : Theme.green }
+                            Label { text: record.name; textFormat: Text.PlainText; color: "white" } }
                     }
                 }
             }
@@ -135,19 +136,19 @@ Item {
                 Layout.rightMargin: 8
                 Layout.topMargin: 8
                 MaterialIcon { name: "people"; color: Theme.primary }
-                Label { Layout.fillWidth: true; objectName: "participantsHeader"; text: "Katılımcılar (" + cs.shownMemberCount + ")"; font.bold: true; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; objectName: "participantsHeader"; text: "Katılımcılar (" + view.voice.shownMemberCount + ")"; font.bold: true; color: Theme.onSurface }
                 ToolButton {
                     objectName: "panelToggle"
-                    contentItem: MaterialIcon { name: cs.showCommunityPanel ? "info" : "info_outline"; color: cs.showCommunityPanel ? Theme.primary : Theme.secondaryText }
+                    contentItem: MaterialIcon { name: view.voice.showCommunityPanel ? "info" : "info_outline"; color: view.voice.showCommunityPanel ? Theme.primary : Theme.secondaryText }
                     ToolTip.visible: hovered
-                    ToolTip.text: cs.showCommunityPanel ? "Topluluk Bilgilerini Gizle" : "Topluluk Bilgilerini Göster"
-                    onClicked: cs.toggleCommunityPanel()
+                    ToolTip.text: view.voice.showCommunityPanel ? "Topluluk Bilgilerini Gizle" : "Topluluk Bilgilerini Göster"
+                    onClicked: view.voice.toggleCommunityPanel()
                 }
             }
             Label {
                 Layout.leftMargin: 16
                 objectName: "participantsTitle"
-                text: "Sesle Katılanlar (" + cs.participants.length + ")"
+                text: "Sesle Katılanlar (" + view.voice.participants.count + ")"
                 color: Theme.secondaryText
             }
             GridView {
@@ -157,57 +158,61 @@ Item {
                 Layout.fillHeight: true
                 Layout.margins: 12
                 clip: true
-                readonly property int columns: cs.participantColumns
+                // A narrow window keeps tiles wide enough for the corner badges beside the name.
+                readonly property int minimumTileWidth: 120
+                readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
                 cellWidth: width / columns
                 cellHeight: cellWidth
-                model: cs.participants
+                model: view.voice.participants
                 delegate: Item {
-                    required property var modelData
+                    required property var record
                     width: participantsGrid.cellWidth
                     height: participantsGrid.cellHeight
                     Rectangle {
-                        objectName: "participant_" + modelData.shortName
+                        objectName: "participant_" + record.shortName
                         anchors.fill: parent
                         anchors.margins: 6
                         radius: 12
                         color: Theme.surfaceVariant
-                        border.width: modelData.isSpeaking ? 3 : 0
+                        border.width: record.isSpeaking ? 3 : 0
                         border.color: Theme.green
                         ColumnLayout {
                             anchors.centerIn: parent
                             spacing: 6
                             Rectangle {
+                                objectName: "participantAvatar_" + record.shortName
                                 Layout.alignment: Qt.AlignHCenter
                                 implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.45)
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
-                                color: modelData.isSpeaking ? Theme.green : Theme.grey
-                                border.width: modelData.isSpeaking ? 3 : 0
+                                color: record.isSpeaking ? Theme.green : Theme.grey
+                                border.width: record.isSpeaking ? 3 : 0
                                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.4)
-                                Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
+                                Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
                             }
-                            Label { Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: modelData.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label { objectName: "participantName_" + record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
                         }
                         Row {
                             anchors.right: parent.right
                             anchors.top: parent.top
                             anchors.margins: 6
                             spacing: 4
-                            Rectangle { visible: modelData.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
+                            Rectangle { objectName: "participantCameraBadge_" + record.shortName; visible: record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 14; color: "white" } }
-                            Rectangle { visible: modelData.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
+                            Rectangle { objectName: "participantShareBadge_" + record.shortName; visible: record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
                                 MaterialIcon { anchors.centerIn: parent; name: "screen_share"; size: 14; color: "white" } }
                         }
                         Rectangle {
+                            objectName: "participantMicBadge_" + record.shortName
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
                             anchors.margins: 6
                             width: 20; height: 20; radius: 10
-                            color: modelData.isMuted ? Theme.red : Theme.green
+                            color: record.isMuted ? Theme.red : Theme.green
                             MaterialIcon {
-                                objectName: "participantMic_" + modelData.shortName
+                                objectName: "participantMic_" + record.shortName
                                 anchors.centerIn: parent
-                                name: modelData.isMuted ? "mic_off" : "mic"
+                                name: record.isMuted ? "mic_off" : "mic"
                                 size: 14
                                 color: "white"
                             }
@@ -224,7 +229,7 @@ Item {
         objectName: "communityPanel"
         width: view.panelWidth
         height: parent.height
-        x: cs.showCommunityPanel ? view.width - width : view.width
+        x: view.voice.showCommunityPanel ? view.width - width : view.width
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
         color: Theme.surface
         Rectangle { width: 1; height: parent.height; color: Theme.divider }
@@ -246,13 +251,13 @@ Item {
                         contentItem: MaterialIcon { name: "close"; color: Theme.onPrimaryContainer }
                         ToolTip.visible: hovered
                         ToolTip.text: "Paneli Kapat"
-                        onClicked: cs.closeCommunityPanel()
+                        onClicked: view.voice.closeCommunityPanel()
                     }
                     ToolButton {
                         contentItem: MaterialIcon { name: "settings"; color: Theme.onPrimaryContainer }
                         ToolTip.visible: hovered
                         ToolTip.text: "Topluluk Ayarları"
-                        onClicked: cs.showCommunitySettings()
+                        onClicked: view.screenState.settings.showCommunitySettings()
                     }
                 }
             }

@@ -15,26 +15,39 @@ Item {
     PopScope.canPop: false
     PopScope.onPopRefused: shellState.onPopRefused()
 
-    Row {
+    // In a narrow window the expanded desktop sidebar lies over the area instead of pushing it
+    // into a sliver too narrow for its texts; the area keeps the strip's place beside it.
+    readonly property real collapsedSidebarWidth: 4
+    readonly property bool sidebarOverlaysArea: shellState.isDesktop && shell.width < 700
+
+    // During a call the area moves down under the indicator's band: the pill covers none
+    // of the area's buttons.
+    Item {
+        id: areaHost
+        objectName: "areaHost"
+        x: shell.sidebarOverlaysArea ? shell.collapsedSidebarWidth : sideLoader.width
+        width: parent.width - x
+        y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
+        height: parent.height - y
+        clip: true
+        Component.onCompleted: shellState.areaHost = areaHost
+    }
+
+    // Over the area while the overlaid sidebar is open: a click beside the sidebar closes it.
+    Rectangle {
+        objectName: "sidebarScrim"
         anchors.fill: parent
+        z: 4
+        visible: shell.sidebarOverlaysArea && sideLoader.width > shell.collapsedSidebarWidth
+        color: Qt.rgba(0, 0, 0, 0.32 * Math.min(1, (sideLoader.width - shell.collapsedSidebarWidth) / 200))
+        MouseArea { anchors.fill: parent; onClicked: shellState._collapseSidebar() }
+    }
 
-        Loader {
-            id: sideLoader
-            height: parent.height
-            sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
-        }
-
-        // During a call the area moves down under the indicator's band: the pill covers none
-        // of the area's buttons.
-        Item {
-            id: areaHost
-            objectName: "areaHost"
-            width: parent.width - sideLoader.width
-            y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
-            height: parent.height - y
-            clip: true
-            Component.onCompleted: shellState.areaHost = areaHost
-        }
+    Loader {
+        id: sideLoader
+        z: 5
+        height: parent.height
+        sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
     }
 
     Connections {

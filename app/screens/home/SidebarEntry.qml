@@ -80,9 +80,12 @@ Item {
             Label {
                 Layout.fillWidth: true
                 visible: modelData.description.length > 0
+                objectName: "sidebarEntryDescription" + entry.index
                 text: modelData.description
+                // Two lines fit the entry's height: a long description wraps instead of being cut.
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 font.pixelSize: 11
                 color: entry.foreground
                 opacity: 0.8

@@ -92,14 +92,18 @@ Rectangle {
         height: 60
         color: Theme.primary
         z: 2
+        // In a narrow window the buttons sit closer, leaving the contact's name its room.
+        readonly property bool compact: width < 420
+        readonly property real buttonWidth: compact ? 40 : 48
 
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 4
             anchors.rightMargin: 4
-            spacing: 6
+            spacing: appBar.compact ? 2 : 6
             ToolButton {
                 objectName: "chatBack"
+                implicitWidth: appBar.buttonWidth
                 visible: Navigator.canPop
                 contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onPrimary }
                 onClicked: Navigator.maybePop()
@@ -140,6 +144,9 @@ Rectangle {
                     Layout.fillWidth: true
                     text: ShownText.line(screen.contactName)
                     textFormat: Text.PlainText
+                    // A narrow window shrinks the name before it cuts it.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 12
                     elide: Text.ElideRight
                     color: Theme.onPrimary
                     font.pixelSize: 17
@@ -165,17 +172,20 @@ Rectangle {
             }
             ToolButton {
                 objectName: "videoCallButton"
+                implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "videocam"; color: Theme.onPrimary }
                 onClicked: chat.startVideoCall()
             }
             ToolButton {
                 objectName: "audioCallButton"
+                implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "call"; color: Theme.onPrimary }
                 onClicked: chat.startAudioCall()
             }
             ToolButton {
                 id: menuButton
                 objectName: "chatMenuButton"
+                implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "more_vert"; color: Theme.onPrimary }
                 onClicked: {
                     chatMenuLoader.active = true
@@ -560,7 +570,10 @@ Rectangle {
                                 TextArea {
                                     id: input
                                     objectName: "messageInput"
-                                    placeholderText: "Mesaj yazın... (Enter ile gönder)"
+                                    // The hint on sending is left out where the whole text does not fit.
+                                    placeholderText: fullPlaceholder.width <= width - leftPadding - rightPadding
+                                        ? fullPlaceholder.text : "Mesaj yazın..."
+                                    TextMetrics { id: fullPlaceholder; font: input.font; text: "Mesaj yazın... (Enter ile gönder)" }
                                     wrapMode: TextEdit.Wrap
                                     textFormat: TextEdit.PlainText
                                     background: null

@@ -34,137 +34,150 @@ Item {
     // own text colour keeps own messages readable there.
     readonly property color contentColor: isMe ? Theme.onPrimary : Theme.onSurfaceVariant
     objectName: "bubble_" + messageId
-    implicitHeight: bubbleRow.implicitHeight + 4
+
+    // Placed by hand rather than by layouts: a chat opens with dozens of these at once, and
+    // each layout costs more to build and settle than the few bindings below.
+    readonly property bool isText: !(type === "image" || type === "video" || type === "audio" || type === "file"
+                                     || (type === "location" && hasLocation))
+    // The row's height: the bubble, or the partner's avatar where that is taller; both sit at
+    // the bottom of the row.
+    readonly property real bubbleRowHeight: Math.max(row.isMe ? 0 : 28, bubble.height)
+    implicitHeight: bubbleRowHeight + 4
     height: implicitHeight
 
-    RowLayout {
-        id: bubbleRow
-        anchors.left: row.isMe ? undefined : parent.left
-        anchors.right: row.isMe ? parent.right : undefined
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        spacing: 6
-        layoutDirection: Qt.LeftToRight
+    Rectangle {
+        visible: !row.isMe
+        x: 8
+        y: row.bubbleRowHeight - height
+        width: 28
+        height: 28
+        radius: 14
+        color: Theme.primaryContainer
+        Text {
+            anchors.centerIn: parent
+            text: row.contactAvatar
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Theme.onPrimaryContainer
+        }
+    }
 
+    Rectangle {
+        id: bubble
+        objectName: "bubbleBox"
+        // The content's natural width, up to the widest a bubble may be.
+        readonly property real contentWidth: Math.max(
+            Math.min(row.maxBubbleWidth - 24, row.isText ? bodyText.implicitWidth : contentLoader.implicitWidth),
+            wholeTextLoader.active ? wholeTextLoader.implicitWidth : 0,
+            timeRow.implicitWidth)
+        x: row.isMe ? row.width - 8 - width : 8 + 28 + 6
+        y: row.bubbleRowHeight - height
+        // Whole pixels, as a layout would place it.
+        width: Math.ceil(Math.min(row.maxBubbleWidth, contentWidth + 24))
+        height: Math.round(content.height) + 16
+        radius: 16
+        color: row.isMe ? Theme.primary : Theme.surfaceVariant
+
+        // The nearly square corner on the sender's side.
         Rectangle {
-            visible: !row.isMe
-            Layout.alignment: Qt.AlignBottom
-            implicitWidth: 28
-            implicitHeight: 28
-            radius: 14
-            color: Theme.primaryContainer
-            Text {
-                anchors.centerIn: parent
-                text: row.contactAvatar
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: Theme.onPrimaryContainer
-            }
+            width: 16
+            height: 16
+            radius: 3
+            color: bubble.color
+            anchors.bottom: parent.bottom
+            anchors.left: row.isMe ? undefined : parent.left
+            anchors.right: row.isMe ? parent.right : undefined
         }
 
-        Rectangle {
-            id: bubble
-            objectName: "bubbleBox"
-            Layout.alignment: Qt.AlignBottom
-            Layout.maximumWidth: row.maxBubbleWidth
-            implicitWidth: Math.min(row.maxBubbleWidth, content.implicitWidth + 24)
-            implicitHeight: content.implicitHeight + 16
-            radius: 16
-            color: row.isMe ? Theme.primary : Theme.surfaceVariant
+        Column {
+            id: content
+            x: 12
+            y: 8
+            width: bubble.width - 24
+            spacing: 4
 
-            // The nearly square corner on the sender's side.
-            Rectangle {
-                width: 16
-                height: 16
-                radius: 3
-                color: bubble.color
-                anchors.bottom: parent.bottom
-                anchors.left: row.isMe ? undefined : parent.left
-                anchors.right: row.isMe ? parent.right : undefined
+            Text {
+                id: bodyText
+                objectName: "bubbleText"
+                visible: row.isText
+                // Laid out at its natural width first (no width until it knows it), so it is
+                // not first wrapped into the narrow bubble of a text not yet measured.
+                width: implicitWidth > 0 ? parent.width : undefined
+                text: !row.isText ? "" : row.markup.length > 0 ? row.markup : row.text
+                textFormat: row.markup.length > 0 ? Text.RichText : Text.PlainText
+                wrapMode: Text.Wrap
+                color: row.contentColor
+                font.pixelSize: 15
+                // Stacked combining marks draw above and below the line: they stay in the bubble.
+                clip: true
             }
 
-            ColumnLayout {
-                id: content
-                anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
-                anchors.topMargin: 8
-                anchors.bottomMargin: 8
-                spacing: 4
-
-                Loader {
-                    id: contentLoader
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: row.maxBubbleWidth - 24
-                    sourceComponent: {
-                        if (row.type === "image" || row.type === "video")
-                            return mediaContent
-                        if (row.type === "audio")
-                            return audioContent
-                        if (row.type === "file")
-                            return fileContent
-                        if (row.type === "location" && row.hasLocation)
-                            return locationContent
-                        return textContent
-                    }
+            // Every other kind of message builds its own content.
+            Loader {
+                id: contentLoader
+                active: !row.isText
+                visible: active
+                width: parent.width
+                sourceComponent: {
+                    if (row.type === "image" || row.type === "video")
+                        return mediaContent
+                    if (row.type === "audio")
+                        return audioContent
+                    if (row.type === "file")
+                        return fileContent
+                    return locationContent
                 }
+            }
 
-                // Only a text longer than the bubble shows builds the control for the whole text.
-                Loader {
-                    active: row.textCut && contentLoader.sourceComponent === textContent
-                    visible: active
-                    sourceComponent: wholeTextLink
+            // Only a text longer than the bubble shows builds the control for the whole text.
+            Loader {
+                id: wholeTextLoader
+                active: row.textCut && row.isText
+                visible: active
+                sourceComponent: wholeTextLink
+            }
+
+            Item {
+                id: timeRow
+                x: Math.round(parent.width - width)
+                implicitWidth: timeText.implicitWidth + (row.isMe ? 4 + mark.width : 0)
+                width: Math.ceil(implicitWidth)
+                height: Math.max(timeText.implicitHeight, row.isMe ? mark.height : 0)
+                Text {
+                    id: timeText
+                    objectName: "bubbleTime"
+                    y: Math.round((timeRow.height - height) / 2)
+                    text: row.time
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: row.contentColor
+                    opacity: 0.75
                 }
-
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: 4
-                    Text {
-                        objectName: "bubbleTime"
-                        text: row.time
-                        textFormat: Text.PlainText
-                        font.pixelSize: 10
-                        color: row.contentColor
-                        opacity: 0.75
-                    }
-                    MaterialIcon {
-                        id: mark
-                        objectName: "statusMark"
-                        visible: row.isMe
-                        size: 14
-                        name: row.status === "sent" ? "done"
-                            : row.status === "delivered" || row.status === "read" ? "done_all"
-                            : row.status === "failed" ? "error_outline" : "schedule"
-                        color: row.status === "read" ? Theme.blue
-                            : row.status === "failed" ? Theme.red
-                            : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
-                        // Only a failed message gets the hover and the tooltip with the failure.
-                        Loader {
-                            active: row.status === "failed"
-                            anchors.fill: parent
-                            sourceComponent: Item {
-                                HoverHandler { id: markHover }
-                                ToolTip.visible: markHover.hovered
-                                ToolTip.text: "Gönderilemedi: " + row.failure
-                            }
+                MaterialIcon {
+                    id: mark
+                    objectName: "statusMark"
+                    visible: row.isMe
+                    x: Math.round(timeText.implicitWidth + 4)
+                    y: Math.round((timeRow.height - height) / 2)
+                    size: 14
+                    name: row.status === "sent" ? "done"
+                        : row.status === "delivered" || row.status === "read" ? "done_all"
+                        : row.status === "failed" ? "error_outline" : "schedule"
+                    color: row.status === "read" ? Theme.blue
+                        : row.status === "failed" ? Theme.red
+                        : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
+                    // Only a failed message gets the hover and the tooltip with the failure.
+                    Loader {
+                        active: row.status === "failed"
+                        anchors.fill: parent
+                        sourceComponent: Item {
+                            HoverHandler { id: markHover }
+                            ToolTip.visible: markHover.hovered
+                            ToolTip.text: "Gönderilemedi: " + row.failure
                         }
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: textContent
-        Text {
-            objectName: "bubbleText"
-            text: row.markup.length > 0 ? row.markup : row.text
-            textFormat: row.markup.length > 0 ? Text.RichText : Text.PlainText
-            wrapMode: Text.Wrap
-            color: row.contentColor
-            font.pixelSize: 15
-            // Stacked combining marks draw above and below the line: they stay in the bubble.
-            clip: true
         }
     }
 

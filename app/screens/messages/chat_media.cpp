@@ -234,14 +234,12 @@ void setUrlOpenerOverride(UrlOpener opener)
     urlOpener() = std::move(opener);
 }
 
-void openExternalUrl(const QUrl &url)
+bool openExternalUrl(const QUrl &url)
 {
-    if (urlOpener()) {
-        urlOpener()(url);
-        return;
-    }
+    if (urlOpener())
+        return urlOpener()(url);
     // There is no in-app web view on this platform: the system's browser opens the page.
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace chat_media

@@ -62,9 +62,10 @@ public:
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
 
-// Opens the map search page; tests replace the opener. Its result is ignored.
+// Opens the map search page; tests replace the opener. False when nothing opened it (no web
+// browser on this machine, or it refused the address).
 using UrlOpener = std::function<bool(const QUrl &)>;
 void setUrlOpenerOverride(UrlOpener opener);
-void openExternalUrl(const QUrl &url);
+bool openExternalUrl(const QUrl &url);
 
 } // namespace chat_media

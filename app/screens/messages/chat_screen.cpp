@@ -926,9 +926,13 @@ QVariantMap ChatScreenState::mapCard(double latitude, double longitude) const
     };
 }
 
-void ChatScreenState::openMapSearch(double latitude, double longitude) const
+void ChatScreenState::openMapSearch(double latitude, double longitude)
 {
     if (!chat_media::isValidPoint(latitude, longitude))
         return;
-    chat_media::openExternalUrl(QUrl(chat_media::mapSearchUrl(latitude, longitude)));
+    const QUrl url(chat_media::mapSearchUrl(latitude, longitude));
+    if (chat_media::openExternalUrl(url))
+        return;
+    core::log(QStringLiteral("❌ Map search page not opened: no web browser accepted ") + url.toString());
+    _notice(QStringLiteral("Harita açılamadı: bu bilgisayarda bağlantıyı açacak bir tarayıcı bulunamadı"), true);
 }

@@ -211,7 +211,8 @@ public:
     // ---- location cards
     // {"source": the view's image address, "searchUrl"}; writes the "🗺️ Loading map: " line.
     Q_INVOKABLE QVariantMap mapCard(double latitude, double longitude) const;
-    Q_INVOKABLE void openMapSearch(double latitude, double longitude) const;
+    // Opens the map search page in the web browser; says so when no browser opened it.
+    Q_INVOKABLE void openMapSearch(double latitude, double longitude);
 
 signals:
     void constructionChanged();

@@ -48,6 +48,7 @@ Item {
         Label { text: "Bakiye Yükle"; font.pixelSize: 22; color: Theme.onSurface }
         ScrollView {
             id: scroll
+            objectName: "addMoneyScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth

@@ -14,16 +14,17 @@ Page {
 
     header: AppBar {
         title: "Bağlı Cihazlar"
+        // On-primary: white on the light theme's indigo, dark on the dark theme's lavender.
         backgroundColor: Theme.primary
-        foregroundColor: "white"
+        foregroundColor: Theme.onPrimary
         ToolButton {
             objectName: "refreshButton"
-            contentItem: MaterialIcon { name: "refresh"; color: "white" }
+            contentItem: MaterialIcon { name: "refresh"; color: Theme.onPrimary }
             onClicked: screenState.reload()
         }
         ToolButton {
             objectName: "helpButton"
-            contentItem: MaterialIcon { name: "help_outline"; color: "white" }
+            contentItem: MaterialIcon { name: "help_outline"; color: Theme.onPrimary }
             onClicked: screenState.showHelpDialog()
         }
     }

@@ -278,15 +278,26 @@ Page {
             // Statistics
             Rectangle {
                 id: stats
+                objectName: "statsCard"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                implicitHeight: 96
+                // Tall enough for a value that wraps in a narrow window ("Bugün katıldı").
+                implicitHeight: {
+                    let tallest = 0
+                    for (let i = 0; i < statCells.count; ++i) {
+                        const cell = statCells.itemAt(i)
+                        if (cell)
+                            tallest = Math.max(tallest, cell.contentHeight)
+                    }
+                    return Math.max(96, tallest + 24)
+                }
                 radius: 12
                 color: Theme.surface
                 border.color: Theme.outlineVariant
                 border.width: 1
                 Repeater {
+                    id: statCells
                     model: [
                         { label: "Üye Süresi", value: screenState.membershipDuration, icon: "calendar_today" },
                         { label: "Arkadaşlar", value: "127", icon: "people" },
@@ -295,6 +306,7 @@ Page {
                     Item {
                         required property var modelData
                         required property int index
+                        readonly property real contentHeight: cell.implicitHeight
                         x: index * stats.width / 3
                         width: stats.width / 3
                         height: stats.height
@@ -305,19 +317,32 @@ Page {
                             anchors.verticalCenter: parent.verticalCenter
                             color: Theme.divider
                         }
+                        // The value and label wrap within the cell, centred.
                         Column {
+                            id: cell
                             anchors.centerIn: parent
+                            width: parent.width - 8
                             spacing: 2
                             MaterialIcon { name: modelData.icon; color: Theme.primary; anchors.horizontalCenter: parent.horizontalCenter }
                             Label {
+                                objectName: "statValue" + index
+                                width: cell.width
                                 text: modelData.value
                                 textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignHCenter
                                 font.bold: true
                                 font.pixelSize: 16
                                 color: Theme.primary
-                                anchors.horizontalCenter: parent.horizontalCenter
                             }
-                            Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; anchors.horizontalCenter: parent.horizontalCenter }
+                            Label {
+                                width: cell.width
+                                text: modelData.label
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignHCenter
+                                font.pixelSize: 12
+                                color: Theme.onSurfaceVariant
+                            }
                         }
                     }
                 }

@@ -8,13 +8,8 @@
 // refusing server would: a trigger in the store file, added through a connection of its own.
 inline bool refuseWritesTo(const QString &backendDir, const QString &collection)
 {
-    QString file;
-    for (const QFileInfo &entry : QDir(backendDir).entryInfoList(QDir::Files)) {
-        const QString name = entry.fileName();
-        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm"))
-            && !name.endsWith(QLatin1String(".lock")))
-            file = entry.absoluteFilePath();
-    }
+    // The store's own file: the folder also holds the SMS outbox and the store's side files.
+    const QString file = QDir(backendDir).filePath(QStringLiteral("backend.sqlite"));
     bool done = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refusing"));

@@ -171,6 +171,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, logLead);
+        signInAsAdmin(); // the dashboard, and so its fallback, is an administrator's
         LogCapture log;
         for (const char *id : {"u1", "u2", "u3"})
             awaitTask(m_backend->console().collection("users").doc(id).set({{"uid", id}}));
@@ -563,6 +564,7 @@ private slots:
 
     void getAllUsersOrdersDescendingAndSkipsTheMissingField()
     {
+        signInAsAdmin();
         Firestore &console = m_backend->console();
         for (int i = 0; i < 105; ++i)
             awaitTask(console.doc(QString("users/u%1").arg(i, 3, 10, QChar('0'))).set({{"firstName", QString("N%1").arg(i, 3, 10, QChar('0'))}}));

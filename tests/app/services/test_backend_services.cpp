@@ -47,6 +47,7 @@ private slots:
 
     void getUserDataAnswersTheDocumentOrNone()
     {
+        m_backend->signInAs("u2");
         LogCapture log;
         QCOMPARE(awaitTask(firestore().getUserData("nobody")), std::nullopt);
         QVERIFY(log.contains("⚠️ User not found: nobody"));
@@ -76,10 +77,12 @@ private slots:
 
     void addDocumentStoresTheDataWithResolvedServerTime()
     {
+        m_backend->signInAs("u1");
         LogCapture log;
-        const DocumentReference ref = awaitTask(
-            firestore().addDocument("chats/c1/messages", {{"text", "Merhaba"}, {"createdAt", FieldValue::serverTimestamp()}}));
-        QCOMPARE(log.lines(), QStringList{"✅ Document added: chats/c1/messages/" + ref.id()});
+        const DocumentReference ref = awaitTask(firestore().addDocument(
+            "chats/chat_u1_u2/messages",
+            {{"text", "Merhaba"}, {"senderId", "u1"}, {"receiverId", "u2"}, {"createdAt", FieldValue::serverTimestamp()}}));
+        QCOMPARE(log.lines(), QStringList{"✅ Document added: chats/chat_u1_u2/messages/" + ref.id()});
         const DocumentSnapshot stored = awaitTask(ref.get());
         QCOMPARE(stored.get("text").toString(), QString("Merhaba"));
         QCOMPARE(stored.get("createdAt").value<Timestamp>().toDateTime(), m_clock->now());
@@ -90,18 +93,19 @@ private slots:
         for (int i = 0; i < 60; ++i) {
             m_clock->advance(1000);
             // Added in a shuffled order, so the id order is not the time order.
-            awaitTask(m_backend->firestore().doc(QString("chats/c1/messages/m%1").arg((i * 37) % 60, 2, 10, QChar('0')))
+            awaitTask(m_backend->console().doc(QString("chats/chat_u1_u2/messages/m%1").arg((i * 37) % 60, 2, 10, QChar('0')))
                           .set({{"n", (i * 37) % 60}, {"createdAt", FieldValue::serverTimestamp()}}));
         }
+        m_backend->signInAs("u1");
         LogCapture log;
-        const QuerySnapshot page = awaitTask(firestore().queryCollectionWithOrder("chats/c1/messages"));
+        const QuerySnapshot page = awaitTask(firestore().queryCollectionWithOrder("chats/chat_u1_u2/messages"));
         QCOMPARE(page.size(), 50);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(page.docs()[i].get("n").toInt(), (i * 37) % 60);
-        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/c1/messages ordered by createdAt (50 results)"});
+        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/chat_u1_u2/messages ordered by createdAt (50 results)"});
         log.clear();
-        QCOMPARE(awaitTask(firestore().queryCollectionWithOrder("chats/none/messages")).size(), 0);
-        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/none/messages ordered by createdAt (0 results)"});
+        QCOMPARE(awaitTask(firestore().queryCollectionWithOrder("chats/chat_u1_u3/messages")).size(), 0);
+        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/chat_u1_u3/messages ordered by createdAt (0 results)"});
     }
 
     void signOutLogsAndEndsTheSession()
@@ -121,6 +125,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(BackendFailure, FirebaseAuthService::instance());
         m_fixture->backend = std::make_unique<TempBackend>();
         m_backend = m_fixture->backend.get();
+        m_backend->signInAs("u1");
         QCOMPARE(awaitTask(FirebaseFirestoreService::instance().getUserData("u")), std::nullopt); // made on the next try
     }
 

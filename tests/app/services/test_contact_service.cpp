@@ -69,7 +69,14 @@ class TestContactService : public QObject
     TempBackend *backend = nullptr;
     std::shared_ptr<FakeDeviceContacts> device;
 
-    void signIn(UserProfileRecord record) { awaitTask(UserService::instance().saveUserData(std::move(record))); }
+    // The installation signs in as the record's uid ("me" for a record without one, as the QR
+    // sign-in writes it), then stores the record.
+    void signIn(UserProfileRecord record)
+    {
+        const QVariant uid = record.value("uid");
+        backend->signInAs(uid.metaType().id() == QMetaType::QString ? uid.toString() : QStringLiteral("me"));
+        awaitTask(UserService::instance().saveUserData(std::move(record)));
+    }
     void seedUser(const QString &id, const QVariantMap &data)
     {
         awaitTask(backend->console().doc("users/" + id).set(data));

@@ -45,21 +45,6 @@ Rectangle {
 }
 )";
 
-// Asks the window for count frames, one after another, and waits until each is drawn.
-bool drawFrames(QQuickWindow *window, int count)
-{
-    int swapped = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; });
-    bool drawn = true;
-    for (int i = 1; i <= count && drawn; ++i) {
-        window->update();
-        drawn = QTest::qWaitFor([&] { return swapped >= i; }, 5000);
-    }
-    QObject::disconnect(counting);
-    return drawn;
-}
-
 QPoint handleCentre(QQuickItem *control)
 {
     auto *indicator = control->property("indicator").value<QQuickItem *>();

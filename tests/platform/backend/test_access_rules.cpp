@@ -63,7 +63,6 @@ private:
 private slots:
     void init()
     {
-        detail::enforceRulesTable(true);
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -71,7 +70,6 @@ private slots:
     void cleanup()
     {
         m_fixture.reset();
-        detail::enforceRulesTable(false);
     }
 
     void creationNeedsPendingStatusAndHexId_data()

@@ -68,7 +68,6 @@ class TestDeviceLinking : public QObject
 private slots:
     void init()
     {
-        detail::enforceRulesTable(true);
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -76,7 +75,6 @@ private slots:
     void cleanup()
     {
         m_fixture.reset();
-        detail::enforceRulesTable(false);
     }
 
     void anApprovedRequestSignsTheDesktopInOnce()

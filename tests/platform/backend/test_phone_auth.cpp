@@ -239,6 +239,28 @@ private slots:
         QVERIFY(failureOf(auth().reload()).startsWith("[firebase_auth/user-not-found]"));
     }
 
+    // The operator's account with a chosen uid: the phone road then signs that uid in, not a new one.
+    void operatorCreatesAnAccountWithItsUid()
+    {
+        awaitTask(auth().operatorCreateUser("uid9", phone));
+        const User user = m_backend->signInWithPhone(phone);
+        QCOMPARE(user.uid, QString("uid9"));
+        QCOMPARE(user.phoneNumber, std::optional<QString>(phone));
+
+        const struct { const char *uid; const char *phone; const char *code; } refusals[] = {
+            {"uid9", "+905550000001", "uid-already-exists"},
+            {"other", "+905551112233", "phone-number-already-exists"},
+            {"", "+905550000001", "invalid-uid"},
+            {"a/b", "+905550000001", "invalid-uid"},
+            {"abcdefghijklmnopqrstuvwxyz123", "+905550000001", "invalid-uid"}, // 29 characters
+            {"other", "5551112233", "invalid-phone-number"},
+        };
+        for (const auto &refusal : refusals) {
+            const QString failure = failureOf(auth().operatorCreateUser(refusal.uid, refusal.phone));
+            QVERIFY2(failure.startsWith(QString("[firebase_auth/%1]").arg(refusal.code)), qPrintable(failure));
+        }
+    }
+
     void authStateStreamGivesCurrentStateThenSignInsAndOuts()
     {
         QStringList events;

@@ -1,5 +1,6 @@
 // Two processes on one backend file: each one's listener sees the other's writes. The slow
 // fallback look is an hour here, in both processes: only the watch on the files can deliver.
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QtTest>
 
@@ -82,6 +83,17 @@ private slots:
         runPeer({"writes", "qr_sessions/abc", "3", "0"});
         // Close commits may arrive as one change: the last one is what must be seen.
         QTRY_COMPARE_WITH_TIMEOUT(statuses.last(), QString("i=2"), 5000);
+    }
+
+    // Each commit is announced on the database file once it is visible: a file event that
+    // never comes before the writer has published its commit (the WAL file's events can).
+    void aCommitIsAnnouncedOnTheDatabaseFile()
+    {
+        awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "pending"}}));
+        QFileSystemWatcher watch({m_backend->databaseFile()});
+        QSignalSpy announced(&watch, &QFileSystemWatcher::fileChanged);
+        awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "approved"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     }
 
     // A listener that stopped and started again is woken again.

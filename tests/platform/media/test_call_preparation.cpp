@@ -1,6 +1,7 @@
-// The preparation start-up begins for the first call: afterwards a call's whole set-up, up to its
-// local offer, loads no GStreamer plug-in of its own. (A process of its own: which plug-ins are
-// loaded is process state. test_webrtc_loopback sets its first call up while one runs.)
+// The preparation start-up begins for the first call: a call made before it waits for it, and
+// afterwards a call's whole set-up, up to its local offer, loads no GStreamer plug-in of its own.
+// (A process of its own: which plug-ins are loaded is process state. test_webrtc_loopback sets
+// its first call up while one runs.)
 #include <QSet>
 #include <QtTest>
 #include <chrono>
@@ -60,6 +61,15 @@ private slots:
     {
         setLoopbackOnly(true);
         platform::provideInstance<CaptureSources>(std::make_shared<TestPatternCaptureSources>());
+    }
+
+    // A call made before anything asked for the preparation starts it and waits for it, rather
+    // than doing the same work itself on the UI thread (first in this process on purpose).
+    void aCallBeforeThePreparationWaitsForIt()
+    {
+        const SessionDescription offer = setUpCall();
+        QVERIFY(offer.sdp.contains("a=fingerprint:"));
+        QVERIFY(ready(prepareCallsInBackground()));
     }
 
     void callSetUpLoadsNothingAfterPreparation()

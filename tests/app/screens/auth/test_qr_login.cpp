@@ -242,7 +242,7 @@ private slots:
         lock.release();
         QVERIFY(app->pumpUntil([] { return !QRAuthService::instance().currentSessionId().has_value(); }));
         const QList<backend::DocumentSnapshot> stored =
-            awaitTask(backend::Firestore::instance().collection("qr_sessions").get()).docs();
+            awaitTask(backend::Firestore::instance().operatorConsole().collection("qr_sessions").get()).docs();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().data().value("status").toString(), QStringLiteral("cancelled"));
         QCOMPARE(app->clock.pendingCount(), 0);

@@ -64,16 +64,16 @@ class TestCommunityScreen : public QObject
     }
     void tapOnce(CommunityScreenState &s, const QString &id)
     {
-        s.channelPressed(id);
+        s.channels()->channelPressed(id);
         f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     }
     // Joins the shown voice channel and lets the service connect.
     void joinShown(CommunityScreenState &s)
     {
-        s.joinShownChannel();
+        s.voice()->joinShownChannel();
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
-        WAIT_FOR(s.isConnected());
+        WAIT_FOR(s.voice()->isConnected());
     }
     void pushToTalkMode(bool on)
     {
@@ -106,66 +106,66 @@ private slots:
     void pureRules()
     {
         // Invite codes: twelve consecutive characters from t mod 36, wrapping after "9".
-        QCOMPARE(CommunityScreenState::_generateInviteCode(0), QStringLiteral("ABCD-EFGH-IJKL"));
-        QCOMPARE(CommunityScreenState::_generateInviteCode(30), QStringLiteral("4567-89AB-CDEF"));
-        QCOMPARE(CommunityScreenState::_generateInviteCode(36 * 1000 + 25), QStringLiteral("Z012-3456-789A"));
+        QCOMPARE(CommunityRail::_generateInviteCode(0), QStringLiteral("ABCD-EFGH-IJKL"));
+        QCOMPARE(CommunityRail::_generateInviteCode(30), QStringLiteral("4567-89AB-CDEF"));
+        QCOMPARE(CommunityRail::_generateInviteCode(36 * 1000 + 25), QStringLiteral("Z012-3456-789A"));
         // The code field.
         const QList<QPair<QString, QString>> field = {
             {"abcd", "ABCD"}, {"abcde", "ABCD-E"}, {"ABCDEFGHIJK", "ABCD-EFGH-IJK"},
             {"ABCDEFGHIJKLM", "ABCD-EFGH-IJKL"}, {"ab-cd-ef", "ABCD-EF"}, {"qwrtmnzxplkv", "QWRT-MNZX-PLKV"},
             {"iiii", "IIII"}, {"", ""}};
         for (const auto &[typed, shown] : field)
-            QCOMPARE(CommunityScreenState::formatInviteCodeInput(typed), shown);
-        QCOMPARE(CommunityScreenState::formatInviteCodeInput("ABCDEFGHIJKLM").size(), 14);
+            QCOMPARE(CommunityRail::formatInviteCodeInput(typed), shown);
+        QCOMPARE(CommunityRail::formatInviteCodeInput("ABCDEFGHIJKLM").size(), 14);
         // Member counts, halves upwards in whole numbers.
         const QList<QPair<int, QString>> counts = {{0, "0"}, {999, "999"}, {1000, "1.0K"}, {1050, "1.1K"},
                                                    {1049, "1.0K"}, {15420, "15.4K"}, {12567, "12.6K"}, {9876, "9.9K"}};
         for (const auto &[count, text] : counts)
-            QCOMPARE(CommunityScreenState::_formatMemberCount(count), text);
+            QCOMPARE(CommunityRail::_formatMemberCount(count), text);
         // Directory columns and card shapes by width.
         const QList<std::tuple<double, int, double>> widths = {
             {1201, 4, 1.2}, {1200, 3, 1.25}, {801, 3, 1.25}, {800, 2, 1.3}, {600, 2, 1.3}, {599, 1, 2.8}};
         for (const auto &[width, columns, aspect] : widths) {
-            QCOMPARE(CommunityScreenState::directoryColumns(width), columns);
-            QCOMPARE(CommunityScreenState::directoryAspect(width), aspect);
+            QCOMPARE(CommunityRail::directoryColumns(width), columns);
+            QCOMPARE(CommunityRail::directoryAspect(width), aspect);
         }
         // Panel width: 0.3 of the window within 280..400.
-        QCOMPARE(CommunityScreenState::panelWidth(800), 280.0);
-        QCOMPARE(CommunityScreenState::panelWidth(1000), 300.0);
-        QCOMPARE(CommunityScreenState::panelWidth(1600), 400.0);
+        QCOMPARE(CommunityVoice::panelWidth(800), 280.0);
+        QCOMPARE(CommunityVoice::panelWidth(1000), 300.0);
+        QCOMPARE(CommunityVoice::panelWidth(1600), 400.0);
         // Channel names: Unicode lower case, one hyphen per blank.
-        QCOMPARE(CommunityScreenState::channelNameFromInput("Oyun Odası"), QStringLiteral("oyun-odası"));
-        QCOMPARE(CommunityScreenState::channelNameFromInput("ILIK"), QStringLiteral("ilik"));
-        QCOMPARE(CommunityScreenState::channelNameFromInput("a  b\tc"), QStringLiteral("a--b\tc"));
+        QCOMPARE(ChannelColumn::channelNameFromInput("Oyun Odası"), QStringLiteral("oyun-odası"));
+        QCOMPARE(ChannelColumn::channelNameFromInput("ILIK"), QStringLiteral("ilik"));
+        QCOMPARE(ChannelColumn::channelNameFromInput("a  b\tc"), QStringLiteral("a--b\tc"));
         // Drops: new position counted before the entry is taken out; beyond the end ignored.
         const QList<std::tuple<int, int, int, int>> drops = {
             {0, 3, 3, 2}, {2, 0, 3, 0}, {0, 1, 3, 0}, {1, 2, 3, 1}, {0, 4, 3, -1}, {3, 0, 3, -1}, {-1, 0, 3, -1}};
         for (const auto &[from, to, count, landed] : drops)
-            QCOMPARE(CommunityScreenState::dropTarget(from, to, count), landed);
+            QCOMPARE(ChannelColumn::dropTarget(from, to, count), landed);
         // Grids.
-        QCOMPARE(CommunityScreenState::participantColumnsFor(8), 4);
-        QCOMPARE(CommunityScreenState::participantColumnsFor(9), 6);
+        QCOMPARE(CommunityVoice::participantColumnsFor(8), 4);
+        QCOMPARE(CommunityVoice::participantColumnsFor(9), 6);
         const QList<QPair<int, int>> bulk = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {9, 3}, {10, 4}};
         for (const auto &[n, columns] : bulk)
             QCOMPARE(BulkWatchingScreenState::columnsFor(n), columns);
         // Link codes: one character eight times.
-        QCOMPARE(CommunityScreenState::_generateRandomInviteCode(37), QStringLiteral("BBBBBBBB"));
-        QCOMPARE(CommunityScreenState::_generateRandomInviteCode(-1), QStringLiteral("99999999"));
+        QCOMPARE(CommunitySettings::_generateRandomInviteCode(37), QStringLiteral("BBBBBBBB"));
+        QCOMPARE(CommunitySettings::_generateRandomInviteCode(-1), QStringLiteral("99999999"));
         // Roles.
-        QCOMPARE(CommunityScreenState::toggleRole({"VIP"}, "Moderator", true), QStringList({"VIP", "Moderator", "Member"}));
-        QCOMPARE(CommunityScreenState::toggleRole({"VIP", "Moderator", "Member"}, "VIP", false),
+        QCOMPARE(CommunityMembers::toggleRole({"VIP"}, "Moderator", true), QStringList({"VIP", "Moderator", "Member"}));
+        QCOMPARE(CommunityMembers::toggleRole({"VIP", "Moderator", "Member"}, "VIP", false),
                  QStringList({"Moderator", "Member"}));
-        QCOMPARE(CommunityScreenState::toggleRole({"VIP"}, "Member", true), QStringList({"VIP"}));
-        QCOMPARE(CommunityScreenState::memberMenu("Admin").size(), 3);
-        QCOMPARE(CommunityScreenState::memberMenu("VIP"),
+        QCOMPARE(CommunityMembers::toggleRole({"VIP"}, "Member", true), QStringList({"VIP"}));
+        QCOMPARE(CommunityMembers::memberMenu("Admin").size(), 3);
+        QCOMPARE(CommunityMembers::memberMenu("VIP"),
                  QStringList({"message", "role", "permissions", "timeout", "kick", "ban"}));
     }
 
     void railAndDragThreshold()
     {
         CommunityScreenState s;
-        QVERIFY(s.homeSelected());
-        QCOMPARE(s.rail().size(), 1);
+        QVERIFY(s.rail()->homeSelected());
+        QCOMPARE(s.rail()->communities()->records().size(), 1);
         QCOMPARE(s.mainView(), QStringLiteral("directory"));
         s.onDragUpdate(-5);
         QVERIFY(s.showSidebar());
@@ -174,7 +174,7 @@ private slots:
         s.onDragUpdate(5);
         QVERIFY(!s.showSidebar());
         // Hidden columns: the main area still follows the selection.
-        s.selectServer("main_server");
+        s.rail()->selectServer("main_server");
         QCOMPARE(s.mainView(), QStringLiteral("welcome"));
         s.onDragUpdate(6);
         QVERIFY(s.showSidebar());
@@ -183,15 +183,15 @@ private slots:
     void createAndJoinCommunities()
     {
         CommunityScreenState s;
-        s.showAddCommunityDialog();
+        s.rail()->showAddCommunityDialog();
         answer("ChoiceDialog", "create");
         answer("CreateCommunityDialog", QVariantMap{{"name", "  Kod Kulübü "}, {"description", " d "}, {"isPrivate", false}});
-        QCOMPARE(s.servers().size(), 2);
-        QCOMPARE(s.servers().at(1)->name, QStringLiteral("Kod Kulübü"));
-        QCOMPARE(*s.servers().at(1)->description, QStringLiteral("d"));
-        QVERIFY(s.rail().at(1).toMap().value("hasNotification").toBool());
-        QVERIFY(!s.rail().at(0).toMap().value("hasNotification").toBool());
-        QCOMPARE(s.selectedServerIdText(), s.servers().at(1)->id);
+        QCOMPARE(s.rail()->servers().size(), 2);
+        QCOMPARE(s.rail()->servers().at(1)->name, QStringLiteral("Kod Kulübü"));
+        QCOMPARE(*s.rail()->servers().at(1)->description, QStringLiteral("d"));
+        QVERIFY(s.rail()->communities()->records().at(1).toMap().value("hasNotification").toBool());
+        QVERIFY(!s.rail()->communities()->records().at(0).toMap().value("hasNotification").toBool());
+        QCOMPARE(s.rail()->selectedServerIdText(), s.rail()->servers().at(1)->id);
         QCOMPARE(s.mainView(), QStringLiteral("welcome"));
         QCOMPARE(lastSnack(), QStringLiteral("Kod Kulübü topluluğu başarıyla oluşturuldu!"));
         QCOMPARE(lastSnackColour(), core::Theme::instance().green());
@@ -199,62 +199,62 @@ private slots:
         // A secret one shows its code and no snack bar.
         const int shown = snackCount();
         f->clock.advance(1);
-        s._createNewCommunity("Gizli", "", true);
+        s.rail()->_createNewCommunity("Gizli", "", true);
         QCOMPARE(topName(), QStringLiteral("InviteCodeDialog"));
         QCOMPARE(snackCount(), shown);
-        const QString code = *s.servers().last()->inviteCode;
-        s.copyInviteCode(code);
+        const QString code = *s.rail()->servers().last()->inviteCode;
+        s.rail()->copyInviteCode(code);
         QCOMPARE(QGuiApplication::clipboard()->text(), code);
         QCOMPARE(lastSnack(), QStringLiteral("Davet kodu kopyalandı!"));
         overlays().close();
 
         // Codes: built-in ones in any case; a created one's joins nothing; a second join selects.
-        s._joinCommunityWithCode(code);
+        s.rail()->_joinCommunityWithCode(code);
         QCOMPARE(lastSnack(), QStringLiteral("Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."));
-        s._joinCommunityWithCode("qwrt-mnzx-plkv");
-        QCOMPARE(s.servers().last()->id, QStringLiteral("private1"));
-        QCOMPARE(s.servers().last()->channels.at(0)->id, QStringLiteral("private1_general"));
+        s.rail()->_joinCommunityWithCode("qwrt-mnzx-plkv");
+        QCOMPARE(s.rail()->servers().last()->id, QStringLiteral("private1"));
+        QCOMPARE(s.rail()->servers().last()->channels.at(0)->id, QStringLiteral("private1_general"));
         QCOMPARE(lastSnack(), QStringLiteral("🔒 Özel Grup topluluğuna başarıyla katıldınız!"));
-        const int count = int(s.servers().size());
-        s.selectHome();
-        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
-        QCOMPARE(int(s.servers().size()), count);
-        QCOMPARE(s.selectedServerIdText(), QStringLiteral("private1"));
+        const int count = int(s.rail()->servers().size());
+        s.rail()->selectHome();
+        s.rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QCOMPARE(int(s.rail()->servers().size()), count);
+        QCOMPARE(s.rail()->selectedServerIdText(), QStringLiteral("private1"));
 
-        s.joinPublicCommunity("public1");
+        s.rail()->joinPublicCommunity("public1");
         answer("PublicJoinDialog", true);
-        QCOMPARE(s.servers().last()->memberCount, 15420);
-        QCOMPARE(s.panelCommunity().value("memberCount").toInt(), 15420);
+        QCOMPARE(s.rail()->servers().last()->memberCount, 15420);
+        QCOMPARE(s.settings()->panelCommunity().value("memberCount").toInt(), 15420);
         QCOMPARE(lastSnack(), QStringLiteral("🌍 Genel Sohbet topluluğuna katıldınız!"));
-        QVERIFY(!s.isOwner());
+        QVERIFY(!s.rail()->isOwner());
     }
 
     void leaveWithUndo()
     {
         CommunityScreenState s;
-        s.selectServer("main_server");
-        const CommunityPtr home = s.servers().first();
-        QCoro::Task<> leaving = s._leaveCommunity();
+        s.rail()->selectServer("main_server");
+        const CommunityPtr home = s.rail()->servers().first();
+        QCoro::Task<> leaving = s.rail()->_leaveCommunity();
         answer("LeaveCommunityDialog", true);
         awaitTask(std::move(leaving));
-        QVERIFY(s.servers().isEmpty());
-        QVERIFY(s.homeSelected());
+        QVERIFY(s.rail()->servers().isEmpty());
+        QVERIFY(s.rail()->homeSelected());
         QCOMPARE(lastSnack(), QStringLiteral("Tolvix toplululuğundan ayrıldınız"));
         overlays().triggerSnackBarAction();
-        QCOMPARE(s.servers().size(), 1);
-        QCOMPARE(s.servers().first(), home); // the same record, channels and all
-        QVERIFY(s.homeSelected());
+        QCOMPARE(s.rail()->servers().size(), 1);
+        QCOMPARE(s.rail()->servers().first(), home); // the same record, channels and all
+        QVERIFY(s.rail()->homeSelected());
         QCOMPARE(lastSnack(), QStringLiteral("Topluluka geri döndünüz"));
 
         // Nothing to leave: the red notice.
-        s.selectServer("gone");
-        awaitTask(s._leaveCommunity());
+        s.rail()->selectServer("gone");
+        awaitTask(s.rail()->_leaveCommunity());
         QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
 
         // Undo after the screen is gone does nothing (and does not crash).
         auto doomed = std::make_unique<CommunityScreenState>();
-        doomed->selectServer("main_server");
-        QCoro::Task<> second = doomed->_leaveCommunity();
+        doomed->rail()->selectServer("main_server");
+        QCoro::Task<> second = doomed->rail()->_leaveCommunity();
         answer("LeaveCommunityDialog", true);
         awaitTask(std::move(second));
         doomed.reset();
@@ -264,16 +264,16 @@ private slots:
     void undoDoesNotDuplicate()
     {
         CommunityScreenState s;
-        s._joinCommunityWithCode("RUSH-TIDE-7391");
+        s.rail()->_joinCommunityWithCode("RUSH-TIDE-7391");
         overlays().clearSnackBars();
-        QCoro::Task<> leaving = s._leaveCommunity();
+        QCoro::Task<> leaving = s.rail()->_leaveCommunity();
         answer("LeaveCommunityDialog", true);
         awaitTask(std::move(leaving));
-        s._joinCommunityWithCode("RUSH-TIDE-7391"); // joined again while the undo is offered
+        s.rail()->_joinCommunityWithCode("RUSH-TIDE-7391"); // joined again while the undo is offered
         QCOMPARE(overlays().currentSnackBar()->actionLabel, QStringLiteral("Geri Al"));
         overlays().triggerSnackBarAction();
         int joined = 0;
-        for (const CommunityPtr &r : s.servers())
+        for (const CommunityPtr &r : s.rail()->servers())
             joined += r->id == QLatin1String("private2");
         QCOMPARE(joined, 1);
     }
@@ -281,154 +281,154 @@ private slots:
     void channelTapsAndManagement()
     {
         CommunityScreenState s;
-        s.selectServer("main_server");
+        s.rail()->selectServer("main_server");
         // A single tap acts only after the double-click interval.
-        s.channelPressed("general_text");
-        QVERIFY(!s.selectedChannelId());
+        s.channels()->channelPressed("general_text");
+        QVERIFY(!s.channels()->selectedChannelId());
         f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("general_text"));
+        QCOMPARE(s.channels()->selectedChannelIdText(), QStringLiteral("general_text"));
         QCOMPARE(s.mainView(), QStringLiteral("chat"));
         tapOnce(s, "general_text");
         tapOnce(s, "general_text");
-        QCOMPARE(s.textChannels().first().toMap().value("badge").toInt(), 3);
+        QCOMPARE(s.channels()->textChannels()->records().first().toMap().value("badge").toInt(), 3);
         // A double tap on a text channel does nothing, not even select.
         tapOnce(s, "voice_general");
         QCOMPARE(s.mainView(), QStringLiteral("voice"));
-        s.channelPressed("general_text");
-        s.channelPressed("general_text");
+        s.channels()->channelPressed("general_text");
+        s.channels()->channelPressed("general_text");
         f->clock.advance(1000);
-        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("voice_general"));
-        QCOMPARE(s.channelCounters().value("general_text"), 3);
+        QCOMPARE(s.channels()->selectedChannelIdText(), QStringLiteral("voice_general"));
+        QCOMPARE(s.channels()->channelCounters().value("general_text"), 3);
 
         // Add, reorder, delete.
-        s.showAddChannelDialog("voice");
+        s.channels()->showAddChannelDialog("voice");
         answer("AddChannelDialog", "  Oyun Odası ");
-        QCOMPARE(s.servers().first()->channels.last()->name, QStringLiteral("oyun-odası"));
-        QCOMPARE(s.servers().first()->channels.last()->icon, QStringLiteral("volume_up"));
+        QCOMPARE(s.rail()->servers().first()->channels.last()->name, QStringLiteral("oyun-odası"));
+        QCOMPARE(s.rail()->servers().first()->channels.last()->icon, QStringLiteral("volume_up"));
         QCOMPARE(lastSnack(), QStringLiteral("Oyun Odası kanalı oluşturuldu"));
-        s.moveChannel(0, 3);
-        QCOMPARE(s.servers().first()->channels.last()->id, QStringLiteral("general_text"));
-        QCOMPARE(s.voiceChannels().first().toMap().value("id").toString(), QStringLiteral("voice_general"));
-        s.moveChannel(5, 0); // beyond the end: ignored
-        QCOMPARE(s.servers().first()->channels.size(), 3);
+        s.channels()->moveChannel(0, 3);
+        QCOMPARE(s.rail()->servers().first()->channels.last()->id, QStringLiteral("general_text"));
+        QCOMPARE(s.channels()->voiceChannels()->records().first().toMap().value("id").toString(), QStringLiteral("voice_general"));
+        s.channels()->moveChannel(5, 0); // beyond the end: ignored
+        QCOMPARE(s.rail()->servers().first()->channels.size(), 3);
 
-        s.deleteChannel("voice_general");
+        s.channels()->deleteChannel("voice_general");
         answer("ConfirmationDialog", true);
-        QCOMPARE(s.servers().first()->channels.size(), 2);
-        QCOMPARE(s.managementChannels().size(), 2); // the sheet's rows follow the live list
+        QCOMPARE(s.rail()->servers().first()->channels.size(), 2);
+        QCOMPARE(s.channels()->managementChannels()->records().size(), 2); // the sheet's rows follow the live list
         QCOMPARE(s.mainView(), QStringLiteral("welcome"));
-        QCOMPARE(s.selectedChannelIdText(), QStringLiteral("voice_general"));
+        QCOMPARE(s.channels()->selectedChannelIdText(), QStringLiteral("voice_general"));
         QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalı silindi"));
-        QCOMPARE(s.channelCounters().value("general_text"), 3);
+        QCOMPARE(s.channels()->channelCounters().value("general_text"), 3);
 
         // No community found: red notice, no success.
-        s._addNewChannel("x", "text");
-        s.selectServer("gone");
-        s._addNewChannel("y", "text");
+        s.channels()->_addNewChannel("x", "text");
+        s.rail()->selectServer("gone");
+        s.channels()->_addNewChannel("y", "text");
         QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
     }
 
     void ownerGating()
     {
         CommunityScreenState s;
-        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
-        QVERIFY(!s.isOwner());
-        s.showAddChannelDialog("text");
-        s.showChannelManagement();
-        s.showInviteMemberDialog();
-        s.showBulkMemberActions();
-        s.showEditCommunityNameDialog();
+        s.rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QVERIFY(!s.rail()->isOwner());
+        s.channels()->showAddChannelDialog("text");
+        s.channels()->showChannelManagement();
+        s.members()->showInviteMemberDialog();
+        s.members()->showBulkMemberActions();
+        s.settings()->showEditCommunityNameDialog();
         QCoreApplication::processEvents();
         QVERIFY(overlays().overlays().isEmpty());
-        s.moveChannel(0, 2);
-        QCOMPARE(s.servers().last()->channels.first()->type, QStringLiteral("text"));
-        QVERIFY(!s.renameSelectedCommunity("Yeni"));
-        s.deleteChannel("private1_general");
+        s.channels()->moveChannel(0, 2);
+        QCOMPARE(s.rail()->servers().last()->channels.first()->type, QStringLiteral("text"));
+        QVERIFY(!s.settings()->renameSelectedCommunity("Yeni"));
+        s.channels()->deleteChannel("private1_general");
         QVERIFY(overlays().overlays().isEmpty());
 
         // The owner's tools and the rename/description rules.
-        s.selectServer("main_server");
-        QVERIFY(!s.renameSelectedCommunity("   "));
-        QVERIFY(s.renameSelectedCommunity("  Ev  "));
-        QCOMPARE(s._selectedServerName(), QStringLiteral("Ev"));
-        QCOMPARE(s.rail().first().toMap().value("name").toString(), QStringLiteral("Ev"));
-        s.setSelectedDescription(" ");
-        QCOMPARE(*s.servers().first()->description, QString());
-        s.showCommunitySettings();
+        s.rail()->selectServer("main_server");
+        QVERIFY(!s.settings()->renameSelectedCommunity("   "));
+        QVERIFY(s.settings()->renameSelectedCommunity("  Ev  "));
+        QCOMPARE(s.rail()->_selectedServerName(), QStringLiteral("Ev"));
+        QCOMPARE(s.rail()->communities()->records().first().toMap().value("name").toString(), QStringLiteral("Ev"));
+        s.settings()->setSelectedDescription(" ");
+        QCOMPARE(*s.rail()->servers().first()->description, QString());
+        s.settings()->showCommunitySettings();
         QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
         overlays().close();
-        s.selectServer("gone");
-        s.showCommunitySettings();
+        s.rail()->selectServer("gone");
+        s.settings()->showCommunitySettings();
         QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
-        QCOMPARE(s.panelCommunity().value("name").toString(), QStringLiteral("Bilinmeyen Topluluk"));
+        QCOMPARE(s.settings()->panelCommunity().value("name").toString(), QStringLiteral("Bilinmeyen Topluluk"));
     }
 
     void membersAndRoles()
     {
         CommunityScreenState s;
-        s.selectServer("main_server");
-        s.showMemberManagement();
+        s.rail()->selectServer("main_server");
+        s.members()->showMemberManagement();
         QTRY_COMPARE(topName(), QStringLiteral("MemberManagementSheet"));
         QCOMPARE(overlays().topOverlay()->screen().properties.value("members").toList().size(), 0);
         overlays().close();
         const QVariantMap vip{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}};
-        s.handleMemberAction("message", vip);
+        s.members()->handleMemberAction("message", vip);
         QCOMPARE(lastSnack(), QStringLiteral("Ece ile mesajlaşma başlatıldı"));
-        s.handleMemberAction("ban", vip);
+        s.members()->handleMemberAction("ban", vip);
         answer("MemberActionDialog", true);
         QCOMPARE(lastSnack(), QStringLiteral("Ece yasaklandı"));
-        s.handleMemberAction("kick", vip);
+        s.members()->handleMemberAction("kick", vip);
         answer("ConfirmationDialog", true);
         QCOMPARE(lastSnack(), QStringLiteral("Ece sunucudan atıldı"));
-        s.handleMemberAction("role", vip);
+        s.members()->handleMemberAction("role", vip);
         answer("RoleSheet", true);
         QCOMPARE(lastSnack(), QStringLiteral("Ece roller güncellendi"));
-        s.roleFilterTapped("VIP");
+        s.members()->roleFilterTapped("VIP");
         QCOMPARE(lastSnack(), QStringLiteral("VIP filtresi uygulandı"));
     }
 
     void joinLeaveAndFailure()
     {
         CommunityScreenState s;
-        s.selectServer("main_server");
+        s.rail()->selectServer("main_server");
         tapOnce(s, "voice_general");
-        QVERIFY(!s.userInShownChannel());
-        QCOMPARE(s.participants().size(), 4);
+        QVERIFY(!s.voice()->userInShownChannel());
+        QCOMPARE(s.voice()->participants()->records().size(), 4);
         joinShown(s);
-        QCOMPARE(*s.connectedVoiceChannelId(), QStringLiteral("voice_general"));
-        QVERIFY(s.userInShownChannel());
-        QCOMPARE(s.shownMemberCount(), 1);
-        QCOMPARE(s.participants().size(), 5);
-        QCOMPARE(s.channelHeaderText(), QStringLiteral("1 kişi bağlı"));
-        QCOMPARE(s.voiceChannels().first().toMap().value("badge").toInt(), 1);
-        QCOMPARE(s.activeMembers().size(), 1);
+        QCOMPARE(*s.voice()->connectedVoiceChannelId(), QStringLiteral("voice_general"));
+        QVERIFY(s.voice()->userInShownChannel());
+        QCOMPARE(s.voice()->shownMemberCount(), 1);
+        QCOMPARE(s.voice()->participants()->records().size(), 5);
+        QCOMPARE(s.voice()->channelHeaderText(), QStringLiteral("1 kişi bağlı"));
+        QCOMPARE(s.channels()->voiceChannels()->records().first().toMap().value("badge").toInt(), 1);
+        QCOMPARE(s.settings()->activeMembers()->records().size(), 1);
         QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalına katıldınız"));
-        QVERIFY(s.simulationRunning());
+        QVERIFY(s.voice()->simulationRunning());
 
         // A second join while one is under way is ignored.
-        s.showAddChannelDialog("voice");
+        s.channels()->showAddChannelDialog("voice");
         answer("AddChannelDialog", "B");
-        const QString b = s.servers().first()->channels.last()->id;
+        const QString b = s.rail()->servers().first()->channels.last()->id;
         tapOnce(s, b);
-        s.joinShownChannel();
-        s.joinShownChannel();
-        QCOMPARE(s.shownMemberCount(), 0);
-        QCOMPARE(s._getActiveChannelMembers("voice_general").size(), 0); // moved out of A at once
-        QCOMPARE(*s.connectedVoiceChannelId(), QStringLiteral("voice_general")); // until B connects
+        s.voice()->joinShownChannel();
+        s.voice()->joinShownChannel();
+        QCOMPARE(s.voice()->shownMemberCount(), 0);
+        QCOMPARE(s.voice()->_getActiveChannelMembers("voice_general").size(), 0); // moved out of A at once
+        QCOMPARE(*s.voice()->connectedVoiceChannelId(), QStringLiteral("voice_general")); // until B connects
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
-        WAIT_FOR(s.connectedVoiceChannelId() == b);
-        QCOMPARE(s.shownMemberCount(), 1);
-        QCOMPARE(s.channelCounters().value("voice_general"), 1); // A's counter stays
+        WAIT_FOR(s.voice()->connectedVoiceChannelId() == b);
+        QCOMPARE(s.voice()->shownMemberCount(), 1);
+        QCOMPARE(s.channels()->channelCounters().value("voice_general"), 1); // A's counter stays
 
         // A failed join leaves nothing joined, in the screen or the service.
         tapOnce(s, "voice_general");
         permission->grant = false;
-        QCoro::Task<> failing = s._joinVoiceChannel(s.servers().first()->channels.at(1));
+        QCoro::Task<> failing = s.voice()->_joinVoiceChannel(s.rail()->servers().first()->channels.at(1));
         awaitTask(std::move(failing));
-        QVERIFY(!s.isConnected());
-        QVERIFY(!s.simulationRunning());
-        QCOMPARE(s._getActiveChannelMembers(b).size(), 0);
+        QVERIFY(!s.voice()->isConnected());
+        QVERIFY(!s.voice()->simulationRunning());
+        QCOMPARE(s.voice()->_getActiveChannelMembers(b).size(), 0);
         QCOMPARE(lastSnack(), QStringLiteral("Kanala katılırken hata oluştu: Mikrofon izni reddedildi"));
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
         QVERIFY(!voice().localStream());
@@ -436,106 +436,106 @@ private slots:
 
         // Leave from the user panel.
         joinShown(s);
-        s.leaveConnectedChannel();
+        s.voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
-        QVERIFY(!s.isConnected());
-        QCOMPARE(s._getActiveChannelMembers("voice_general").size(), 0);
+        QVERIFY(!s.voice()->isConnected());
+        QCOMPARE(s.voice()->_getActiveChannelMembers("voice_general").size(), 0);
         QCOMPARE(lastSnack(), QStringLiteral("sesli-sohbet kanalından ayrıldınız"));
         f->clock.advance(2000);
-        QVERIFY(!s.simulationRunning());
+        QVERIFY(!s.voice()->simulationRunning());
     }
 
     void leaveCommunityWhileJoinedElsewhere()
     {
         CommunityScreenState s;
-        s.selectServer("main_server");
+        s.rail()->selectServer("main_server");
         tapOnce(s, "voice_general");
         joinShown(s);
-        s._joinCommunityWithCode("QWRT-MNZX-PLKV");
-        QCoro::Task<> leaving = s._leaveCommunity();
+        s.rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
+        QCoro::Task<> leaving = s.rail()->_leaveCommunity();
         answer("LeaveCommunityDialog", true);
         awaitTask(std::move(leaving));
         QCOMPARE(voice().channelState(), VoiceChannelState::disconnected);
-        QVERIFY(!s.isConnected());
-        QVERIFY(s.activeMembers().isEmpty());
-        QCOMPARE(s.servers().size(), 1);
+        QVERIFY(!s.voice()->isConnected());
+        QVERIFY(s.settings()->activeMembers()->records().isEmpty());
+        QCOMPARE(s.rail()->servers().size(), 1);
     }
 
     void recreatedScreenRestoresJoinedChannel()
     {
         auto first = std::make_unique<CommunityScreenState>();
-        first->selectServer("main_server");
+        first->rail()->selectServer("main_server");
         tapOnce(*first, "voice_general");
         joinShown(*first);
         first.reset(); // area switch: the channel stays joined in the service
         QCOMPARE(voice().channelState(), VoiceChannelState::connected);
 
         CommunityScreenState again;
-        QVERIFY(again.isConnected());
-        QCOMPARE(again.connectedVoiceChannelNameText(), QStringLiteral("sesli-sohbet"));
-        QVERIFY(again.simulationRunning());
-        again.selectServer("main_server");
-        QCOMPARE(again.voiceChannels().first().toMap().value("badge").toInt(), 1);
-        again.leaveConnectedChannel();
+        QVERIFY(again.voice()->isConnected());
+        QCOMPARE(again.voice()->connectedVoiceChannelNameText(), QStringLiteral("sesli-sohbet"));
+        QVERIFY(again.voice()->simulationRunning());
+        again.rail()->selectServer("main_server");
+        QCOMPARE(again.channels()->voiceChannels()->records().first().toMap().value("badge").toInt(), 1);
+        again.voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
-        QVERIFY(!again.isConnected());
+        QVERIFY(!again.voice()->isConnected());
 
         CommunityScreenState third;
-        QVERIFY(!third.isConnected());
+        QVERIFY(!third.voice()->isConnected());
     }
 
     void pushToTalkTable()
     {
         CommunityScreenState s;
         const QString me = s.displayName();
-        auto press = [&](bool repeat = false, bool text = false) { return s._handleKeyEvent(Qt::Key_Space, true, repeat, text); };
-        auto release = [&](bool repeat = false) { return s._handleKeyEvent(Qt::Key_Space, false, repeat, false); };
+        auto press = [&](bool repeat = false, bool text = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, true, repeat, text); };
+        auto release = [&](bool repeat = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, false, repeat, false); };
 
         // Not joined: the flag follows the key, the service hears nothing.
         press();
-        QVERIFY(s.isPushToTalkKeyDown());
-        QVERIFY(!s.isPushToTalkActive());
+        QVERIFY(s.voice()->isPushToTalkKeyDown());
+        QVERIFY(!s.voice()->isPushToTalkActive());
         release();
-        QVERIFY(!s.isPushToTalkKeyDown());
-        QVERIFY(!s._handleKeyEvent(Qt::Key_A, true, false, false));
+        QVERIFY(!s.voice()->isPushToTalkKeyDown());
+        QVERIFY(!s.voice()->_handleKeyEvent(Qt::Key_A, true, false, false));
 
-        s.selectServer("main_server");
+        s.rail()->selectServer("main_server");
         tapOnce(s, "voice_general");
         joinShown(s);
         // Joined, push-to-talk off: no service call, yet the ticks show speaking while held.
         press();
-        QVERIFY(!s.isPushToTalkActive());
+        QVERIFY(!s.voice()->isPushToTalkActive());
         f->clock.advance(2000);
-        QVERIFY(s.speakingUsers().value(me));
+        QVERIFY(s.voice()->speakingUsers().value(me));
         release();
         f->clock.advance(2000);
-        QVERIFY(!s.speakingUsers().value(me));
+        QVERIFY(!s.voice()->speakingUsers().value(me));
 
         // Push-to-talk on: press opens, repeats change nothing, release closes.
         pushToTalkMode(true);
         press();
-        QVERIFY(s.isPushToTalkActive());
+        QVERIFY(s.voice()->isPushToTalkActive());
         QVERIFY(voice().isCurrentUserSpeaking());
-        QVERIFY(s.participants().first().toMap().value("isSpeaking").toBool());
+        QVERIFY(s.voice()->participants()->records().first().toMap().value("isSpeaking").toBool());
         press(true);
         release(true); // an X11 auto-repeat pair
-        QVERIFY(s.isPushToTalkActive());
+        QVERIFY(s.voice()->isPushToTalkActive());
         release();
-        QVERIFY(!s.isPushToTalkActive());
+        QVERIFY(!s.voice()->isPushToTalkActive());
         QVERIFY(!voice().isCurrentUserSpeaking());
 
         // Space typed into a text field is text.
         QVERIFY(!press(false, true));
-        QVERIFY(!s.isPushToTalkKeyDown());
+        QVERIFY(!s.voice()->isPushToTalkKeyDown());
         QVERIFY(!voice().isCurrentUserSpeaking());
 
         // Mode switched off while held: the release still ends speaking.
         press();
         pushToTalkMode(false);
         release();
-        QVERIFY(!s.isPushToTalkActive());
+        QVERIFY(!s.voice()->isPushToTalkActive());
         f->clock.advance(2000);
-        QVERIFY(!s.speakingUsers().value(me));
+        QVERIFY(!s.voice()->speakingUsers().value(me));
     }
 
     void channelChat()
@@ -569,27 +569,27 @@ private slots:
     {
         CommunityScreenState s;
         BulkWatchingScreenState bulk;
-        bulk.setStreamers(s.streamerList());
+        bulk.setStreamers(s.voice()->streamerList());
         QCOMPARE(bulk.entries().size(), 0);
         QCOMPARE(bulk.columns(), 1);
         QVariantList list;
         for (int i = 0; i < 5; ++i)
             list.append(QVariantMap{{"id", QString::number(i)}, {"name", "Y" + QString::number(i)}, {"avatar", "Y"},
                                     {"hasCamera", true}, {"isMuted", i == 0 ? QVariant("true") : QVariant(true)}});
-        s.setStreamers(list);
+        s.voice()->setStreamers(list);
         QCOMPARE(bulk.columns(), 3);
         QCOMPARE(bulk.entries().first().toMap().value("isMuted").toBool(), false); // only the boolean true counts
         QCOMPARE(bulk.entries().at(1).toMap().value("isMuted").toBool(), true);
         QVERIFY(!bulk.entries().first().toMap().value("isSpeaking").toBool());
-        s.toggleStreamWatching("1");
+        s.voice()->toggleStreamWatching("1");
         QCOMPARE(lastSnack(), QStringLiteral("Y1 yayınını izlemeye başladınız"));
-        QCOMPARE(s.watchedStreamers().size(), 1);
-        s.toggleStreamWatching("1");
+        QCOMPARE(s.voice()->watchedStreamers()->records().size(), 1);
+        s.voice()->toggleStreamWatching("1");
         QCOMPARE(lastSnack(), QStringLiteral("Y1 yayınını izlemeyi bıraktınız"));
         const int bars = snackCount();
-        s.toggleStreamWatching("none");
+        s.voice()->toggleStreamWatching("none");
         QCOMPARE(snackCount(), bars);
-        s.openBulkWatchingWindow();
+        s.voice()->openBulkWatchingWindow();
         QCOMPARE(core::Navigator::instance().top()->screen.properties.value("channelName").toString(),
                  QStringLiteral("Bilinmeyen Kanal"));
     }
@@ -604,21 +604,21 @@ private slots:
         QVERIFY(view.findText("🌍 Genel Sohbet"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
         QVERIFY(s);
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         QVERIFY(view.waitForText("METİN KANALLARI"));
         tapOnce(*s, "general_text");
         QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
         QVERIFY(view.typeText("messageField", "a b"));
-        QVERIFY(!s->isPushToTalkKeyDown());
+        QVERIFY(!s->voice()->isPushToTalkKeyDown());
         page->forceActiveFocus();
         view.pressKey(Qt::Key_Space);
-        QVERIFY(!s->isPushToTalkKeyDown()); // pressed and released within the click
+        QVERIFY(!s->voice()->isPushToTalkKeyDown()); // pressed and released within the click
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &down);
-        QVERIFY(s->isPushToTalkKeyDown());
+        QVERIFY(s->voice()->isPushToTalkKeyDown());
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &up);
-        QVERIFY(!s->isPushToTalkKeyDown());
+        QVERIFY(!s->voice()->isPushToTalkKeyDown());
         tapOnce(*s, "voice_general");
         const bool voiceShown = view.waitForText("Sesle Katılanlar (4)");
         if (!voiceShown)
@@ -640,7 +640,7 @@ private slots:
             const char *name;
         };
         for (const Case &c : {Case{"  oyun gecesi ", false, "Oyun Gecesi"}, Case{"kod", true, "Kod"}}) {
-            const int before = int(s->servers().size());
+            const int before = int(s->rail()->servers().size());
             QVERIFY(view.click("addCommunityButton"));
             QVERIFY(view.click("choice_create"));
             QVERIFY(view.waitForText("Gizlilik Ayarları"));
@@ -651,12 +651,12 @@ private slots:
             if (c.secret)
                 QVERIFY(view.click("secretChoice"));
             QVERIFY(view.click("createButton"));
-            QTRY_COMPARE(int(s->servers().size()), before + 1);
-            QCOMPARE(s->servers().last()->name, QString::fromUtf8(c.name));
-            QCOMPARE(s->servers().last()->isPrivate, c.secret);
-            QCOMPARE(s->selectedServerIdText(), s->servers().last()->id);
+            QTRY_COMPARE(int(s->rail()->servers().size()), before + 1);
+            QCOMPARE(s->rail()->servers().last()->name, QString::fromUtf8(c.name));
+            QCOMPARE(s->rail()->servers().last()->isPrivate, c.secret);
+            QCOMPARE(s->rail()->selectedServerIdText(), s->rail()->servers().last()->id);
             if (c.secret) {
-                QVERIFY(view.waitForText(*s->servers().last()->inviteCode));
+                QVERIFY(view.waitForText(*s->rail()->servers().last()->inviteCode));
                 QVERIFY(view.clickText("Tamam"));
             } else {
                 QVERIFY(view.waitForText("Oyun Gecesi topluluğu başarıyla oluşturuldu!"));
@@ -664,7 +664,7 @@ private slots:
             QTRY_VERIFY(!overlays().topOverlay());
             f->clock.advance(1); // a new id for the next one
         }
-        QVERIFY(view.find("railButton_" + s->servers().at(1)->id));
+        QVERIFY(view.find("railButton_" + s->rail()->servers().at(1)->id));
     }
 
     // The mute button switches the user's own tile and channel-column row to a muted microphone
@@ -674,12 +674,12 @@ private slots:
         QmlViewFixture view;
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         tapOnce(*s, "voice_general");
         QVERIFY(view.click("joinButton"));
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
-        WAIT_FOR(s->isConnected());
+        WAIT_FOR(s->voice()->isConnected());
         const auto icon = [&](const QString &name) {
             QQuickItem *item = view.find(name);
             return item ? item->property("text").toString() : QString();
@@ -690,10 +690,10 @@ private slots:
             QTRY_COMPARE(voice().isAudioMuted(), muted);
             const QString expected = muted ? QStringLiteral("mic_off") : QStringLiteral("mic");
             QTRY_COMPARE(icon("participantMic_Kullanıcı"), expected);
-            QCOMPARE(s->voiceChannels().first().toMap().value("members").toList().first().toMap().value("isMuted").toBool(), muted);
+            QCOMPARE(s->channels()->voiceChannels()->records().first().toMap().value("members").toList().first().toMap().value("isMuted").toBool(), muted);
             QCOMPARE(icon("participantMic_Ahmet"), QStringLiteral("mic"));
         }
-        s->leaveConnectedChannel();
+        s->voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
     }
 
@@ -713,7 +713,7 @@ private slots:
             QmlViewFixture view(QSize(width, 480));
             QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
             auto *s = page->property("communityState").value<CommunityScreenState *>();
-            s->selectServer("main_server");
+            s->rail()->selectServer("main_server");
             QVERIFY(view.waitForText("SESLİ KANALLAR"));
             QVERIFY(view.click("channel_voice_general"));
             // The tap is told from a double tap once the interval has passed on the manual clock;
@@ -735,6 +735,93 @@ private slots:
         }
     }
 
+    // A change reaches the view as its row alone: the other rows' delegates stay the same items
+    // (a rebuilt list would make new ones), for the rail, the channel column and the tiles.
+    void aChangeTouchesItsRowOnly()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        const QPointer<QQuickItem> homeButton = view.find("railButton_main_server");
+        const QPointer<QQuickItem> voiceRow = view.find("channel_voice_general");
+        QVERIFY(homeButton && voiceRow);
+        QSignalSpy railInserted(s->rail()->communities(), &QAbstractItemModel::rowsInserted);
+        QVERIFY(view.click("addCommunityButton"));
+        answer("ChoiceDialog", "create");
+        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        QTRY_VERIFY(view.find("railButton_" + s->rail()->servers().last()->id));
+        QCOMPARE(railInserted.size(), 1);
+        QCOMPARE(view.find("railButton_main_server"), homeButton.data());
+
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        const QPointer<QQuickItem> voiceAgain = view.find("channel_voice_general");
+        QSignalSpy textUpdated(s->channels()->textChannels(), &QAbstractItemModel::dataChanged);
+        tapOnce(*s, "general_text"); // the text row's badge counts the tap
+        QCOMPARE(textUpdated.size(), 1);
+        QCOMPARE(view.find("channel_voice_general"), voiceAgain.data());
+
+        tapOnce(*s, "voice_general");
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        const QPointer<QQuickItem> ahmet = view.find("participant_Ahmet");
+        QVERIFY(ahmet);
+        QSignalSpy tilesInserted(s->voice()->participants(), &QAbstractItemModel::rowsInserted);
+        QVERIFY(view.click("joinButton"));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(s->voice()->isConnected());
+        QVERIFY(view.waitForText("Sesle Katılanlar (5)"));
+        QCOMPARE(tilesInserted.size(), 1); // the own tile, before the others
+        QCOMPARE(view.find("participant_Ahmet"), ahmet.data());
+        s->voice()->leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+    }
+
+    // Each participant tile's badges (camera, screen share, microphone) sit beside its avatar and
+    // name, never over them, and the name is not cut: wide and narrow windows, joined (the own tile
+    // too) through the view's channel row and join button.
+    void participantBadgesBesideNames()
+    {
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            QmlViewFixture view(size);
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            s->rail()->selectServer("main_server");
+            QVERIFY(view.click("channel_voice_general"));
+            const int tapMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+            QVERIFY(QTest::qWaitFor([&] {
+                f->clock.advance(tapMs);
+                return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
+            }, 10000));
+            QVERIFY(view.click("joinButton"));
+            WAIT_FOR(voice().peerConnection() != nullptr);
+            f->clock.advance(1000);
+            WAIT_FOR(s->voice()->isConnected());
+            QVERIFY(view.waitForText("Sesle Katılanlar (5)"));
+            view.settle();
+            const QString where = QString::number(size.width());
+            for (const QString &name : {"Kullanıcı", "Ahmet", "Ayşe", "Mehmet", "Zeynep"}) {
+                QQuickItem *label = view.find("participantName_" + name);
+                QQuickItem *avatar = view.find("participantAvatar_" + name);
+                QVERIFY2(label && avatar, qPrintable(name));
+                QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + " cut at " + where));
+                for (const QString &badge : {"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                    QQuickItem *item = view.find(badge + name);
+                    QVERIFY2(item, qPrintable(badge + name));
+                    if (!view.isShown(item))
+                        continue;
+                    QVERIFY2(!box(item).intersects(box(label)), qPrintable(badge + name + " over the name at " + where));
+                    QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name + " over the avatar at " + where));
+                }
+            }
+            s->voice()->leaveConnectedChannel();
+            QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+        }
+    }
+
     // A rail button's tooltip sits beside the rail, over no other rail button, and goes when the
     // pointer moves on to the next button or a dialog opens.
     void railTooltipsStayBesideTheRail()
@@ -742,7 +829,7 @@ private slots:
         QmlViewFixture view;
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->_joinCommunityWithCode("QWRT-MNZX-PLKV");
+        s->rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
         const QStringList buttons = {"homeButton", "railButton_main_server", "railButton_private1", "addCommunityButton"};
         const auto sceneBox = [&](QObject *object) {
             if (auto *item = qobject_cast<QQuickItem *>(object))
@@ -780,7 +867,7 @@ private slots:
             QmlViewFixture view(QSize(width, 720));
             QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
             auto *s = page->property("communityState").value<CommunityScreenState *>();
-            s->showAddCommunityDialog();
+            s->rail()->showAddCommunityDialog();
             QVERIFY(view.click("choice_create"));
             QVERIFY(view.waitForText("Gizlilik Ayarları"));
             view.settle();
@@ -799,8 +886,8 @@ private slots:
             QVERIFY(view.click("cancelButton"));
             QTRY_VERIFY(!overlays().topOverlay());
 
-            s->selectServer("main_server");
-            s->showEditCommunityNameDialog();
+            s->rail()->selectServer("main_server");
+            s->settings()->showEditCommunityNameDialog();
             QVERIFY(view.waitForText("Topluluk Adını Değiştir"));
             QVERIFY(view.findText("Yeni topluluk adı"));
             QCOMPARE(view.find("dialogField")->property("text").toString(), QStringLiteral("Tolvix"));
@@ -814,7 +901,7 @@ private slots:
         QmlViewFixture view;
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         tapOnce(*s, "voice_general");
         QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
         const QList<std::tuple<bool, bool, QString>> cases = {
@@ -826,7 +913,7 @@ private slots:
             permission->grant = granted;
             QVERIFY(view.click("joinButton"));
             QVERIFY2(view.waitForText(shown, 8000), qPrintable(shown));
-            QVERIFY(!s->isConnected());
+            QVERIFY(!s->voice()->isConnected());
             QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
             overlays().clearSnackBars();
         }
@@ -849,12 +936,12 @@ private slots:
         const auto spaceReaches = [&] {
             QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
             QCoreApplication::sendEvent(view.window(), &down);
-            const bool held = s->isPushToTalkKeyDown();
+            const bool held = s->voice()->isPushToTalkKeyDown();
             QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
             QCoreApplication::sendEvent(view.window(), &up);
-            return held && !s->isPushToTalkKeyDown();
+            return held && !s->voice()->isPushToTalkKeyDown();
         };
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         QVERIFY(view.click("audioSettingsButton"));
         QVERIFY(view.waitForPages());
         QVERIFY(view.find("communityAudioSettingsScreen"));
@@ -862,7 +949,7 @@ private slots:
         QVERIFY(view.waitForPages());
         QTRY_VERIFY(spaceReaches());
 
-        s->showAddCommunityDialog();
+        s->rail()->showAddCommunityDialog();
         QVERIFY(view.click("cancelButton"));
         QTRY_VERIFY(!overlays().topOverlay());
         QTRY_VERIFY(spaceReaches());
@@ -881,7 +968,7 @@ private slots:
         QVERIFY(view.click("addChannel_voice"));
         answer("AddChannelDialog", "Oyun Odası");
         QVERIFY(view.waitForText("oyun-odası"));
-        const QString id = s->servers().last()->channels.last()->id;
+        const QString id = s->rail()->servers().last()->channels.last()->id;
         // A press on the row; the single tap acts after the double-click wait. The add-channel
         // dialog may still be fading out and take the first press, so press until it lands.
         const auto tapRow = [&] {
@@ -896,14 +983,14 @@ private slots:
         QVERIFY(view.click("joinButton"));
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
-        WAIT_FOR(s->isConnected());
+        WAIT_FOR(s->voice()->isConnected());
         QVERIFY(view.waitForText("Bağlı: oyun-odası"));
         page->forceActiveFocus();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &down);
         QVERIFY(voice().isCurrentUserSpeaking());
         f->clock.advance(2000);
-        QVERIFY(s->participants().first().toMap().value("isSpeaking").toBool());
+        QVERIFY(s->voice()->participants()->records().first().toMap().value("isSpeaking").toBool());
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &up);
         QVERIFY(!voice().isCurrentUserSpeaking());
@@ -914,11 +1001,11 @@ private slots:
         QCOMPARE(voice().channelState(), VoiceChannelState::connected);
         page = view.loadPage(core::Screen::type("CommunityScreen"));
         s = page->property("communityState").value<CommunityScreenState *>();
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         QVERIFY(view.waitForText("Bağlı: oyun-odası"));
         QVERIFY(view.click("panelLeaveButton"));
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
-        QVERIFY(!s->isConnected());
+        QVERIFY(!s->voice()->isConnected());
     }
 
     // Every sheet, dialog and page of the area builds and shows its texts.
@@ -927,26 +1014,26 @@ private slots:
         QmlViewFixture view;
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         const QVariantMap vip{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}, {"roleColor", QColor("purple")}};
         const QList<std::pair<std::function<void()>, QString>> cases = {
-            {[&] { s->showServerMenu(); }, "Üyeleri Yönet"},
-            {[&] { s->showChannelManagement(); }, "Kanal Yönetimi"},
-            {[&] { s->showCommunitySettings(); }, "Bildirim Ayarları"},
-            {[&] { s->showEditCommunityNameDialog(); }, "Topluluk Adını Değiştir"},
-            {[&] { s->showChangeAvatarDialog(); }, "Bu özellik yakında eklenecek."},
-            {[&] { s->showPrivacySettings(); }, "Davete Özel"},
-            {[&] { s->showDefaultRoleSettings(); }, "Sınırlı izinler"},
-            {[&] { s->generateInviteLink(); }, "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."},
-            {[&] { s->showInviteDialog(); }, "Davet linki: tolvix.online/invite/abc123"},
-            {[&] { s->showMemberManagement(); }, "Tolvix - 0 üye"},
-            {[&] { s->handleMemberAction("role", vip); }, "Ece - Rol Yönetimi"},
-            {[&] { s->handleMemberAction("timeout", vip); }, "Susturma süresi seçin:"},
-            {[&] { s->handleMemberAction("ban", vip); }, "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
-            {[&] { s->showInviteMemberDialog(); }, "Geçici Davet"},
-            {[&] { s->showBulkMemberActions(); }, "Üye Listesi Dışa Aktar"},
-            {[&] { s->joinPublicCommunity("public2"); }, "💻 Teknoloji Hub topluluğuna katıl"},
-            {[&] { s->showAddCommunityDialog(); }, "Davet Koduyla Katıl"},
+            {[&] { s->channels()->showServerMenu(); }, "Üyeleri Yönet"},
+            {[&] { s->channels()->showChannelManagement(); }, "Kanal Yönetimi"},
+            {[&] { s->settings()->showCommunitySettings(); }, "Bildirim Ayarları"},
+            {[&] { s->settings()->showEditCommunityNameDialog(); }, "Topluluk Adını Değiştir"},
+            {[&] { s->settings()->showChangeAvatarDialog(); }, "Bu özellik yakında eklenecek."},
+            {[&] { s->settings()->showPrivacySettings(); }, "Davete Özel"},
+            {[&] { s->settings()->showDefaultRoleSettings(); }, "Sınırlı izinler"},
+            {[&] { s->settings()->generateInviteLink(); }, "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."},
+            {[&] { s->settings()->showInviteDialog(); }, "Davet linki: tolvix.online/invite/abc123"},
+            {[&] { s->members()->showMemberManagement(); }, "Tolvix - 0 üye"},
+            {[&] { s->members()->handleMemberAction("role", vip); }, "Ece - Rol Yönetimi"},
+            {[&] { s->members()->handleMemberAction("timeout", vip); }, "Susturma süresi seçin:"},
+            {[&] { s->members()->handleMemberAction("ban", vip); }, "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
+            {[&] { s->members()->showInviteMemberDialog(); }, "Geçici Davet"},
+            {[&] { s->members()->showBulkMemberActions(); }, "Üye Listesi Dışa Aktar"},
+            {[&] { s->rail()->joinPublicCommunity("public2"); }, "💻 Teknoloji Hub topluluğuna katıl"},
+            {[&] { s->rail()->showAddCommunityDialog(); }, "Davet Koduyla Katıl"},
         };
         for (const auto &[open, text] : cases) {
             open();
@@ -955,8 +1042,8 @@ private slots:
             QCoreApplication::processEvents();
             view.settle();
         }
-        s->setStreamers({QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
-        s->openBulkWatchingWindow();
+        s->voice()->setStreamers({QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
+        s->voice()->openBulkWatchingWindow();
         QVERIFY(view.waitForText("1 Yayıncı Canlı"));
         QVERIFY(view.waitForPages());
         view.settle();
@@ -968,12 +1055,43 @@ private slots:
             QCoreApplication::processEvents();
         core::Navigator::instance().pop();
         tapOnce(*s, "general_text");
-        s->openChannelChat();
+        s->channels()->openChannelChat();
         QVERIFY(view.waitForPages());
         QVERIFY(view.findText("genel"));
     }
 
 #ifdef TOLVIX_PICTURES
+    // The voice view at both window sizes, light and dark: community_screen_pictures sizes.
+    void sizes()
+    {
+        const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
+        QVERIFY2(!dir.isEmpty(), "TOLVIX_SCREENSHOT_DIR=<folder> names where the pictures go");
+        for (const bool dark : {false, true})
+            for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+                core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+                const QString name = QString::number(size.width()) + (dark ? "_dark" : "_light");
+                QmlViewFixture view(size);
+                QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+                auto *s = page->property("communityState").value<CommunityScreenState *>();
+                QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/directory_" + name + ".png"));
+                s->rail()->selectServer("main_server");
+                tapOnce(*s, "voice_general");
+                QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+                QTest::qWait(400);
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/voice_" + name + ".png"));
+                joinShown(*s);
+                QTest::qWait(400);
+                view.settle();
+                QVERIFY(view.grab().save(dir + "/joined_" + name + ".png"));
+                s->voice()->leaveConnectedChannel();
+                QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+                overlays().clearSnackBars();
+            }
+    }
+
     // Pictures for a person to judge: community_screen_pictures screenshots, with
     // TOLVIX_SCREENSHOT_DIR=<folder>.
     void screenshots()
@@ -990,42 +1108,42 @@ private slots:
             QTest::qWait(500);
             view.settle();
             QVERIFY(view.grab().save(dir + "/directory" + suffix));
-            s->_createNewCommunity("Oyun Gecesi", "", false);
-            s->showAddChannelDialog("voice");
+            s->rail()->_createNewCommunity("Oyun Gecesi", "", false);
+            s->channels()->showAddChannelDialog("voice");
             QTRY_COMPARE(topName(), QStringLiteral("AddChannelDialog"));
             view.settle();
             view.grab().save(dir + "/add_channel" + suffix);
             overlays().close(QStringLiteral("Oyun Odası"));
-            const QString voiceId = s->servers().last()->channels.last()->id;
+            const QString voiceId = s->rail()->servers().last()->channels.last()->id;
             tapOnce(*s, voiceId);
             joinShown(*s);
             pushToTalkMode(true);
-            s->_handleKeyEvent(Qt::Key_Space, true, false, false);
-            s->toggleCommunityPanel();
+            s->voice()->_handleKeyEvent(Qt::Key_Space, true, false, false);
+            s->voice()->toggleCommunityPanel();
             f->clock.advance(2000);
             QTest::qWait(400);
             view.settle();
             view.grab().save(dir + "/voice" + suffix);
-            s->_handleKeyEvent(Qt::Key_Space, false, false, false);
-            tapOnce(*s, s->servers().last()->channels.first()->id);
+            s->voice()->_handleKeyEvent(Qt::Key_Space, false, false, false);
+            tapOnce(*s, s->rail()->servers().last()->channels.first()->id);
             QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
             QVERIFY(view.typeText("messageField", "Merhaba <b>herkes</b>"));
             QVERIFY(view.click("sendButton"));
             view.settle();
             view.grab().save(dir + "/chat" + suffix);
-            s->showCommunitySettings();
+            s->settings()->showCommunitySettings();
             QTest::qWait(400);
             view.settle();
             view.grab().save(dir + "/settings" + suffix);
             overlays().close();
-            s->showServerMenu();
+            s->channels()->showServerMenu();
             QTest::qWait(300);
             overlays().close(QStringLiteral("leave"));
             QTest::qWait(400);
             view.settle();
             view.grab().save(dir + "/leave" + suffix);
             overlays().close(false);
-            s->leaveConnectedChannel();
+            s->voice()->leaveConnectedChannel();
             QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
         }
     }

@@ -73,20 +73,20 @@ private slots:
         test_support::RealInput input;
         QVERIFY(input.isAvailable());
         QVERIFY(input.activate(view.window()));
-        s->selectServer("main_server");
+        s->rail()->selectServer("main_server");
         QVERIFY(view.waitForText("SESLİ KANALLAR"));
-        s->channelPressed("voice_general");
+        s->channels()->channelPressed("voice_general");
         f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
         QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
         QVERIFY(input.click(view.find("joinButton")));
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
-        WAIT_FOR(s->isConnected());
+        WAIT_FOR(s->voice()->isConnected());
 
         for (int hold = 0; hold < 6; ++hold) {
             const int started = starts(), ended = ends(), serviceOpened = serviceStarts(), serviceClosed = serviceEnds();
             QVERIFY(input.holdKey(Qt::Key_Space, 1200));
-            QTRY_VERIFY(!s->isPushToTalkKeyDown());
+            QTRY_VERIFY(!s->voice()->isPushToTalkKeyDown());
             QCOMPARE(starts() - started, 1);
             QCOMPARE(ends() - ended, 1);
             QCOMPARE(serviceStarts() - serviceOpened, 1);
@@ -94,7 +94,7 @@ private slots:
             QVERIFY(!voice().isCurrentUserSpeaking());
             f->clock.advance(2000); // a speaking tick between holds
         }
-        s->leaveConnectedChannel();
+        s->voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
     }
 

@@ -222,6 +222,48 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 4.0; }, 2000));
     }
 
+    // The expanded sidebar's descriptions are whole; in a 360 px window the sidebar lies over the
+    // area (whose title keeps its place and width) and a click beside it closes it.
+    void sidebarTextsAndNarrowOverlay_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("overlays");
+        QTest::newRow("1100x860") << QSize(1100, 860) << false;
+        QTest::newRow("360x480") << QSize(360, 480) << true;
+    }
+    void sidebarTextsAndNarrowOverlay()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, overlays);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        QVERIFY(openShell());
+        QVERIFY(app->ui().waitForText("Mesajlar"));
+        QQuickItem *area = app->ui().find("areaHost");
+        QQuickItem *title = app->ui().findText("Mesajlar");
+        const QRectF titleBefore = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+
+        QTest::mouseMove(app->ui().window(), QPoint(window.width() - 20, 300));
+        app->ui().settle();
+        QTest::mouseMove(app->ui().window(), QPoint(2, 300));
+        QVERIFY(QTest::qWaitFor([&] { return app->ui().find("desktopSidebar")->width() == 260.0; }, 2000));
+        for (int entry = 0; entry < 4; ++entry) {
+            QQuickItem *description = app->ui().find(QStringLiteral("sidebarEntryDescription%1").arg(entry));
+            QVERIFY(description && !description->property("truncated").toBool());
+        }
+        if (!overlays) {
+            QCOMPARE(area->x(), 260.0);
+            return;
+        }
+        QCOMPARE(area->x(), 4.0);
+        QCOMPARE(area->width(), window.width() - 4.0);
+        QCOMPARE(title->mapRectToScene(QRectF(0, 0, title->width(), title->height())), titleBefore);
+        QVERIFY(!title->property("truncated").toBool());
+
+        QTest::mouseClick(app->ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(window.width() - 30, 300));
+        QVERIFY(!shell->isSidebarExpanded());
+        QVERIFY(QTest::qWaitFor([&] { return app->ui().find("desktopSidebar")->width() == 4.0; }, 2000));
+    }
+
     void narrowLayoutUsesRailDrawerAndTab()
     {
         MainScreenState::setDesktopPlatformOverride(false);

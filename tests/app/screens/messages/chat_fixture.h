@@ -28,8 +28,12 @@ struct ChatFixture
     }
     ~ChatFixture() { app.reset(); }
 
+    // The installation signs in as uid (unless it already is) and stores that person's record.
     void signIn(const QString &uid = QStringLiteral("uid9"))
     {
+        const std::optional<backend::User> current = app->backend->auth().currentUser();
+        if (!current || current->uid != uid)
+            app->backend->signInAs(uid);
         UserProfileRecord record;
         record.insert(QStringLiteral("firstName"), QStringLiteral("Ayşe"));
         record.insert(QStringLiteral("uid"), uid);

@@ -154,6 +154,37 @@ private slots:
         }
         qInstallMessageHandler(previous);
     }
+
+    // A tap that no browser answers: the person is told in a notice, the log says why; a tap that
+    // opens the page says nothing.
+    void locationCardTapWithoutBrowserSaysSo()
+    {
+        bool browserOpens = false;
+        int calls = 0;
+        chat_media::setUrlOpenerOverride([&](const QUrl &) {
+            ++calls;
+            return browserOpens;
+        });
+        ChatFixture f;
+        f.signIn();
+        awaitTask(f.app->backend->console().collection("chats/chat_Kullanıcı_uid9/messages")
+                      .add({{"text", "📍 Konum paylaşıldı"}, {"type", "location"}, {"latitude", 41.0082},
+                            {"longitude", 28.9784}, {"senderId", "uid9"}, {"createdAt", QDateTime::currentDateTime()}}));
+        QVERIFY(f.open());
+        const QString notice = QStringLiteral("Harita açılamadı: bu bilgisayarda bağlantıyı açacak bir tarayıcı bulunamadı");
+
+        browserOpens = true;
+        QVERIFY(f.app->ui().click("locationCardTap"));
+        QCOMPARE(calls, 1);
+        QVERIFY(!f.app->ui().findText(notice));
+
+        browserOpens = false;
+        QVERIFY(f.app->ui().click("locationCardTap"));
+        QCOMPARE(calls, 2);
+        QVERIFY(f.app->ui().waitForText(notice));
+        QVERIFY(f.log.contains("❌ Map search page not opened: no web browser accepted "
+                               "https://search.test/maps/search/?api=1&query=41.0082,28.9784"));
+    }
 };
 
 QTEST_MAIN(TestChatMedia)

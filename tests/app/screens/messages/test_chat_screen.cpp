@@ -51,6 +51,19 @@ bool waitForBubble(QmlViewFixture &ui, const ChatMessagePtr &message)
     }, 3000);
 }
 
+// A named part of a message's bubble once the list has made it (the list may be between two
+// layouts when asked); null when it never comes.
+QQuickItem *bubblePart(QmlViewFixture &ui, const ChatMessagePtr &message, const char *part)
+{
+    QQuickItem *found = nullptr;
+    QTest::qWaitFor([&] {
+        QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
+        found = bubble ? bubble->findChild<QQuickItem *>(part) : nullptr;
+        return found != nullptr;
+    }, 3000);
+    return found;
+}
+
 const QString partner = QStringLiteral("Kullanıcı");
 const QString chatOfUid9 = QStringLiteral("chat_Kullanıcı_uid9");
 
@@ -300,7 +313,12 @@ private slots:
         const QString second = chat->messageRecords().at(1)->text("senderId");
         QVERIFY(first.startsWith("user_"));
         QVERIFY(first != second);
-        QVERIFY(pump([&] { return f->log.startingWith("✅ Message saved to Firebase: ").size() == 2; }));
+        // Nobody is signed in as those made-up senders: the store takes neither message.
+        QVERIFY(pump([&] {
+            return f->log.startingWith("❌ Failed to save message: [cloud_firestore/permission-denied]").size() == 2;
+        }));
+        QVERIFY(f->log.startingWith("✅ Message saved to Firebase: ").isEmpty());
+        QCOMPARE(statusOf(chat->messageRecords().at(0)), QStringLiteral("failed"));
         // Nothing is loaded without a uid.
         auto reopened = makeChat();
         QCoreApplication::processEvents();
@@ -705,9 +723,9 @@ private slots:
         QVERIFY(ui.waitForText("yazıyor..."));
         QVERIFY(pump([&] { return statusOf(chat->messageRecords().first()) == QLatin1String("sent"); }));
         f->app->clock.advance(1000);
-        QCOMPARE(ui.find("bubble_" + chat->messageRecords().first()->text("id"))
-                     ->findChild<QQuickItem *>("statusMark")->property("name").toString(),
-                 QStringLiteral("done_all"));
+        QQuickItem *statusMark = bubblePart(ui, chat->messageRecords().first(), "statusMark");
+        QVERIFY(statusMark);
+        QCOMPARE(statusMark->property("name").toString(), QStringLiteral("done_all"));
         f->app->clock.advance(1000);
         QVERIFY(ui.waitForText("çevrimiçi"));
         QCOMPARE(chat->messageRecords().size(), 2);
@@ -799,6 +817,7 @@ private slots:
         QCOMPARE(shown->property("text").toString(), whole.left(core::maxBubbleLength) + QStringLiteral("…"));
         QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("kısa")); // the record keeps it all
         QCOMPARE(chat->messageRecords().at(1)->text("text"), whole);
+        QVERIFY(bubblePart(ui, chat->messageRecords().at(0), "bubbleText"));
         QVERIFY(!ui.find("bubble_" + chat->messageRecords().at(0)->text("id"))->findChild<QQuickItem *>("wholeTextLink"));
 
         QQuickItem *link = longBubble->findChild<QQuickItem *>("wholeTextLink");
@@ -838,7 +857,8 @@ private slots:
         const qreal ratio = frame.devicePixelRatio();
         const QRectF boxRect = box->mapRectToScene(box->boundingRect());
         // The band between the bubble above and this one shows only the list's background.
-        QQuickItem *above = ui.find("bubble_" + chat->messageRecords().at(1)->text("id"))->findChild<QQuickItem *>("bubbleBox");
+        QQuickItem *above = bubblePart(ui, chat->messageRecords().at(1), "bubbleBox");
+        QVERIFY(above);
         const QRectF aboveRect = above->mapRectToScene(above->boundingRect());
         QVERIFY(aboveRect.bottom() + 2 < boxRect.top());
         const QColor background = frame.pixelColor(QPoint(int(2 * ratio), int((aboveRect.bottom() + 1) * ratio)));
@@ -880,7 +900,8 @@ private slots:
         chat->sendTypedText();
         const ChatMessagePtr sent = chat->messageRecords().first();
         QVERIFY(waitForBubble(ui, sent));
-        QQuickItem *text = ui.find("bubble_" + sent->text("id"))->findChild<QQuickItem *>("bubbleText");
+        QQuickItem *text = bubblePart(ui, sent, "bubbleText");
+        QVERIFY(text);
         QCOMPARE(text->property("textFormat").toInt(), int(Qt::RichText));
         QVERIFY2(yellowIn(text) > 20, "the emoji in the bubble is not in colour");
     }
@@ -937,7 +958,8 @@ private slots:
             if (item->mapRectToScene(item->boundingRect()).intersects(pill))
                 covered << name;
         }
-        QQuickItem *first = ui.find("bubble_" + chat->messageRecords().first()->text("id"))->findChild<QQuickItem *>("bubbleBox");
+        QQuickItem *first = bubblePart(ui, chat->messageRecords().first(), "bubbleBox");
+        QVERIFY(first);
         if (first->mapRectToScene(first->boundingRect()).intersects(pill))
             covered << "the first message";
         QCOMPARE(covered, QStringList());
@@ -996,8 +1018,8 @@ private slots:
         const QString id = chat->messageRecords().last()->text("id");
         QQuickItem *list = ui.find("messageList");
         QQuickItem *input = ui.find("inputBar");
-        QTRY_VERIFY(ui.find("bubble_" + id));
-        QQuickItem *box = ui.find("bubble_" + id)->findChild<QQuickItem *>("bubbleBox");
+        QQuickItem *box = bubblePart(ui, chat->messageRecords().last(), "bubbleBox");
+        QVERIFY(box);
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 const QRectF shown = box->mapRectToScene(box->boundingRect());

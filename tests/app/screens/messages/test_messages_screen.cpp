@@ -90,7 +90,20 @@ class TestMessagesScreen : public QObject
     std::unique_ptr<StartupFixture> app;
     std::unique_ptr<MessagesScreenState> state;
 
-    void signIn(UserProfileRecord record) { awaitTask(UserService::instance().saveUserData(std::move(record))); }
+    // The installation signs in as the record's uid, then stores the record.
+    void signIn(UserProfileRecord record)
+    {
+        const QVariant uid = record.value("uid");
+        if (uid.metaType().id() == QMetaType::QString)
+            signInAs(uid.toString());
+        awaitTask(UserService::instance().saveUserData(std::move(record)));
+    }
+    void signInAs(const QString &uid)
+    {
+        const std::optional<backend::User> current = app->backend->auth().currentUser();
+        if (!current || current->uid != uid)
+            app->backend->signInAs(uid);
+    }
     template<class Done>
     bool pumpUntil(Done done) { return app->pumpUntil(done); }
 
@@ -98,6 +111,9 @@ private slots:
     void init()
     {
         app = std::make_unique<StartupFixture>();
+        // The messages area is the signed-in shell's. Without a user record a status is made in
+        // the name "anonymous", and the store takes a story only from its own author.
+        signInAs("anonymous");
         platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
         navigator().push(core::Screen::type("MarketplaceScreen")); // a page to push over
     }

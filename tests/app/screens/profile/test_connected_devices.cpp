@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "core/theme.h"
+
 #include "await_task.h"
 #include "backend/backend_values.h"
 #include "core/navigator.h"
@@ -103,6 +105,41 @@ private slots:
         peers.clear();
         app.reset();
         platform::resetRegistry();
+    }
+
+    // The bar's title, back arrow and buttons read on its primary colour in both themes (the dark
+    // theme's primary is a light lavender).
+    void barReadsOnPrimary_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void barReadsOnPrimary()
+    {
+        QFETCH(bool, dark);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        app->clock.advance(500);
+        QVERIFY(app->ui().loadPage(core::Screen::type("MainScreen")));
+        QVERIFY(app->ui().loadPage(core::Screen::type("ConnectedDevicesScreen")));
+        QVERIFY(app->ui().waitForText("Bağlı Cihazlar"));
+        app->ui().settle();
+        const QColor primary = core::Theme::instance().primary();
+        QStringList inks;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+                const QColor color = item->property("color").value<QColor>();
+                QVERIFY2(core::Theme::contrastRatio(color, primary) >= 4.5,
+                         qPrintable(item->property("text").toString() + ": " + color.name() + " on " + primary.name()));
+                inks << item->property("text").toString();
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(app->ui().find("appBar"));
+        QVERIFY2(inks.contains("Bağlı Cihazlar") && inks.contains("refresh") && inks.contains("help_outline"), qPrintable(inks.join(',')));
     }
 
     void timeAgo_data()

@@ -311,7 +311,7 @@ private slots:
         QVERIFY(!storedRecord());
         QVERIFY(!app->backend->auth().currentUser());
         QVERIFY(!app->backend->preferences().getString("user_session"));
-        QCOMPARE(awaitTask(app->backend->firestore().doc(sessionPath).get()).get("isActive"), QVariant(false));
+        QCOMPARE(awaitTask(app->backend->console().doc(sessionPath).get()).get("isActive"), QVariant(false));
 
         // The next start of this installation.
         app->view.reset();
@@ -494,7 +494,8 @@ private slots:
         app->view = std::make_unique<QmlViewFixture>(window);
         QVERIFY(openPage());
         QVERIFY(clickInList("addMoneyTile"));
-        QVERIFY(app->ui().waitForText("Bakiye Yükle"));
+        // The dialog's own text: the tile that opens it is also called "Bakiye Yükle".
+        QVERIFY(app->ui().waitForText("Hesap Bilgileri"));
         app->ui().settle();
         // Where a text is painted: its item, or more where the text runs past it.
         auto painted = [](QQuickItem *item) {
@@ -506,10 +507,11 @@ private slots:
         QQuickItem *bank = app->ui().findText("Banka:");
         QQuickItem *iban = app->ui().findText("IBAN:");
         QQuickItem *amount = app->ui().find("amountField");
-        // At 360x480 the merged dialog does not show all three rows with the field at once: open.
-        if (window.width() < 400 && !(name && bank && iban && amount))
-            QSKIP("At 360x480 the account rows and the amount field are not all shown at once");
         QVERIFY(name && bank && iban && amount);
+        // Drawn in the host's style, Material, whose field is a 40 px tall underlined line (a
+        // platform default style would draw a 24 px box).
+        QCOMPARE(amount->property("topPadding").toReal(), 8.0);
+        QVERIFY2(amount->height() >= 40, qPrintable(QString::number(amount->height())));
         const QList<QQuickItem *> labels{name, bank, iban};
         QList<QRectF> rows;
         for (QQuickItem *label : labels) {
@@ -529,6 +531,62 @@ private slots:
             QVERIFY(!row.intersects(field));
         QVERIFY(app->ui().find("accountCard")->mapRectToScene(QRectF(0, 0, 1, app->ui().find("accountCard")->height())).bottom()
                 <= field.top());
+
+        // The card and its buttons are inside the window; the rest of the content scrolls into
+        // view under the wheel, between the title and the buttons.
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        QQuickItem *scroll = app->ui().find("addMoneyScroll");
+        QQuickItem *request = app->ui().find("requestApprovalButton");
+        QVERIFY(scroll && request);
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(window)).contains(sceneRect(app->ui().find("dialogCard"))));
+        QVERIFY(sceneRect(app->ui().find("dialogCard")).contains(sceneRect(request)));
+        QVERIFY(sceneRect(scroll).bottom() <= sceneRect(request).top());
+        QQuickItem *lastStep = app->ui().findText("4. Admin onayladığında bakiyeniz yüklenecek");
+        QVERIFY(lastStep);
+        const QPoint overScroll = sceneRect(scroll).center().toPoint();
+        auto lastStepShown = [&] { return sceneRect(lastStep).bottom() <= sceneRect(scroll).bottom() + 0.5; };
+        // Wheel turns as a mouse gives them, a moment apart (the list flicks on their pace).
+        for (int turn = 0; turn < 20 && !lastStepShown(); ++turn) {
+            QWheelEvent wheel(overScroll, app->ui().window()->mapToGlobal(overScroll), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(ulong(1000 + 100 * turn));
+            QCoreApplication::sendEvent(app->ui().window(), &wheel);
+            (void)QTest::qWaitFor(lastStepShown, 150);
+        }
+        QVERIFY2(sceneRect(lastStep).bottom() <= sceneRect(scroll).bottom() + 0.5,
+                 qPrintable(QStringLiteral("%1 > %2").arg(sceneRect(lastStep).bottom()).arg(sceneRect(scroll).bottom())));
+        QVERIFY(app->ui().typeText("descriptionField", phone));
+        QCOMPARE(formOfTopDialog<AddMoneyForm>()->property("description").toString(), phone);
+    }
+
+    // The statistics card's values are whole and inside their card and cell at both sizes.
+    void statisticsFitTheirCells_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1100, 860);
+        QTest::newRow("narrow") << QSize(360, 480);
+    }
+    void statisticsFitTheirCells()
+    {
+        QFETCH(QSize, window);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"joinDate", app->clock.now().addSecs(-3600).toString(Qt::ISODate)}});
+        QVERIFY(openPage());
+        QVERIFY(app->ui().waitForText("Bugün katıldı"));
+        app->ui().settle();
+        QQuickItem *card = app->ui().find("statsCard");
+        QVERIFY(card);
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (int cell = 0; cell < 3; ++cell) {
+            QQuickItem *value = app->ui().find(QStringLiteral("statValue%1").arg(cell));
+            QVERIFY(value);
+            QVERIFY(!value->property("truncated").toBool());
+            const QRectF drawn = value->mapRectToScene(QRectF(value->width() / 2 - value->property("contentWidth").toReal() / 2, 0,
+                                                              value->property("contentWidth").toReal(), value->height()));
+            QVERIFY2(drawn.left() >= cardRect.left() + cell * cardRect.width() / 3 && drawn.right() <= cardRect.left() + (cell + 1) * cardRect.width() / 3,
+                     qPrintable(QStringLiteral("cell %1: %2 .. %3").arg(cell).arg(drawn.left()).arg(drawn.right())));
+            QVERIFY(cardRect.contains(value->mapRectToScene(QRectF(0, 0, value->width(), value->height()))));
+        }
     }
 
     void paymentRequestBody_data()

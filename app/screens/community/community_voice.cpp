@@ -1,6 +1,11 @@
-// The voice channel view: joining and leaving through the voice-channel service, the member
-// lists, the speaking simulation, push-to-talk and the streamers.
+#include "community_voice.h"
+
+#include <QtGlobal>
+
+#include "community_channels.h"
+#include "community_rail.h"
 #include "community_screen.h"
+#include "core/record_list_model.h"
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -38,12 +43,101 @@ QString avatarFor(const QString &name)
 
 } // namespace
 
-QList<VoiceMemberRecord> CommunityScreenState::_getActiveChannelMembers(const QString &channelId) const
+CommunityVoice::CommunityVoice(CommunityScreenState &screen)
+    : QObject(&screen),
+      m_screen(screen),
+      _voiceChannelService(VoiceChannelService::instance()),
+      m_participants(new RecordListModel({u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s,
+                                          u"isScreenSharing"_s, u"avatar"_s}, u"name"_s, this)),
+      m_streamers(new RecordListModel({u"id"_s, u"name"_s, u"avatar"_s, u"hasCamera"_s, u"watched"_s}, u"id"_s, this)),
+      m_watchedStreamers(new RecordListModel({u"id"_s, u"name"_s, u"isMuted"_s}, u"id"_s, this)),
+      _streamers(new StreamerList(this))
+{
+    // The mute button's icon and the user's own tile follow the microphone at once.
+    connect(&_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_screen.refresh(); });
+}
+
+CommunityVoice::~CommunityVoice()
+{
+    if (_voiceActivityTimer)
+        _voiceActivityTimer->cancel();
+}
+
+void CommunityVoice::sync()
+{
+    m_participants->setRecords(participantRows());
+    m_streamers->setRecords(streamerTiles());
+    m_watchedStreamers->setRecords(watchedStreamerRows());
+    m_notifier.notifyChanged();
+}
+
+void CommunityVoice::setStreamers(const QVariantList &streamers)
+{
+    _streamers->setEntries(streamers);
+    m_screen.refresh();
+}
+
+void CommunityVoice::_forgetChannels()
+{
+    _connectedVoiceChannelId.reset();
+    _connectedVoiceChannelName.reset();
+    _voiceChannelMembers.clear();
+    _voiceChannelOrder.clear();
+    _watchedStreamIds.clear();
+    _streamers->clear();
+}
+
+void CommunityVoice::restoreJoinedChannel()
+{
+    const VoiceChannelState state = _voiceChannelService.channelState();
+    if (state != VoiceChannelState::connecting && state != VoiceChannelState::connected)
+        return;
+    const QVariant id = _voiceChannelService.currentChannelId();
+    if (!id.isValid() || id.isNull())
+        return;
+    _connectedVoiceChannelId = id.toString();
+    _connectedVoiceChannelName = _voiceChannelService.currentChannelName().toString();
+    _addMemberToChannel(*_connectedVoiceChannelId, m_screen.displayName());
+    m_screen.channels()->setCounter(*_connectedVoiceChannelId, int(_getActiveChannelMembers(*_connectedVoiceChannelId).size()));
+    _startVoiceActivitySimulation();
+    core::log(u"🔄 Sesli kanal geri yüklendi: "_s + *_connectedVoiceChannelName);
+}
+
+double CommunityVoice::panelWidth(double windowWidth)
+{
+    return std::clamp(windowWidth * 0.3, 280.0, 400.0);
+}
+
+bool CommunityVoice::_handleKeyEvent(int key, bool pressed, bool autoRepeat, bool textInputFocused)
+{
+    if (key != Qt::Key_Space)
+        return false;
+    if (pressed) {
+        // Typing a blank is not talking.
+        if (textInputFocused)
+            return false;
+        // Auto-repeat (on X11 a release-press pair) is not a new press.
+        if (autoRepeat || _isPushToTalkKeyDown)
+            return true;
+        _isPushToTalkKeyDown = true;
+        _handlePushToTalkStart();
+        return true;
+    }
+    if (autoRepeat)
+        return !textInputFocused;
+    if (!_isPushToTalkKeyDown)
+        return false;
+    _isPushToTalkKeyDown = false;
+    _handlePushToTalkEnd();
+    return !textInputFocused;
+}
+
+QList<VoiceMemberRecord> CommunityVoice::_getActiveChannelMembers(const QString &channelId) const
 {
     return _voiceChannelMembers.value(channelId);
 }
 
-QList<VoiceMemberRecord> CommunityScreenState::_getAllActiveMembers() const
+QList<VoiceMemberRecord> CommunityVoice::_getAllActiveMembers() const
 {
     QList<VoiceMemberRecord> result;
     for (const QString &channelId : _voiceChannelOrder)
@@ -56,7 +150,7 @@ QList<VoiceMemberRecord> CommunityScreenState::_getAllActiveMembers() const
     return result;
 }
 
-void CommunityScreenState::_addMemberToChannel(const QString &channelId, const QString &name)
+void CommunityVoice::_addMemberToChannel(const QString &channelId, const QString &name)
 {
     if (!_voiceChannelMembers.contains(channelId)) {
         _voiceChannelMembers.insert(channelId, {});
@@ -67,35 +161,25 @@ void CommunityScreenState::_addMemberToChannel(const QString &channelId, const Q
         if (member.name == name)
             return;
     members.append(VoiceMemberRecord{name, avatarFor(name), false, false});
-    emit changed();
+    m_screen.refresh();
 }
 
-void CommunityScreenState::_removeMemberFromChannel(const QString &channelId, const QString &name)
+void CommunityVoice::_removeMemberFromChannel(const QString &channelId, const QString &name)
 {
     auto it = _voiceChannelMembers.find(channelId);
     if (it == _voiceChannelMembers.end())
         return;
     it->removeIf([&](const VoiceMemberRecord &member) { return member.name == name; });
-    emit changed();
+    m_screen.refresh();
 }
 
-QVariantMap CommunityScreenState::shownChannel() const
+int CommunityVoice::shownMemberCount() const
 {
-    if (!_selectedChannelId)
-        return {};
-    const ChannelPtr channel = findSelectedChannel(*_selectedChannelId);
-    if (!channel)
-        return {};
-    return {{u"id"_s, channel->id}, {u"name"_s, channel->name},
-            {u"icon"_s, channel->icon}, {u"type"_s, channel->type}};
+    const std::optional<QString> shown = m_screen.channels()->selectedChannelId();
+    return shown ? int(_getActiveChannelMembers(*shown).size()) : 0;
 }
 
-int CommunityScreenState::shownMemberCount() const
-{
-    return _selectedChannelId ? int(_getActiveChannelMembers(*_selectedChannelId).size()) : 0;
-}
-
-QString CommunityScreenState::channelHeaderText() const
+QString CommunityVoice::channelHeaderText() const
 {
     QString text = QString::number(shownMemberCount()) + u" kişi bağlı"_s;
     if (!_activeVideoStreams.isEmpty())
@@ -103,26 +187,27 @@ QString CommunityScreenState::channelHeaderText() const
     return text;
 }
 
-bool CommunityScreenState::userInShownChannel() const
+bool CommunityVoice::userInShownChannel() const
 {
-    if (!_selectedChannelId)
+    const std::optional<QString> shown = m_screen.channels()->selectedChannelId();
+    if (!shown)
         return false;
-    const QString name = displayName();
-    const QList<VoiceMemberRecord> members = _getActiveChannelMembers(*_selectedChannelId);
+    const QString name = m_screen.displayName();
+    const QList<VoiceMemberRecord> members = _getActiveChannelMembers(*shown);
     return std::any_of(members.cbegin(), members.cend(), [&](const VoiceMemberRecord &m) { return m.name == name; });
 }
 
-bool CommunityScreenState::isAudioMuted() const
+bool CommunityVoice::isAudioMuted() const
 {
     return _voiceChannelService.isAudioMuted();
 }
 
-QVariantList CommunityScreenState::participants() const
+QVariantList CommunityVoice::participantRows() const
 {
     QVariantList entries;
-    const QString me = displayName();
-    if (_selectedChannelId)
-        for (const VoiceMemberRecord &member : _getActiveChannelMembers(*_selectedChannelId)) {
+    const QString me = m_screen.displayName();
+    if (const std::optional<QString> shown = m_screen.channels()->selectedChannelId())
+        for (const VoiceMemberRecord &member : _getActiveChannelMembers(*shown)) {
             const QString name = member.name.isEmpty() ? u"Unknown"_s : member.name;
             // The user's own tile shows the microphone as it is: muted through the mute button.
             const bool muted = member.isMuted || (name == me && _voiceChannelService.isAudioMuted());
@@ -147,7 +232,7 @@ QVariantList CommunityScreenState::participants() const
     return entries;
 }
 
-QVariantList CommunityScreenState::streamerTiles() const
+QVariantList CommunityVoice::streamerTiles() const
 {
     QVariantList tiles;
     for (const QVariant &entry : _streamers->entries()) {
@@ -158,7 +243,7 @@ QVariantList CommunityScreenState::streamerTiles() const
     return tiles;
 }
 
-QVariantList CommunityScreenState::watchedStreamers() const
+QVariantList CommunityVoice::watchedStreamerRows() const
 {
     QVariantList tiles;
     for (const QVariant &entry : _streamers->entries())
@@ -167,30 +252,26 @@ QVariantList CommunityScreenState::watchedStreamers() const
     return tiles;
 }
 
-void CommunityScreenState::joinShownChannel()
+void CommunityVoice::joinShownChannel()
 {
-    if (!_selectedChannelId)
-        return;
-    if (const ChannelPtr channel = findSelectedChannel(*_selectedChannelId))
+    if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
         _joinVoiceChannel(channel);
 }
 
-void CommunityScreenState::leaveShownChannel()
+void CommunityVoice::leaveShownChannel()
 {
-    if (!_selectedChannelId)
-        return;
-    if (const ChannelPtr channel = findSelectedChannel(*_selectedChannelId))
+    if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
         _leaveVoiceChannel(channel->id, channel->name, channel);
 }
 
-void CommunityScreenState::leaveConnectedChannel()
+void CommunityVoice::leaveConnectedChannel()
 {
     if (!_connectedVoiceChannelId)
         return;
     _leaveVoiceChannel(*_connectedVoiceChannelId, _connectedVoiceChannelName.value_or(QString()));
 }
 
-void CommunityScreenState::toggleMute()
+void CommunityVoice::toggleMute()
 {
     [](QPointer<VoiceChannelService> voice) -> QCoro::Task<> {
         try {
@@ -202,22 +283,22 @@ void CommunityScreenState::toggleMute()
     }(&_voiceChannelService);
 }
 
-QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
+QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
 {
     // One join at a time: a second one (the button and a double tap) would open a second capture.
     if (_isJoining)
         co_return;
     _isJoining = true;
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityVoice> self(this);
     QPointer<VoiceChannelService> voice(&_voiceChannelService);
-    const QString name = displayName();
+    const QString name = m_screen.displayName();
     std::exception_ptr failure;
     try {
         if (_connectedVoiceChannelId && *_connectedVoiceChannelId != channel->id) {
             _removeMemberFromChannel(*_connectedVoiceChannelId, name);
             core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + _connectedVoiceChannelName.value_or(QString()));
         }
-        co_await voice->joinChannel(channel->id, channel->name, _selectedServerName());
+        co_await voice->joinChannel(channel->id, channel->name, m_screen.rail()->_selectedServerName());
         if (!self)
             co_return;
         _isJoining = false;
@@ -227,12 +308,12 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
         _activateAudioForChannel();
         _connectedVoiceChannelId = channel->id;
         _connectedVoiceChannelName = channel->name;
-        emit changed();
+        m_screen.refresh();
         _startVoiceActivitySimulation();
         _addMemberToChannel(channel->id, name);
-        _channelCounters[channel->id] = int(_getActiveChannelMembers(channel->id).size());
-        emit changed();
-        snack(channel->name + u" kanalına katıldınız"_s, u"green"_s);
+        m_screen.channels()->setCounter(channel->id, int(_getActiveChannelMembers(channel->id).size()));
+        m_screen.refresh();
+        m_screen.snack(channel->name + u" kanalına katıldınız"_s, u"green"_s);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -247,8 +328,8 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
     _connectedVoiceChannelId.reset();
     _connectedVoiceChannelName.reset();
     stopSimulation();
-    emit changed();
-    snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
+    m_screen.refresh();
+    m_screen.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
     try {
         if (voice)
             co_await voice->leaveChannel();
@@ -257,35 +338,35 @@ QCoro::Task<> CommunityScreenState::_joinVoiceChannel(ChannelPtr channel)
     }
 }
 
-QCoro::Task<> CommunityScreenState::_leaveVoiceChannel(QString channelId, QString channelName, ChannelPtr record)
+QCoro::Task<> CommunityVoice::_leaveVoiceChannel(QString channelId, QString channelName, ChannelPtr record)
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityVoice> self(this);
     QPointer<VoiceChannelService> voice(&_voiceChannelService);
     try {
-        _removeMemberFromChannel(channelId, displayName());
+        _removeMemberFromChannel(channelId, m_screen.displayName());
         _connectedVoiceChannelId.reset();
         _connectedVoiceChannelName.reset();
-        _channelCounters[channelId] = int(_getActiveChannelMembers(channelId).size());
+        m_screen.channels()->setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
         if (record)
             record->isActive = false;
-        emit changed();
+        m_screen.refresh();
         if (voice)
             co_await voice->leaveChannel();
         core::log(u"🚪 Voice channel left: "_s + channelName);
         if (self)
-            snack(channelName + u" kanalından ayrıldınız"_s, u"orange"_s);
+            m_screen.snack(channelName + u" kanalından ayrıldınız"_s, u"orange"_s);
     } catch (...) {
         core::log(u"❌ Error leaving voice channel: "_s + failureText(std::current_exception()));
     }
 }
 
-void CommunityScreenState::_activateAudioForChannel()
+void CommunityVoice::_activateAudioForChannel()
 {
     core::log(u"🎤 Activating audio settings for voice channel..."_s);
     core::log(u"Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: Space"_s);
 }
 
-void CommunityScreenState::_startVoiceActivitySimulation()
+void CommunityVoice::_startVoiceActivitySimulation()
 {
     if (_voiceActivityTimer)
         _voiceActivityTimer->cancel();
@@ -298,36 +379,36 @@ void CommunityScreenState::_startVoiceActivitySimulation()
     });
 }
 
-void CommunityScreenState::stopSimulation()
+void CommunityVoice::stopSimulation()
 {
     if (_voiceActivityTimer)
         _voiceActivityTimer->cancel();
     _voiceActivityTimer.reset();
 }
 
-void CommunityScreenState::_simulateVoiceActivity()
+void CommunityVoice::_simulateVoiceActivity()
 {
     _speakingUsers.clear();
     if (_isPushToTalkActive || _isPushToTalkKeyDown) {
-        const QString name = displayName();
+        const QString name = m_screen.displayName();
         _speakingUsers.insert(name, true);
         core::log(u"🎤 "_s + name + u" konuşuyor"_s);
     }
-    emit changed();
+    m_screen.refresh();
 }
 
-void CommunityScreenState::_handlePushToTalkStart()
+void CommunityVoice::_handlePushToTalkStart()
 {
     if (!_connectedVoiceChannelId || !_voiceChannelService.pushToTalkEnabled())
         return;
     _voiceChannelService.handlePushToTalk(true);
     _isPushToTalkActive = true;
-    _speakingUsers.insert(displayName(), true);
-    emit changed();
+    _speakingUsers.insert(m_screen.displayName(), true);
+    m_screen.refresh();
     core::log(u"🎤 Mikrofon etkinleştirildi (Push-to-talk) - Konuşma başladı"_s);
 }
 
-void CommunityScreenState::_handlePushToTalkEnd()
+void CommunityVoice::_handlePushToTalkEnd()
 {
     const bool applies = _connectedVoiceChannelId && _voiceChannelService.pushToTalkEnabled();
     // Speaking that was started always ends with the release, even when the mode was switched
@@ -336,49 +417,49 @@ void CommunityScreenState::_handlePushToTalkEnd()
         return;
     _voiceChannelService.handlePushToTalk(false);
     _isPushToTalkActive = false;
-    _speakingUsers.insert(displayName(), false);
-    emit changed();
+    _speakingUsers.insert(m_screen.displayName(), false);
+    m_screen.refresh();
     core::log(u"🔇 Mikrofon kapatıldı (Push-to-talk) - Konuşma bitti"_s);
 }
 
-void CommunityScreenState::toggleCommunityPanel()
+void CommunityVoice::toggleCommunityPanel()
 {
     _showCommunityPanel = !_showCommunityPanel;
-    emit changed();
+    m_screen.refresh();
 }
 
-void CommunityScreenState::closeCommunityPanel()
+void CommunityVoice::closeCommunityPanel()
 {
     _showCommunityPanel = false;
-    emit changed();
+    m_screen.refresh();
 }
 
-void CommunityScreenState::toggleStreamWatching(const QString &streamerId)
+void CommunityVoice::toggleStreamWatching(const QString &streamerId)
 {
     const bool watched = !_watchedStreamIds.contains(streamerId);
     if (watched)
         _watchedStreamIds.insert(streamerId);
     else
         _watchedStreamIds.remove(streamerId);
-    emit changed();
+    m_screen.refresh();
     for (const QVariant &entry : _streamers->entries()) {
         const QVariantMap streamer = entry.toMap();
         if (streamer.value(u"id"_s).toString() != streamerId)
             continue;
         const QString name = streamer.value(u"name"_s).toString();
         if (watched)
-            snack(name + u" yayınını izlemeye başladınız"_s, u"green"_s, 2000);
+            m_screen.snack(name + u" yayınını izlemeye başladınız"_s, u"green"_s, 2000);
         else
-            snack(name + u" yayınını izlemeyi bıraktınız"_s, u"orange"_s, 2000);
+            m_screen.snack(name + u" yayınını izlemeyi bıraktınız"_s, u"orange"_s, 2000);
         return;
     }
 }
 
-void CommunityScreenState::openBulkWatchingWindow()
+void CommunityVoice::openBulkWatchingWindow()
 {
     QString channelName = u"Bilinmeyen Kanal"_s;
-    if (_selectedServerId && _selectedChannelId) {
-        if (const ChannelPtr channel = findSelectedChannel(*_selectedChannelId))
+    if (m_screen.rail()->selectedServerId()) {
+        if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
             if (!channel->name.isEmpty())
                 channelName = channel->name;
     }

@@ -1,6 +1,9 @@
-// Communities entering and leaving the rail: the add, create, join-with-code and invite-code
-// dialogs, the public directory's join and leaving with its undo.
+#include "community_rail.h"
+
 #include "community_screen.h"
+#include "community_channels.h"
+#include "community_voice.h"
+#include "core/record_list_model.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,6 +22,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
+
+ChannelPtr makeChannel(QString id, QString name, QString type, int memberCount)
+{
+    auto channel = std::make_shared<ChannelRecord>();
+    channel->id = std::move(id);
+    channel->name = std::move(name);
+    channel->type = type;
+    channel->icon = type == QLatin1String("text") ? u"tag"_s : u"volume_up"_s;
+    channel->memberCount = memberCount;
+    return channel;
+}
 
 ChannelPtr defaultChannel(const QString &communityId, bool text, int memberCount)
 {
@@ -65,7 +79,105 @@ core::Screen addCommunityChoices()
 
 } // namespace
 
-QVariantList CommunityScreenState::publicCommunities()
+CommunityRail::CommunityRail(CommunityScreenState &screen)
+    : QObject(&screen),
+      m_screen(screen),
+      m_communities(new RecordListModel({u"id"_s, u"icon"_s, u"name"_s, u"selected"_s, u"hasNotification"_s}, u"id"_s, this))
+{
+    auto home = std::make_shared<CommunityRecord>();
+    home->id = u"main_server"_s;
+    home->name = u"Tolvix"_s;
+    home->icon = u"🏠"_s;
+    home->memberCount = 1;
+    home->isOwner = true;
+    home->members = QVariantList();
+    home->channels = {makeChannel(u"general_text"_s, u"genel"_s, u"text"_s, 1),
+                      makeChannel(u"voice_general"_s, u"sesli-sohbet"_s, u"voice"_s, 0)};
+    _servers.append(home);
+}
+
+void CommunityRail::sync()
+{
+    m_communities->setRecords(railRows());
+    m_notifier.notifyChanged();
+}
+
+QVariantList CommunityRail::railRows() const
+{
+    QVariantList items;
+    for (int i = 0; i < _servers.size(); ++i) {
+        const CommunityPtr &record = _servers.at(i);
+        items.append(QVariantMap{{u"id"_s, record->id},
+                                 {u"icon"_s, record->icon},
+                                 {u"name"_s, record->name},
+                                 {u"selected"_s, _selectedServerId && *_selectedServerId == record->id},
+                                 {u"hasNotification"_s, i == 1}});
+    }
+    return items;
+}
+
+CommunityPtr CommunityRail::selectedCommunity() const
+{
+    if (!_selectedServerId)
+        return {};
+    for (const CommunityPtr &record : _servers)
+        if (record->id == *_selectedServerId)
+            return record;
+    return {};
+}
+
+QString CommunityRail::_selectedServerName() const
+{
+    const CommunityPtr record = selectedCommunity();
+    return record ? record->name : QString();
+}
+
+bool CommunityRail::isOwner() const
+{
+    const CommunityPtr record = selectedCommunity();
+    return record && record->isOwner;
+}
+
+void CommunityRail::select(std::optional<QString> id)
+{
+    _selectedServerId = std::move(id);
+    m_screen.channels()->clearSelection();
+    m_screen.refresh();
+}
+
+void CommunityRail::selectHome()
+{
+    select(std::nullopt);
+}
+
+void CommunityRail::selectServer(const QString &id)
+{
+    select(id);
+}
+
+int CommunityRail::directoryColumns(double width)
+{
+    if (width > 1200)
+        return 4;
+    if (width > 800)
+        return 3;
+    if (width >= 600)
+        return 2;
+    return 1;
+}
+
+double CommunityRail::directoryAspect(double width)
+{
+    if (width > 1200)
+        return 1.2;
+    if (width > 800)
+        return 1.25;
+    if (width >= 600)
+        return 1.3;
+    return 2.8;
+}
+
+QVariantList CommunityRail::publicCommunities()
 {
     return {publicEntry("public1", "🌍 Genel Sohbet", "Herkese açık genel sohbet topluluğu", 15420, "Genel", true, "🌍"),
             publicEntry("public2", "💻 Teknoloji Hub", "Yazılım, donanım ve teknoloji tartışmaları", 8934, "Teknoloji", true, "💻"),
@@ -75,7 +187,7 @@ QVariantList CommunityScreenState::publicCommunities()
             publicEntry("public6", "🏆 Spor Arena", "Spor haberleri ve tartışmaları", 9876, "Spor", true, "🏆")};
 }
 
-QStringList CommunityScreenState::privateInviteCodes()
+QStringList CommunityRail::privateInviteCodes()
 {
     QStringList codes = QString::fromUtf8(build_settings::privateCommunityInviteCodes).split(QLatin1Char(','));
     for (QString &code : codes)
@@ -85,7 +197,7 @@ QStringList CommunityScreenState::privateInviteCodes()
     return codes;
 }
 
-QString CommunityScreenState::_generateInviteCode(qint64 nowMs)
+QString CommunityRail::_generateInviteCode(qint64 nowMs)
 {
     QString characters;
     for (int i = 0; i < 12; ++i)
@@ -93,7 +205,7 @@ QString CommunityScreenState::_generateInviteCode(qint64 nowMs)
     return characters.mid(0, 4) + QLatin1Char('-') + characters.mid(4, 4) + QLatin1Char('-') + characters.mid(8, 4);
 }
 
-QString CommunityScreenState::formatInviteCodeInput(const QString &text)
+QString CommunityRail::formatInviteCodeInput(const QString &text)
 {
     QString result = text;
     result.remove(QLatin1Char('-'));
@@ -107,7 +219,7 @@ QString CommunityScreenState::formatInviteCodeInput(const QString &text)
     return result;
 }
 
-QString CommunityScreenState::_formatMemberCount(int count)
+QString CommunityRail::_formatMemberCount(int count)
 {
     if (count < 1000)
         return QString::number(count);
@@ -116,14 +228,14 @@ QString CommunityScreenState::_formatMemberCount(int count)
     return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + QLatin1Char('K');
 }
 
-void CommunityScreenState::showAddCommunityDialog()
+void CommunityRail::showAddCommunityDialog()
 {
     _showAddCommunityDialog();
 }
 
-QCoro::Task<> CommunityScreenState::_showAddCommunityDialog()
+QCoro::Task<> CommunityRail::_showAddCommunityDialog()
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityRail> self(this);
     try {
         core::log(u"🔄 Topluluk Ekle butonu tıklandı"_s);
         core::log(u"📱 Topluluk Ekle dialog açılıyor..."_s);
@@ -139,11 +251,11 @@ QCoro::Task<> CommunityScreenState::_showAddCommunityDialog()
     }
 }
 
-QCoro::Task<> CommunityScreenState::_showCreateCommunityDialog()
+QCoro::Task<> CommunityRail::_showCreateCommunityDialog()
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityRail> self(this);
     const QVariant result = co_await core::OverlayHost::instance().showDialog(
-        core::Screen::type(u"CreateCommunityDialog"_s, screenArgs()));
+        core::Screen::type(u"CreateCommunityDialog"_s, m_screen.screenArgs()));
     if (!self || result.typeId() != QMetaType::QVariantMap)
         co_return;
     const QVariantMap values = result.toMap();
@@ -154,7 +266,7 @@ QCoro::Task<> CommunityScreenState::_showCreateCommunityDialog()
                         values.value(u"isPrivate"_s).toBool());
 }
 
-void CommunityScreenState::_createNewCommunity(const QString &name, const QString &description, bool isPrivate)
+void CommunityRail::_createNewCommunity(const QString &name, const QString &description, bool isPrivate)
 {
     core::log(u"🏗️ Yeni topluluk oluşturuluyor: "_s + name + u" (Gizli: "_s
               + (isPrivate ? u"true"_s : u"false"_s) + u")"_s);
@@ -178,36 +290,36 @@ void CommunityScreenState::_createNewCommunity(const QString &name, const QStrin
     record->channels = {defaultChannel(id, true, 1), defaultChannel(id, false, 0)};
     _servers.append(record);
     _selectedServerId = id;
-    emit changed();
+    m_screen.refresh();
 
     if (isPrivate)
         _showInviteCodeDialog(name, code);
     else
-        snack(name + u" topluluğu başarıyla oluşturuldu!"_s, u"green"_s);
+        m_screen.snack(name + u" topluluğu başarıyla oluşturuldu!"_s, u"green"_s);
 }
 
-QCoro::Task<> CommunityScreenState::_showInviteCodeDialog(QString name, QString code)
+QCoro::Task<> CommunityRail::_showInviteCodeDialog(QString name, QString code)
 {
     try {
         co_await core::OverlayHost::instance().showDialog(core::Screen::type(
             u"InviteCodeDialog"_s,
-            screenArgs(props("communityName", name, "code", code))));
+            m_screen.screenArgs(props("communityName", name, "code", code))));
     } catch (...) {
         core::log(u"❌ Davet kodu gösterilemedi: "_s + failureText(std::current_exception()));
     }
 }
 
-void CommunityScreenState::copyInviteCode(const QString &code)
+void CommunityRail::copyInviteCode(const QString &code)
 {
     QGuiApplication::clipboard()->setText(code);
-    snack(u"Davet kodu kopyalandı!"_s);
+    m_screen.snack(u"Davet kodu kopyalandı!"_s);
 }
 
-QCoro::Task<> CommunityScreenState::_showJoinWithCodeDialog()
+QCoro::Task<> CommunityRail::_showJoinWithCodeDialog()
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityRail> self(this);
     const QVariant result = co_await core::OverlayHost::instance().showDialog(
-        core::Screen::type(u"JoinWithCodeDialog"_s, screenArgs()));
+        core::Screen::type(u"JoinWithCodeDialog"_s, m_screen.screenArgs()));
     if (!self || result.isNull())
         co_return;
     const QString code = result.toString().trimmed();
@@ -216,7 +328,7 @@ QCoro::Task<> CommunityScreenState::_showJoinWithCodeDialog()
     _joinCommunityWithCode(code);
 }
 
-void CommunityScreenState::_joinCommunityWithCode(const QString &code)
+void CommunityRail::_joinCommunityWithCode(const QString &code)
 {
     const QStringList codes = privateInviteCodes();
     for (int i = 0; i < 2; ++i) {
@@ -225,13 +337,13 @@ void CommunityScreenState::_joinCommunityWithCode(const QString &code)
         const PrivateEntry &entry = privateEntries[i];
         const QString name = QString::fromUtf8(entry.name);
         if (_joinCommunity(QString::fromUtf8(entry.id), name, QString::fromUtf8(entry.icon), entry.memberCount, true))
-            snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
+            m_screen.snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
         return;
     }
-    snack(u"Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."_s, u"red"_s);
+    m_screen.snack(u"Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."_s, u"red"_s);
 }
 
-void CommunityScreenState::joinPublicCommunity(const QString &id)
+void CommunityRail::joinPublicCommunity(const QString &id)
 {
     for (const QVariant &entry : publicCommunities())
         if (entry.toMap().value(u"id"_s).toString() == id) {
@@ -240,12 +352,12 @@ void CommunityScreenState::joinPublicCommunity(const QString &id)
         }
 }
 
-QCoro::Task<> CommunityScreenState::_joinPublicCommunity(QVariantMap entry)
+QCoro::Task<> CommunityRail::_joinPublicCommunity(QVariantMap entry)
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityRail> self(this);
     try {
         const QVariant result = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"PublicJoinDialog"_s, screenArgs(props("entry", entry))));
+            core::Screen::type(u"PublicJoinDialog"_s, m_screen.screenArgs(props("entry", entry))));
         if (!self || result.toBool() != true)
             co_return;
         _addPublicCommunity(entry);
@@ -254,15 +366,15 @@ QCoro::Task<> CommunityScreenState::_joinPublicCommunity(QVariantMap entry)
     }
 }
 
-void CommunityScreenState::_addPublicCommunity(const QVariantMap &entry)
+void CommunityRail::_addPublicCommunity(const QVariantMap &entry)
 {
     const QString name = entry.value(u"name"_s).toString();
     if (_joinCommunity(entry.value(u"id"_s).toString(), name, entry.value(u"avatar"_s).toString(),
                        entry.value(u"memberCount"_s).toInt(), std::nullopt))
-        snack(name + u" topluluğuna katıldınız!"_s, u"green"_s);
+        m_screen.snack(name + u" topluluğuna katıldınız!"_s, u"green"_s);
 }
 
-bool CommunityScreenState::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
+bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
                                           std::optional<bool> isPrivate)
 {
     // Already in the rail: select it rather than listing it twice.
@@ -281,26 +393,26 @@ bool CommunityScreenState::_joinCommunity(const QString &id, const QString &name
     record->channels = {defaultChannel(id, true, 0), defaultChannel(id, false, 0)};
     _servers.append(record);
     _selectedServerId = id;
-    emit changed();
+    m_screen.refresh();
     return true;
 }
 
-QCoro::Task<> CommunityScreenState::_leaveCommunity()
+QCoro::Task<> CommunityRail::_leaveCommunity()
 {
-    QPointer<CommunityScreenState> self(this);
+    QPointer<CommunityRail> self(this);
     try {
         const CommunityPtr record = selectedCommunity();
         if (!record) {
-            snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
+            m_screen.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
             co_return;
         }
         const QVariant answer = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"LeaveCommunityDialog"_s, screenArgs(props("communityName", record->name))));
+            core::Screen::type(u"LeaveCommunityDialog"_s, m_screen.screenArgs(props("communityName", record->name))));
         if (!self || answer.toBool() != true)
             co_return;
 
-        if (_connectedVoiceChannelId) {
-            QPointer<VoiceChannelService> voice(&_voiceChannelService);
+        if (m_screen.voice()->isConnected()) {
+            QPointer<VoiceChannelService> voice(&VoiceChannelService::instance());
             co_await voice->leaveChannel();
             if (!self)
                 co_return;
@@ -309,14 +421,9 @@ QCoro::Task<> CommunityScreenState::_leaveCommunity()
 
         _servers.removeIf([&](const CommunityPtr &entry) { return entry->id == record->id; });
         _selectedServerId.reset();
-        _selectedChannelId.reset();
-        _connectedVoiceChannelId.reset();
-        _connectedVoiceChannelName.reset();
-        _voiceChannelMembers.clear();
-        _voiceChannelOrder.clear();
-        _watchedStreamIds.clear();
-        _streamers->clear();
-        emit changed();
+        m_screen.channels()->clearSelection();
+        m_screen.voice()->_forgetChannels();
+        m_screen.refresh();
 
         core::log(u"🚪 Successfully left community: "_s + record->name);
         core::SnackBar bar;
@@ -331,8 +438,8 @@ QCoro::Task<> CommunityScreenState::_leaveCommunity()
                 if (entry->id == record->id)
                     return; // joined again meanwhile
             self->_servers.append(record);
-            emit self->changed();
-            self->snack(u"Topluluka geri döndünüz"_s, u"green"_s);
+            self->m_screen.refresh();
+            self->m_screen.snack(u"Topluluka geri döndünüz"_s, u"green"_s);
         };
         core::OverlayHost::instance().showSnackBar(std::move(bar));
     } catch (...) {

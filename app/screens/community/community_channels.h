@@ -1,0 +1,91 @@
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "community_records.h"
+#include "core/property_notifier.h"
+#include "core/record_list_model.h"
+#include "foundation/scheduler.h"
+
+class CommunityScreenState;
+
+// The selected community's channel column: its text and voice channels, which one is shown,
+// taps and double taps on them, the community menu, adding, reordering and deleting channels,
+// and the pages the column opens.
+class ChannelColumn : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the community screen")
+    Q_PROPERTY(RecordListModel *textChannels READ textChannels CONSTANT)
+    Q_PROPERTY(RecordListModel *voiceChannels READ voiceChannels CONSTANT)
+    Q_PROPERTY(RecordListModel *managementChannels READ managementChannels CONSTANT)
+    Q_PROPERTY(QString selectedChannelId READ selectedChannelIdText NOTIFY selectedChannelIdChanged)
+    Q_PROPERTY(QVariantMap shownChannel READ shownChannel NOTIFY shownChannelChanged)
+
+public:
+    explicit ChannelColumn(CommunityScreenState &screen);
+    ~ChannelColumn() override;
+
+    RecordListModel *textChannels() const { return m_textChannels; }
+    RecordListModel *voiceChannels() const { return m_voiceChannels; }
+    RecordListModel *managementChannels() const { return m_managementChannels; }
+    QString selectedChannelIdText() const { return _selectedChannelId.value_or(QString()); }
+    std::optional<QString> selectedChannelId() const { return _selectedChannelId; }
+    QVariantMap shownChannel() const;
+    QList<ChannelPtr> _selectedServerChannels() const;
+    ChannelPtr findSelectedChannel(const QString &id) const;
+    // The shown channel, if it is one of the selected community's.
+    ChannelPtr shownChannelRecord() const;
+    const QHash<QString, int> &channelCounters() const { return _channelCounters; }
+    void setCounter(const QString &channelId, int count) { _channelCounters[channelId] = count; }
+    // The rows as the column and the management sheet show them.
+    QVariantList channelRows(const QString &type) const;
+    QVariantList managementRows() const;
+    void clearSelection() { _selectedChannelId.reset(); }
+    void sync();
+
+    // ---- pure rules
+    static QString channelNameFromInput(const QString &typed);
+    // Where a dropped row lands: the position after the old one is taken out, or -1 to ignore.
+    static int dropTarget(int oldIndex, int newIndex, int count);
+
+    // A press on a channel row: a single tap acts once the double-click interval has passed
+    // without a second one; a second press within it is a double tap.
+    Q_INVOKABLE void channelPressed(const QString &channelId);
+    void _onChannelTap(const QString &channelId);
+    void _onChannelDoubleTap(const QString &channelId);
+    Q_INVOKABLE void showServerMenu();
+    Q_INVOKABLE void showAddChannelDialog(const QString &type);
+    void _addNewChannel(const QString &name, const QString &type);
+    Q_INVOKABLE void showChannelManagement();
+    Q_INVOKABLE void moveChannel(int oldIndex, int newIndex);
+    Q_INVOKABLE void deleteChannel(const QString &channelId);
+    Q_INVOKABLE void openAudioSettings();
+    Q_INVOKABLE void openChannelChat();
+
+signals:
+    void selectedChannelIdChanged();
+    void shownChannelChanged();
+
+private:
+    QCoro::Task<> _showServerMenu();
+    QCoro::Task<> _showAddChannelDialog(QString type);
+    QCoro::Task<> _deleteChannel(ChannelPtr channel);
+
+    CommunityScreenState &m_screen;
+    RecordListModel *m_textChannels;
+    RecordListModel *m_voiceChannels;
+    RecordListModel *m_managementChannels;
+    std::optional<QString> _selectedChannelId;
+    QHash<QString, int> _channelCounters;
+    QString _pendingTapChannelId;
+    core::TimerPtr _pendingTap;
+    PropertyNotifier m_notifier{this};
+};

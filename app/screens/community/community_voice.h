@@ -1,0 +1,137 @@
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "community_records.h"
+#include "core/property_notifier.h"
+#include "core/record_list_model.h"
+#include "foundation/scheduler.h"
+
+class CommunityScreenState;
+class VoiceChannelService;
+
+// The voice view: joining and leaving a voice channel through the voice-channel service, who is
+// in which channel, the participants' tiles with the speaking simulation, push-to-talk, the
+// streamers and the sliding community panel.
+class CommunityVoice : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the community screen")
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(QString connectedVoiceChannelName READ connectedVoiceChannelNameText NOTIFY connectedVoiceChannelNameChanged)
+    Q_PROPERTY(QString channelHeaderText READ channelHeaderText NOTIFY channelHeaderTextChanged)
+    Q_PROPERTY(bool userInShownChannel READ userInShownChannel NOTIFY userInShownChannelChanged)
+    Q_PROPERTY(bool isAudioMuted READ isAudioMuted NOTIFY isAudioMutedChanged)
+    Q_PROPERTY(int shownMemberCount READ shownMemberCount NOTIFY shownMemberCountChanged)
+    Q_PROPERTY(RecordListModel *participants READ participants CONSTANT)
+    Q_PROPERTY(int participantColumns READ participantColumns NOTIFY participantColumnsChanged)
+    Q_PROPERTY(RecordListModel *streamers READ streamers CONSTANT)
+    Q_PROPERTY(RecordListModel *watchedStreamers READ watchedStreamers CONSTANT)
+    Q_PROPERTY(bool showCommunityPanel READ showCommunityPanel NOTIFY showCommunityPanelChanged)
+
+public:
+    static constexpr int simulationIntervalMs = 2000;
+
+    explicit CommunityVoice(CommunityScreenState &screen);
+    ~CommunityVoice() override;
+
+    bool isConnected() const { return _connectedVoiceChannelId.has_value(); }
+    std::optional<QString> connectedVoiceChannelId() const { return _connectedVoiceChannelId; }
+    QString connectedVoiceChannelNameText() const { return _connectedVoiceChannelName.value_or(QString()); }
+    QString channelHeaderText() const;
+    bool userInShownChannel() const;
+    bool isAudioMuted() const;
+    int shownMemberCount() const;
+    RecordListModel *participants() const { return m_participants; }
+    int participantColumns() const { return participantColumnsFor(m_participants->count()); }
+    RecordListModel *streamers() const { return m_streamers; }
+    RecordListModel *watchedStreamers() const { return m_watchedStreamers; }
+    bool showCommunityPanel() const { return _showCommunityPanel; }
+    // The rows as the view shows them.
+    QVariantList participantRows() const;
+    QVariantList streamerTiles() const;
+    QVariantList watchedStreamerRows() const;
+    void sync();
+
+    QList<VoiceMemberRecord> _getActiveChannelMembers(const QString &channelId) const;
+    QList<VoiceMemberRecord> _getAllActiveMembers() const;
+    const QHash<QString, bool> &speakingUsers() const { return _speakingUsers; }
+    bool isPushToTalkKeyDown() const { return _isPushToTalkKeyDown; }
+    bool isPushToTalkActive() const { return _isPushToTalkActive; }
+    bool simulationRunning() const { return _voiceActivityTimer && _voiceActivityTimer->isActive(); }
+    StreamerList *streamerList() const { return _streamers; }
+    const QSet<QString> &watchedStreamIds() const { return _watchedStreamIds; }
+
+    // ---- pure rules
+    static int participantColumnsFor(int entries) { return entries > 8 ? 6 : 4; }
+    static double panelWidth(double windowWidth);
+    Q_INVOKABLE static double communityPanelWidth(double windowWidth) { return panelWidth(windowWidth); }
+
+    Q_INVOKABLE void joinShownChannel();
+    Q_INVOKABLE void leaveShownChannel();
+    Q_INVOKABLE void leaveConnectedChannel();
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void toggleCommunityPanel();
+    Q_INVOKABLE void closeCommunityPanel();
+    Q_INVOKABLE void toggleStreamWatching(const QString &streamerId);
+    Q_INVOKABLE void openBulkWatchingWindow();
+    QCoro::Task<> _joinVoiceChannel(ChannelPtr channel);
+    QCoro::Task<> _leaveVoiceChannel(QString channelId, QString channelName, ChannelPtr record = {});
+    // The screen's key handler; true when the event was push-to-talk's (and is not delivered on).
+    bool _handleKeyEvent(int key, bool pressed, bool autoRepeat, bool textInputFocused);
+    // A channel joined by an earlier screen is still open in the service: shown as joined.
+    void restoreJoinedChannel();
+    // The left community's channels: nobody shown in any, no streamers.
+    void _forgetChannels();
+    // Tests and the restored state put streamers in (nothing in the product adds any).
+    void setStreamers(const QVariantList &streamers);
+
+signals:
+    void isConnectedChanged();
+    void connectedVoiceChannelNameChanged();
+    void channelHeaderTextChanged();
+    void userInShownChannelChanged();
+    void isAudioMutedChanged();
+    void shownMemberCountChanged();
+    void participantColumnsChanged();
+    void showCommunityPanelChanged();
+
+private:
+    void _addMemberToChannel(const QString &channelId, const QString &name);
+    void _removeMemberFromChannel(const QString &channelId, const QString &name);
+    void _activateAudioForChannel();
+    void _startVoiceActivitySimulation();
+    void _simulateVoiceActivity();
+    void stopSimulation();
+    void _handlePushToTalkStart();
+    void _handlePushToTalkEnd();
+
+    CommunityScreenState &m_screen;
+    VoiceChannelService &_voiceChannelService;
+    RecordListModel *m_participants;
+    RecordListModel *m_streamers;
+    RecordListModel *m_watchedStreamers;
+    QVariantList _activeVideoStreams;
+    // Channel id → members, in the order channels got their first member.
+    QStringList _voiceChannelOrder;
+    QHash<QString, QList<VoiceMemberRecord>> _voiceChannelMembers;
+    std::optional<QString> _connectedVoiceChannelId;
+    std::optional<QString> _connectedVoiceChannelName;
+    StreamerList *_streamers = nullptr;
+    QSet<QString> _watchedStreamIds;
+    bool _showCommunityPanel = false;
+    bool _isPushToTalkKeyDown = false;
+    bool _isPushToTalkActive = false;
+    bool _isJoining = false;
+    QHash<QString, bool> _speakingUsers;
+    core::TimerPtr _voiceActivityTimer;
+    PropertyNotifier m_notifier{this};
+};

@@ -1,0 +1,201 @@
+// A desktop linked by QR to the person's other installation, end to end: this process is the
+// desktop (the real root view over a private backend, the administration server on loopback),
+// tolvix-companion the approving installation, a process of its own that reads the desktop's login
+// code from a picture of its window. The desktop, signed in for itself, signs the companion out
+// from "Bağlı Cihazlar", and an administrator linked this way opens "Admin Paneli".
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QtTest>
+
+#include "admin_server.h"
+#include "await_task.h"
+#include "backend/firestore.h"
+#include "core/overlay_host.h"
+#include "helper_process.h"
+#include "log_capture.h"
+#include "scanner/barcode_scanner.h"
+#include "screens/admin/admin_dashboard_screen.h"
+#include "screens/profile/connected_devices_screen.h"
+#include "services/admin_service.h"
+#include "services/session_manager.h"
+#include "startup_fixture.h"
+
+using test_support::awaitTask;
+using test_support::HelperProcess;
+
+class TestE2eLinkedDesktop : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> app;
+    std::unique_ptr<AdminServer> server;
+    QTemporaryDir serverData;
+    AdminService::ApiSettings savedSettings;
+
+    backend::Firestore &console() { return app->backend->console(); }
+    QString companionDir() const { return app->backend->rootDir() + "/installations/companion"; }
+    QString pictureFile() const { return app->backend->rootDir() + "/qr-login.png"; }
+
+    // The session id of the login code the desktop's window shows, its picture saved for the
+    // companion; empty until one shows.
+    QString pictureOfTheLoginCode()
+    {
+        QString sessionId;
+        app->pumpUntil([&] {
+            app->ui().settle();
+            const QImage picture = app->ui().grab();
+            for (const platform::Barcode &code : platform::decodeBarcodes(picture)) {
+                const QJsonObject payload =
+                    QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
+                if (payload.value("type").toString() == "auth_request" && picture.save(pictureFile()))
+                    sessionId = payload.value("sessionId").toString();
+            }
+            return !sessionId.isEmpty();
+        }, 15000);
+        return sessionId;
+    }
+
+    // One run of tolvix-companion on the desktop's backend folder with its own installation.
+    std::unique_ptr<HelperProcess> runCompanion(const QString &phone, const QString &firstName, const QString &username)
+    {
+        auto companion = std::make_unique<HelperProcess>("companion");
+        companion->environment().insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
+        companion->environment().insert("QT_QPA_PLATFORM", "offscreen");
+        // The companion's clock is real: it runs while this process waits for it.
+        companion->setWait([this](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
+        companion->start(COMPANION_PATH, {"--installation-dir", companionDir(), "--phone", phone, "--first-name", firstName,
+                                          "--last-name", "Demir", "--username", username, "--image", pictureFile()});
+        if (!companion->waitForFinished(60000))
+            qWarning().noquote() << companion->diagnostics();
+        return companion;
+    }
+
+    // The desktop starts on its QR login page; the companion approves it; the desktop signs in
+    // for itself as the companion's user and shows the main shell. Answers that user's uid.
+    QString linkTheDesktop(const QString &phone, const QString &firstName, const QString &username)
+    {
+        app->openRootView();
+        const QString sessionId = pictureOfTheLoginCode();
+        if (sessionId.isEmpty())
+            return {};
+        const std::unique_ptr<HelperProcess> companion = runCompanion(phone, firstName, username);
+        if (companion->exitCode() != 0) {
+            qWarning().noquote() << companion->diagnostics();
+            return {};
+        }
+        if (!app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr && SessionManager::instance().isLoggedIn(); },
+                            15000))
+            return {};
+        const QString approver = awaitTask(console().doc("qr_sessions/" + sessionId).get()).get("approvedBy").toString();
+        const std::optional<backend::User> signedIn = app->backend->auth().currentUser();
+        return signedIn && signedIn->uid == approver ? approver : QString();
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<StartupFixture>();
+        savedSettings = AdminService::apiSettings();
+        AdminServer::Options options;
+        options.port = 0;
+        options.suspendPort = 0;
+        options.dataFolder = serverData.path();
+        server = std::make_unique<AdminServer>(options);
+        QString error;
+        QVERIFY2(server->start(&error), qPrintable(error));
+        const QString base = QString("http://127.0.0.1:%1/api").arg(server->port());
+        AdminService::apiSettings() = {base, base};
+    }
+    void cleanup()
+    {
+        app.reset();
+        AdminService::apiSettings() = savedSettings;
+        server.reset();
+    }
+
+    void theCompanionSignedOutFromTheDesktopFindsItsSessionGone()
+    {
+        const QString uid = linkTheDesktop("+905551112266", "Elif", "elif");
+        QVERIFY(!uid.isEmpty());
+
+        // "Bağlı Cihazlar" lists this desktop and the companion, once each.
+        app->ui().loadPage(core::Screen::type("ConnectedDevicesScreen"));
+        auto *devices = app->ui().window()->findChild<ConnectedDevicesScreenState *>();
+        QVERIFY(devices);
+        QVERIFY(app->pumpUntil([&] { return !devices->isLoading(); }));
+        QCOMPARE(devices->deviceCount(), 2);
+        QVERIFY(app->ui().waitForText("Aktif Oturumlar (2)"));
+        QString companionDevice;
+        for (const QVariant &device : devices->devices())
+            if (device.toMap().value("id") != SessionManager::instance().deviceId())
+                companionDevice = device.toMap().value("id").toString();
+        QVERIFY(!companionDevice.isEmpty());
+
+        // Its menu, "Oturumu Kapat", and the dialog's own button.
+        QVERIFY(app->ui().click("deviceMenuButton_" + companionDevice));
+        QVERIFY(app->ui().click("deviceLogoutItem_" + companionDevice));
+        QVERIFY(app->ui().waitForText("Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek.", 5000) ||
+                app->ui().find("confirmationDialog"));
+        QVERIFY(app->ui().click("verbButton"));
+        QVERIFY(app->pumpUntil([&] { return devices->deviceCount() == 1; }, 10000));
+        QCOMPARE(awaitTask(console().doc("user_sessions/" + uid + "_" + companionDevice).get()).get("isActive"), QVariant(false));
+
+        // The companion's next run: its stored sign-in is gone, so it signs in again by code.
+        const std::unique_ptr<HelperProcess> again = runCompanion("+905551112266", "Elif", "elif");
+        const QString output = again->lines().join('\n');
+        QVERIFY2(!output.contains("Kayıtlı oturum kullanılıyor"), qPrintable(again->diagnostics()));
+        QVERIFY2(output.contains("SMS kodu isteniyor"), qPrintable(again->diagnostics()));
+        QVERIFY2(output.contains("Kod doğrulandı"), qPrintable(again->diagnostics()));
+        // Signed in again, it goes on to the picture, whose code was used by the first run.
+        QVERIFY2(again->errors().contains("Hata: QR kod doğrulaması başarısız: QR kod zaten kullanılmış"),
+                 qPrintable(again->diagnostics()));
+        // This desktop is still signed in.
+        QVERIFY(SessionManager::instance().isLoggedIn());
+    }
+
+    void anAdministratorSignedInByQrOpensTheDashboard()
+    {
+        const QString uid = linkTheDesktop("+905551112277", "Yönetici", "yonetici");
+        QVERIFY(!uid.isEmpty());
+        awaitTask(console().doc("admins/" + uid).set({{"isActive", true}}));
+
+        core::Navigator::instance().push(core::Screen::type("ProfileScreen"));
+        QVERIFY(app->ui().waitForPages());
+        QVERIFY(app->pumpUntil([&] {
+            QQuickItem *row = app->ui().findText("Admin Paneli");
+            return row && app->ui().isShown(row);
+        }, 10000));
+        auto *tile = app->ui().find<QQuickItem>("adminPanelTile");
+        QVERIFY(tile);
+        for (QQuickItem *parent = tile->parentItem(); parent; parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            auto *content = parent->property("contentItem").value<QQuickItem *>();
+            const qreal top = tile->mapToItem(content, QPointF(0, 0)).y();
+            const qreal room = qMax<qreal>(0, parent->property("contentHeight").toReal() - parent->height());
+            parent->setProperty("contentY", qBound<qreal>(0, top - parent->height() / 3, room));
+            app->ui().settle();
+            break;
+        }
+        LogCapture log;
+        QVERIFY(app->ui().click("adminPanelTile"));
+        QVERIFY(app->pumpUntil([&] { return app->topScreen() == "AdminDashboardScreen"; }));
+        QVERIFY(app->ui().waitForPages());
+        auto *dashboard = app->ui().find<AdminDashboardScreenState>("dashboardState");
+        QVERIFY(dashboard);
+        QVERIFY(app->pumpUntil([&] { return !dashboard->isLoading(); }, 10000));
+        // The administration server answered this administrator's own credential: the counts are
+        // the store's (the companion's users document is the one user).
+        QString users;
+        for (const QVariant &entry : dashboard->statisticCards())
+            if (entry.toMap().value("title") == "Toplam Kullanıcı")
+                users = entry.toMap().value("value").toString();
+        QCOMPARE(users, QString::number(awaitTask(console().collection("users").get()).docs().size()));
+        QVERIFY2(log.startingWith("⚠️ API failed").isEmpty() && log.startingWith("❌ Failed to load dashboard").isEmpty(),
+                 qPrintable(log.lines().join('\n')));
+    }
+};
+
+QTEST_MAIN(TestE2eLinkedDesktop)
+#include "test_e2e_linked_desktop.moc"
