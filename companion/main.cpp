@@ -13,7 +13,7 @@
 #include "backend/backend_app.h"
 #include "companion_options.h"
 #include "foundation/failure.h"
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 #include "foundation/log.h"
 #include "main.h"
 #include "phone_sign_in.h"
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
         if (verbose)
             std::fprintf(stderr, "[tolvix] %s\n", line.toUtf8().constData());
     });
-    registerGeneratedPlugins();
+    registerPlatformPlugins();
 
     auto running = run(options, installationDir, backendDir);
     return application.exec();

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "app_loader.h"
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 #include "scene_graph_backend.h"
 
 namespace {
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     chooseSceneGraphBackend();
 
-    registerGeneratedPlugins();
+    registerPlatformPlugins();
 
     const QString capturePath = qEnvironmentVariable("TOLVIX_HOST_CAPTURE");
     if (!capturePath.isEmpty())

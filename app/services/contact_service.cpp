@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backend/backend_values.h"
 #include "build_settings.h"
 #include "core/random_source.h"
 #include "core/turkish_text.h"
@@ -23,17 +24,12 @@ const QString keyIsOnline = QStringLiteral("isOnline");
 const QString keyLastSeen = QStringLiteral("lastSeen");
 const QString keyProfilePicture = QStringLiteral("profilePicture");
 
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
-}
-
 // A document's text field, or fallback when it is missing; any other kind of value cannot be a
 // contact's text and fails the conversion.
 QString textField(const QVariantMap &data, const QString &key, const std::optional<QString> &fallback = {})
 {
     const QVariant value = data.value(key);
-    if (isNone(value)) {
+    if (backend::isNull(value)) {
         if (fallback)
             return *fallback;
         return {};
@@ -46,7 +42,7 @@ QString textField(const QVariantMap &data, const QString &key, const std::option
 std::optional<QString> optionalText(const QVariantMap &data, const QString &key)
 {
     const QVariant value = data.value(key);
-    if (isNone(value))
+    if (backend::isNull(value))
         return std::nullopt;
     if (value.typeId() != QMetaType::QString)
         throw Failure(QStringLiteral("Field '%1' is not a text").arg(key));
@@ -56,7 +52,7 @@ std::optional<QString> optionalText(const QVariantMap &data, const QString &key)
 std::optional<QString> recordText(const UserProfileRecord &record, const QString &key)
 {
     const QVariant value = record.value(key);
-    if (isNone(value) || value.typeId() != QMetaType::QString)
+    if (backend::isNull(value) || value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
 }
@@ -76,7 +72,7 @@ ContactRecord contactFromDocument(const backend::DocumentSnapshot &document)
                              .value_or(optionalText(data, keyName).value_or(QStringLiteral("Unknown User")));
     bool online = false;
     const QVariant isOnline = data.value(keyIsOnline);
-    if (!isNone(isOnline)) {
+    if (!backend::isNull(isOnline)) {
         if (isOnline.typeId() != QMetaType::Bool)
             throw Failure(QStringLiteral("Field 'isOnline' is not a bool"));
         online = isOnline.toBool();
@@ -90,7 +86,7 @@ ContactRecord contactFromDocument(const backend::DocumentSnapshot &document)
     record->insert(keyHasApp, true);
     record->insert(keyIsOnline, online);
     record->insert(keyLastSeen, textField(data, keyLastSeen, QStringLiteral("Unknown")));
-    record->insert(keyProfilePicture, isNone(picture) ? QVariant::fromValue(nullptr) : picture);
+    record->insert(keyProfilePicture, backend::isNull(picture) ? QVariant::fromValue(nullptr) : picture);
     return record;
 }
 
@@ -265,7 +261,7 @@ QCoro::Task<> ContactService::loadAppUsers()
         backend::Query query = backend::Firestore::instance().collection(QStringLiteral("users"));
         const QVariant uid = user->value(QStringLiteral("uid"));
         // Without a uid there is nobody to leave out: the first documents of the collection.
-        if (!isNone(uid))
+        if (!backend::isNull(uid))
             query = query.where(QStringLiteral("uid"), backend::Op::NotEqual, uid);
         QCoro::Task<backend::QuerySnapshot> reading = query.limit(appUserLimit).get();
         const backend::QuerySnapshot result = co_await reading;
@@ -325,7 +321,7 @@ QCoro::Task<bool> ContactService::sendInvitation(ContactRecord contact)
                                      .value_or(recordText(*user, keyName).value_or(QStringLiteral("Unknown")));
         // Built entry by entry: a braced list of literals does not compile inside a coroutine.
         QVariantMap invitation;
-        invitation.insert(QStringLiteral("fromUserId"), isNone(uid) ? QVariant::fromValue(nullptr) : uid);
+        invitation.insert(QStringLiteral("fromUserId"), backend::isNull(uid) ? QVariant::fromValue(nullptr) : uid);
         invitation.insert(QStringLiteral("fromUserName"), fromName);
         invitation.insert(QStringLiteral("toPhone"), contact->value(keyPhone));
         invitation.insert(QStringLiteral("toName"), contact->value(keyName));

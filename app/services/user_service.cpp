@@ -43,15 +43,10 @@ bool isOwnImageCopy(const QString &path)
     return !folder.isEmpty() && file.absoluteDir().canonicalPath() == folder;
 }
 
-bool isSet(const QVariant &value)
-{
-    return value.isValid() && !value.isNull();
-}
-
 // A missing value prints as the word null.
 QString nullOr(const QVariant &value)
 {
-    return isSet(value) ? value.toString() : QStringLiteral("null");
+    return !backend::isNull(value) ? value.toString() : QStringLiteral("null");
 }
 
 } // namespace
@@ -186,7 +181,7 @@ QCoro::Task<> UserService::logout()
 QString UserService::textOf(const QString &key) const
 {
     const QVariant value = m_userData ? m_userData->value(key) : QVariant();
-    return isSet(value) ? value.toString().trimmed() : QString();
+    return !backend::isNull(value) ? value.toString().trimmed() : QString();
 }
 
 bool UserService::isLoggedIn() const
@@ -199,9 +194,9 @@ bool UserService::isLoggedIn() const
         const QVariant phone = m_userData->value(QStringLiteral("phoneNumber"));
         core::log("   - Phone: " + (phone.typeId() == QMetaType::QString ? PhoneAuthService::maskedPhone(phone.toString())
                                                                          : nullOr(phone)));
-        const bool basicInfo = isSet(m_userData->value(QStringLiteral("firstName")))
-            && isSet(m_userData->value(QStringLiteral("lastName")))
-            && isSet(m_userData->value(QStringLiteral("phoneNumber")));
+        const bool basicInfo = !backend::isNull(m_userData->value(QStringLiteral("firstName")))
+            && !backend::isNull(m_userData->value(QStringLiteral("lastName")))
+            && !backend::isNull(m_userData->value(QStringLiteral("phoneNumber")));
         core::log(QStringLiteral("   - Has basic info: ") + (basicInfo ? QLatin1String("true") : QLatin1String("false")));
     }
     return hasRecord;
@@ -226,7 +221,7 @@ QString UserService::initials() const
 
 int UserService::age() const
 {
-    if (!m_userData || !isSet(m_userData->value(QStringLiteral("birthDate"))))
+    if (!m_userData || backend::isNull(m_userData->value(QStringLiteral("birthDate"))))
         return 0;
     try {
         const QDate birth = parseIsoDateTime(m_userData->value(QStringLiteral("birthDate")).toString()).date();
@@ -243,7 +238,7 @@ int UserService::age() const
 
 QString UserService::membershipDuration() const
 {
-    if (!m_userData || !isSet(m_userData->value(QStringLiteral("joinDate"))))
+    if (!m_userData || backend::isNull(m_userData->value(QStringLiteral("joinDate"))))
         return QStringLiteral("Yeni üye");
     try {
         const QDateTime joined = parseIsoDateTime(m_userData->value(QStringLiteral("joinDate")).toString());

@@ -21,7 +21,7 @@
 #include "app_entry.h"
 #include "core/navigator.h"
 #include "core/root_window.h"
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 #include "scene_graph_backend.h"
 
 namespace {
@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The host's own choice of renderer, so the figures are the program's.
     chooseSceneGraphBackend();
-    registerGeneratedPlugins();
+    registerPlatformPlugins();
     if (tolvix_app_main() != 0)
         return 1;
 

@@ -1,5 +1,5 @@
 #import <Cocoa/Cocoa.h>
 
 // Registers the platform plug-ins for the engine behind registry. The list itself is the one the
-// Linux host uses (host/generated_plugin_registrant.cpp).
+// Linux host uses (host/platform_plugins.cpp).
 void RegisterGeneratedPlugins(NSViewController *registry);

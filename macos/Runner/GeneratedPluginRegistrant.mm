@@ -1,11 +1,11 @@
 #import "GeneratedPluginRegistrant.h"
 
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 
 void RegisterGeneratedPlugins(NSViewController *registry)
 {
     // The platform layer keeps one registry per process; the view controller's engine reads it
     // when it loads App.
     (void)registry;
-    registerGeneratedPlugins();
+    registerPlatformPlugins();
 }

@@ -55,6 +55,12 @@ private:
     Kind m_kind = Kind::ServerTimestamp;
 };
 
+// A value that is missing: absent (an invalid QVariant), the document null, or a null of a type.
+inline bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
+}
+
 } // namespace backend
 
 Q_DECLARE_METATYPE(backend::Timestamp)

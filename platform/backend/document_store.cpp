@@ -363,7 +363,7 @@ qint64 DocumentStore::nextSequence()
 
 StoredDocument DocumentStore::readRow(const QString &parent, const QString &id, QString *owner)
 {
-    QSqlQuery &query = statement(QStringLiteral("SELECT data, seq, owner FROM documents WHERE parent = ? AND id = ?"));
+    QSqlQuery &query = statement(QStringLiteral("SELECT CAST(data AS BLOB), seq, owner FROM documents WHERE parent = ? AND id = ?"));
     query.bindValue(0, parent);
     query.bindValue(1, id);
     execute(query);
@@ -500,7 +500,7 @@ QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::op
                                       qint64 offset, int limit)
 {
     QVariantList bindings;
-    QString sql = QStringLiteral("SELECT parent, id, create_time, data FROM documents AS d INDEXED BY documents_by_time WHERE ") +
+    QString sql = QStringLiteral("SELECT parent, id, create_time, CAST(data AS BLOB) FROM documents AS d INDEXED BY documents_by_time WHERE ") +
                   parentMatch(QStringLiteral("d.parent"), pattern, bindings);
     if (equalTo) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM field_index AS f WHERE f.parent = d.parent AND f.doc_id = d.id"
@@ -597,7 +597,7 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
     QString docParent = QStringLiteral("d.parent"), docId = QStringLiteral("d.id");
     QStringList orderAliases;
     if (!driverField.isEmpty()) {
-        sql = QStringLiteral("SELECT d.id, d.data FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id");
+        sql = QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id");
         docParent = QStringLiteral("o0.parent");
         docId = QStringLiteral("o0.doc_id");
         orderAliases << QStringLiteral("o0");
@@ -610,7 +610,7 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
         conditions << QStringLiteral("o0.parent = ?") << QStringLiteral("o0.field = ?");
         bindings << parent << fieldKey(driverField);
     } else {
-        sql = QStringLiteral("SELECT d.id, d.data FROM documents d");
+        sql = QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d");
         conditions << QStringLiteral("d.parent = ?");
         bindings << parent;
     }

@@ -286,8 +286,10 @@ QVariant fromJson(const json &value)
     }
     case json::value_t::number_float:
         return value.get<double>();
-    case json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
+    case json::value_t::string: {
+        const std::string &text = value.get_ref<const std::string &>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     case json::value_t::array: {
         QVariantList list;
         for (const json &element : value)
@@ -437,11 +439,6 @@ void visitEntries(const QVariantMap &map, QStringList &prefix,
 
 } // namespace
 
-bool isNull(const QVariant &value)
-{
-    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
-}
-
 QVariantMap normalizeWrite(const QVariantMap &data, WriteKind kind)
 {
     switch (kind) {
@@ -506,7 +503,7 @@ QVariantMap decodeDocument(const QByteArray &text)
     // below never meets more than the limit.
     if (text.size() > maxDocumentBytes || nestingOf(text) > maxStoredNesting)
         throw unreadableDocument();
-    const json parsed = json::parse(text.toStdString(), nullptr, false);
+    const json parsed = json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         throw unreadableDocument();
     return fromJson(parsed).toMap();

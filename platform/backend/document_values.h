@@ -51,6 +51,4 @@ void forEachIndexEntry(const QVariantMap &document,
 // The value at a field path, none when absent.
 std::optional<QVariant> valueAt(const QVariantMap &document, const QStringList &path);
 
-bool isNull(const QVariant &value);
-
 } // namespace backend::detail

@@ -18,6 +18,23 @@ namespace {
 constexpr qint64 startLimitMs = 10'000;
 constexpr qint64 captureLimitMs = 15'000;
 
+// Waits until recorder is in state, or reports an error (its text goes to failed), or limitMs pass.
+WaitUntil recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState state, std::shared_ptr<QString> failed,
+                          qint64 limitMs)
+{
+    return WaitUntil{recorder,
+                     [recorder, state, failed] { return recorder->recorderState() == state || !failed->isEmpty(); },
+                     [recorder, failed](QObject *listener, const std::function<void()> &check) {
+                         QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, listener, check);
+                         QObject::connect(recorder, &QMediaRecorder::errorOccurred, listener,
+                                          [failed, check](QMediaRecorder::Error, const QString &text) {
+                                              *failed = text.isEmpty() ? QStringLiteral("Kayıt hatası") : text;
+                                              check();
+                                          });
+                     },
+                     limitMs};
+}
+
 QString lensDirection(QCameraDevice::Position position)
 {
     switch (position) {
@@ -211,19 +228,7 @@ QCoro::Task<> QtCameraController::startVideoRecording()
     auto failed = std::make_shared<QString>();
     m_startingRecording = true;
     recorder->record();
-    const WaitUntil waiting{recorder,
-                       [recorder, failed] {
-                           return recorder->recorderState() == QMediaRecorder::RecordingState || !failed->isEmpty();
-                       },
-                       [recorder, failed](QObject *listener, const std::function<void()> &check) {
-                           QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, listener, check);
-                           QObject::connect(recorder, &QMediaRecorder::errorOccurred, listener,
-                                            [failed, check](QMediaRecorder::Error, const QString &text) {
-                                                *failed = text.isEmpty() ? QStringLiteral("Kayıt hatası") : text;
-                                                check();
-                                            });
-                       },
-                       startLimitMs};
+    const WaitUntil waiting = recorderReaches(recorder, QMediaRecorder::RecordingState, failed, startLimitMs);
     co_await waiting;
     if (!self)
         throw Failure(QStringLiteral("Kamera kapatıldı"), QStringLiteral("disposed"));
@@ -248,19 +253,7 @@ QCoro::Task<QString> QtCameraController::stopVideoRecording()
     auto failed = std::make_shared<QString>();
     m_stoppingRecording = true;
     recorder->stop();
-    const WaitUntil waiting{recorder,
-                       [recorder, failed] {
-                           return recorder->recorderState() == QMediaRecorder::StoppedState || !failed->isEmpty();
-                       },
-                       [recorder, failed](QObject *listener, const std::function<void()> &check) {
-                           QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, listener, check);
-                           QObject::connect(recorder, &QMediaRecorder::errorOccurred, listener,
-                                            [failed, check](QMediaRecorder::Error, const QString &text) {
-                                                *failed = text.isEmpty() ? QStringLiteral("Kayıt hatası") : text;
-                                                check();
-                                            });
-                       },
-                       captureLimitMs};
+    const WaitUntil waiting = recorderReaches(recorder, QMediaRecorder::StoppedState, failed, captureLimitMs);
     co_await waiting;
     if (!self)
         throw Failure(QStringLiteral("Kamera kapatıldı"), QStringLiteral("disposed"));

@@ -27,7 +27,6 @@ public:
     QCoro::Task<> setTorch(bool on) override;
 
 private:
-    QCoro::Task<> waitUntilActive();
     CameraFacing m_facing;
     // The session goes first, while the camera and the sink it refers to still exist.
     QVideoSink m_sink;

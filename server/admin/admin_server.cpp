@@ -135,18 +135,6 @@ AdminServer::~AdminServer()
     }
 }
 
-bool AdminServer::constantTimeEquals(const QByteArray &a, const QByteArray &b)
-{
-    unsigned char difference = a.size() == b.size() ? 0 : 1;
-    const qsizetype length = std::max(a.size(), b.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        const unsigned char x = i < a.size() ? uchar(a[i]) : 0;
-        const unsigned char y = i < b.size() ? uchar(b[i]) : 0;
-        difference |= x ^ y;
-    }
-    return difference == 0;
-}
-
 QSqlDatabase AdminServer::wallet() const { return QSqlDatabase::database(m_walletConnection, false); }
 
 bool AdminServer::start(QString *error)

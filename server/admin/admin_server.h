@@ -59,9 +59,6 @@ public:
     // One request, as the connection hands it over (tests call it too).
     QCoro::Task<Response> handle(Request request);
 
-    // Equal without telling how much matched through timing.
-    static bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
-
     // Limits on what one client may hold: the headers must arrive within headerDeadlineMs of the
     // connection, the body within requestDeadlineMs of the headers, and the reply be taken within
     // requestDeadlineMs; at most maxConnections are open at once (times on the scheduler).

@@ -19,7 +19,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 #include "foundation/log.h"
 #include "main.h"
 #include "phone_sign_in.h"
@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
     core::setLogSink([](const QString &line) {
         std::fprintf(stderr, "[approver] %s\n", line.toUtf8().constData());
     });
-    registerGeneratedPlugins();
+    registerPlatformPlugins();
     // Never outlives its test.
     QTimer::singleShot(60000, &application, [] { QCoreApplication::exit(3); });
     auto running = run(application.arguments());

@@ -51,16 +51,16 @@ class MacHostFiles(unittest.TestCase):
             self.assertTrue(all(value is True for value in entitlements.values()))
 
     def test_one_plugin_list_for_both_hosts(self):
-        registrant = "generated_plugin_registrant.cpp"
+        registrant = "platform_plugins.cpp"
         self.assertIn(registrant, (ROOT / "host" / "CMakeLists.txt").read_text())
         self.assertIn("${host_shared}/" + registrant, (ROOT / "macos" / "CMakeLists.txt").read_text())
         mac = (RUNNER / "GeneratedPluginRegistrant.mm").read_text()
-        self.assertRegex(mac, r"\bregisterGeneratedPlugins\(\);")
+        self.assertRegex(mac, r"\bregisterPlatformPlugins\(\);")
         # The macOS side registers nothing of its own.
         self.assertNotIn("provide<", mac)
         self.assertIn("RegisterGeneratedPlugins(engineViewController)", (RUNNER / "MainWindow.mm").read_text())
         linux = (ROOT / "host" / "main.cpp").read_text()
-        self.assertRegex(linux, r"\bregisterGeneratedPlugins\(\);")
+        self.assertRegex(linux, r"\bregisterPlatformPlugins\(\);")
         self.assertNotIn("provide<", linux)
 
 

@@ -44,7 +44,7 @@ Item {
                 spacing: 4
                 Label {
                     Layout.fillWidth: true
-                    text: "Topluluk: " + dialog.communityName
+                    text: "Topluluk: " + ShownText.line(dialog.communityName)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.bold: true
@@ -52,7 +52,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: "ID: " + dialog.communityId
+                    text: "ID: " + ShownText.line(dialog.communityId)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pixelSize: 12

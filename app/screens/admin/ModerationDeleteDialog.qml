@@ -51,7 +51,7 @@ Item {
                 Label {
                     visible: dialog.showContent
                     Layout.fillWidth: true
-                    text: dialog.content
+                    text: ShownText.block(dialog.content)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     maximumLineCount: 3
@@ -61,7 +61,7 @@ Item {
                 Label {
                     visible: !dialog.showContent
                     Layout.fillWidth: true
-                    text: "Topluluk: " + dialog.communityName
+                    text: "Topluluk: " + ShownText.line(dialog.communityName)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.bold: true
@@ -70,7 +70,7 @@ Item {
                 Label {
                     visible: !dialog.showContent
                     Layout.fillWidth: true
-                    text: "ID: " + dialog.communityId
+                    text: "ID: " + ShownText.line(dialog.communityId)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pixelSize: 12

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Tolvix
 
 // One activity log entry: its type badge, time and action menu, then the body its screen made.
+// Every text of an entry came from outside: lines and contents are shown bounded (ShownText).
 Rectangle {
     id: tile
     objectName: "logCard"
@@ -99,7 +100,7 @@ Rectangle {
         id: textLine
         Label {
             objectName: "cardLine"
-            text: parent.block.text
+            text: ShownText.line(parent.block.text)
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: parent.block.style === "heading" ? 15 : parent.block.style === "small" ? 12 : 14
@@ -128,7 +129,7 @@ Rectangle {
                 id: contentText
                 x: 8; y: 8
                 width: parent.width - 16
-                text: parent.parent.block.text
+                text: ShownText.block(parent.parent.block.text)
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: Theme.onSurface
@@ -150,7 +151,7 @@ Rectangle {
                 Label { text: "Eski İçerik:"; font.pixelSize: 12; font.bold: true; color: Theme.secondaryText }
                 Label {
                     Layout.fillWidth: true
-                    text: parent.parent.parent.block.oldText
+                    text: ShownText.block(parent.parent.parent.block.oldText)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: Theme.grey
@@ -165,7 +166,7 @@ Rectangle {
                 Label { text: "Yeni İçerik:"; font.pixelSize: 12; font.bold: true; color: Theme.secondaryText }
                 Label {
                     Layout.fillWidth: true
-                    text: parent.parent.parent.block.newText
+                    text: ShownText.block(parent.parent.parent.block.newText)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: Theme.onSurface

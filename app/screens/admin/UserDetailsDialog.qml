@@ -59,7 +59,7 @@ Item {
                     Label {
                         objectName: "detailValue"
                         Layout.fillWidth: true
-                        text: modelData.value
+                        text: ShownText.block(modelData.value)
                         textFormat: Text.PlainText
                         wrapMode: Text.WrapAnywhere
                         color: Theme.onSurfaceVariant

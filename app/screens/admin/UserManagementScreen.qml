@@ -53,7 +53,7 @@ Page {
         Label { text: parent.label; font.pixelSize: 11; color: Theme.secondaryText }
         Label {
             Layout.fillWidth: true
-            text: parent.value
+            text: ShownText.line(parent.value)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 13
@@ -213,7 +213,7 @@ Page {
                                         visible: text.length > 0
                                         Layout.fillWidth: true
                                         Layout.maximumWidth: implicitWidth
-                                        text: card.modelData.nameLine
+                                        text: ShownText.line(card.modelData.nameLine)
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         font.pixelSize: 16
@@ -233,7 +233,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: card.modelData.username
+                                    text: ShownText.line(card.modelData.username)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
@@ -241,7 +241,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: card.modelData.phone
+                                    text: ShownText.line(card.modelData.phone)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
@@ -297,7 +297,7 @@ Page {
                                 Label { text: "Ban Detayları"; font.bold: true; color: Theme.red }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: card.modelData.banReason || ""
+                                    text: ShownText.block(card.modelData.banReason || "")
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13

@@ -63,12 +63,6 @@ QVariantList CommunityManagementScreenState::statCards() const
             statCard(txt("Toplam Ayrılma"), statText("totalLeaves"), "group_remove", "red")};
 }
 
-QString CommunityManagementScreenState::_getTypeDisplayName(const QString &type)
-{
-    const CommunityType *known = typeOf(type);
-    return known ? txt(known->filterLabel) : type;
-}
-
 QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
 {
     const QString type = field(entry, "type");

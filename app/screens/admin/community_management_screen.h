@@ -17,7 +17,6 @@ public:
 
     QVariantList statCards() const override;
 
-    QCoro::Task<void> _loadCommunityLogs() { return _loadLogs(); }
     QCoro::Task<void> _showSuspendDialog(Json entry);
     QCoro::Task<void> _showDeleteConfirmation(Json entry);
     // reasonText and durationText as typed in the dialog.
@@ -26,7 +25,6 @@ public:
 
     // The hours of a suspension: a whole number, or none for an empty or other text.
     static std::optional<qint64> durationHours(const QString &text);
-    static QString _getTypeDisplayName(const QString &type);
 
 protected:
     QString logsPath() const override;

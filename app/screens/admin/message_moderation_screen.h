@@ -15,7 +15,6 @@ public:
 
     QVariantList statCards() const override;
 
-    QCoro::Task<void> _loadMessageLogs() { return _loadLogs(); }
     QCoro::Task<void> _showDeleteConfirmation(Json entry);
     // reasonText as typed in the dialog.
     QCoro::Task<void> _deleteMessage(QString messageId, QString reasonText);

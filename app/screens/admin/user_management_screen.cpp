@@ -7,6 +7,7 @@
 
 #include "core/overlay_host.h"
 #include "core/screen.h"
+#include "core/shown_text.h"
 #include "core/turkish_text.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -276,7 +277,8 @@ void UserManagementScreenState::handleUserAction(const QString &value, const QSt
     if (!found)
         return;
     const AdminUserEntry entry = *found;
-    const QString name = nameLine(entry);
+    // The name leads dialog titles and questions: shown as one bounded line.
+    const QString name = core::lineText(nameLine(entry));
     const QVariant self = QVariant::fromValue(static_cast<QObject *>(this));
     // Titles and questions start with the name line, which may be empty.
     const auto lead = [&name](const QString &rest) { return name.isEmpty() ? rest.trimmed() : name + rest; };

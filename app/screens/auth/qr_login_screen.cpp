@@ -1,5 +1,6 @@
 #include "qr_login_screen.h"
 
+#include "backend/backend_values.h"
 #include "build_settings.h"
 #include "core/navigator.h"
 #include "foundation/failure.h"
@@ -20,11 +21,6 @@ const QStringList approvedUserFields = {
 };
 
 bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
-
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
-}
 
 } // namespace
 
@@ -209,7 +205,7 @@ UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &use
     UserProfileRecord record;
     for (const QString &field : approvedUserFields) {
         const QVariant value = user.value(field);
-        if (isNone(value)) {
+        if (backend::isNull(value)) {
             record.insert(field, QVariant::fromValue(nullptr));
         } else if (isText(value) && value.toString().size() <= maxUserFieldLength) {
             record.insert(field, value.toString());
@@ -231,7 +227,7 @@ UserProfileRecord QRLoginScreenState::mergedWithStored(const UserProfileRecord *
     // The same person signing in again: what was edited here stays; only what is missing is added.
     UserProfileRecord merged = *stored;
     for (const QString &key : approved.keys())
-        if (!merged.contains(key) || isNone(merged.value(key)))
+        if (!merged.contains(key) || backend::isNull(merged.value(key)))
             merged.insert(key, approved.value(key));
     return merged;
 }

@@ -46,11 +46,6 @@ const QString statusSent = QStringLiteral("sent");
 const QString statusDelivered = QStringLiteral("delivered");
 const QString statusFailed = QStringLiteral("failed");
 
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
-}
-
 bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
 
 std::optional<double> numberOf(const QVariant &value)
@@ -104,7 +99,7 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     case HasMediaRole: return isText(f.value(keyMediaPath)) && !f.value(keyMediaPath).toString().isEmpty();
     case DurationRole: {
         const QVariant duration = f.value(keyDuration);
-        return isNone(duration) ? QString() : duration.toString();
+        return backend::isNull(duration) ? QString() : duration.toString();
     }
     case HasLocationRole: return f.contains(keyLatitude) && f.contains(keyLongitude);
     case LatitudeRole: return f.value(keyLatitude).toDouble();
@@ -300,15 +295,15 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
     f.insert(keyId, documentId);
     f.insert(keyText, isText(text) ? text.toString() : QString());
     f.insert(keyIsMe, isText(senderId) && isText(uid) && senderId.toString() == uid.toString());
-    f.insert(keySenderId, isNone(senderId) ? QVariant::fromValue(nullptr) : senderId);
-    f.insert(keyReceiverId, isNone(receiverId) ? QVariant::fromValue(nullptr) : receiverId);
+    f.insert(keySenderId, backend::isNull(senderId) ? QVariant::fromValue(nullptr) : senderId);
+    f.insert(keyReceiverId, backend::isNull(receiverId) ? QVariant::fromValue(nullptr) : receiverId);
     f.insert(keyTime, timeText(created));
     f.insert(keyIsRead, isRead.typeId() == QMetaType::Bool && isRead.toBool());
     f.insert(keyType, isText(type) ? type.toString() : typeText);
     f.insert(keyStatus, statusDelivered);
-    if (const QVariant audioPath = document.value(keyAudioPath); !isNone(audioPath))
+    if (const QVariant audioPath = document.value(keyAudioPath); !backend::isNull(audioPath))
         f.insert(keyAudioPath, audioPath);
-    if (const QVariant duration = document.value(keyDuration); !isNone(duration))
+    if (const QVariant duration = document.value(keyDuration); !backend::isNull(duration))
         f.insert(keyDuration, duration);
     if (const QVariant mediaPath = document.value(keyMediaPath); isText(mediaPath))
         f.insert(keyMediaPath, mediaPath);

@@ -123,8 +123,6 @@ public:
 
     // ---- status creation
     Q_INVOKABLE void _showTextStatusDialog();
-    Q_INVOKABLE void _showImageOptionsDialog();
-    Q_INVOKABLE void _showVideoOptionsDialog();
     void _takePhotoFromCamera();
     void _selectPhotoFromGallery();
     void _recordVideoFromCamera();

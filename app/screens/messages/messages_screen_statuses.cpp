@@ -178,16 +178,6 @@ void MessagesScreenState::_showTextStatusDialog()
     messages::runGuarded(showTextStatusDialog(), QStringLiteral("text status dialog"));
 }
 
-void MessagesScreenState::_showImageOptionsDialog()
-{
-    messages::runGuarded(showMediaOptionsSheet(QStringLiteral("image")), QStringLiteral("photo options"));
-}
-
-void MessagesScreenState::_showVideoOptionsDialog()
-{
-    messages::runGuarded(showMediaOptionsSheet(QStringLiteral("video")), QStringLiteral("video options"));
-}
-
 QCoro::Task<> MessagesScreenState::showTextStatusDialog()
 {
     QPointer<MessagesScreenState> self(this);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "backend/backend_values.h"
 #include "build_settings.h"
 #include "core/http_client.h"
 #include "core/navigator.h"
@@ -28,14 +29,9 @@ const QString dayFormat = QStringLiteral("yyyy-MM-dd");
 std::optional<QString> adminApiBaseOverride;
 std::function<QCoro::Task<bool>()> adminCheckOverride;
 
-bool isSet(const QVariant &value)
-{
-    return value.isValid() && !value.isNull();
-}
-
 QString textOf(const QVariant &value)
 {
-    return isSet(value) ? value.toString() : QString();
+    return !backend::isNull(value) ? value.toString() : QString();
 }
 
 QStringList textList(const QVariant &value)
@@ -102,8 +98,16 @@ core::Screen progressDialog()
 
 // ---- EditProfileForm ----
 
+ProfileDialogForm::ProfileDialogForm(ProfileScreenState *owner) : QObject(owner), m_owner(owner) {}
+
+void ProfileDialogForm::cancel()
+{
+    if (entry)
+        core::OverlayHost::instance().finish(entry);
+}
+
 EditProfileForm::EditProfileForm(ProfileScreenState *owner, const UserProfileRecord &record)
-    : QObject(owner), m_owner(owner), m_initials(UserService::instance().initials())
+    : ProfileDialogForm(owner), m_initials(UserService::instance().initials())
 {
     firstName = textOf(record.value(QStringLiteral("firstName")));
     lastName = textOf(record.value(QStringLiteral("lastName")));
@@ -114,9 +118,9 @@ EditProfileForm::EditProfileForm(ProfileScreenState *owner, const UserProfileRec
     country = textOf(record.value(QStringLiteral("country")));
     city = textOf(record.value(QStringLiteral("city")));
     const QVariant genderValue = record.value(QStringLiteral("gender"));
-    gender = isSet(genderValue) ? genderValue.toString() : QStringLiteral("Belirtilmemiş");
+    gender = !backend::isNull(genderValue) ? genderValue.toString() : QStringLiteral("Belirtilmemiş");
     const QVariant relationship = record.value(QStringLiteral("relationshipStatus"));
-    relationshipStatus = isSet(relationship) ? relationship.toString() : QStringLiteral("Belirtilmemiş");
+    relationshipStatus = !backend::isNull(relationship) ? relationship.toString() : QStringLiteral("Belirtilmemiş");
     const QString birth = textOf(record.value(QStringLiteral("birthDate")));
     if (!birth.isEmpty()) {
         try {
@@ -216,19 +220,13 @@ void EditProfileForm::save()
         m_owner->_saveProfileChanges(this);
 }
 
-void EditProfileForm::cancel()
-{
-    if (entry)
-        core::OverlayHost::instance().finish(entry);
-}
-
 // ---- AddMoneyForm ----
 
-AddMoneyForm::AddMoneyForm(ProfileScreenState *owner) : QObject(owner), m_owner(owner)
+AddMoneyForm::AddMoneyForm(ProfileScreenState *owner) : ProfileDialogForm(owner)
 {
     descriptionHint = owner ? [&] {
         const QVariant phone = owner->_userData().value(QStringLiteral("phoneNumber"));
-        return isSet(phone) ? phone.toString() : QStringLiteral("Telefon numaranız");
+        return !backend::isNull(phone) ? phone.toString() : QStringLiteral("Telefon numaranız");
     }()
                             : QString();
 }
@@ -241,12 +239,6 @@ void AddMoneyForm::submit()
 {
     if (m_owner)
         m_owner->_requestApproval(this);
-}
-
-void AddMoneyForm::cancel()
-{
-    if (entry)
-        core::OverlayHost::instance().finish(entry);
 }
 
 // ---- ProfileScreenState: the record ----
@@ -304,7 +296,7 @@ QUrl ProfileScreenState::profileImageUrl() const
 QString ProfileScreenState::usernameLine() const
 {
     const QVariant username = _userData().value(QStringLiteral("username"));
-    return u'@' + (isSet(username) ? username.toString() : QStringLiteral("kullanici"));
+    return u'@' + (!backend::isNull(username) ? username.toString() : QStringLiteral("kullanici"));
 }
 
 QString ProfileScreenState::bio() const

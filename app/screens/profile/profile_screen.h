@@ -19,9 +19,25 @@ namespace core {
 class OverlayEntry;
 }
 
+// What the profile page's dialog forms share: the page that does their work and the dialog that
+// shows them, which cancel closes (the working values go with it).
+class ProfileDialogForm : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    QPointer<core::OverlayEntry> entry; // the dialog showing this form
+    Q_INVOKABLE void cancel();
+
+protected:
+    explicit ProfileDialogForm(ProfileScreenState *owner);
+    QPointer<ProfileScreenState> m_owner;
+};
+
 // The working values of the edit-profile dialog, read from the record when the dialog opens and
 // discarded when it closes. EditProfileDialog.qml binds to it; the profile state does the work.
-class EditProfileForm : public QObject
+class EditProfileForm : public ProfileDialogForm
 {
     Q_OBJECT
     QML_ELEMENT
@@ -56,7 +72,6 @@ public:
     std::optional<QDate> birthDate;
     std::optional<QString> newPhoto; // the cropped file, until saved
     bool saving = false;
-    QPointer<core::OverlayEntry> entry; // the dialog showing this form
 
     // "5/3/1999", empty when there is no birth date.
     QString birthDateText() const;
@@ -76,19 +91,17 @@ public:
     Q_INVOKABLE void selectBirthDate();
     Q_INVOKABLE void pickPhoto();
     Q_INVOKABLE void save();
-    Q_INVOKABLE void cancel();
     void notify() { emit changed(); }
 
 signals:
     void changed();
 
 private:
-    QPointer<ProfileScreenState> m_owner;
     QString m_initials;
 };
 
 // The add-money dialog's texts and its submitting flag, new for every opening.
-class AddMoneyForm : public QObject
+class AddMoneyForm : public ProfileDialogForm
 {
     Q_OBJECT
     QML_ELEMENT
@@ -106,21 +119,16 @@ public:
 
     QString amount, description, descriptionHint;
     bool submitting = false;
-    QPointer<core::OverlayEntry> entry;
 
     bool isSubmitting() const { return submitting; }
     static QString payeeName();
     static QString payeeBank();
     static QString payeeIban();
     Q_INVOKABLE void submit();
-    Q_INVOKABLE void cancel();
     void notify() { emit changed(); }
 
 signals:
     void changed();
-
-private:
-    QPointer<ProfileScreenState> m_owner;
 };
 
 // The Profile tab: the user record's header, statistics and personal information, the wallet

@@ -7,6 +7,7 @@
 #include "admin_server.h"
 #include "await_task.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/singleton.h"
 #include "core/theme.h"
 #include "http_fixture_server.h"
@@ -635,6 +636,38 @@ private slots:
         m_server->respond("/api/admin/messages", 200, page(Json::array(), 0));
         QVERIFY(view.click("retryButton"));
         QVERIFY(view.waitForText("Mesaj kaydı bulunamadı"));
+    }
+
+    // A sender's name of 1,000,000 characters and contents of 900 KB: the cards and the delete
+    // dialog show them cut, so they lay out as fast as short ones.
+    void longTextsAreShownBounded()
+    {
+        const std::string name(1000000, 'n');
+        std::string content;
+        while (content.size() < 900000)
+            content += "uzun metin ";
+        m_server->respond("/api/admin/messages", 200,
+                          page(Json::array({{{"type", "message_edited"}, {"userInfo", {{"username", name}}}, {"content", content},
+                                             {"oldContent", content}, {"newContent", content}, {"messageId", "m1"}},
+                                            {{"type", "message_deleted"}, {"userInfo", {{"username", "ayse"}}},
+                                             {"reason", content}, {"messageId", "m2"}}}),
+                               2));
+        QmlViewFixture view(QSize(1100, 860));
+        view.loadPage(core::Screen::type("MessageModerationScreen"));
+        QVERIFY(view.waitForText("Kullanıcı: " + QString(core::maxLineLength - 11, 'n') + "…", 8000));
+        const auto longest = [&] {
+            qsizetype length = 0;
+            for (const QString &text : view.visibleTexts())
+                length = std::max(length, text.size());
+            return length;
+        };
+        QVERIFY(longest() <= core::maxBubbleLength + 1);
+
+        QVERIFY(view.click("entryMenuButton"));
+        QVERIFY(view.waitForText("Sil"));
+        QVERIFY(view.click("menu_delete"));
+        QVERIFY(view.waitForText("Mesajı Sil"));
+        QVERIFY(longest() <= core::maxBubbleLength + 1);
     }
 
     // ---- against the administration server

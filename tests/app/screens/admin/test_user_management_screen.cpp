@@ -8,6 +8,7 @@
 #include "await_task.h"
 #include "backend_test_fixture.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/screen.h"
 #include "backend/firestore.h"
 #include "qml_view_fixture.h"
@@ -355,6 +356,31 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(overlays().shownSnackBars().isEmpty());
         QCOMPARE(awaitTask(console().doc("users/doc-ali").get()).get("isBanned"), QVariant(true));
+    }
+
+    // A first name of 1,000,000 characters: the card and the details dialog show it cut.
+    void aMillionCharacterNameIsShownBounded()
+    {
+        const QString name(1000000, 'n');
+        awaitTask(console().collection("users").doc("doc-long").set(
+            {{"uid", "uid-long"}, {"firstName", name}, {"lastName", "Uzun"}, {"username", "uzun"},
+             {"phoneNumber", "+905556660006"}, {"joinDate", "2024-12-01T10:00:00.000"}}));
+        auto *state = openScreen();
+        QVERIFY(state);
+        state->setSearchText("+905556660006");
+        QVERIFY(view->waitForText(QString(core::maxLineLength, 'n') + "…"));
+        const auto longest = [&] {
+            qsizetype length = 0;
+            for (const QString &text : view->visibleTexts())
+                length = std::max(length, text.size());
+            return length;
+        };
+        QVERIFY(longest() <= core::maxLineLength + 1);
+        QVERIFY(view->click("userMenuButton"));
+        QVERIFY(view->waitForText("Profili Görüntüle"));
+        QVERIFY(view->clickText("Profili Görüntüle"));
+        QVERIFY(view->waitForText("Kullanıcı Adı:"));
+        QVERIFY(longest() <= core::maxBubbleLength + 1);
     }
 
     void viewShowsCardsAndDetails()

@@ -1,4 +1,4 @@
-#include "generated_plugin_registrant.h"
+#include "platform_plugins.h"
 
 #include "scanner/barcode_scanner.h"
 #include "scanner/camera_permission.h"
@@ -101,7 +101,7 @@ const std::vector<PlatformPlugin> &platformPlugins()
     return plugins;
 }
 
-void registerGeneratedPlugins()
+void registerPlatformPlugins()
 {
     for (const PlatformPlugin &plugin : platformPlugins())
         plugin.registerKinds();

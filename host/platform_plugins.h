@@ -13,4 +13,4 @@ struct PlatformPlugin
 const std::vector<PlatformPlugin> &platformPlugins();
 
 // Registers every plug-in of platformPlugins(), in order, before App is loaded.
-void registerGeneratedPlugins();
+void registerPlatformPlugins();
