@@ -330,7 +330,9 @@ private slots:
         QTest::addColumn<QVariantMap>("data"); // written, or the query's uid filter ({"uid": ...})
         QTest::addColumn<bool>("allowed");
         const QVariantMap none;
-        const QString chatOfMe = "chats/" + detail::chatIdOf("$me", "zeynep") + "/messages";
+        // "$chat:<other>" is the chat of the signed-in caller and <other>, made once the caller's
+        // uid is known: the id orders the two uids, so it cannot be made from a placeholder.
+        const QString chatOfMe = "chats/$chat:zeynep/messages";
         const QVariantMap message{{"senderId", "$me"}, {"receiverId", "zeynep"}, {"text", "Merhaba"}};
         auto row = [](const char *name, const char *caller, const char *operation, const QString &path,
                       const QVariantMap &data, bool allowed) {
@@ -375,7 +377,7 @@ private slots:
         row("chats: sent as oneself", "user", "add", chatOfMe, message, true);
         row("chats: sent as another", "user", "add", chatOfMe, {{"senderId", "x"}, {"receiverId", "zeynep"}}, false);
         row("chats: into a chat of others", "user", "add", "chats/chat_x_zeynep/messages", message, false);
-        row("chats: into the wrong chat", "user", "add", "chats/" + detail::chatIdOf("$me", "ali") + "/messages", message, false);
+        row("chats: into the wrong chat", "user", "add", "chats/$chat:ali/messages", message, false);
         row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
         row("chats: stored one deleted", "user", "delete", chatOfMe + "/m1", none, false);
         row("chats: deleted by admin", "admin", "delete", "chats/chat_x_zeynep/messages/m1", none, true);
@@ -418,12 +420,16 @@ private slots:
             me = m_backend->signInWithPhone("+905551112233").uid;
         if (caller == "admin")
             awaitTask(m_backend->console().doc("admins/" + me).set({{"isActive", true}}));
-        const auto resolve = [&](QString text) { return text.replace("$me", me); };
+        const auto resolve = [&](QString text) {
+            for (const char *other : {"zeynep", "ali"})
+                text.replace(QString("$chat:") + other, detail::chatIdOf(me, other));
+            return text.replace("$me", me);
+        };
         Firestore &console = m_backend->console();
         awaitTask(console.doc("user_sessions/x_d1").set({{"uid", "x"}}));
         awaitTask(console.doc("user_sessions/" + me + "_d1").set({{"uid", me}}));
         awaitTask(console.doc("chats/chat_x_zeynep/messages/m1").set({{"senderId", "x"}}));
-        awaitTask(console.doc(resolve("chats/" + detail::chatIdOf("$me", "zeynep") + "/messages/m1")).set({{"senderId", me}}));
+        awaitTask(console.doc(resolve("chats/$chat:zeynep/messages/m1")).set({{"senderId", me}}));
         awaitTask(console.doc("stories/s1").set({{"userId", "x"}}));
         awaitTask(console.doc("stories/mine").set({{"userId", me}}));
         QVariantMap written;
