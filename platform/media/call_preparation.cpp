@@ -1,5 +1,6 @@
 #include "call_preparation.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -50,6 +51,13 @@ struct Preparation
     QFuture<void> doneForAwaiting;
 };
 
+const Preparation &preparation();
+
+// The application must not end while the preparation runs: the exit handlers tear down the
+// libraries it is inside (OpenSSL making the certificate, plug-ins being loaded) under it, which
+// ended the process with a crash or "double free or corruption".
+void waitForPreparationAtExit() { preparation().done.wait(); }
+
 const Preparation &preparation()
 {
     static const Preparation started = [] {
@@ -57,12 +65,13 @@ const Preparation &preparation()
         auto awaited = std::make_shared<QPromise<void>>();
         Preparation made{finished->get_future().share(), awaited->future()};
         awaited->start();
-        // Not joined: the process may end while it runs, which costs nothing but the work.
         std::thread([finished, awaited] {
             prepareCalls();
             finished->set_value();
             awaited->finish();
         }).detach();
+        // Run when the application object goes, before the process's exit handlers.
+        qAddPostRoutine(waitForPreparationAtExit);
         return made;
     }();
     return started;

@@ -8,7 +8,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include "admin_server.h"
+#include "loopback_admin_server.h"
 #include "core/navigator.h"
 #include "core/screen.h"
 #include "core/theme.h"
@@ -28,9 +28,7 @@ class TestE2eAdminRoad : public QObject
     Q_OBJECT
 
     std::unique_ptr<StartupFixture> app;
-    std::unique_ptr<AdminServer> server;
-    QTemporaryDir serverData;
-    AdminService::ApiSettings savedSettings;
+    std::unique_ptr<LoopbackAdminServer> adminServer;
     int shotNumber = 0;
 
     void shot(const QString &name)
@@ -78,22 +76,14 @@ private slots:
     void init()
     {
         app = std::make_unique<StartupFixture>();
-        savedSettings = AdminService::apiSettings();
-        AdminServer::Options options;
-        options.port = 0;
-        options.suspendPort = 0;
-        options.dataFolder = serverData.path();
-        server = std::make_unique<AdminServer>(options);
+        adminServer = std::make_unique<LoopbackAdminServer>();
         QString error;
-        QVERIFY2(server->start(&error), qPrintable(error));
-        const QString base = QString("http://127.0.0.1:%1/api").arg(server->port());
-        AdminService::apiSettings() = {base, base};
+        QVERIFY2(adminServer->start(&error), qPrintable(error));
     }
     void cleanup()
     {
         app.reset();
-        AdminService::apiSettings() = savedSettings;
-        server.reset();
+        adminServer.reset();
     }
 
     void anAdministratorModeratesAndDecides()

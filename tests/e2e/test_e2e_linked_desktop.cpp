@@ -8,7 +8,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include "admin_server.h"
+#include "loopback_admin_server.h"
 #include "await_task.h"
 #include "backend/firestore.h"
 #include "core/overlay_host.h"
@@ -29,9 +29,7 @@ class TestE2eLinkedDesktop : public QObject
     Q_OBJECT
 
     std::unique_ptr<StartupFixture> app;
-    std::unique_ptr<AdminServer> server;
-    QTemporaryDir serverData;
-    AdminService::ApiSettings savedSettings;
+    std::unique_ptr<LoopbackAdminServer> adminServer;
 
     backend::Firestore &console() { return app->backend->console(); }
     QString companionDir() const { return app->backend->rootDir() + "/installations/companion"; }
@@ -96,22 +94,14 @@ private slots:
     void init()
     {
         app = std::make_unique<StartupFixture>();
-        savedSettings = AdminService::apiSettings();
-        AdminServer::Options options;
-        options.port = 0;
-        options.suspendPort = 0;
-        options.dataFolder = serverData.path();
-        server = std::make_unique<AdminServer>(options);
+        adminServer = std::make_unique<LoopbackAdminServer>();
         QString error;
-        QVERIFY2(server->start(&error), qPrintable(error));
-        const QString base = QString("http://127.0.0.1:%1/api").arg(server->port());
-        AdminService::apiSettings() = {base, base};
+        QVERIFY2(adminServer->start(&error), qPrintable(error));
     }
     void cleanup()
     {
         app.reset();
-        AdminService::apiSettings() = savedSettings;
-        server.reset();
+        adminServer.reset();
     }
 
     void theCompanionSignedOutFromTheDesktopFindsItsSessionGone()
