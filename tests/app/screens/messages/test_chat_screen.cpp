@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QQuickItem>
 #include <QTextDocument>
 #include <QtTest>
@@ -755,11 +756,13 @@ private slots:
         QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
         QCOMPARE(f->stored(chatId).size(), 1);
 
+        const QPointer<ChatScreenState> left = chat;
         QVERIFY(ui.click("chatBack"));
         QVERIFY(ui.waitForPages());
         QCOMPARE(core::Navigator::instance().depth(), 1);
         ChatScreenState *reopened = f->open("Mehmet", "M", false);
-        QVERIFY(reopened && reopened != chat);
+        // A new page: the one left is gone (its address may be the new one's) or is another.
+        QVERIFY(reopened && (left.isNull() || reopened != left.data()));
         QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
         QVERIFY(ui.waitForText("Akşam görüşelim"));
         QCOMPARE(reopened->messageRecords().first()->documentId, sent->documentId);
