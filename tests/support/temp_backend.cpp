@@ -1,5 +1,8 @@
 #include "temp_backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -61,6 +64,10 @@ bool TempBackend::storeRawDocument(const QString &parent, const QString &id, con
         stored = stored ? query.exec(QStringLiteral("COMMIT")) : (query.exec(QStringLiteral("ROLLBACK")), false);
     }
     QSqlDatabase::removeDatabase(connection);
+    // Announced on the database file as the store's own commits are, so that listeners hear of it
+    // at once rather than at their slow safety-net look.
+    if (stored)
+        ::utimensat(AT_FDCWD, QFile::encodeName(databaseFile()).constData(), nullptr, 0);
     return stored;
 }
 

@@ -210,7 +210,8 @@ private slots:
         WalletAdminScreenState state;
         state.start();
         waitLoaded(state);
-        QCOMPARE(state.pendingRequestsText(), QString("1"));
+        // The statistics come in a call of their own, which may answer after the lists.
+        QTRY_COMPARE(state.pendingRequestsText(), QString("1"));
         QCOMPARE(state.dailyVolumeText(), QString("₺0.00"));
         QCOMPARE(card(state, 0).value("amount").toString(), QString("₺150.00"));
         QVERIFY(state.transactions().isEmpty());
