@@ -1,6 +1,7 @@
 #include "community_members.h"
 
 #include "community_rail.h"
+#include "community_sheet_rows.h"
 #include "community_screen.h"
 #include "community_settings.h"
 
@@ -15,21 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap row(const char *value, const char *icon, const char *title, const char *subtitle, const char *colour = "")
-{
-    return {{u"value"_s, QString::fromUtf8(value)}, {u"icon"_s, QString::fromUtf8(icon)},
-            {u"title"_s, QString::fromUtf8(title)}, {u"subtitle"_s, QString::fromUtf8(subtitle)},
-            {u"colour"_s, QString::fromUtf8(colour)}};
-}
-
-core::SheetOptions tallSheet(double start, double min, double max)
-{
-    core::SheetOptions options;
-    options.heightFraction = start;
-    options.minHeightFraction = min;
-    options.maxHeightFraction = max;
-    return options;
-}
+using community_sheets::row;
+using community_sheets::tallSheet;
 
 core::Screen inviteMemberChoices()
 {

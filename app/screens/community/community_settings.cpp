@@ -2,6 +2,7 @@
 
 #include "community_channels.h"
 #include "community_rail.h"
+#include "community_sheet_rows.h"
 #include "community_screen.h"
 #include "community_voice.h"
 #include "core/record_list_model.h"
@@ -23,21 +24,8 @@ namespace {
 
 const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
 
-QVariantMap row(const char *value, const char *icon, const char *title, const char *subtitle, const char *colour = "")
-{
-    return {{u"value"_s, QString::fromUtf8(value)}, {u"icon"_s, QString::fromUtf8(icon)},
-            {u"title"_s, QString::fromUtf8(title)}, {u"subtitle"_s, QString::fromUtf8(subtitle)},
-            {u"colour"_s, QString::fromUtf8(colour)}};
-}
-
-core::SheetOptions tallSheet(double start, double min, double max)
-{
-    core::SheetOptions options;
-    options.heightFraction = start;
-    options.minHeightFraction = min;
-    options.maxHeightFraction = max;
-    return options;
-}
+using community_sheets::row;
+using community_sheets::tallSheet;
 
 } // namespace
 
