@@ -6,6 +6,11 @@
 //
 // Set QT_QUICK_BACKEND=software to draw with Qt Quick's software renderer.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStyleHints>
 #include <QGuiApplication>
 #include <QTest>
 #include <QQuickItem>
@@ -19,6 +24,11 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "fake_audio_playback.h"
+#include "http_fixture_server.h"
+#include "media/microphone_permission.h"
+#include "screens/community/community_screen.h"
+#include "services/admin_service.h"
+#include "services/voice_channel_service.h"
 #include "main.h"
 #include "media/peer_connection.h"
 #include "registry.h"
@@ -29,6 +39,51 @@
 #include "startup_fixture.h"
 
 namespace {
+
+class GrantedPermission : public media::MicrophonePermission
+{
+public:
+    QCoro::Task<bool> request() override { co_return true; }
+};
+
+// Records an administrator may be shown that were written by anyone: a 1,000,000-character
+// name, a 900 KB message, a name that turns the direction, 200 combining marks.
+struct HostileTexts
+{
+    QString huge = QString(1000000, QLatin1Char('A'));
+    QString message = QString(900 * 1024, QLatin1Char('m'));
+    QString turned = QString(QChar(0x202E)) + QStringLiteral("gnp.exe");
+    QString marks = QStringLiteral("a") + QString(200, QChar(0x0301));
+};
+
+QByteArray json(const QJsonValue &value)
+{
+    return value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+}
+
+void serveHostileAdministration(HttpFixtureServer &server, const HostileTexts &t)
+{
+    const auto envelope = [](const QJsonValue &data) { return json(QJsonObject{{"success", true}, {"data", data}}); };
+    const auto page = [&](const QJsonArray &logs) {
+        return envelope(QJsonObject{{"logs", logs}, {"total", logs.size()}, {"totalPages", 1}, {"page", 1}});
+    };
+    server.respond("/api/admin/stats", 200, envelope(QJsonObject{}));
+    server.respond("/api/admin/messages", 200, page(QJsonArray{
+        QJsonObject{{"type", "message_sent"}, {"userInfo", QJsonObject{{"username", t.huge}}}, {"content", t.message}},
+        QJsonObject{{"type", "message_edited"}, {"username", t.turned}, {"oldContent", t.marks}, {"newContent", t.turned}},
+        QJsonObject{{"type", "message_deleted"}, {"reason", t.marks}, {"content", t.huge}}}));
+    server.respond("/api/admin/communities", 200, page(QJsonArray{
+        QJsonObject{{"type", "community_created"}, {"communityName", t.huge}, {"ownerId", t.turned}},
+        QJsonObject{{"type", "member_joined"}, {"communityName", t.marks}, {"username", t.turned}}}));
+    server.respond("/api/admin/payment-requests", 200, envelope(QJsonArray{
+        QJsonObject{{"id", "r1"}, {"amount", 5}, {"phoneNumber", t.huge}, {"description", t.turned}},
+        QJsonObject{{"id", "r2"}, {"amount", 6}, {"phoneNumber", t.marks}, {"description", t.marks}}}));
+    server.respond("/api/admin/wallet-transactions", 200, envelope(QJsonArray{
+        QJsonObject{{"type", "transfer"}, {"amount", 7}, {"fromPhone", t.huge}, {"toPhone", t.turned}, {"description", t.message}}}));
+    server.respond("/api/admin/wallet-stats", 200, envelope(QJsonObject{{"totalBalance", 10}}));
+    server.respond("/", 200, "{}");
+}
 
 bool insideFlickable(QQuickItem *item)
 {
@@ -208,6 +263,57 @@ int main(int argc, char **argv)
     for (const auto &[name, screen] : pages) {
         open(screen);
         shot(name, 800);
+    }
+
+    // A joined voice channel: the connected panel beside the channels.
+    platform::provideInstance<media::MicrophonePermission>(std::make_shared<GrantedPermission>());
+    if (QQuickItem *page = open(core::Screen::type(QStringLiteral("CommunityScreen")))) {
+        if (auto *community = page->property("communityState").value<CommunityScreenState *>()) {
+            community->rail()->selectServer(QStringLiteral("main_server"));
+            community->channels()->channelPressed(QStringLiteral("voice_general"));
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            app.clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+            community->voice()->joinShownChannel();
+            QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
+            app.clock.advance(1000);
+            QTest::qWaitFor([&] { return community->voice()->isConnected(); }, 10000);
+            shot(QStringLiteral("11-communities-joined"), 600);
+            if (app.ui().window()->width() < 560 && app.ui().click(QStringLiteral("showColumnsButton")))
+                shot(QStringLiteral("11-communities-joined-columns"), 600);
+            community->voice()->leaveConnectedChannel();
+            QTest::qWaitFor([] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, 10000);
+        }
+    }
+
+    // The administration screens over hostile records, the signed-in person an administrator.
+    {
+        test_support::awaitTask(app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
+        const HostileTexts hostile;
+        for (const auto &[first, last] : {std::pair{hostile.huge, hostile.marks}, std::pair{hostile.turned, hostile.marks}})
+            test_support::awaitTask(app.backend->console().collection(QStringLiteral("users")).add(
+                {{"firstName", first}, {"lastName", last}, {"username", hostile.turned}, {"phoneNumber", hostile.huge},
+                 {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}));
+        HttpFixtureServer server;
+        serveHostileAdministration(server, hostile);
+        const AdminService::ApiSettings saved = AdminService::apiSettings();
+        AdminService::apiSettings() = {server.baseUrl() + QStringLiteral("/api"), server.baseUrl() + QStringLiteral("/api")};
+        const QList<std::pair<QString, QString>> adminPages{
+            {QStringLiteral("30-admin-dashboard"), QStringLiteral("AdminDashboardScreen")},
+            {QStringLiteral("31-admin-users"), QStringLiteral("UserManagementScreen")},
+            {QStringLiteral("32-admin-messages"), QStringLiteral("MessageModerationScreen")},
+            {QStringLiteral("33-admin-communities"), QStringLiteral("CommunityManagementScreen")},
+            {QStringLiteral("34-admin-wallet"), QStringLiteral("WalletAdminScreen")},
+        };
+        for (const auto &[name, route] : adminPages) {
+            QElapsedTimer opening;
+            opening.start();
+            open(core::Screen::type(route));
+            shot(name, 1500);
+            std::fprintf(stderr, "  %s shown within %lld ms\n", qPrintable(name), opening.elapsed());
+            if (route == QLatin1String("WalletAdminScreen") && app.ui().click(QStringLiteral("tabTransactions")))
+                shot(name + QStringLiteral("-transactions"), 800);
+        }
+        AdminService::apiSettings() = saved;
     }
 
     // The chat's menu and attachment sheet, opened by their buttons.

@@ -305,12 +305,13 @@ Page {
                                                     Layout.fillWidth: true
                                                     elide: Text.ElideRight
                                                     textFormat: Text.PlainText
-                                                    text: modelData.description !== undefined && modelData.description !== null ? modelData.description : "Bilinmeyen aktivite"
+                                                    clip: true
+                                                    text: modelData.description !== undefined && modelData.description !== null ? ShownText.line(modelData.description) : "Bilinmeyen aktivite"
                                                     color: Theme.onSurface
                                                 }
                                                 Label {
                                                     textFormat: Text.PlainText
-                                                    text: modelData.time !== undefined && modelData.time !== null ? modelData.time : "Bilinmeyen zaman"
+                                                    text: modelData.time !== undefined && modelData.time !== null ? ShownText.line(modelData.time) : "Bilinmeyen zaman"
                                                     font.pixelSize: 12
                                                     color: Theme.secondaryText
                                                 }
@@ -404,7 +405,8 @@ Page {
                                                     Layout.fillWidth: true
                                                     wrapMode: Text.Wrap
                                                     textFormat: Text.PlainText
-                                                    text: modelData.title !== undefined && modelData.title !== null ? modelData.title : "Bilinmeyen uyarı"
+                                                    clip: true
+                                                    text: modelData.title !== undefined && modelData.title !== null ? ShownText.line(modelData.title) : "Bilinmeyen uyarı"
                                                     font.bold: true
                                                     color: Theme.onSurface
                                                 }
@@ -413,7 +415,9 @@ Page {
                                                     Layout.fillWidth: true
                                                     wrapMode: Text.Wrap
                                                     textFormat: Text.PlainText
-                                                    text: modelData.description || ""
+                                                    objectName: "alertDescription"
+                                                    clip: true
+                                                    text: modelData.description ? ShownText.block(modelData.description) : ""
                                                     font.pixelSize: 12
                                                     color: Theme.secondaryText
                                                 }

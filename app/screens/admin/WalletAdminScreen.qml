@@ -344,6 +344,7 @@ Page {
                                         Layout.fillWidth: true
                                         text: requestCard.modelData.phone
                                         textFormat: Text.PlainText
+                                        clip: true
                                         font.bold: true
                                         font.pixelSize: 15
                                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -387,9 +388,11 @@ Page {
                                 spacing: 8
                                 MaterialIcon { name: "description"; size: 18; color: Theme.secondaryText; Layout.alignment: Qt.AlignTop }
                                 Label {
+                                    objectName: "requestDescription"
                                     Layout.fillWidth: true
                                     text: requestCard.modelData.description
                                     textFormat: Text.PlainText
+                                    clip: true
                                     wrapMode: Text.Wrap
                                     color: Theme.onSurface
                                 }

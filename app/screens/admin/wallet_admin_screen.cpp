@@ -10,6 +10,7 @@
 #include "build_settings.h"
 #include "core/ordered_record.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 
@@ -116,13 +117,13 @@ QVariantMap WalletAdminScreenState::requestCard(const WalletRecord &request) con
         statusText = txt("Reddedildi");
     }
     return {
-        {txt("phone"), plainText(field(request, "phoneNumber"))},
+        {txt("phone"), core::lineText(plainText(field(request, "phoneNumber")))},
         {txt("amount"), amount.value_or(unknownAmount)},
         {txt("colour"), colour},
         {txt("icon"), icon},
         {txt("statusText"), statusText},
-        {txt("description"), plainText(field(request, "description"))},
-        {txt("time"), formatTime(field(request, "createdAt"))},
+        {txt("description"), core::lineText(plainText(field(request, "description")))},
+        {txt("time"), core::lineText(formatTime(field(request, "createdAt")))},
         // An unknown sum can be refused but never approved.
         {txt("canApprove"), pending && amount.has_value()},
         {txt("canReject"), pending},
@@ -136,13 +137,14 @@ QVariantMap WalletAdminScreenState::transactionCard(const WalletRecord &transact
     const QString type = typeValue.is_null() ? txt("transfer")
                          : typeValue.is_string() ? QString::fromStdString(typeValue.get<std::string>())
                                                  : txt("?");
-    const QString from = plainText(field(transaction, "fromPhone"));
-    const QString to = plainText(field(transaction, "toPhone"));
+    // Every text of the record came from outside: one bounded, isolated line each.
+    const QString from = core::lineText(plainText(field(transaction, "fromPhone")));
+    const QString to = core::lineText(plainText(field(transaction, "toPhone")));
 
     QVariantMap card{
         {txt("amount"), formatAmount(field(transaction, "amount")).value_or(unknownAmount)},
-        {txt("description"), plainText(field(transaction, "description"))},
-        {txt("time"), formatTime(field(transaction, "createdAt"))},
+        {txt("description"), core::lineText(plainText(field(transaction, "description")))},
+        {txt("time"), core::lineText(formatTime(field(transaction, "createdAt")))},
     };
     if (type == QLatin1String("deposit")) {
         card.insert(txt("colour"), txt("green"));

@@ -348,7 +348,7 @@ Rectangle {
                     visible: screen.voice.isConnected
                     Layout.fillWidth: true
                     Layout.margins: 8
-                    implicitHeight: 52
+                    implicitHeight: Math.max(52, connectedTexts.implicitHeight + 12)
                     radius: 8
                     color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
                     RowLayout {
@@ -357,9 +357,41 @@ Rectangle {
                         spacing: 6
                         MaterialIcon { name: "volume_up"; size: 18; color: Theme.green }
                         ColumnLayout {
+                            id: connectedTexts
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: "Bağlı: " + screen.voice.connectedVoiceChannelName; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; font.bold: true; color: Theme.onSurface }
+                            // The channel's name wraps; only a very long one is cut, and then the
+                            // whole name shows on hover or tap.
+                            Label {
+                                id: connectedName
+                                objectName: "connectedChannelName"
+                                Layout.fillWidth: true
+                                text: "Bağlı: " + screen.voice.connectedVoiceChannelName
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                font.bold: true
+                                color: Theme.onSurface
+                                HoverHandler { id: connectedNameHover }
+                                TapHandler { onTapped: connectedNameTip.tapped = connectedName.truncated }
+                                ToolTip {
+                                    id: connectedNameTip
+                                    objectName: "connectedChannelNameTip"
+                                    property bool tapped: false
+                                    visible: connectedName.truncated && (connectedNameHover.hovered || tapped)
+                                    timeout: tapped ? 4000 : -1
+                                    onVisibleChanged: if (!visible) tapped = false
+                                    text: connectedName.text
+                                    contentItem: Label {
+                                        text: connectedNameTip.text
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                        color: "white"
+                                    }
+                                }
+                            }
                             Label { text: "Sesli kanala bağlısınız"; font.pixelSize: 10; color: Theme.secondaryText }
                         }
                         ToolButton {

@@ -34,173 +34,200 @@ Rectangle {
         visible: pickerState.isLoading
     }
 
-    ColumnLayout {
-        objectName: "pickerBody"
+    // A short window scrolls the body rather than squeezing the map to a strip.
+    Flickable {
+        id: bodyFlick
+        objectName: "pickerBodyFlick"
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        spacing: 12
         visible: !pickerState.isLoading
-
-        // 1. Current-location card
-        ItemDelegate {
-            objectName: "currentLocationCard"
-            Layout.fillWidth: true
-            implicitHeight: 72
-            padding: 12
-            background: Rectangle {
-                radius: 12
-                color: Theme.surfaceVariant
-                border.width: 1
-                border.color: Theme.outlineVariant
-            }
-            contentItem: RowLayout {
-                spacing: 12
-                Rectangle {
-                    implicitWidth: 44
-                    implicitHeight: 44
-                    radius: 10
-                    color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
-                    MaterialIcon { anchors.centerIn: parent; name: "my_location"; color: Theme.green }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label { Layout.fillWidth: true; text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
-                }
-                MaterialIcon { name: "arrow_forward_ios"; size: 18; color: Theme.grey }
-            }
-            onClicked: pickerState.shareCurrentLocation()
+        clip: true
+        contentWidth: width
+        contentHeight: body.height
+        boundsBehavior: Flickable.StopAtBounds
+        // In the right margin, beside the cards rather than over them.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "pickerBodyScrollBar"
+            parent: screen
+            anchors.top: bodyFlick.top
+            anchors.bottom: bodyFlick.bottom
+            anchors.left: bodyFlick.right
+            anchors.leftMargin: 2
+            width: 12
+            visible: bodyFlick.visible && bodyFlick.contentHeight > bodyFlick.height
+            policy: ScrollBar.AlwaysOn
         }
 
-        // 2. The map. This build has no interactive map: the component shows its notice.
-        Rectangle {
-            objectName: "mapArea"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            radius: 12
-            color: Theme.dark ? "#2A2A2A" : "#F5F5F5"
-            border.width: 1
-            border.color: Theme.dark ? "#555555" : "#E0E0E0"
-            clip: true
-            ColumnLayout {
-                anchors.centerIn: parent
-                width: parent.width - 32
-                spacing: 8
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "map"; size: 40; color: Theme.grey }
-                Label {
-                    objectName: "mapNotice"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: "Etkileşimli harita bu platformda desteklenmiyor"
-                    color: Theme.grey
-                }
-            }
-        }
-
-        // 3. Nearby places
         ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 8
-            Label {
-                text: "Yakınlardaki yerler"
-                font.pixelSize: 16
-                font.bold: true
-                color: Theme.onSurface
-            }
-            ListView {
-                objectName: "nearbyPlaces"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 200 - 32)
-                clip: true
-                spacing: 6
-                model: pickerState.nearbyPlaces
-                ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
-                delegate: ItemDelegate {
-                    required property var modelData
-                    required property int index
-                    objectName: "nearbyPlace" + index
-                    // The scroll bar has a lane of its own beside the cards.
-                    width: ListView.view.width - placesScrollBar.width - 4
-                    implicitHeight: 60
-                    padding: 8
-                    background: Rectangle {
-                        radius: 10
-                        color: Theme.surfaceVariant
-                    }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Rectangle {
-                            implicitWidth: 40
-                            implicitHeight: 40
-                            radius: 10
-                            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
-                            MaterialIcon { anchors.centerIn: parent; name: modelData.icon; color: Theme.blue }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label { Layout.fillWidth: true; text: ShownText.line(modelData.name); font.pixelSize: 15; color: Theme.onSurface }
-                            Label { Layout.fillWidth: true; text: ShownText.line(modelData.address); font.pixelSize: 12; color: Theme.grey }
-                        }
-                    }
-                    onClicked: pickerState.selectNearbyPlace(index)
-                }
-            }
-        }
-
-        // 4. Selected point and "Gönder"
-        RowLayout {
-            Layout.fillWidth: true
+            id: body
+            objectName: "pickerBody"
+            width: bodyFlick.width
+            height: Math.max(bodyFlick.height, implicitHeight)
             spacing: 12
-            Rectangle {
+
+            // 1. Current-location card
+            ItemDelegate {
+                objectName: "currentLocationCard"
                 Layout.fillWidth: true
-                implicitHeight: 56
-                radius: 12
-                color: Theme.surfaceVariant
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    spacing: 10
-                    MaterialIcon { name: "location_on"; color: Theme.red }
+                implicitHeight: 72
+                padding: 12
+                background: Rectangle {
+                    radius: 12
+                    color: Theme.surfaceVariant
+                    border.width: 1
+                    border.color: Theme.outlineVariant
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        implicitWidth: 44
+                        implicitHeight: 44
+                        radius: 10
+                        color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
+                        MaterialIcon { anchors.centerIn: parent; name: "my_location"; color: Theme.green }
+                    }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 0
-                        Label { Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
-                        Label {
-                            objectName: "selectedLocationText"
-                            Layout.fillWidth: true
-                            text: pickerState.selectedLocationText
-                            font.pixelSize: 15
-                            font.bold: true
-                            color: Theme.onSurface
-                        }
+                        spacing: 2
+                        Label { Layout.fillWidth: true; text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
+                    }
+                    MaterialIcon { name: "arrow_forward_ios"; size: 18; color: Theme.grey }
+                }
+                onClicked: pickerState.shareCurrentLocation()
+            }
+
+            // 2. The map. This build has no interactive map: the component shows its notice.
+            Rectangle {
+                objectName: "mapArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                // Never squeezed below a usable map.
+                Layout.minimumHeight: 200
+                radius: 12
+                color: Theme.dark ? "#2A2A2A" : "#F5F5F5"
+                border.width: 1
+                border.color: Theme.dark ? "#555555" : "#E0E0E0"
+                clip: true
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    spacing: 8
+                    MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "map"; size: 40; color: Theme.grey }
+                    Label {
+                        objectName: "mapNotice"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: "Etkileşimli harita bu platformda desteklenmiyor"
+                        color: Theme.grey
                     }
                 }
             }
-            AbstractButton {
-                id: sendButton
-                objectName: "sendLocationButton"
-                implicitHeight: 48
-                implicitWidth: sendRow.implicitWidth + 40
-                background: Rectangle {
-                    radius: height / 2
-                    color: sendButton.pressed ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+
+            // 3. Nearby places
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    text: "Yakınlardaki yerler"
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: Theme.onSurface
                 }
-                contentItem: Item {
-                    RowLayout {
-                        id: sendRow
-                        anchors.centerIn: parent
-                        spacing: 8
-                        MaterialIcon { name: "send"; size: 20; color: Theme.onPrimary }
-                        Label { text: "Gönder"; color: Theme.onPrimary; font.pixelSize: 15; font.bold: true }
+                ListView {
+                    objectName: "nearbyPlaces"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 200 - 32)
+                    clip: true
+                    spacing: 6
+                    model: pickerState.nearbyPlaces
+                    ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        required property int index
+                        objectName: "nearbyPlace" + index
+                        // The scroll bar has a lane of its own beside the cards.
+                        width: ListView.view.width - placesScrollBar.width - 4
+                        implicitHeight: 60
+                        padding: 8
+                        background: Rectangle {
+                            radius: 10
+                            color: Theme.surfaceVariant
+                        }
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Rectangle {
+                                implicitWidth: 40
+                                implicitHeight: 40
+                                radius: 10
+                                color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
+                                MaterialIcon { anchors.centerIn: parent; name: modelData.icon; color: Theme.blue }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label { Layout.fillWidth: true; text: ShownText.line(modelData.name); font.pixelSize: 15; color: Theme.onSurface }
+                                Label { Layout.fillWidth: true; text: ShownText.line(modelData.address); font.pixelSize: 12; color: Theme.grey }
+                            }
+                        }
+                        onClicked: pickerState.selectNearbyPlace(index)
                     }
                 }
-                onClicked: pickerState.send()
+            }
+
+            // 4. Selected point and "Gönder"
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 56
+                    radius: 12
+                    color: Theme.surfaceVariant
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        spacing: 10
+                        MaterialIcon { name: "location_on"; color: Theme.red }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
+                            Label {
+                                objectName: "selectedLocationText"
+                                Layout.fillWidth: true
+                                text: pickerState.selectedLocationText
+                                font.pixelSize: 15
+                                font.bold: true
+                                color: Theme.onSurface
+                            }
+                        }
+                    }
+                }
+                AbstractButton {
+                    id: sendButton
+                    objectName: "sendLocationButton"
+                    implicitHeight: 48
+                    implicitWidth: sendRow.implicitWidth + 40
+                    background: Rectangle {
+                        radius: height / 2
+                        color: sendButton.pressed ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+                    }
+                    contentItem: Item {
+                        RowLayout {
+                            id: sendRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            MaterialIcon { name: "send"; size: 20; color: Theme.onPrimary }
+                            Label { text: "Gönder"; color: Theme.onPrimary; font.pixelSize: 15; font.bold: true }
+                        }
+                    }
+                    onClicked: pickerState.send()
+                }
             }
         }
     }

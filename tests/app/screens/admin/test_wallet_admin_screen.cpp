@@ -6,6 +6,7 @@
 #include "admin_server.h"
 #include "await_task.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/singleton.h"
 #include "core/theme.h"
 #include "http_fixture_server.h"
@@ -347,6 +348,44 @@ private slots:
     }
 
     // ---- the view ----
+
+    // Hostile texts from the server: a 1,000,000-character phone number, a name that turns the
+    // direction, 200 combining marks. Each card line is one bounded line in its box, the
+    // direction does not leak, and the page still opens.
+    void hostileTextsStayInTheirCards()
+    {
+        const QByteArray huge(1000000, '5');
+        const QByteArray marks = QString("a" + QString(200, QChar(0x0301))).toUtf8();
+        serveRequests("[{\"id\":\"r1\",\"amount\":5,\"phoneNumber\":\"" + huge + "\",\"description\":\"\u202egnp.exe\"},"
+                      "{\"id\":\"r2\",\"amount\":6,\"phoneNumber\":\"" + marks + "\",\"description\":\"" + marks + "\"}]");
+        m_fixture->respond("/api/admin/wallet-transactions", 200,
+                           envelope("[{\"type\":\"transfer\",\"amount\":7,\"fromPhone\":\"" + huge
+                                    + "\",\"toPhone\":\"\u202e1\",\"description\":\"" + huge + "\"}]"));
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            QmlViewFixture view(size);
+            QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+            QVERIFY(view.waitForText("₺5.00", 8000));
+            const auto checkShown = [&](const QString &tab) {
+                for (const QString &text : view.visibleTexts()) {
+                    // At most two cut lines on one label ("from → to").
+                    QVERIFY2(text.size() <= 2 * (core::maxLineLength + 1) + 8, qPrintable(tab + ": " + text.left(40)));
+                    QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(tab));
+                    QVERIFY2(text.count(QChar(0x0301)) <= core::maxCombiningMarks, qPrintable(tab));
+                }
+            };
+            checkShown("requests");
+            for (QObject *object : view.window()->contentItem()->findChildren<QObject *>()) {
+                if (object->objectName() != "requestPhone" && object->objectName() != "requestDescription")
+                    continue;
+                auto *label = qobject_cast<QQuickItem *>(object);
+                QVERIFY(label->clip());
+                QVERIFY(label->width() <= size.width());
+            }
+            QVERIFY(view.click("tabTransactions"));
+            QVERIFY(view.waitForText("₺7.00"));
+            checkShown("transactions");
+        }
+    }
 
     void tabsShowCards()
     {

@@ -735,6 +735,49 @@ private slots:
         }
     }
 
+    // The connected panel names the joined channel whole beside the leave button in the
+    // 220 px channel column; a name too long for three lines is cut, and a tap on it shows the
+    // whole name.
+    void connectedPanelNamesTheChannelWhole()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        joinShown(*s);
+        auto *name = view.find("connectedChannelName");
+        QVERIFY(name);
+        QTRY_VERIFY(view.isShown(name));
+        view.settle();
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Bağlı: sesli-sohbet"));
+        QVERIFY(!name->property("truncated").toBool());
+        QVERIFY(!view.findObject("connectedChannelNameTip")->property("visible").toBool());
+
+        const QString longName = QStringLiteral("haftalık-oyun-gecesi-ve-sohbet-odası-herkese-açık-uzun-adıyla-bir");
+        QVERIFY(view.click("addChannel_voice"));
+        answer("AddChannelDialog", longName);
+        QString id;
+        for (const auto &server : s->rail()->servers())
+            for (const auto &channel : server->channels)
+                if (channel->name == longName)
+                    id = channel->id;
+        QVERIFY(!id.isEmpty());
+        tapOnce(*s, id);
+        QTRY_COMPARE(s->mainView(), QStringLiteral("voice"));
+        s->voice()->joinShownChannel();
+        f->clock.advance(1000);
+        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Bağlı: ") + longName);
+        view.settle();
+        QVERIFY(name->property("truncated").toBool());
+        QVERIFY(name->height() <= 3 * 20);
+        QVERIFY(view.click(name));
+        QObject *tip = view.findObject("connectedChannelNameTip");
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Bağlı: ") + longName);
+        awaitTask(voice().leaveChannel());
+    }
+
     // A change reaches the view as its row alone: the other rows' delegates stay the same items
     // (a rebuilt list would make new ones), for the rail, the channel column and the tiles.
     void aChangeTouchesItsRowOnly()

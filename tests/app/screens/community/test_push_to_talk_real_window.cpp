@@ -15,6 +15,7 @@
 #include "real_window.h"
 #include "screens/community/community_audio_settings_screen.h"
 #include "screens/community/community_screen.h"
+#include "screens/home/main_screen.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -95,6 +96,80 @@ private slots:
             f->clock.advance(2000); // a speaking tick between holds
         }
         s->voice()->leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+    }
+
+    // Many holds of varying length in the main shell, joined in push-to-talk mode, with the area
+    // switched away and back and the audio settings page (its level meter running, its own holds)
+    // visited between them: each hold opens the microphone once and closes it at the release,
+    // and nothing of the voice road is touched after it is gone (run it in the sanitizer build;
+    // TOLVIX_PTT_HOLDS=<n> makes the run longer).
+    void manyHoldsAcrossAreasAndTheSettingsPage()
+    {
+        const int holds = qEnvironmentVariableIsSet("TOLVIX_PTT_HOLDS") ? qEnvironmentVariableIntValue("TOLVIX_PTT_HOLDS") : 18;
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
+        QVERIFY(shellPage);
+        auto *shell = shellPage->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
+        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
+        awaitTask(voice().reloadAudioSettings());
+        const auto community = [&]() -> CommunityScreenState * {
+            QQuickItem *screen = view.find("communityScreen");
+            return screen ? screen->property("communityState").value<CommunityScreenState *>() : nullptr;
+        };
+        shell->_selectTab(1);
+        QTRY_VERIFY(community());
+        test_support::RealInput input;
+        QVERIFY(input.activate(view.window()));
+        community()->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        community()->channels()->channelPressed("voice_general");
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        QVERIFY(input.click(view.find("joinButton")));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        f->clock.advance(1000);
+        WAIT_FOR(community()->voice()->isConnected());
+
+        const int lengths[] = {40, 260, 90, 700, 15, 1300, 420, 160};
+        for (int hold = 0; hold < holds; ++hold) {
+            if (hold % 6 == 3) { // another area and back: the screen is built anew
+                shell->_selectTab(2);
+                QTRY_VERIFY(!community());
+                shell->_selectTab(1);
+                QTRY_VERIFY(community() && community()->voice()->isConnected());
+                QVERIFY(input.activate(view.window()));
+            }
+            if (hold % 6 == 5) { // the settings page above, its meter sampling while Space is held
+                community()->rail()->selectServer("main_server");
+                QVERIFY(view.click("audioSettingsButton"));
+                QVERIFY(view.waitForPages());
+                QTRY_VERIFY(view.find("communityAudioSettingsScreen"));
+                auto *settings = view.find("communityAudioSettingsScreen")->findChild<CommunityAudioSettingsScreenState *>();
+                QVERIFY(settings);
+                settings->startVoiceMonitoring();
+                QTRY_VERIFY(settings->isMonitoring());
+                QVERIFY(input.holdKey(Qt::Key_Space, lengths[hold % 8]));
+                for (int tick = 0; tick < 3; ++tick)
+                    f->clock.advance(100);
+                QTRY_VERIFY(!settings->isPushToTalkPressed());
+                QVERIFY(core::Navigator::instance().pop());
+                QVERIFY(view.waitForPages());
+                QTRY_VERIFY(!voice().isCurrentUserSpeaking());
+            }
+            CommunityScreenState *s = community();
+            QVERIFY(s);
+            const int started = starts(), ended = ends();
+            QVERIFY(input.holdKey(Qt::Key_Space, lengths[hold % 8]));
+            QTRY_VERIFY(!s->voice()->isPushToTalkKeyDown());
+            QCOMPARE(starts() - started, 1);
+            QCOMPARE(ends() - ended, 1);
+            QVERIFY(!voice().isCurrentUserSpeaking());
+            f->clock.advance(500); // a speaking tick between holds
+        }
+        community()->voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
     }
 

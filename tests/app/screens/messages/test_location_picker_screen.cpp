@@ -255,6 +255,38 @@ private slots:
         QCOMPARE(core::Navigator::instance().depth(), 1);
     }
 
+    // A 360x480 window keeps a usable map: the body scrolls instead, and "Gönder" is reached by
+    // scrolling and still sends.
+    void aShortWindowScrollsRatherThanSqueezingTheMap()
+    {
+        m_positioning->serviceEnabled = false;
+        QmlViewFixture view(QSize(360, 480));
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
+        QCoro::Task<QVariant> page =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
+        QVERIFY(view.waitForPages());
+        QVERIFY(view.waitForText(QStringLiteral("39.9255, 32.8663")));
+        view.settle();
+        QQuickItem *map = view.find(QStringLiteral("mapArea"));
+        QVERIFY(map);
+        QVERIFY2(map->height() >= 200, qPrintable(QString::number(map->height())));
+        QVERIFY(view.find(QStringLiteral("pickerBodyScrollBar"))->isVisible());
+        QVERIFY(view.find(QStringLiteral("pickerBodyScrollBar"))->mapToScene(QPointF()).x()
+                >= view.find(QStringLiteral("currentLocationCard"))->mapRectToScene(
+                       view.find(QStringLiteral("currentLocationCard"))->boundingRect()).right());
+        auto *flick = view.find(QStringLiteral("pickerBodyFlick"));
+        QVERIFY(flick->property("contentHeight").toDouble() > flick->height());
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+        view.settle();
+        QQuickItem *send = view.find(QStringLiteral("sendLocationButton"));
+        QVERIFY(send->mapRectToScene(send->boundingRect()).bottom() <= view.window()->height());
+        QVERIFY(view.click(QStringLiteral("sendLocationButton")));
+        const QVariantMap result = awaitTask(std::move(page)).toMap();
+        QCOMPARE(QString::number(result.value("latitude").toDouble(), 'f', 4) + ", "
+                     + QString::number(result.value("longitude").toDouble(), 'f', 4),
+                 QStringLiteral("39.9255, 32.8663"));
+    }
+
     void aLateAnswerAfterCloseIsDropped()
     {
         QmlViewFixture view;
