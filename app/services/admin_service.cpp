@@ -213,6 +213,8 @@ QCoro::Task<bool> AdminService::isAdmin()
 
 QCoro::Task<DashboardStatistics> AdminService::getDashboardStatistics()
 {
+    // The service (and the store it reads) may be gone when the call comes back.
+    QPointer<AdminService> self(this);
     bool fallBack = false;
     try {
         const HttpReply reply = co_await send("GET", apiUrl(txt("/admin/stats")));
@@ -245,6 +247,8 @@ QCoro::Task<DashboardStatistics> AdminService::getDashboardStatistics()
         fallBack = true;
     }
     Q_UNUSED(fallBack);
+    if (!self)
+        throw Failure(txt("The administration service was closed"));
     DashboardStatistics fallback = co_await _getFallbackStatistics();
     co_return fallback;
 }

@@ -60,7 +60,15 @@ ToolBar {
         onClicked: bar.backClicked()
     }
 
+    // A centred title needs the same room on both sides; where the actions leave too little for
+    // it even shrunk, it stands at the start, as in the dark theme.
+    readonly property real centredTitleRoom: bar.width - 2 * Math.max(actionRow.width, backButton.width) - 32
+    readonly property bool titleCentred: bar.centerTitle
+        && titleMetrics.advanceWidth * titleLabel.minimumPixelSize / bar.titleSize <= centredTitleRoom
+    TextMetrics { id: titleMetrics; font: titleLabel.font; text: bar.title }
+
     Label {
+        id: titleLabel
         objectName: "appBarTitle"
         text: bar.title
         textFormat: Text.PlainText
@@ -68,14 +76,13 @@ ToolBar {
         elide: Text.ElideRight
         font.pixelSize: bar.titleSize
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.min(16, bar.titleSize)
+        minimumPixelSize: Math.min(14, bar.titleSize)
         color: bar.foregroundColor
         anchors.verticalCenter: parent.verticalCenter
-        x: bar.centerTitle ? (bar.width - width) / 2
-                           : (backButton.visible ? backButton.width + 8 : 16)
+        x: bar.titleCentred ? (bar.width - width) / 2
+                            : (backButton.visible ? backButton.width + 8 : 16)
         // A title at the start may use all the room before the actions.
-        width: Math.min(implicitWidth, bar.centerTitle ? bar.width - 2 * Math.max(actionRow.width, backButton.width) - 32
-                                                       : bar.width - x - actionRow.width - 12)
+        width: Math.min(implicitWidth, bar.titleCentred ? bar.centredTitleRoom : bar.width - x - actionRow.width - 12)
     }
 
     Row {

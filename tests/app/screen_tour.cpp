@@ -101,7 +101,8 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         const QString text = item->property("text").toString();
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5);
-        const bool truncated = item->property("truncated").toBool();
+        // An empty text has nothing to cut, whatever its box.
+        const bool truncated = !text.isEmpty() && item->property("truncated").toBool();
         if (outside || truncated)
             std::fprintf(stderr, "  %s %s%s: \"%s\" at %.0f,%.0f %.0fx%.0f\n", qPrintable(screen),
                          outside ? "OUTSIDE" : "CUT", insideFlickable(item) ? " (in a flickable)" : "",
@@ -291,8 +292,8 @@ int main(int argc, char **argv)
         const HostileTexts hostile;
         for (const auto &[first, last] : {std::pair{hostile.huge, hostile.marks}, std::pair{hostile.turned, hostile.marks}})
             test_support::awaitTask(app.backend->console().collection(QStringLiteral("users")).add(
-                {{"firstName", first}, {"lastName", last}, {"username", hostile.turned}, {"phoneNumber", hostile.huge},
-                 {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}));
+                {{"firstName", first}, {"lastName", last}, {"username", hostile.turned}, {"phoneNumber", hostile.marks},
+                 {"joinDate", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}));
         HttpFixtureServer server;
         serveHostileAdministration(server, hostile);
         const AdminService::ApiSettings saved = AdminService::apiSettings();

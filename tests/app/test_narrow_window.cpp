@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("community directory heading") << "CommunityScreen" << "Herkese Açık Topluluklar" << true;
         QTest::newRow("long app bar title") << "CommunityAudioSettingsScreen" << "Ses ve Mikrofon Ayarları" << false;
         QTest::newRow("app bar title beside actions") << "ConnectedDevicesScreen" << "Bağlı Cihazlar" << false;
+        QTest::newRow("app bar title beside three actions") << "AdminDashboardScreen" << "Tolvix Admin Paneli" << false;
     }
     void headingsFit()
     {
@@ -37,6 +38,8 @@ private slots:
         const backend::User user = app.backend->signInWithPhone(QStringLiteral("+905551112233"));
         test_support::awaitTask(UserService::instance().saveUserData(
             UserProfileRecord{{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}}));
+        // The administration pages stay open for an administrator only.
+        test_support::awaitTask(app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
 
         QVERIFY(app.ui().loadPage(core::Screen::type(screen)));
         QVERIFY(app.ui().waitForText(heading));

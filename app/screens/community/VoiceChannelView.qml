@@ -230,6 +230,8 @@ Item {
         width: view.panelWidth
         height: parent.height
         x: view.voice.showCommunityPanel ? view.width - width : view.width
+        // Slid out, it is gone: nothing of it is laid out or reachable past the window's edge.
+        visible: view.voice.showCommunityPanel || x < view.width
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
         color: Theme.surface
         Rectangle { width: 1; height: parent.height; color: Theme.divider }
