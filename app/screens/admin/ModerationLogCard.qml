@@ -101,6 +101,7 @@ Rectangle {
         Label {
             objectName: "cardLine"
             text: ShownText.line(parent.block.text)
+            clip: true
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: parent.block.style === "heading" ? 15 : parent.block.style === "small" ? 12 : 14
@@ -130,6 +131,7 @@ Rectangle {
                 x: 8; y: 8
                 width: parent.width - 16
                 text: ShownText.block(parent.parent.block.text)
+                clip: true
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: Theme.onSurface
@@ -152,6 +154,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     text: ShownText.block(parent.parent.parent.block.oldText)
+                    clip: true
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: Theme.grey
@@ -167,6 +170,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     text: ShownText.block(parent.parent.parent.block.newText)
+                    clip: true
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: Theme.onSurface

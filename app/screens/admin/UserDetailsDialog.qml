@@ -60,6 +60,7 @@ Item {
                         objectName: "detailValue"
                         Layout.fillWidth: true
                         text: ShownText.block(modelData.value)
+                        clip: true
                         textFormat: Text.PlainText
                         wrapMode: Text.WrapAnywhere
                         color: Theme.onSurfaceVariant

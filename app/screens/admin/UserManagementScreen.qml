@@ -55,6 +55,8 @@ Page {
             Layout.fillWidth: true
             text: ShownText.line(parent.value)
             textFormat: Text.PlainText
+            // Marks stacked on a letter stay inside the line's box.
+            clip: true
             elide: Text.ElideRight
             font.pixelSize: 13
             color: Theme.onSurface
@@ -215,6 +217,8 @@ Page {
                                         Layout.maximumWidth: implicitWidth
                                         text: ShownText.line(card.modelData.nameLine)
                                         textFormat: Text.PlainText
+                                        // Marks stacked on a letter stay inside the line's box.
+                                        clip: true
                                         elide: Text.ElideRight
                                         font.pixelSize: 16
                                         font.bold: true
@@ -235,6 +239,8 @@ Page {
                                     Layout.fillWidth: true
                                     text: ShownText.line(card.modelData.username)
                                     textFormat: Text.PlainText
+                                    // Marks stacked on a letter stay inside the line's box.
+                                    clip: true
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
                                     color: Theme.secondaryText
@@ -243,6 +249,8 @@ Page {
                                     Layout.fillWidth: true
                                     text: ShownText.line(card.modelData.phone)
                                     textFormat: Text.PlainText
+                                    // Marks stacked on a letter stay inside the line's box.
+                                    clip: true
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
                                     color: Theme.secondaryText
@@ -299,6 +307,8 @@ Page {
                                     Layout.fillWidth: true
                                     text: ShownText.block(card.modelData.banReason || "")
                                     textFormat: Text.PlainText
+                                    // Marks stacked on a letter stay inside the line's box.
+                                    clip: true
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: Theme.onSurface

@@ -383,6 +383,42 @@ private slots:
         QVERIFY(longest() <= core::maxBubbleLength + 1);
     }
 
+    // Hostile records: a 1,000,000-character name, a name that turns the direction, 200
+    // combining marks on a letter. The cards open, every shown line is bounded and isolated, and
+    // each text that carries marks clips them to its own box (stacked, they reach far above).
+    void hostileRecordsStayInTheirBoxes()
+    {
+        const QString marks = "a" + QString(200, QChar(0x0301));
+        awaitTask(console().collection("users").doc("doc-huge").set(
+            {{"firstName", QString(1000000, QLatin1Char('A'))}, {"lastName", marks}, {"username", QChar(0x202E) + QString("gnp.exe")},
+             {"phoneNumber", marks}, {"joinDate", "2030-03-05T10:00:00.000"}}));
+        awaitTask(console().collection("users").doc("doc-marks").set(
+            {{"firstName", marks}, {"lastName", "Kaya"}, {"username", "isaretli"}, {"joinDate", "2030-03-04T10:00:00.000"}}));
+        openScreen();
+        QVERIFY(view->waitForText("Toplam: 7"));
+        QVERIFY(view->findText("@gnp.exe"));
+        int marked = 0;
+        QList<QQuickItem *> items;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            items << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(view->window()->contentItem());
+        for (QQuickItem *item : std::as_const(items)) {
+            if (!item->inherits("QQuickText") || !view->isShown(item))
+                continue;
+            const QString text = item->property("text").toString();
+            QVERIFY2(text.size() <= core::maxLineLength + 1, qPrintable(text.left(40)));
+            QVERIFY(!text.contains(QChar(0x202E)));
+            if (text.contains(QChar(0x0301))) {
+                ++marked;
+                QVERIFY2(item->clip(), qPrintable(item->objectName()));
+            }
+        }
+        QVERIFY(marked >= 2); // a name line and a phone line
+    }
+
     void viewShowsCardsAndDetails()
     {
         openScreen();
