@@ -79,10 +79,10 @@ ToolBar {
         minimumPixelSize: Math.min(14, bar.titleSize)
         color: bar.foregroundColor
         anchors.verticalCenter: parent.verticalCenter
-        x: bar.titleCentred ? (bar.width - width) / 2
-                            : (backButton.visible ? backButton.width + 8 : 16)
+        readonly property real startX: backButton.visible ? backButton.width + 8 : 16
+        x: bar.titleCentred ? (bar.width - width) / 2 : startX
         // A title at the start may use all the room before the actions.
-        width: Math.min(implicitWidth, bar.titleCentred ? bar.centredTitleRoom : bar.width - x - actionRow.width - 12)
+        width: Math.min(implicitWidth, bar.titleCentred ? bar.centredTitleRoom : bar.width - startX - actionRow.width - 12)
     }
 
     Row {

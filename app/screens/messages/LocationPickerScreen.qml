@@ -64,8 +64,10 @@ Rectangle {
         ColumnLayout {
             id: body
             objectName: "pickerBody"
-            width: bodyFlick.width
-            height: Math.max(bodyFlick.height, implicitHeight)
+            // Through the parents (the flickable's content item, then the flickable): while the
+            // page is torn down the flickable's id may already be gone.
+            width: parent?.width ?? 0
+            height: Math.max(parent?.parent?.height ?? 0, implicitHeight)
             spacing: 12
 
             // 1. Current-location card
