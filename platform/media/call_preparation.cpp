@@ -4,10 +4,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "gst_support.h"
 
@@ -86,8 +83,6 @@ const std::shared_future<void> &gstreamerStarted()
         auto finished = std::make_shared<std::promise<void>>();
         std::shared_future<void> done = finished->get_future().share();
         std::thread([finished] {
-            // Behind the program's own start-up: its first frame must not wait for this.
-            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
             ensureGStreamer();
             finished->set_value();
         }).detach();
