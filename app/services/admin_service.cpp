@@ -255,11 +255,18 @@ QCoro::Task<DashboardStatistics> AdminService::getDashboardStatistics()
 
 QCoro::Task<DashboardStatistics> AdminService::_getFallbackStatistics()
 {
+    QPointer<AdminService> self(this);
+    const auto ensureOpen = [&] {
+        if (!self)
+            throw Failure(txt("The administration service was closed"));
+    };
     try {
         QCoro::Task<backend::QuerySnapshot> readingUsers = m_firestore.collection(txt("users")).get();
         const backend::QuerySnapshot users = co_await readingUsers;
+        ensureOpen();
         QCoro::Task<backend::QuerySnapshot> readingCommunities = m_firestore.collection(txt("communities")).get();
         const backend::QuerySnapshot communities = co_await readingCommunities;
+        ensureOpen();
         const backend::Timestamp dayAgo(core::scheduler().nowMs() - dayMs);
         QCoro::Task<backend::QuerySnapshot> readingMessages =
             m_firestore.collection(txt("messages"))
