@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         if (area == 0) {
             // One conversation made just now: its tile and its "Şimdi" beside the other pages.
             if (auto *messages = shellPage->findChild<MessagesScreenState *>()) {
-                messages->_createBroadcast(QStringLiteral("Duyurular"), {});
+                messages->sheets()->_createBroadcast(QStringLiteral("Duyurular"), {});
                 shot(QStringLiteral("10-messages-one-chat"));
                 core::OverlayHost::instance().clearSnackBars();
             }
