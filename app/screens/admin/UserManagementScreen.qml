@@ -148,7 +148,7 @@ Page {
             Label {
                 objectName: "emptyText"
                 anchors.centerIn: parent
-                visible: !users.isLoading && users.cards.length === 0
+                visible: !users.isLoading && users.cards.count === 0
                 text: "Kullanıcı bulunamadı"
                 font.pixelSize: 16
                 color: Theme.secondaryText
@@ -169,14 +169,14 @@ Page {
                 delegate: Rectangle {
                     id: card
                     objectName: "userCard"
-                    required property var modelData
+                    required property var record
                     x: 16
                     width: list.width - 32
                     implicitHeight: cardColumn.implicitHeight + 32
                     radius: 12
                     color: Theme.surface
-                    border.width: modelData.banned ? 2 : 1
-                    border.color: modelData.banned ? Theme.red : Theme.outlineVariant
+                    border.width: record.banned ? 2 : 1
+                    border.color: record.banned ? Theme.red : Theme.outlineVariant
 
                     ColumnLayout {
                         id: cardColumn
@@ -191,14 +191,14 @@ Page {
                                 Layout.alignment: Qt.AlignTop
                                 implicitWidth: 48; implicitHeight: 48; radius: 24
                                 Layout.minimumWidth: 48
-                                color: card.modelData.banned ? Theme.red : Theme.primary
+                                color: card.record.banned ? Theme.red : Theme.primary
                                 Label {
                                     anchors.centerIn: parent
-                                    text: card.modelData.initials
+                                    text: card.record.initials
                                     textFormat: Text.PlainText
                                     font.pixelSize: 18
                                     font.bold: true
-                                    color: card.modelData.banned ? "white" : Theme.onPrimary
+                                    color: card.record.banned ? "white" : Theme.onPrimary
                                 }
                             }
                             ColumnLayout {
@@ -206,14 +206,14 @@ Page {
                                 spacing: 2
                                 RowLayout {
                                     Layout.fillWidth: true
-                                    visible: card.modelData.nameLine.length > 0 || card.modelData.banned
+                                    visible: card.record.nameLine.length > 0 || card.record.banned
                                     spacing: 8
                                     Label {
                                         objectName: "cardName"
                                         visible: text.length > 0
                                         Layout.fillWidth: true
                                         Layout.maximumWidth: implicitWidth
-                                        text: ShownText.line(card.modelData.nameLine)
+                                        text: ShownText.line(card.record.nameLine)
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         font.pixelSize: 16
@@ -222,7 +222,7 @@ Page {
                                     }
                                     Rectangle {
                                         id: banBadge
-                                        visible: card.modelData.banned
+                                        visible: card.record.banned
                                         implicitWidth: badgeText.implicitWidth + 12
                                         implicitHeight: 20
                                         radius: 4
@@ -233,7 +233,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.line(card.modelData.username)
+                                    text: ShownText.line(card.record.username)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
@@ -241,7 +241,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.line(card.modelData.phone)
+                                    text: ShownText.line(card.record.phone)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
@@ -257,17 +257,17 @@ Page {
                                     id: menu
                                     x: parent.width - width
                                     y: parent.height
-                                    MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.modelData.id) }
-                                    MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.modelData.id) }
+                                    MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.record.id) }
+                                    MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.record.id) }
                                     MenuItem {
-                                        text: card.modelData.banned ? "Banı Kaldır" : "Banla"
-                                        onTriggered: users.handleUserAction(card.modelData.banned ? "unban" : "ban", card.modelData.id)
+                                        text: card.record.banned ? "Banı Kaldır" : "Banla"
+                                        onTriggered: users.handleUserAction(card.record.banned ? "unban" : "ban", card.record.id)
                                     }
                                     MenuItem {
                                         id: deleteItem
                                         text: "Sil"
                                         contentItem: Label { text: deleteItem.text; color: Theme.red; verticalAlignment: Text.AlignVCenter }
-                                        onTriggered: users.handleUserAction("delete", card.modelData.id)
+                                        onTriggered: users.handleUserAction("delete", card.record.id)
                                     }
                                 }
                             }
@@ -276,14 +276,14 @@ Page {
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 12
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.modelData.uid }
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.modelData.joinDate }
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.modelData.status }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.record.uid }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.record.joinDate }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.record.status }
                         }
 
                         Rectangle {
                             objectName: "banDetails"
-                            visible: card.modelData.banned
+                            visible: card.record.banned
                             Layout.fillWidth: true
                             implicitHeight: banColumn.implicitHeight + 24
                             radius: 8
@@ -297,22 +297,22 @@ Page {
                                 Label { text: "Ban Detayları"; font.bold: true; color: Theme.red }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.block(card.modelData.banReason || "")
+                                    text: ShownText.block(card.record.banReason || "")
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: Theme.onSurface
                                 }
                                 Label {
-                                    visible: !!card.modelData.bannedAt
-                                    text: card.modelData.bannedAt || ""
+                                    visible: !!card.record.bannedAt
+                                    text: card.record.bannedAt || ""
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Theme.onSurface
                                 }
                                 Label {
-                                    visible: !!card.modelData.banExpiresAt
-                                    text: card.modelData.banExpiresAt || ""
+                                    visible: !!card.record.banExpiresAt
+                                    text: card.record.banExpiresAt || ""
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Theme.onSurface
