@@ -21,7 +21,7 @@
 #include "fake_audio_playback.h"
 #include "main.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/home/main_screen.h"
 #include "screens/messages/messages_screen.h"
 #include "screens/profile/profile_screen.h"

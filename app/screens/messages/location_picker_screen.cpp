@@ -7,7 +7,7 @@
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "await_task.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "device_contacts.h"
+#include "contacts/device_contacts.h"
 #include "backend/firestore.h"
 #include "screens/messages/messages_screen.h"
 #include "services/user_service.h"
