@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "foundation/failure.h"
-#include "folders.h"
+#include "desktop/folders.h"
 #include "foundation/scheduler.h"
 #include "screens/auth/mandatory_profile_screen.h"
 #include "services/firebase_firestore_service.h"

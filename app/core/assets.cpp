@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "folders.h"
+#include "desktop/folders.h"
 
 namespace core {
 

@@ -2,12 +2,16 @@
 
 #include <QMetaProperty>
 
-PropertyNotifier::PropertyNotifier(QObject *object) : m_object(object) {}
+PropertyNotifier::PropertyNotifier(QObject *object, const QMetaObject *firstClass, FirstReading first)
+    : m_object(object), m_firstClass(firstClass), m_first(first)
+{
+}
 
 void PropertyNotifier::notifyChanged()
 {
     const QMetaObject *meta = m_object->metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+    const int firstProperty = m_firstClass ? m_firstClass->propertyOffset() : meta->propertyOffset();
+    for (int i = firstProperty; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         // Objects (lists, parts, items) announce their own changes.
         if (!property.hasNotifySignal() || (property.metaType().flags() & QMetaType::PointerToQObject))
@@ -18,7 +22,7 @@ void PropertyNotifier::notifyChanged()
             continue;
         const bool first = last == m_last.end();
         m_last.insert(i, std::move(value));
-        if (!first)
+        if (!first || m_first == FirstReading::Signalled)
             property.notifySignal().invoke(m_object, Qt::DirectConnection);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "appearance_watcher.h"
+#include "desktop/appearance_watcher.h"
 
 namespace core {
 

@@ -6,11 +6,11 @@
 #include "build_settings.h"
 #include "core/random_source.h"
 #include "core/turkish_text.h"
-#include "device_contacts.h"
+#include "contacts/device_contacts.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "services/user_service.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "phone_verification.h"
-#include "registry.h"
+#include "auth/phone_verification.h"
+#include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "preferences.h"
-#include "registry.h"
+#include "preferences/preferences.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "core/navigator.h"
 #include "core/platform_name.h"

@@ -1,7 +1,7 @@
 #include "services/sound_service.h"
 
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"
 
 SoundService::SoundService(core::SingletonKey)

@@ -4,7 +4,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "audio_playback.h"
+#include "sound/audio_playback.h"
 #include "core/singleton.h"
 
 // The application's two short notification sounds, each on its own player: a message sound and a

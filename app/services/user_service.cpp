@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/failure.h"
-#include "folders.h"
+#include "desktop/folders.h"
 #include "foundation/log.h"
-#include "preferences.h"
-#include "registry.h"
+#include "preferences/preferences.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "backend/backend_values.h"
 #include "core/turkish_text.h"

@@ -4,8 +4,8 @@
 #include "foundation/log.h"
 #include "media/media_devices.h"
 #include "media/microphone_permission.h"
-#include "preferences.h"
-#include "registry.h"
+#include "preferences/preferences.h"
+#include "foundation/registry.h"
 #include "services/sound_service.h"
 #include "services/webrtc_service.h"
 

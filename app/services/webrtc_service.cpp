@@ -6,7 +6,7 @@
 #include "services/capture_failure_reason.h"
 #include "foundation/log.h"
 #include "media/media_devices.h"
-#include "registry.h"
+#include "foundation/registry.h"
 
 using nlohmann::ordered_json;
 

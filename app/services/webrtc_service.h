@@ -10,7 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "audio_playback.h"
+#include "sound/audio_playback.h"
 #include "core/singleton.h"
 #include "media/media_stream.h"
 #include "media/peer_connection.h"

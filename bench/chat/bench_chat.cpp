@@ -21,7 +21,7 @@
 #include "main.h"
 #include "media/peer_connection.h"
 #include "qml_view_fixture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/messages/chat_screen.h"
 #include "services/user_service.h"
 #include "temp_backend.h"

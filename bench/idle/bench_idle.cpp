@@ -27,8 +27,8 @@
 
 #include "await_task.h"
 #include "backend/backend_app.h"
-#include "folders.h"
-#include "ini_preferences.h"
+#include "desktop/folders.h"
+#include "preferences/ini_preferences.h"
 #include "temp_backend.h"
 
 using namespace backend;

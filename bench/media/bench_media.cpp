@@ -23,12 +23,12 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
-#include "audio_playback.h"
+#include "sound/audio_playback.h"
 #include "media/capture_sources.h"
 #include "foundation/log.h"
 #include "media/call_preparation.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "services/webrtc_service.h"
 
 namespace {

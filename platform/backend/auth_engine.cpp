@@ -11,7 +11,7 @@
 
 #include "credentials.h"
 #include "document_values.h"
-#include "private_file.h"
+#include "foundation/private_file.h"
 #include "server_clock.h"
 #include "foundation/scheduler.h"
 #include "secure_random.h"

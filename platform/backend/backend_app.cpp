@@ -8,8 +8,8 @@
 #include "auth_engine.h"
 #include "database.h"
 #include "document_store.h"
-#include "folders.h"
-#include "private_file.h"
+#include "desktop/folders.h"
+#include "foundation/private_file.h"
 #include "secure_random.h"
 
 namespace backend {

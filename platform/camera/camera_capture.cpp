@@ -7,7 +7,7 @@
 #include <QVideoFrameFormat>
 #include <cstring>
 
-#include "folders.h"
+#include "desktop/folders.h"
 #include "foundation/scheduler.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "foundation/failure.h"
-#include "signal_wait.h"
+#include "foundation/signal_wait.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <gst/gst.h>
 
 #include "foundation/failure.h"
-#include "signal_wait.h"
+#include "foundation/signal_wait.h"
 
 namespace platform {
 

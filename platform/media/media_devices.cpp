@@ -3,7 +3,7 @@
 #include "call_preparation.h"
 #include "gst_support.h"
 #include "microphone_permission.h"
-#include "registry.h"
+#include "foundation/registry.h"
 
 namespace media {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/failure.h"
 #include "positioning.h"
-#include "signal_wait.h"
+#include "foundation/signal_wait.h"
 
 namespace platform {
 

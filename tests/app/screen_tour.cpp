@@ -31,7 +31,7 @@
 #include "services/voice_channel_service.h"
 #include "main.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/home/main_screen.h"
 #include "screens/messages/messages_screen.h"
 #include "screens/profile/profile_screen.h"
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
         if (area == 0) {
             // One conversation made just now: its tile and its "Şimdi" beside the other pages.
             if (auto *messages = shellPage->findChild<MessagesScreenState *>()) {
-                messages->_createBroadcast(QStringLiteral("Duyurular"), {});
+                messages->sheets()->_createBroadcast(QStringLiteral("Duyurular"), {});
                 shot(QStringLiteral("10-messages-one-chat"));
                 core::OverlayHost::instance().clearSnackBars();
             }

@@ -7,7 +7,7 @@
 #include "fake_audio_playback.h"
 #include "main.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
 

@@ -4,7 +4,7 @@
 #include "core/overlay_host.h"
 #include "fake_preferences.h"
 #include "log_capture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/auth/qr_login_screen.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"

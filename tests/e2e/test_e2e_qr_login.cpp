@@ -9,7 +9,7 @@
 
 #include "await_task.h"
 #include "helper_process.h"
-#include "ini_preferences.h"
+#include "preferences/ini_preferences.h"
 #include "real_window.h"
 #include "scanner/barcode_scanner.h"
 #include "temp_backend.h"

@@ -9,7 +9,7 @@
 
 #include "await_task.h"
 #include "foundation/failure.h"
-#include "image_picker.h"
+#include "images/image_picker.h"
 #include "qml_view_fixture.h"
 
 using test_support::awaitTask;

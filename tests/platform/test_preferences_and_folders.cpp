@@ -2,9 +2,9 @@
 #include <QtTest>
 
 #include "fake_preferences.h"
-#include "folders.h"
-#include "ini_preferences.h"
-#include "private_file.h"
+#include "desktop/folders.h"
+#include "preferences/ini_preferences.h"
+#include "foundation/private_file.h"
 
 using platform::IniPreferences;
 using platform::PreferencesFailure;

@@ -2,7 +2,7 @@
 
 #include "foundation/failure.h"
 #include "qr_decode.h"
-#include "qr_image.h"
+#include "images/qr_image.h"
 
 // The QR code image kind: level L, automatic version, and an image a scanner reads back.
 class TestQrImage : public QObject

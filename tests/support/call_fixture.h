@@ -9,7 +9,7 @@
 #include "fake_preferences.h"
 #include "log_capture.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 
 // What every call and voice test starts from: test-pattern capture (no device needed), loopback-only

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio_playback.h"
+#include "sound/audio_playback.h"
 
 // Audio playback for tests: players record what they were asked to do. failingAssets makes play()
 // of those assets throw, as a missing or unplayable file does.

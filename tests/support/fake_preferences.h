@@ -2,7 +2,7 @@
 #include <QHash>
 #include <QVariant>
 
-#include "preferences.h"
+#include "preferences/preferences.h"
 
 // An in-memory preferences store for tests. setFailWrites(true) makes every write and remove throw
 // PreferencesFailure with failureMessage (nothing is stored); reads keep working.

@@ -241,6 +241,9 @@ void QmlViewFixture::settle()
 bool QmlViewFixture::click(const QString &objectName)
 {
     QQuickItem *item = nullptr;
+    // A delegate of a removed row stays shown until its deferred deletion: settle first, so that
+    // the item found is one that stays.
+    settle();
     // A dialog fades in: wait for the item as a person would.
     (void)QTest::qWaitFor([&] { return isShown(item = find(objectName)); }, 1000);
     return click(item);

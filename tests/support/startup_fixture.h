@@ -6,8 +6,8 @@
 #include "core/singleton.h"
 #include "main.h"
 #include "qml_view_fixture.h"
-#include "qr_image.h"
-#include "registry.h"
+#include "images/qr_image.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "temp_backend.h"
 

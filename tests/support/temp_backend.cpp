@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "await_task.h"
-#include "folders.h"
-#include "registry.h"
+#include "desktop/folders.h"
+#include "foundation/registry.h"
 #include "backend/server_clock_seam.h"
 #include "foundation/scheduler.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "backend/backend_app.h"
-#include "ini_preferences.h"
+#include "preferences/ini_preferences.h"
 
 // A private backend for one test case: the backend and installation folders point into a temporary
 // folder, the backend app is initialised there and the real INI preferences of the installation are

@@ -155,7 +155,7 @@ Page {
             // Empty view
             ColumnLayout {
                 objectName: "emptyView"
-                visible: root.frame && !root.frame.hasError && !root.frame.isLoading && root.frame.cards.length === 0
+                visible: root.frame && !root.frame.hasError && !root.frame.isLoading && root.frame.cards.count === 0
                 anchors.centerIn: parent
                 spacing: 12
                 MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "inbox"; size: 64; color: Theme.grey }
@@ -170,7 +170,7 @@ Page {
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
-                visible: root.frame && !root.frame.hasError && !root.frame.isLoading && root.frame.cards.length > 0
+                visible: root.frame && !root.frame.hasError && !root.frame.isLoading && root.frame.cards.count > 0
 
                 ListView {
                     id: list
@@ -186,10 +186,10 @@ Page {
                     model: root.frame ? root.frame.cards : []
                     ScrollBar.vertical: ScrollBar {}
                     delegate: ModerationLogCard {
-                        required property var modelData
+                        required property var record
                         required property int index
                         width: list.width
-                        card: modelData
+                        card: record
                         page: root
                         onMenuChosen: key => root.frame.triggerMenu(index, key)
                     }

@@ -150,7 +150,7 @@ Page {
             Label {
                 objectName: "emptyText"
                 anchors.centerIn: parent
-                visible: !users.isLoading && users.cards.length === 0
+                visible: !users.isLoading && users.cards.count === 0
                 text: "Kullanıcı bulunamadı"
                 font.pixelSize: 16
                 color: Theme.secondaryText
@@ -171,14 +171,14 @@ Page {
                 delegate: Rectangle {
                     id: card
                     objectName: "userCard"
-                    required property var modelData
+                    required property var record
                     x: 16
                     width: list.width - 32
                     implicitHeight: cardColumn.implicitHeight + 32
                     radius: 12
                     color: Theme.surface
-                    border.width: modelData.banned ? 2 : 1
-                    border.color: modelData.banned ? Theme.red : Theme.outlineVariant
+                    border.width: record.banned ? 2 : 1
+                    border.color: record.banned ? Theme.red : Theme.outlineVariant
 
                     ColumnLayout {
                         id: cardColumn
@@ -193,14 +193,14 @@ Page {
                                 Layout.alignment: Qt.AlignTop
                                 implicitWidth: 48; implicitHeight: 48; radius: 24
                                 Layout.minimumWidth: 48
-                                color: card.modelData.banned ? Theme.red : Theme.primary
+                                color: card.record.banned ? Theme.red : Theme.primary
                                 Label {
                                     anchors.centerIn: parent
-                                    text: card.modelData.initials
+                                    text: card.record.initials
                                     textFormat: Text.PlainText
                                     font.pixelSize: 18
                                     font.bold: true
-                                    color: card.modelData.banned ? "white" : Theme.onPrimary
+                                    color: card.record.banned ? "white" : Theme.onPrimary
                                 }
                             }
                             ColumnLayout {
@@ -208,14 +208,14 @@ Page {
                                 spacing: 2
                                 RowLayout {
                                     Layout.fillWidth: true
-                                    visible: card.modelData.nameLine.length > 0 || card.modelData.banned
+                                    visible: card.record.nameLine.length > 0 || card.record.banned
                                     spacing: 8
                                     Label {
                                         objectName: "cardName"
                                         visible: text.length > 0
                                         Layout.fillWidth: true
                                         Layout.maximumWidth: implicitWidth
-                                        text: ShownText.line(card.modelData.nameLine)
+                                        text: ShownText.line(card.record.nameLine)
                                         textFormat: Text.PlainText
                                         // Marks stacked on a letter stay inside the line's box.
                                         clip: true
@@ -226,7 +226,7 @@ Page {
                                     }
                                     Rectangle {
                                         id: banBadge
-                                        visible: card.modelData.banned
+                                        visible: card.record.banned
                                         implicitWidth: badgeText.implicitWidth + 12
                                         implicitHeight: 20
                                         radius: 4
@@ -237,7 +237,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.line(card.modelData.username)
+                                    text: ShownText.line(card.record.username)
                                     textFormat: Text.PlainText
                                     // Marks stacked on a letter stay inside the line's box.
                                     clip: true
@@ -247,7 +247,7 @@ Page {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.line(card.modelData.phone)
+                                    text: ShownText.line(card.record.phone)
                                     textFormat: Text.PlainText
                                     // Marks stacked on a letter stay inside the line's box.
                                     clip: true
@@ -265,17 +265,17 @@ Page {
                                     id: menu
                                     x: parent.width - width
                                     y: parent.height
-                                    MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.modelData.id) }
-                                    MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.modelData.id) }
+                                    MenuItem { text: "Profili Görüntüle"; onTriggered: users.handleUserAction("view", card.record.id) }
+                                    MenuItem { text: "Düzenle"; onTriggered: users.handleUserAction("edit", card.record.id) }
                                     MenuItem {
-                                        text: card.modelData.banned ? "Banı Kaldır" : "Banla"
-                                        onTriggered: users.handleUserAction(card.modelData.banned ? "unban" : "ban", card.modelData.id)
+                                        text: card.record.banned ? "Banı Kaldır" : "Banla"
+                                        onTriggered: users.handleUserAction(card.record.banned ? "unban" : "ban", card.record.id)
                                     }
                                     MenuItem {
                                         id: deleteItem
                                         text: "Sil"
                                         contentItem: Label { text: deleteItem.text; color: Theme.red; verticalAlignment: Text.AlignVCenter }
-                                        onTriggered: users.handleUserAction("delete", card.modelData.id)
+                                        onTriggered: users.handleUserAction("delete", card.record.id)
                                     }
                                 }
                             }
@@ -284,14 +284,14 @@ Page {
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 12
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.modelData.uid }
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.modelData.joinDate }
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.modelData.status }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.record.uid }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.record.joinDate }
+                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.record.status }
                         }
 
                         Rectangle {
                             objectName: "banDetails"
-                            visible: card.modelData.banned
+                            visible: card.record.banned
                             Layout.fillWidth: true
                             implicitHeight: banColumn.implicitHeight + 24
                             radius: 8
@@ -305,7 +305,7 @@ Page {
                                 Label { text: "Ban Detayları"; font.bold: true; color: Theme.red }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: ShownText.block(card.modelData.banReason || "")
+                                    text: ShownText.block(card.record.banReason || "")
                                     textFormat: Text.PlainText
                                     // Marks stacked on a letter stay inside the line's box.
                                     clip: true
@@ -314,15 +314,15 @@ Page {
                                     color: Theme.onSurface
                                 }
                                 Label {
-                                    visible: !!card.modelData.bannedAt
-                                    text: card.modelData.bannedAt || ""
+                                    visible: !!card.record.bannedAt
+                                    text: card.record.bannedAt || ""
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Theme.onSurface
                                 }
                                 Label {
-                                    visible: !!card.modelData.banExpiresAt
-                                    text: card.modelData.banExpiresAt || ""
+                                    visible: !!card.record.banExpiresAt
+                                    text: card.record.banExpiresAt || ""
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Theme.onSurface

@@ -276,7 +276,7 @@ Page {
                         Label { Layout.alignment: Qt.AlignHCenter; text: "Ödeme istekleri yükleniyor..."; color: Theme.secondaryText }
                     }
                     ColumnLayout {
-                        visible: !wallet.isLoadingRequests && wallet.paymentRequests.length === 0
+                        visible: !wallet.isLoadingRequests && wallet.paymentRequests.count === 0
                         Layout.fillWidth: true
                         Layout.topMargin: 32
                         Layout.leftMargin: 16
@@ -305,9 +305,9 @@ Page {
                 delegate: Card {
                     id: requestCard
                     objectName: "requestCard"
-                    required property var modelData
+                    required property var record
                     required property int index
-                    readonly property color shade: root.colourOf(modelData.colour)
+                    readonly property color shade: root.colourOf(record.colour)
                     x: 16
                     width: requestList.width - 32
                     implicitHeight: requestColumn.implicitHeight
@@ -334,7 +334,7 @@ Page {
                                 Rectangle {
                                     implicitWidth: 40; implicitHeight: 40; radius: 20
                                     color: root.tint(requestCard.shade, 0.18)
-                                    MaterialIcon { anchors.centerIn: parent; name: requestCard.modelData.icon; color: requestCard.shade }
+                                    MaterialIcon { anchors.centerIn: parent; name: requestCard.record.icon; color: requestCard.shade }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
@@ -342,7 +342,7 @@ Page {
                                     Label {
                                         objectName: "requestPhone"
                                         Layout.fillWidth: true
-                                        text: requestCard.modelData.phone
+                                        text: requestCard.record.phone
                                         textFormat: Text.PlainText
                                         clip: true
                                         font.bold: true
@@ -353,7 +353,7 @@ Page {
                                     Label {
                                         objectName: "requestAmount"
                                         Layout.fillWidth: true
-                                        text: requestCard.modelData.amount
+                                        text: requestCard.record.amount
                                         textFormat: Text.PlainText
                                         font.pixelSize: 18
                                         font.bold: true
@@ -370,7 +370,7 @@ Page {
                                         id: chip
                                         objectName: "requestStatus"
                                         anchors.centerIn: parent
-                                        text: requestCard.modelData.statusText
+                                        text: requestCard.record.statusText
                                         color: "white"
                                         font.pixelSize: 12
                                         font.bold: true
@@ -383,14 +383,14 @@ Page {
                             Layout.margins: 12
                             spacing: 8
                             RowLayout {
-                                visible: requestCard.modelData.description !== ""
+                                visible: requestCard.record.description !== ""
                                 Layout.fillWidth: true
                                 spacing: 8
                                 MaterialIcon { name: "description"; size: 18; color: Theme.secondaryText; Layout.alignment: Qt.AlignTop }
                                 Label {
                                     objectName: "requestDescription"
                                     Layout.fillWidth: true
-                                    text: requestCard.modelData.description
+                                    text: requestCard.record.description
                                     textFormat: Text.PlainText
                                     clip: true
                                     wrapMode: Text.Wrap
@@ -403,39 +403,39 @@ Page {
                                 MaterialIcon { name: "access_time"; size: 18; color: Theme.secondaryText }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: requestCard.modelData.time
+                                    text: requestCard.record.time
                                     textFormat: Text.PlainText
                                     color: Theme.secondaryText
                                     font.pixelSize: 13
                                 }
                             }
                             RowLayout {
-                                visible: requestCard.modelData.canApprove || requestCard.modelData.canReject
+                                visible: requestCard.record.canApprove || requestCard.record.canReject
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4
                                 spacing: 12
                                 IconButton {
                                     objectName: "approveButton"
-                                    visible: requestCard.modelData.canApprove
+                                    visible: requestCard.record.canApprove
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     text: "Onayla"
                                     iconName: "check"
                                     fillColor: Theme.green
                                     textColor: "white"
-                                    enabled: !requestCard.modelData.deciding
+                                    enabled: !requestCard.record.deciding
                                     onClicked: wallet.approvePaymentRequest(requestCard.index)
                                 }
                                 IconButton {
                                     objectName: "rejectButton"
-                                    visible: requestCard.modelData.canReject
+                                    visible: requestCard.record.canReject
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     text: "Reddet"
                                     iconName: "close"
                                     fillColor: Theme.red
                                     textColor: "white"
-                                    enabled: !requestCard.modelData.deciding
+                                    enabled: !requestCard.record.deciding
                                     onClicked: wallet.rejectPaymentRequest(requestCard.index)
                                 }
                             }
@@ -490,7 +490,7 @@ Page {
                         }
                         Label {
                             anchors.centerIn: parent
-                            visible: !wallet.isLoadingTransactions && wallet.transactions.length === 0
+                            visible: !wallet.isLoadingTransactions && wallet.transactions.count === 0
                             text: "İşlem bulunmuyor"
                             font.pixelSize: 16
                             color: Theme.secondaryText
@@ -508,8 +508,8 @@ Page {
                             delegate: Card {
                                 id: transactionCard
                                 objectName: "transactionCard"
-                                required property var modelData
-                                readonly property color shade: root.colourOf(modelData.colour)
+                                required property var record
+                                readonly property color shade: root.colourOf(record.colour)
                                 x: 16
                                 width: transactionList.width - 32
                                 implicitHeight: transactionColumn.implicitHeight + 24
@@ -524,7 +524,7 @@ Page {
                                         Rectangle {
                                             implicitWidth: 40; implicitHeight: 40; radius: 20
                                             color: root.tint(transactionCard.shade, 0.15)
-                                            MaterialIcon { anchors.centerIn: parent; name: transactionCard.modelData.icon; color: transactionCard.shade }
+                                            MaterialIcon { anchors.centerIn: parent; name: transactionCard.record.icon; color: transactionCard.shade }
                                         }
                                         ColumnLayout {
                                             Layout.fillWidth: true
@@ -532,7 +532,7 @@ Page {
                                             Label {
                                                 objectName: "transactionTitle"
                                                 Layout.fillWidth: true
-                                                text: transactionCard.modelData.title
+                                                text: transactionCard.record.title
                                                 font.bold: true
                                                 elide: Text.ElideRight
                                                 color: Theme.onSurface
@@ -540,7 +540,7 @@ Page {
                                             Label {
                                                 objectName: "transactionSubtitle"
                                                 Layout.fillWidth: true
-                                                text: transactionCard.modelData.subtitle
+                                                text: transactionCard.record.subtitle
                                                 textFormat: Text.PlainText
                                                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                                 font.pixelSize: 13
@@ -555,7 +555,7 @@ Page {
                                             horizontalAlignment: Text.AlignRight
                                             fontSizeMode: Text.HorizontalFit
                                             minimumPixelSize: 11
-                                            text: transactionCard.modelData.amount
+                                            text: transactionCard.record.amount
                                             textFormat: Text.PlainText
                                             font.pixelSize: 16
                                             font.bold: true
@@ -563,9 +563,9 @@ Page {
                                         }
                                     }
                                     Label {
-                                        visible: transactionCard.modelData.description !== ""
+                                        visible: transactionCard.record.description !== ""
                                         Layout.fillWidth: true
-                                        text: transactionCard.modelData.description
+                                        text: transactionCard.record.description
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
                                         font.pixelSize: 13
@@ -573,7 +573,7 @@ Page {
                                     }
                                     Label {
                                         Layout.fillWidth: true
-                                        text: transactionCard.modelData.time
+                                        text: transactionCard.record.time
                                         textFormat: Text.PlainText
                                         font.pixelSize: 12
                                         color: Theme.secondaryText

@@ -62,7 +62,11 @@ int pageNumber(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN, INT
 
 } // namespace
 
-ModerationListState::ModerationListState(QObject *parent) : QObject(parent) {}
+ModerationListState::ModerationListState(QObject *parent)
+    : QObject(parent),
+      m_cardList(new RecordListModel({}, txt("id"), this))
+{
+}
 
 ModerationListState::~ModerationListState() = default;
 
@@ -133,6 +137,18 @@ void ModerationListState::rebuildCards()
     m_cards.clear();
     for (const Json &entry : _logs)
         m_cards << cardFor(entry);
+}
+
+void ModerationListState::publish()
+{
+    QVariantList rows;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        QVariantMap row = m_cards.at(i).toMap();
+        row.insert(txt("id"), field(_logs.at(size_t(i)), "id"));
+        rows << row;
+    }
+    m_cardList->setRecords(rows);
+    m_notifier.notifyChanged();
 }
 
 void ModerationListState::snack(const QString &text, const QColor &colour)
@@ -207,7 +223,7 @@ void ModerationListState::previousPage()
     if (_currentPage <= 1)
         return;
     --_currentPage;
-    emit changed();
+    publish();
     startLoad();
 }
 
@@ -216,7 +232,7 @@ void ModerationListState::nextPage()
     if (_currentPage >= _totalPages)
         return;
     ++_currentPage;
-    emit changed();
+    publish();
     startLoad();
 }
 
@@ -230,7 +246,7 @@ QCoro::Task<void> ModerationListState::_clearFilters()
 {
     m_filters.clear();
     _currentPage = 1;
-    emit changed();
+    publish();
     co_await _loadLogs();
 }
 
@@ -273,7 +289,7 @@ QCoro::Task<void> ModerationListState::_loadLogs()
     QPointer<ModerationListState> self(this);
     _isLoading = true;
     _hasError = false;
-    emit changed();
+    publish();
     try {
         const QUrl url = AdminService::apiUrl(logsPath() + u'?' + pageQuery());
         const AdminService::HttpReply reply = co_await AdminService::instance().send("GET", url);
@@ -314,14 +330,14 @@ QCoro::Task<void> ModerationListState::_loadLogs()
             co_return;
         _hasError = true;
         _errorMessage = failureText(e);
-        emit changed();
+        publish();
         snack(loadFailureLeadIn() + _errorMessage, core::Theme::instance().red());
     } catch (...) {
     }
     if (!self)
         co_return;
     _isLoading = false;
-    emit changed();
+    publish();
 }
 
 QCoro::Task<void> ModerationListState::_loadStats()
@@ -348,7 +364,7 @@ QCoro::Task<void> ModerationListState::_loadStats()
             }
         }
         _stats = std::move(section);
-        emit changed();
+        publish();
     } catch (const std::exception &e) {
         core::log(txt("Error loading stats: ") + failureText(e));
     } catch (...) {
@@ -370,7 +386,7 @@ QCoro::Task<void> ModerationListState::runAction(Action action)
             throw Failure(action.invalidIdMessage);
         m_running.insert(action.id);
         marked = true;
-        emit changed();
+        publish();
         const QString path = action.pathPrefix + *segment + action.pathSuffix;
         const QUrl url = action.onSuspendBase ? AdminService::communitySuspendUrl(path) : AdminService::apiUrl(path);
         const QByteArray body = QByteArray::fromStdString(action.body.dump());
@@ -379,7 +395,7 @@ QCoro::Task<void> ModerationListState::runAction(Action action)
             co_return;
         m_running.remove(action.id);
         marked = false;
-        emit changed();
+        publish();
         if (reply.status != 200)
             throw Failure(action.statusFailure);
         // A 200 that says it did not do it is no success.
@@ -397,7 +413,7 @@ QCoro::Task<void> ModerationListState::runAction(Action action)
             co_return;
         if (marked) {
             m_running.remove(action.id);
-            emit changed();
+            publish();
         }
         snack(action.failureLeadIn + failureText(e), core::Theme::instance().red());
     } catch (...) {

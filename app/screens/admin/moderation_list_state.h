@@ -13,6 +13,9 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "core/property_notifier.h"
+#include "core/record_list_model.h"
+
 // The shared frame of the paged moderation lists: one page of an activity log from the
 // administration server with its filters, paging and error state, a counter section of the
 // administration statistics, and the entry actions (delete, suspend) that end in a snack bar and a
@@ -23,15 +26,16 @@ class ModerationListState : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
-    Q_PROPERTY(int totalPages READ totalPages NOTIFY changed)
-    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY changed)
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(QVariantList statCards READ statCards NOTIFY changed)
-    Q_PROPERTY(QStringList runningIds READ runningIds NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(int totalPages READ totalPages NOTIFY totalPagesChanged)
+    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
+    // The cards of the page on show, by their entries' ids.
+    Q_PROPERTY(RecordListModel *cards READ cardList CONSTANT)
+    Q_PROPERTY(QVariantList statCards READ statCards NOTIFY statCardsChanged)
+    Q_PROPERTY(QStringList runningIds READ runningIds NOTIFY runningIdsChanged)
 
 public:
     using Json = nlohmann::ordered_json;
@@ -53,6 +57,7 @@ public:
     // One card per entry, in reply order: badge {label, icon, colour}, time, blocks (the body:
     // {kind "line", text, style} | {kind "content", text} | {kind "edit", ...}) and menu items.
     QVariantList cards() const { return m_cards; }
+    RecordListModel *cardList() const { return m_cardList; }
     // title, value, icon, colour of each counter card.
     virtual QVariantList statCards() const = 0;
     QStringList runningIds() const { return QStringList(m_running.begin(), m_running.end()); }
@@ -94,7 +99,14 @@ public:
     static QString entryTime(const Json &entry);
 
 signals:
-    void changed();
+    void isLoadingChanged();
+    void hasErrorChanged();
+    void errorMessageChanged();
+    void currentPageChanged();
+    void totalPagesChanged();
+    void totalCountChanged();
+    void statCardsChanged();
+    void runningIdsChanged();
 
 protected:
     // ---- what a screen says about itself
@@ -136,6 +148,8 @@ protected:
 
 private:
     void rebuildCards();
+    // Shows a change: the cards that changed and the properties whose values did.
+    void publish();
     void snack(const QString &text, const QColor &colour);
     void startLoad();
     void startStats();
@@ -152,4 +166,7 @@ private:
     Json _stats = Json::object();
     QVariantList m_cards;
     QSet<QString> m_running;
+    RecordListModel *m_cardList;
+    // The screens' classes add no properties; the list's are read once the object is whole.
+    PropertyNotifier m_notifier{this, &ModerationListState::staticMetaObject, PropertyNotifier::FirstReading::Signalled};
 };

@@ -50,7 +50,18 @@ const QString deleteAction = QStringLiteral("delete");
 
 } // namespace
 
-UserManagementScreenState::UserManagementScreenState(QObject *parent) : QObject(parent) {}
+UserManagementScreenState::UserManagementScreenState(QObject *parent)
+    : QObject(parent),
+      m_cardList(new RecordListModel({}, txt("id"), this))
+{
+    m_notifier.notifyChanged();
+}
+
+void UserManagementScreenState::publish()
+{
+    m_cardList->setRecords(cards());
+    m_notifier.notifyChanged();
+}
 
 UserManagementScreenState::~UserManagementScreenState()
 {
@@ -193,7 +204,7 @@ void UserManagementScreenState::_filterUsers()
         if (textMatches && statusMatches)
             _filteredUsers << entry;
     }
-    emit changed();
+    publish();
 }
 
 void UserManagementScreenState::start()
@@ -224,7 +235,7 @@ QCoro::Task<void> UserManagementScreenState::_loadUsers()
     QPointer<UserManagementScreenState> self(this);
     const quint64 generation = ++_loadGeneration;
     _isLoading = true;
-    emit changed();
+    publish();
     QList<AdminUserEntry> loaded;
     try {
         QCoro::Task<QList<AdminUserEntry>> reading = AdminService::instance().getAllUsers(_sortBy);
@@ -233,13 +244,13 @@ QCoro::Task<void> UserManagementScreenState::_loadUsers()
         core::log(txt("❌ Failed to load users: ") + failureText(e));
         if (self && generation == _loadGeneration) {
             _isLoading = false;
-            emit changed();
+            publish();
         }
         co_return;
     } catch (...) {
         if (self && generation == _loadGeneration) {
             _isLoading = false;
-            emit changed();
+            publish();
         }
         co_return;
     }
@@ -249,7 +260,7 @@ QCoro::Task<void> UserManagementScreenState::_loadUsers()
     // The search text and the status choice outlive the reload: the new list is filtered by them.
     _filterUsers();
     _isLoading = false;
-    emit changed();
+    publish();
 }
 
 // ---- actions ----
@@ -346,7 +357,7 @@ QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString us
     QPointer<UserManagementScreenState> self(this);
     const QPointer<core::OverlayEntry> dialog = _dialog;
     _actionRunning = true;
-    emit changed();
+    publish();
     QString done;
     try {
         AdminService &service = AdminService::instance();
@@ -367,7 +378,7 @@ QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString us
         if (!self)
             co_return;
         _actionRunning = false;
-        emit changed();
+        publish();
         // The dialog stays open so the action can be repeated or cancelled.
         core::SnackBar failed;
         failed.text = txt("Hata: ") + failureText(e);
@@ -376,7 +387,7 @@ QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString us
     } catch (...) {
         if (self) {
             _actionRunning = false;
-            emit changed();
+            publish();
         }
         co_return;
     }

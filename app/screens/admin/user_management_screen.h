@@ -9,6 +9,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/property_notifier.h"
+#include "core/record_list_model.h"
 #include "services/admin_service.h"
 
 namespace core {
@@ -23,15 +25,16 @@ class UserManagementScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
-    Q_PROPERTY(QString sortBy READ sortBy WRITE setSortBy NOTIFY changed)
-    Q_PROPERTY(QString filterStatus READ filterStatus WRITE setFilterStatus NOTIFY changed)
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
-    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
-    Q_PROPERTY(int bannedCount READ bannedCount NOTIFY changed)
-    Q_PROPERTY(bool actionRunning READ actionRunning NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString sortBy READ sortBy WRITE setSortBy NOTIFY sortByChanged)
+    Q_PROPERTY(QString filterStatus READ filterStatus WRITE setFilterStatus NOTIFY filterStatusChanged)
+    // The cards of _filteredUsers, by document id.
+    Q_PROPERTY(RecordListModel *cards READ cardList CONSTANT)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
+    Q_PROPERTY(int bannedCount READ bannedCount NOTIFY bannedCountChanged)
+    Q_PROPERTY(bool actionRunning READ actionRunning NOTIFY actionRunningChanged)
 
 public:
     explicit UserManagementScreenState(QObject *parent = nullptr);
@@ -51,6 +54,7 @@ public:
     const QList<AdminUserEntry> &filteredUsers() const { return _filteredUsers; }
     // What each card of _filteredUsers shows, in order (texts ready to show).
     QVariantList cards() const;
+    RecordListModel *cardList() const { return m_cardList; }
     int totalCount() const { return int(_users.size()); }
     int activeCount() const;
     int bannedCount() const;
@@ -80,7 +84,14 @@ public:
     static QString _formatTimestamp(const QVariant &value);
 
 signals:
-    void changed();
+    void isLoadingChanged();
+    void searchTextChanged();
+    void sortByChanged();
+    void filterStatusChanged();
+    void totalCountChanged();
+    void activeCountChanged();
+    void bannedCountChanged();
+    void actionRunningChanged();
 
 private:
     enum class Action { Ban, Unban, Delete };
@@ -88,6 +99,8 @@ private:
     void openDialog(const core::Screen &content, const AdminUserEntry &entry);
     void confirm(Action action, int days, const QString &reason);
     const AdminUserEntry *entryById(const QString &id) const;
+    // Shows a change: the cards that changed and the properties whose values did.
+    void publish();
 
     QString _searchText;
     QList<AdminUserEntry> _users;
@@ -104,4 +117,6 @@ private:
     // The open ban / unban / delete dialog and the document id it acts on.
     QPointer<core::OverlayEntry> _dialog;
     QString _dialogUserId;
+    RecordListModel *m_cardList;
+    PropertyNotifier m_notifier{this};
 };

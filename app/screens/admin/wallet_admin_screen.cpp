@@ -51,8 +51,11 @@ const QString unknownAmount = QStringLiteral("—");
 
 WalletAdminScreenState::WalletAdminScreenState(QObject *parent)
     : QObject(parent),
-      _walletStats({{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}})
+      _walletStats({{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}),
+      m_paymentRequestList(new RecordListModel({}, txt("id"), this)),
+      m_transactionList(new RecordListModel({}, txt("id"), this))
 {
+    m_notifier.notifyChanged();
 }
 
 WalletAdminScreenState::~WalletAdminScreenState() = default;
@@ -165,6 +168,29 @@ QVariantMap WalletAdminScreenState::transactionCard(const WalletRecord &transact
     return card;
 }
 
+namespace {
+// The cards with their records' ids, so that a view keeps each record's row.
+template<class Card>
+QVariantList rowsOf(const QList<WalletRecord> &records, Card card)
+{
+    QVariantList rows;
+    for (const WalletRecord &record : records) {
+        QVariantMap row = card(record);
+        const WalletRecord id = field(record, "id");
+        row.insert(txt("id"), id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString());
+        rows << row;
+    }
+    return rows;
+}
+} // namespace
+
+void WalletAdminScreenState::publish()
+{
+    m_paymentRequestList->setRecords(rowsOf(_paymentRequests, [this](const WalletRecord &r) { return requestCard(r); }));
+    m_transactionList->setRecords(rowsOf(_transactions, transactionCard));
+    m_notifier.notifyChanged();
+}
+
 QVariantList WalletAdminScreenState::paymentRequests() const
 {
     QVariantList cards;
@@ -239,39 +265,39 @@ QCoro::Task<void> WalletAdminScreenState::_loadPaymentRequests()
 {
     QPointer<WalletAdminScreenState> self(this);
     _isLoadingRequests = true;
-    emit changed();
+    publish();
     try {
         QList<WalletRecord> requests = co_await AdminService::instance().getPaymentRequests();
         if (!self)
             co_return;
         _paymentRequests = std::move(requests);
-        emit changed();
+        publish();
     } catch (...) {
         // The service answers an empty list on failure; nothing else may escape.
     }
     if (!self)
         co_return;
     _isLoadingRequests = false;
-    emit changed();
+    publish();
 }
 
 QCoro::Task<void> WalletAdminScreenState::_loadTransactions()
 {
     QPointer<WalletAdminScreenState> self(this);
     _isLoadingTransactions = true;
-    emit changed();
+    publish();
     try {
         QList<WalletRecord> transactions = co_await AdminService::instance().getWalletTransactions();
         if (!self)
             co_return;
         _transactions = std::move(transactions);
-        emit changed();
+        publish();
     } catch (...) {
     }
     if (!self)
         co_return;
     _isLoadingTransactions = false;
-    emit changed();
+    publish();
 }
 
 QCoro::Task<void> WalletAdminScreenState::_loadWalletStats()
@@ -282,7 +308,7 @@ QCoro::Task<void> WalletAdminScreenState::_loadWalletStats()
         if (!self)
             co_return;
         _walletStats = std::move(stats);
-        emit changed();
+        publish();
     } catch (...) {
     }
 }
@@ -313,7 +339,7 @@ void WalletAdminScreenState::approvePaymentRequest(int index)
     if (!id)
         return;
     _deciding.insert(*id);
-    emit changed();
+    publish();
     QCoro::Task<void> deciding = _approvePaymentRequest(*id);
     Q_UNUSED(deciding);
 }
@@ -324,7 +350,7 @@ void WalletAdminScreenState::rejectPaymentRequest(int index)
     if (!id)
         return;
     _deciding.insert(*id);
-    emit changed();
+    publish();
     QCoro::Task<void> deciding = _rejectPaymentRequest(*id);
     Q_UNUSED(deciding);
 }
@@ -370,7 +396,7 @@ QCoro::Task<void> WalletAdminScreenState::decide(QString id, bool approve)
             co_return;
     }
     _deciding.remove(id);
-    emit changed();
+    publish();
 }
 
 void WalletAdminScreenState::_showSuccess(const QString &text)

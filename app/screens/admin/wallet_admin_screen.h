@@ -10,6 +10,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/property_notifier.h"
+#include "core/record_list_model.h"
 #include "services/admin_service.h"
 
 // The administrator's wallet screen: payment requests with their decisions, the wallet
@@ -19,15 +21,15 @@ class WalletAdminScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool isLoadingRequests READ isLoadingRequests NOTIFY changed)
-    Q_PROPERTY(bool isLoadingTransactions READ isLoadingTransactions NOTIFY changed)
+    Q_PROPERTY(bool isLoadingRequests READ isLoadingRequests NOTIFY isLoadingRequestsChanged)
+    Q_PROPERTY(bool isLoadingTransactions READ isLoadingTransactions NOTIFY isLoadingTransactionsChanged)
     // Cards as the view draws them (see requestCard / transactionCard).
-    Q_PROPERTY(QVariantList paymentRequests READ paymentRequests NOTIFY changed)
-    Q_PROPERTY(QVariantList transactions READ transactions NOTIFY changed)
-    Q_PROPERTY(QString pendingRequestsText READ pendingRequestsText NOTIFY changed)
-    Q_PROPERTY(QString dailyVolumeText READ dailyVolumeText NOTIFY changed)
-    Q_PROPERTY(QString totalBalanceText READ totalBalanceText NOTIFY changed)
-    Q_PROPERTY(QString completedTransactionsText READ completedTransactionsText NOTIFY changed)
+    Q_PROPERTY(RecordListModel *paymentRequests READ paymentRequestList CONSTANT)
+    Q_PROPERTY(RecordListModel *transactions READ transactionList CONSTANT)
+    Q_PROPERTY(QString pendingRequestsText READ pendingRequestsText NOTIFY pendingRequestsTextChanged)
+    Q_PROPERTY(QString dailyVolumeText READ dailyVolumeText NOTIFY dailyVolumeTextChanged)
+    Q_PROPERTY(QString totalBalanceText READ totalBalanceText NOTIFY totalBalanceTextChanged)
+    Q_PROPERTY(QString completedTransactionsText READ completedTransactionsText NOTIFY completedTransactionsTextChanged)
     Q_PROPERTY(QString payeeName READ payeeName CONSTANT)
     Q_PROPERTY(QString payeeBank READ payeeBank CONSTANT)
     Q_PROPERTY(QString payeeIban READ payeeIban CONSTANT)
@@ -56,6 +58,9 @@ public:
     bool isLoadingTransactions() const { return _isLoadingTransactions; }
     QVariantList paymentRequests() const;
     QVariantList transactions() const;
+    // The same cards as rows by their record's id, for the view.
+    RecordListModel *paymentRequestList() const { return m_paymentRequestList; }
+    RecordListModel *transactionList() const { return m_transactionList; }
     QString pendingRequestsText() const;
     QString dailyVolumeText() const;
     QString totalBalanceText() const;
@@ -81,7 +86,12 @@ public:
     QCoro::Task<void> _rejectPaymentRequest(QString id);
 
 signals:
-    void changed();
+    void isLoadingRequestsChanged();
+    void isLoadingTransactionsChanged();
+    void pendingRequestsTextChanged();
+    void dailyVolumeTextChanged();
+    void totalBalanceTextChanged();
+    void completedTransactionsTextChanged();
 
 private:
     // The request's id when a decision may be sent for it now.
@@ -90,6 +100,8 @@ private:
     QCoro::Task<void> decide(QString id, bool approve);
     void _showSuccess(const QString &text);
     void _showError(const QString &text);
+    // Shows a change: the cards that changed and the properties whose values did.
+    void publish();
 
     bool _started = false;
     QList<WalletRecord> _paymentRequests;
@@ -99,4 +111,7 @@ private:
     WalletRecord _walletStats;
     // Requests whose decision is on its way (and, after a success, until the list shows it).
     QSet<QString> _deciding;
+    RecordListModel *m_paymentRequestList;
+    RecordListModel *m_transactionList;
+    PropertyNotifier m_notifier{this};
 };

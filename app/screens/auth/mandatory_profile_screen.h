@@ -6,7 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "image_picker.h"
+#include "images/image_picker.h"
 #include "services/user_service.h"
 
 // The page after the SMS-code sign-in for a person without a stored `users` document: first name,

@@ -4,7 +4,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 
 QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {

@@ -2,7 +2,7 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "qr_image.h"
+#include "images/qr_image.h"
 
 // Draws the QR code of a text: square black modules on white with a quiet margin, error
 // correction level L and the version chosen by the text's length.

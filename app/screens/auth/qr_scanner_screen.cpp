@@ -10,7 +10,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"

@@ -37,7 +37,7 @@ Rectangle {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 MaterialIcon { name: "live_tv"; color: Theme.red }
-                Label { objectName: "liveCount"; Layout.fillWidth: true; text: bulk.entries.length + " Yayıncı Canlı"; font.bold: true; color: Theme.onSurface }
+                Label { objectName: "liveCount"; Layout.fillWidth: true; text: bulk.entries.count + " Yayıncı Canlı"; font.bold: true; color: Theme.onSurface }
                 Rectangle { implicitWidth: live.implicitWidth + 16; implicitHeight: 22; radius: 4; color: Theme.red
                     Label { id: live; anchors.centerIn: parent; text: "CANLI"; color: "white"; font.bold: true; font.pixelSize: 11 } }
             }
@@ -53,10 +53,10 @@ Rectangle {
             cellHeight: (cellWidth - 8) * 9 / 16 + 8
             model: bulk.entries
             delegate: Item {
-                required property var modelData
+                required property var record
                 width: grid.cellWidth
                 height: grid.cellHeight
-                StreamerTile { anchors.fill: parent; anchors.rightMargin: 8; anchors.bottomMargin: 8; streamer: modelData; onFullscreen: bulk.openFullscreenStream(modelData) }
+                StreamerTile { anchors.fill: parent; anchors.rightMargin: 8; anchors.bottomMargin: 8; streamer: record; onFullscreen: bulk.openFullscreenStream(record) }
             }
         }
         RowLayout {

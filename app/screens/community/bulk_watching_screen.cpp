@@ -1,5 +1,6 @@
 #include "bulk_watching_screen.h"
 
+#include "community_records.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 
@@ -14,6 +15,13 @@ QString textOf(const QVariant &value)
 }
 } // namespace
 
+BulkWatchingScreenState::BulkWatchingScreenState(QObject *parent)
+    : QObject(parent),
+      m_entryList(new RecordListModel({}, QStringLiteral("id"), this))
+{
+    m_notifier.notifyChanged();
+}
+
 void BulkWatchingScreenState::setStreamers(QObject *list)
 {
     if (m_streamers == list)
@@ -21,9 +29,16 @@ void BulkWatchingScreenState::setStreamers(QObject *list)
     if (m_streamers)
         disconnect(m_streamers, nullptr, this, nullptr);
     m_streamers = list;
-    if (list && list->metaObject()->indexOfSignal("changed()") >= 0)
-        connect(list, SIGNAL(changed()), this, SIGNAL(changed()));
-    emit changed();
+    if (auto *shared = qobject_cast<StreamerList *>(list))
+        connect(shared, &StreamerList::entriesChanged, this, &BulkWatchingScreenState::streamersUpdated);
+    emit streamersChanged();
+    streamersUpdated();
+}
+
+void BulkWatchingScreenState::streamersUpdated()
+{
+    m_entryList->setRecords(entries());
+    m_notifier.notifyChanged();
 }
 
 QVariantMap BulkWatchingScreenState::normalised(const QVariantMap &streamer)

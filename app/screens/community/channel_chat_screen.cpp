@@ -23,7 +23,11 @@ core::Screen emojiSheet()
 }
 } // namespace
 
-ChannelChatScreenState::ChannelChatScreenState(QObject *parent) : QObject(parent) {}
+ChannelChatScreenState::ChannelChatScreenState(QObject *parent)
+    : QObject(parent),
+      m_messageList(new RecordListModel({}, QStringLiteral("id"), this))
+{
+}
 
 void ChannelChatScreenState::setChannelName(const QString &name)
 {
@@ -53,7 +57,7 @@ bool ChannelChatScreenState::_sendMessage(const QString &text)
                                  {QStringLiteral("timestamp"), now},
                                  {QStringLiteral("time"), timeText(now)},
                                  {QStringLiteral("type"), QStringLiteral("text")}});
-    emit messagesChanged();
+    m_messageList->setRecords(_messages);
     core::scheduler().singleShot(scrollDelayMs, this, [this] { emit scrollToEndRequested(); });
     return true;
 }

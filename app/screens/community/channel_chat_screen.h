@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/record_list_model.h"
+
 // The text chat of a community channel: messages live only in this object, all from one fixed
 // sender. Embedded in the community screen for a text channel, or pushed as a page of its own.
 class ChannelChatScreenState : public QObject
@@ -13,7 +15,8 @@ class ChannelChatScreenState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY channelNameChanged)
-    Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
+    // The messages in the order sent, by id (a row is added, the shown ones stay).
+    Q_PROPERTY(RecordListModel *messages READ messageList CONSTANT)
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY channelNameChanged)
 
 public:
@@ -25,6 +28,7 @@ public:
     QString channelName() const { return m_channelName; }
     void setChannelName(const QString &name);
     QVariantList messages() const { return _messages; }
+    RecordListModel *messageList() const { return m_messageList; }
     QString inputHint() const { return m_channelName + QStringLiteral(" kanalında mesaj gönder... (Enter ile gönder)"); }
 
     // Sends the field's text; true when it was sent (the view then clears the field).
@@ -39,7 +43,6 @@ public:
 
 signals:
     void channelNameChanged();
-    void messagesChanged();
     void scrollToEndRequested();
     void emojiChosen(const QString &emoji);
 
@@ -47,4 +50,5 @@ private:
     QCoro::Task<> pickEmoji();
     QString m_channelName;
     QVariantList _messages;
+    RecordListModel *m_messageList;
 };

@@ -71,14 +71,14 @@ class StreamerList : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the community screen")
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
 public:
     using QObject::QObject;
     QVariantList entries() const { return m_entries; }
-    void setEntries(QVariantList entries) { m_entries = std::move(entries); emit changed(); }
+    void setEntries(QVariantList entries) { m_entries = std::move(entries); emit entriesChanged(); }
     void clear() { setEntries({}); }
 signals:
-    void changed();
+    void entriesChanged();
 
 private:
     QVariantList m_entries;

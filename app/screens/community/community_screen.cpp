@@ -15,7 +15,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "held_keys.h"
+#include "desktop/held_keys.h"
 #include "services/user_service.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"

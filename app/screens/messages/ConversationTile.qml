@@ -9,22 +9,22 @@ import Tolvix
 SwipeDelegate {
     id: tile
     required property var record
-    property var screenState
+    property ConversationList conversations
     readonly property bool unread: (record.unreadCount || 0) > 0
     objectName: "conversationTile"
     height: 76
     padding: 0
 
-    onClicked: screenState.openConversation(record.token)
-    onPressAndHold: screenState._showConversationOptions(record.token)
+    onClicked: conversations.openConversation(record.token)
+    onPressAndHold: conversations._showConversationOptions(record.token)
     swipe.onCompleted: {
         const token = record.token
         const deleting = swipe.position < 0
         swipe.close()
         if (deleting)
-            screenState.swipeDelete(token)
+            conversations.swipeDelete(token)
         else
-            screenState.swipeArchive(token)
+            conversations.swipeArchive(token)
     }
 
     swipe.right: Rectangle {

@@ -35,7 +35,7 @@ Item {
 
             Label {
                 objectName: "messagesTitle"
-                visible: !messages.isSearching
+                visible: !messages.search.isSearching
                 text: "Mesajlar"
                 color: "white"
                 font.pixelSize: 22
@@ -45,7 +45,7 @@ Item {
             TextField {
                 id: searchField
                 objectName: "searchField"
-                visible: messages.isSearching
+                visible: messages.search.isSearching
                 Layout.fillWidth: true
                 placeholderText: "Sohbetlerde ara..."
                 placeholderTextColor: "#BDBDBD"
@@ -53,24 +53,24 @@ Item {
                 font.pixelSize: 18
                 Material.accent: "white"
                 background: Item {}
-                onTextChanged: messages.setSearchQuery(text)
+                onTextChanged: messages.search.setSearchQuery(text)
                 onVisibleChanged: if (visible) forceActiveFocus()
             }
             ToolButton {
                 objectName: "searchButton"
-                visible: !messages.isSearching
+                visible: !messages.search.isSearching
                 contentItem: MaterialIcon { name: "search"; color: "white" }
-                onClicked: messages.startSearch()
+                onClicked: messages.search.startSearch()
             }
             ToolButton {
                 objectName: "clearSearchButton"
-                visible: messages.isSearching
+                visible: messages.search.isSearching
                 contentItem: MaterialIcon { name: "clear"; color: "white" }
-                onClicked: { searchField.text = ""; messages.clearSearch() }
+                onClicked: { searchField.text = ""; messages.search.clearSearch() }
             }
             ToolButton {
                 objectName: "menuButton"
-                visible: !messages.isSearching
+                visible: !messages.search.isSearching
                 contentItem: MaterialIcon { name: "more_vert"; color: "white" }
                 onClicked: menu.open()
                 Menu {
@@ -138,19 +138,19 @@ Item {
         ListView {
             id: chatList
             objectName: "chatList"
-            model: messages.conversations
+            model: messages.conversations.tiles
             delegate: ConversationTile {
                 width: chatList.width
-                screenState: messages
+                conversations: messages.conversations
             }
         }
 
-        StatusesTab { screenState: messages }
+        StatusesTab { statuses: messages.statuses }
 
         ListView {
             id: callList
             objectName: "callList"
-            model: messages.callHistory
+            model: messages.calls.callHistory
             delegate: ItemDelegate {
                 id: callTile
                 required property var modelData
@@ -199,7 +199,7 @@ Item {
                             name: callTile.modelData.callType === "video" ? "videocam" : "call"
                             color: Theme.primary
                         }
-                        onClicked: messages.callButtonPressed(callTile.index)
+                        onClicked: messages.calls.callButtonPressed(callTile.index)
                     }
                 }
             }

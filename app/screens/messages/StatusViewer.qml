@@ -10,7 +10,7 @@ Rectangle {
     objectName: "statusViewer"
     property var record: ({})
     property var token
-    property QtObject screenState
+    property StatusStrip statuses
     readonly property bool mine: record.isMyStatus === true
     readonly property bool hasContent: record.content !== undefined && record.content !== null
     color: "black"
@@ -50,19 +50,19 @@ Rectangle {
             objectName: "viewersButton"
             visible: viewer.mine
             contentItem: MaterialIcon { name: "visibility"; color: "white" }
-            onClicked: if (viewer.screenState) viewer.screenState._showViewersList(viewer.token)
+            onClicked: if (viewer.statuses) viewer.statuses._showViewersList(viewer.token)
         }
         ToolButton {
             objectName: "deleteStatusButton"
             visible: viewer.mine
             contentItem: MaterialIcon { name: "delete"; color: "white" }
-            onClicked: if (viewer.screenState) viewer.screenState._deleteStatus(viewer.token)
+            onClicked: if (viewer.statuses) viewer.statuses._deleteStatus(viewer.token)
         }
         ToolButton {
             objectName: "replyButton"
             visible: !viewer.mine
             contentItem: MaterialIcon { name: "reply"; color: "white" }
-            onClicked: if (viewer.screenState) viewer.screenState._replyToStatus(viewer.token)
+            onClicked: if (viewer.statuses) viewer.statuses._replyToStatus(viewer.token)
         }
     }
 

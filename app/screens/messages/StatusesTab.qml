@@ -7,7 +7,7 @@ import Tolvix
 Item {
     id: tab
     objectName: "statusesTab"
-    property var screenState
+    property StatusStrip statuses
 
     ColumnLayout {
         anchors.fill: parent
@@ -18,7 +18,7 @@ Item {
             objectName: "ownStatusRow"
             Layout.fillWidth: true
             implicitHeight: 80
-            onClicked: tab.screenState.ownStatusRowTapped()
+            onClicked: tab.statuses.ownStatusRowTapped()
             contentItem: RowLayout {
                 spacing: 16
                 Item {
@@ -60,14 +60,14 @@ Item {
                     Label {
                         objectName: "ownStatusSubtitle"
                         Layout.fillWidth: true
-                        text: tab.screenState.hasOwnStatus ? "Dokunarak görüntüle" : "Dokunarak ekle"
+                        text: tab.statuses.hasOwnStatus ? "Dokunarak görüntüle" : "Dokunarak ekle"
                         color: Theme.secondaryText
                     }
                 }
                 ToolButton {
                     objectName: "statusCameraButton"
                     contentItem: MaterialIcon { name: "photo_camera"; color: Theme.primary }
-                    onClicked: tab.screenState._showAddStatusDialog()
+                    onClicked: tab.statuses._showAddStatusDialog()
                 }
             }
         }
@@ -77,7 +77,7 @@ Item {
         // Empty state
         Item {
             objectName: "statusEmptyState"
-            visible: tab.screenState.statusesEmpty
+            visible: tab.statuses.statusesEmpty
             Layout.fillWidth: true
             Layout.fillHeight: true
             ColumnLayout {
@@ -109,14 +109,14 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: "İlk Anlığını Paylaş"
                     icon.source: ""
-                    onClicked: tab.screenState._showAddStatusDialog()
+                    onClicked: tab.statuses._showAddStatusDialog()
                 }
             }
         }
 
         // Recent statuses
         Rectangle {
-            visible: !tab.screenState.statusesEmpty
+            visible: !tab.statuses.statusesEmpty
             Layout.fillWidth: true
             implicitHeight: 36
             color: Theme.surfaceVariant
@@ -131,18 +131,18 @@ Item {
         ListView {
             id: recent
             objectName: "recentStatuses"
-            visible: !tab.screenState.statusesEmpty
+            visible: !tab.statuses.statusesEmpty
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: tab.screenState.recentStatuses
+            model: tab.statuses.recentStatuses
             delegate: ItemDelegate {
                 id: statusTile
                 required property var record
                 readonly property color bg: record.backgroundColor !== undefined ? record.backgroundColor : Theme.primaryContainer
                 width: recent.width
                 implicitHeight: 84
-                onClicked: tab.screenState._showStatusViewer(record.token)
+                onClicked: tab.statuses._showStatusViewer(record.token)
                 contentItem: RowLayout {
                     spacing: 16
                     Item {

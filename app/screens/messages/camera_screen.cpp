@@ -6,7 +6,7 @@
 #include "core/navigator.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 
 CameraScreenState::CameraScreenState(QObject *parent) : QObject(parent) {}
 

@@ -17,7 +17,10 @@ const SampleMember sampleMemberList[] = {
 };
 } // namespace
 
-GroupSheetState::GroupSheetState(QObject *parent) : QObject(parent) {}
+GroupSheetState::GroupSheetState(QObject *parent) : QObject(parent)
+{
+    m_notifier.notifyChanged();
+}
 
 QStringList GroupSheetState::sampleMembers()
 {
@@ -32,7 +35,7 @@ void GroupSheetState::setGroupName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void GroupSheetState::setDescription(const QString &description)
@@ -40,7 +43,7 @@ void GroupSheetState::setDescription(const QString &description)
     if (description == m_description)
         return;
     m_description = description;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 QVariantList GroupSheetState::members() const
@@ -62,13 +65,13 @@ void GroupSheetState::toggle(const QString &member)
         m_selected.removeAll(member);
     else
         m_selected.append(member);
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void GroupSheetState::remove(const QString &member)
 {
     if (m_selected.removeAll(member) > 0)
-        emit changed();
+        m_notifier.notifyChanged();
 }
 
 void GroupSheetState::create()
@@ -85,19 +88,19 @@ void BroadcastSheetState::setListName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void BroadcastSheetState::setRecipients(const QStringList &recipients)
 {
     m_recipients = recipients;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void BroadcastSheetState::remove(const QString &recipient)
 {
     if (m_recipients.removeAll(recipient) > 0)
-        emit changed();
+        m_notifier.notifyChanged();
 }
 
 void BroadcastSheetState::create()
@@ -113,19 +116,19 @@ void BulkMessageSheetState::setMessage(const QString &message)
     if (message == m_message)
         return;
     m_message = message;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void BulkMessageSheetState::setRecipients(const QStringList &recipients)
 {
     m_recipients = recipients;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void BulkMessageSheetState::remove(const QString &recipient)
 {
     if (m_recipients.removeAll(recipient) > 0)
-        emit changed();
+        m_notifier.notifyChanged();
 }
 
 void BulkMessageSheetState::send()

@@ -5,18 +5,20 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/property_notifier.h"
+
 // The new group sheet: a name, a description and members chosen among seven samples, in the
 // order they were chosen. "Oluştur" closes the sheet with {name, description, members}.
 class GroupSheetState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY changed)
-    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
-    Q_PROPERTY(QStringList selected READ selected NOTIFY changed)
+    Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY groupNameChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
+    Q_PROPERTY(QStringList selected READ selected NOTIFY selectedChanged)
     // name, avatar, isOnline, selected
-    Q_PROPERTY(QVariantList members READ members NOTIFY changed)
-    Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
+    Q_PROPERTY(QVariantList members READ members NOTIFY membersChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
 
 public:
     explicit GroupSheetState(QObject *parent = nullptr);
@@ -36,12 +38,17 @@ public:
     Q_INVOKABLE void create();
 
 signals:
-    void changed();
+    void groupNameChanged();
+    void descriptionChanged();
+    void selectedChanged();
+    void membersChanged();
+    void canCreateChanged();
 
 private:
     QString m_name;
     QString m_description;
     QStringList m_selected;
+    PropertyNotifier m_notifier{this};
 };
 
 // The new broadcast list and the bulk message sheets: a text and the recipients, which no
@@ -50,12 +57,12 @@ class BroadcastSheetState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString listName READ listName WRITE setListName NOTIFY changed)
-    Q_PROPERTY(QStringList recipients READ recipients WRITE setRecipients NOTIFY changed)
-    Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
+    Q_PROPERTY(QString listName READ listName WRITE setListName NOTIFY listNameChanged)
+    Q_PROPERTY(QStringList recipients READ recipients WRITE setRecipients NOTIFY recipientsChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
 
 public:
-    explicit BroadcastSheetState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BroadcastSheetState(QObject *parent = nullptr) : QObject(parent) { m_notifier.notifyChanged(); }
     QString listName() const { return m_name; }
     void setListName(const QString &name);
     QStringList recipients() const { return m_recipients; }
@@ -65,23 +72,26 @@ public:
     Q_INVOKABLE void create();
 
 signals:
-    void changed();
+    void listNameChanged();
+    void recipientsChanged();
+    void canCreateChanged();
 
 private:
     QString m_name;
     QStringList m_recipients;
+    PropertyNotifier m_notifier{this};
 };
 
 class BulkMessageSheetState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY changed)
-    Q_PROPERTY(QStringList recipients READ recipients WRITE setRecipients NOTIFY changed)
-    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(QStringList recipients READ recipients WRITE setRecipients NOTIFY recipientsChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
 
 public:
-    explicit BulkMessageSheetState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BulkMessageSheetState(QObject *parent = nullptr) : QObject(parent) { m_notifier.notifyChanged(); }
     QString message() const { return m_message; }
     void setMessage(const QString &message);
     QStringList recipients() const { return m_recipients; }
@@ -94,9 +104,12 @@ public:
     Q_INVOKABLE void attachPhoto();
 
 signals:
-    void changed();
+    void messageChanged();
+    void recipientsChanged();
+    void canSendChanged();
 
 private:
     QString m_message;
     QStringList m_recipients;
+    PropertyNotifier m_notifier{this};
 };

@@ -7,7 +7,7 @@
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {
@@ -28,7 +28,10 @@ const NearbyPlace places[] = {
 };
 } // namespace
 
-LocationPickerScreenState::LocationPickerScreenState(QObject *parent) : QObject(parent) {}
+LocationPickerScreenState::LocationPickerScreenState(QObject *parent) : QObject(parent)
+{
+    m_notifier.notifyChanged();
+}
 
 LocationPickerScreenState::~LocationPickerScreenState() = default;
 
@@ -114,7 +117,7 @@ void LocationPickerScreenState::start()
 void LocationPickerScreenState::select(platform::GeoPosition position)
 {
     _selectedLocation = position;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 QCoro::Task<> LocationPickerScreenState::_determinePosition()
@@ -152,13 +155,13 @@ QCoro::Task<> LocationPickerScreenState::_determinePosition()
         co_return;
     _selectedLocation = chosen;
     _isLoading = false;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void LocationPickerScreenState::onMapCreated(QObject *controller)
 {
     _mapController = qobject_cast<MapController *>(controller);
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void LocationPickerScreenState::onMarkerDragEnd(double latitude, double longitude)

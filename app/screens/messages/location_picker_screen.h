@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "positioning/positioning.h"
+#include "core/property_notifier.h"
 
 // What an interactive map view hands the picker once it is ready: the camera's animated move.
 // This build has no interactive map, so no view ever makes one; tests do.
@@ -30,13 +31,13 @@ class LocationPickerScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
-    Q_PROPERTY(double latitude READ latitude NOTIFY changed)
-    Q_PROPERTY(double longitude READ longitude NOTIFY changed)
-    Q_PROPERTY(QString selectedLocationText READ selectedLocationText NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY hasSelectionChanged)
+    Q_PROPERTY(double latitude READ latitude NOTIFY latitudeChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY longitudeChanged)
+    Q_PROPERTY(QString selectedLocationText READ selectedLocationText NOTIFY selectedLocationTextChanged)
     Q_PROPERTY(QVariantList nearbyPlaces READ nearbyPlaces CONSTANT)
-    Q_PROPERTY(bool hasMapController READ hasMapController NOTIFY changed)
+    Q_PROPERTY(bool hasMapController READ hasMapController NOTIFY hasMapControllerChanged)
 
 public:
     static constexpr double defaultLatitude = 39.925533;
@@ -76,7 +77,12 @@ public:
     QCoro::Task<> _shareCurrentLocation();
 
 signals:
-    void changed();
+    void isLoadingChanged();
+    void hasSelectionChanged();
+    void latitudeChanged();
+    void longitudeChanged();
+    void selectedLocationTextChanged();
+    void hasMapControllerChanged();
     // The point handed to the opener, just before the page pops with it.
     void locationSelected(double latitude, double longitude);
 
@@ -99,4 +105,5 @@ private:
     QPointer<QQuickItem> _page;
     bool _pageSeen = false;
     bool _pageGone = false;
+    PropertyNotifier m_notifier{this};
 };

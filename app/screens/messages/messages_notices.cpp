@@ -20,12 +20,13 @@ void showNotice(const QString &text, const QColor &background, qint64 durationMs
     core::OverlayHost::instance().showSnackBar(std::move(snack));
 }
 
-QCoro::Task<> askOnly(core::Confirmation question)
+namespace {
+QCoro::Task<> ask(core::Confirmation question)
 {
     co_await core::OverlayHost::instance().confirm(std::move(question));
 }
 
-namespace {
+
 QCoro::Task<> guard(QCoro::Task<> task, QString what)
 {
     try {
@@ -41,6 +42,15 @@ QCoro::Task<> guard(QCoro::Task<> task, QString what)
 void runGuarded(QCoro::Task<> task, QString what)
 {
     guard(std::move(task), std::move(what));
+}
+
+void askOnly(const QString &title, const QString &message, const QString &verb, const QString &what)
+{
+    core::Confirmation question;
+    question.title = title;
+    question.message = message;
+    question.verb = verb;
+    runGuarded(ask(std::move(question)), what);
 }
 
 } // namespace messages

@@ -15,14 +15,17 @@ QVariant valueOr(const ContactRecord &contact, const QString &key, const QVarian
 }
 } // namespace
 
-NewChatSheetState::NewChatSheetState(QObject *parent) : QObject(parent) {}
+NewChatSheetState::NewChatSheetState(QObject *parent) : QObject(parent)
+{
+    m_notifier.notifyChanged();
+}
 
 void NewChatSheetState::setQuery(const QString &query)
 {
     if (query == _query)
         return;
     _query = query;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 ContactList NewChatSheetState::shownContacts() const
@@ -56,7 +59,7 @@ QCoro::Task<> NewChatSheetState::_load()
 {
     QPointer<NewChatSheetState> self(this);
     _loading = true;
-    emit changed();
+    m_notifier.notifyChanged();
     try {
         co_await ContactService::instance().initialize();
         // A load that ends after the sheet has closed changes nothing.
@@ -69,7 +72,7 @@ QCoro::Task<> NewChatSheetState::_load()
     if (!self)
         co_return;
     _loading = false;
-    emit changed();
+    m_notifier.notifyChanged();
 }
 
 void NewChatSheetState::closeWith(const QVariantMap &result)

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/contact_service.h"
+#include "core/property_notifier.h"
 
 // The new chat sheet's state: the people the contact service offers, loaded once per opening and
 // filtered by the search text. Every action closes the sheet with what the messages screen is to
@@ -14,10 +15,10 @@ class NewChatSheetState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // Rows: name, avatar, hasApp, isOnline, lastSeen with the sheet's fallbacks.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 
 public:
     explicit NewChatSheetState(QObject *parent = nullptr);
@@ -41,11 +42,14 @@ public:
     Q_INVOKABLE void addByPhone();
 
 signals:
-    void changed();
+    void queryChanged();
+    void loadingChanged();
+    void rowsChanged();
 
 private:
     void closeWith(const QVariantMap &result);
     QString _query;
     ContactList _contacts;
     bool _loading = false;
+    PropertyNotifier m_notifier{this};
 };

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "appearance_watcher.h"
+#include "desktop/appearance_watcher.h"
 #include "core/theme.h"
 
 using core::Theme;

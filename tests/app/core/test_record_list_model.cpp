@@ -32,6 +32,12 @@ signals:
     void firstChanged();
     void secondChanged();
 };
+
+// A subclass of an object whose properties are declared by its base (the paged admin lists).
+class MoreValues : public TwoValues
+{
+    Q_OBJECT
+};
 } // namespace
 
 class TestRecordListModel : public QObject
@@ -127,6 +133,23 @@ private slots:
         QCOMPARE(first.size(), 1);
         object.b = "x";
         object.a = 2;
+        notifier.notifyChanged();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(second.size(), 1);
+    }
+
+    // Read from the base class on, the base's properties are signalled for a subclass too; the
+    // first reading signals every one when it cannot be taken before anyone reads them.
+    void notifierReadsTheBaseClassOfASubclass()
+    {
+        MoreValues object;
+        PropertyNotifier notifier(&object, &TwoValues::staticMetaObject, PropertyNotifier::FirstReading::Signalled);
+        QSignalSpy first(&object, &TwoValues::firstChanged);
+        QSignalSpy second(&object, &TwoValues::secondChanged);
+        notifier.notifyChanged();
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 1);
+        object.a = 3;
         notifier.notifyChanged();
         QCOMPARE(first.size(), 2);
         QCOMPARE(second.size(), 1);

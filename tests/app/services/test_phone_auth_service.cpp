@@ -2,8 +2,8 @@
 
 #include "await_task.h"
 #include "log_capture.h"
-#include "phone_verification.h"
-#include "registry.h"
+#include "auth/phone_verification.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/phone_auth_service.h"
 #include "backend_test_fixture.h"

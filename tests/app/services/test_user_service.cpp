@@ -3,10 +3,10 @@
 #include "await_task.h"
 
 #include "backend/backend_values.h"
-#include "folders.h"
-#include "ini_preferences.h"
+#include "desktop/folders.h"
+#include "preferences/ini_preferences.h"
 #include "log_capture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/user_service.h"
 

@@ -7,9 +7,9 @@
 #include "await_task.h"
 #include "backend/access_rules.h"
 #include "backend_test_fixture.h"
-#include "folders.h"
+#include "desktop/folders.h"
 #include "foundation/scheduler.h"
-#include "private_file.h"
+#include "foundation/private_file.h"
 
 using namespace backend;
 using test_support::awaitTask;

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "folders.h"
+#include "desktop/folders.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 

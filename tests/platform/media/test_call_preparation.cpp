@@ -12,7 +12,7 @@
 #include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 
 using namespace media;
 using test_support::awaitTask;

@@ -5,7 +5,7 @@
 #include "await_task.h"
 #include "media/capture_sources.h"
 #include "media/media_devices.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "media/video_renderer.h"
 
 using namespace media;

@@ -8,7 +8,7 @@
 #include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "media/video_renderer.h"
 #include "await_task.h"
 

@@ -9,7 +9,7 @@
 #include "scanner/barcode_scanner.h"
 #include "foundation/failure.h"
 #include "scanner/frame_sources.h"
-#include "qr_image.h"
+#include "images/qr_image.h"
 #include "foundation/scheduler.h"
 
 using namespace platform;

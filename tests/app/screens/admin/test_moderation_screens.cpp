@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(state.filter("communityId"), QString());
     }
 
+    // A reload that changes one entry redraws that card alone, and signals only what changed.
+    void aReloadChangesOnlyTheChangedCard()
+    {
+        MessageModerationScreenState state;
+        const auto sent = [](const char *id, const char *content) {
+            return Json{{"id", id}, {"type", "message_sent"}, {"timestamp", "2024-03-05T10:00:00"},
+                        {"userInfo", {{"username", "ayse"}}}, {"content", content}};
+        };
+        m_server->respond("/api/admin/messages", 200, page(Json::array({sent("m1", "selam"), sent("m2", "naber")}), 2));
+        awaitTask(state._loadLogs());
+        QCOMPARE(state.cardList()->count(), 2);
+        QSignalSpy updated(state.cardList(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(state.cardList(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(state.cardList(), &QAbstractItemModel::modelReset);
+        QSignalSpy pageChanged(&state, &ModerationListState::currentPageChanged);
+        QSignalSpy totalChanged(&state, &ModerationListState::totalCountChanged);
+        m_server->respond("/api/admin/messages", 200, page(Json::array({sent("m1", "selam"), sent("m2", "düzeltildi")}), 3));
+        awaitTask(state._loadLogs());
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated.first().first().toModelIndex().row(), 1);
+        QCOMPARE(removed.size() + reset.size(), 0);
+        QCOMPARE(state.cardList()->at(1).value("blocks"), state.cards().at(1).toMap().value("blocks"));
+        QCOMPARE(totalChanged.size(), 1);
+        QCOMPARE(pageChanged.size(), 0);
+    }
+
     // ---- page replies
 
     void pageReplies_data()

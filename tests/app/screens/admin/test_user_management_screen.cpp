@@ -428,9 +428,19 @@ private slots:
         QVERIFY(view->findText("BANLI"));
         QVERIFY(view->findText("@ghost"));
         QVERIFY(view->findText("Telefon yok") == nullptr);
+        // A narrower search takes the other cards out and leaves the shown one as it is.
+        auto *state = view->find<UserManagementScreenState>("userManagementState");
+        QSignalSpy loading(state, &UserManagementScreenState::isLoadingChanged);
+        QSignalSpy searched(state, &UserManagementScreenState::searchTextChanged);
+        QPointer<QQuickItem> aliCard = view->findText("Ali Yılmaz");
+        state->setSearchText("aliy");
+        QTRY_COMPARE(state->cardList()->count(), 1);
+        QVERIFY(aliCard);
+        QCOMPARE(view->findText("Ali Yılmaz"), aliCard.data());
+        QCOMPARE(searched.size(), 1);
+        QCOMPARE(loading.size(), 0);
         QVERIFY(view->typeText("searchField", "zzz"));
         QVERIFY(view->waitForText("Kullanıcı bulunamadı"));
-        auto *state = view->find<UserManagementScreenState>("userManagementState");
         state->setSearchText("aliy");
         QVERIFY(view->waitForText("Ali Yılmaz"));
         QVERIFY(view->click("userMenuButton"));

@@ -415,10 +415,11 @@ private slots:
         m_fixture->respond("/api/admin/payment-requests/r1/approve", held);
         QVERIFY(view.click("tabRequests"));
         QVERIFY(view.waitForText("Onayla"));
-        auto *approve = view.find("approveButton");
+        QPointer<QQuickItem> approve = view.find("approveButton");
         QTRY_VERIFY(view.isShown(approve));
         QVERIFY(view.click(approve));
-        QTRY_VERIFY(!view.find("approveButton")->isEnabled());
+        // The same button turns off: its card is updated in place, not built again.
+        QTRY_VERIFY(approve && !approve->isEnabled());
         // The held answer is timed from the request's arrival.
         QTRY_COMPARE(m_fixture->requestsTo("/api/admin/payment-requests/r1/approve").size(), 1);
         m_clock->advance(1000);

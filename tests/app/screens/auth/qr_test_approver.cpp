@@ -12,7 +12,7 @@
 #include "await_task.h"
 #include "backend/backend_app.h"
 #include "foundation/failure.h"
-#include "folders.h"
+#include "desktop/folders.h"
 #include "services/qr_auth_service.h"
 #include "temp_backend.h"
 

@@ -6,7 +6,7 @@
 #include "backend/firestore.h"
 #include "log_capture.h"
 #include "qr_decode.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/auth/qr_login_screen.h"
 #include "services/qr_auth_service.h"
 #include "services/user_service.h"

@@ -10,7 +10,7 @@
 #include "fake_scanner.h"
 #include "log_capture.h"
 #include "qml_view_fixture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "screens/auth/qr_scanner_screen.h"
 #include "screens/auth/scanner_overlay_painter.h"

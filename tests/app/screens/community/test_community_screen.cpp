@@ -545,8 +545,14 @@ private slots:
         QCOMPARE(chat.inputHint(), QStringLiteral("genel kanalında mesaj gönder... (Enter ile gönder)"));
         QVERIFY(!chat._sendMessage("   \n "));
         QVERIFY(chat._sendMessage("  satır\nikinci  "));
+        QSignalSpy inserted(chat.messageList(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy updated(chat.messageList(), &QAbstractItemModel::dataChanged);
         QVERIFY(chat._sendMessage("b"));
         QCOMPARE(chat.messages().size(), 2);
+        // A sent message is one row more, even with the id of the one before: the shown rows stay.
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(updated.size(), 0);
+        QCOMPARE(chat.messageList()->records(), chat.messages());
         const QVariantMap first = chat.messages().first().toMap();
         QCOMPARE(first.value("text").toString(), QStringLiteral("satır\nikinci"));
         QCOMPARE(first.value("id"), chat.messages().last().toMap().value("id")); // same millisecond
@@ -576,8 +582,20 @@ private slots:
         for (int i = 0; i < 5; ++i)
             list.append(QVariantMap{{"id", QString::number(i)}, {"name", "Y" + QString::number(i)}, {"avatar", "Y"},
                                     {"hasCamera", true}, {"isMuted", i == 0 ? QVariant("true") : QVariant(true)}});
+        QSignalSpy columnsChanged(&bulk, &BulkWatchingScreenState::columnsChanged);
         s.voice()->setStreamers(list);
         QCOMPARE(bulk.columns(), 3);
+        QCOMPARE(columnsChanged.size(), 1);
+        QCOMPARE(bulk.entryList()->records(), bulk.entries());
+        // One streamer's change is that tile's row alone.
+        QSignalSpy updated(bulk.entryList(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(bulk.entryList(), &QAbstractItemModel::rowsRemoved);
+        list[2] = QVariantMap{{"id", "2"}, {"name", "Y2"}, {"avatar", "Y"}, {"hasCamera", true}, {"isSpeaking", true}};
+        s.voice()->setStreamers(list);
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated.first().first().toModelIndex().row(), 2);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(columnsChanged.size(), 1);
         QCOMPARE(bulk.entries().first().toMap().value("isMuted").toBool(), false); // only the boolean true counts
         QCOMPARE(bulk.entries().at(1).toMap().value("isMuted").toBool(), true);
         QVERIFY(!bulk.entries().first().toMap().value("isSpeaking").toBool());

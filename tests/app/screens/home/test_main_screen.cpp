@@ -8,7 +8,7 @@
 #include "fake_audio_playback.h"
 #include "media/capture_sources.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/home/call_indicator.h"
 #include "screens/home/main_screen.h"
 #include "services/voice_channel_service.h"

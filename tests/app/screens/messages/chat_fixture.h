@@ -10,7 +10,7 @@
 #include "log_capture.h"
 #include "main.h"
 #include "media/peer_connection.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/messages/chat_screen.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"

@@ -4,7 +4,7 @@
 #include "await_task.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "device_contacts.h"
+#include "contacts/device_contacts.h"
 #include "backend/firestore.h"
 #include "screens/messages/messages_screen.h"
 #include "services/user_service.h"
@@ -39,11 +39,11 @@ int main(int argc, char **argv)
         if (!screen)
             return 1;
         check(app.ui().findText("SOHBETLER") && app.ui().findText("ANLIK") && app.ui().findText("ARAMALAR"), "three tabs");
-        screen->_sendBulkMessage("📷 Fotoğraf gönderdim", {"Elif Aydın"});
+        screen->sheets()->_sendBulkMessage("📷 Fotoğraf gönderdim", {"Elif Aydın"});
         app.clock.advance(1);
-        screen->_createGroup("Proje Grubu", "", {"Ahmet Yılmaz", "Ayşe Demir"});
-        screen->conversations()[1].record->insert("unreadCount", 3);
-        emit screen->conversationsChanged();
+        screen->sheets()->_createGroup("Proje Grubu", "", {"Ahmet Yılmaz", "Ayşe Demir"});
+        screen->conversations()->entries()[1].record->insert("unreadCount", 3);
+        screen->conversations()->refresh();
         while (core::OverlayHost::instance().topOverlay())
             core::OverlayHost::instance().close();
         core::OverlayHost::instance().clearSnackBars();
@@ -64,30 +64,30 @@ int main(int argc, char **argv)
 
         app.ui().click("tab1");
         QTest::qWait(400);
-        screen->_showTextStatusDialog();
+        screen->statuses()->_showTextStatusDialog();
         QTest::qWait(300);
         app.ui().typeText("statusTextField", "  Bugün hava çok güzel ☀️  ");
         app.ui().click("swatch5");
         QTest::qWait(200);
         app.ui().grab().save(prefix + "-4-textdialog.png");
         app.ui().click("statusShare");
-        app.pumpUntil([&] { return !screen->statuses().empty(); });
+        app.pumpUntil([&] { return !screen->statuses()->entries().empty(); });
         QTest::qWait(400);
         app.ui().grab().save(prefix + "-5-statuses.png");
         const auto stories = test_support::awaitTask(app.backend->console().collection("stories").get());
         check(stories.size() == 1 && stories.docs()[0].data().value("content").toString() == "Bugün hava çok güzel ☀️",
               "the text status document is in the store");
-        check(screen->statuses().size() == 1 && app.ui().findText("Dokunarak görüntüle"), "the status is at the top");
+        check(screen->statuses()->entries().size() == 1 && app.ui().findText("Dokunarak görüntüle"), "the status is at the top");
         app.ui().click("ownStatusRow");
         QTest::qWait(600);
         app.ui().grab().save(prefix + "-6-viewer.png");
         core::Navigator::instance().pop();
         app.ui().waitForPages();
-        screen->_showAddStatusDialog();
+        screen->statuses()->_showAddStatusDialog();
         QTest::qWait(400);
         app.ui().grab().save(prefix + "-7-addstatus.png");
         core::OverlayHost::instance().close();
-        screen->_showNewGroupDialog();
+        screen->sheets()->_showNewGroupDialog();
         QTest::qWait(400);
         app.ui().clickText("Ahmet Yılmaz");
         app.ui().clickText("Zeynep Arslan");

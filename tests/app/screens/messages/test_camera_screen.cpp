@@ -8,7 +8,7 @@
 #include "core/singleton.h"
 #include "log_capture.h"
 #include "qml_view_fixture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "screenshots.h"
 #include "screens/messages/camera_screen.h"

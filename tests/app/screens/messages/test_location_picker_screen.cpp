@@ -10,7 +10,7 @@
 #include "core/singleton.h"
 #include "fake_positioning.h"
 #include "qml_view_fixture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "screenshots.h"
 #include "screens/messages/location_picker_screen.h"

@@ -6,10 +6,10 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
-#include "device_contacts.h"
+#include "contacts/device_contacts.h"
 #include "backend/firestore.h"
 #include "log_capture.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/messages/group_sheets.h"
 #include "screens/messages/messages_screen.h"
 #include "screens/messages/new_chat_sheet.h"
@@ -49,7 +49,7 @@ void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &fo
         collectItems(child, name, found);
 }
 
-QStringList conversationNames(const std::vector<MessagesScreenState::Entry> &entries)
+QStringList conversationNames(const std::vector<messages::Entry> &entries)
 {
     QStringList names;
     for (const auto &entry : entries)
@@ -130,7 +130,7 @@ private slots:
         state = std::make_unique<MessagesScreenState>();
         QCOMPARE(log.lines(), QStringList{"Current tab index: 0"});
         QCOMPARE(state->fabIcon(), QStringLiteral("message"));
-        QVERIFY(state->conversations().empty() && state->statuses().empty() && state->callHistory().isEmpty());
+        QVERIFY(state->conversations()->entries().empty() && state->statuses()->entries().empty() && state->calls()->callHistory().isEmpty());
 
         const struct { int tab; const char *icon; const char *pressed; const char *opens; } cases[] = {
             {1, "add", "Status FAB pressed", "AddStatusSheet"},
@@ -157,18 +157,18 @@ private slots:
     void filterAndPinnedOrder()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->_createGroup("Aile", "", {"Ahmet Yılmaz", "Ayşe Demir"});
-        state->_sendBulkMessage("Merhaba", {"Proje Grubu"});
-        state->_createBroadcast("Duyurular", {"Ali"});
-        QCOMPARE(conversationNames(state->conversations()), QStringList({"Duyurular", "Proje Grubu", "Aile"}));
+        state->sheets()->_createGroup("Aile", "", {"Ahmet Yılmaz", "Ayşe Demir"});
+        state->sheets()->_sendBulkMessage("Merhaba", {"Proje Grubu"});
+        state->sheets()->_createBroadcast("Duyurular", {"Ali"});
+        QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Duyurular", "Proje Grubu", "Aile"}));
 
         // Pin the oldest through the options sheet: it goes first.
-        const quint64 aile = state->conversations()[2].token;
-        state->_showConversationOptions(aile);
+        const quint64 aile = state->conversations()->entries()[2].token;
+        state->conversations()->_showConversationOptions(aile);
         QCOMPARE(topOverlay(), QStringLiteral("ConversationOptionsSheet"));
         QCOMPARE(overlays().topOverlay()->screen().properties.value("isPinned").toBool(), false);
         overlays().close("pin");
-        QCOMPARE(conversationNames(state->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
 
         const struct { const char *query; QStringList expected; } cases[] = {
             {"grup", {"Aile"}},                          // the last message "Grup oluşturuldu"
@@ -179,39 +179,39 @@ private slots:
             {"zzz", {}},
         };
         for (const auto &c : cases) {
-            state->setSearchQuery(QString::fromUtf8(c.query));
-            QCOMPARE(conversationNames(state->_filteredConversations()), c.expected);
+            state->search()->setSearchQuery(QString::fromUtf8(c.query));
+            QCOMPARE(conversationNames(state->conversations()->_filteredConversations()), c.expected);
         }
-        state->clearSearch();
-        QVERIFY(!state->isSearching());
-        QCOMPARE(state->searchQuery(), QString());
-        QCOMPARE(conversationNames(state->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+        state->search()->clearSearch();
+        QVERIFY(!state->search()->isSearching());
+        QCOMPARE(state->search()->searchQuery(), QString());
+        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
     }
 
     void swipeDeletesAtOnceOptionsDeleteAsks()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->_createGroup("Aile", "", {"a", "b"});
+        state->sheets()->_createGroup("Aile", "", {"a", "b"});
         app->clock.advance(1); // ids are made from the clock
-        state->_createGroup("İş", "", {"a", "b"});
-        const quint64 work = state->conversations()[0].token;
-        const quint64 family = state->conversations()[1].token;
+        state->sheets()->_createGroup("İş", "", {"a", "b"});
+        const quint64 work = state->conversations()->entries()[0].token;
+        const quint64 family = state->conversations()->entries()[1].token;
 
-        state->swipeArchive(work);
+        state->conversations()->swipeArchive(work);
         QCOMPARE(lastSnack(), QStringLiteral("İş arşivlendi"));
-        state->swipeDelete(work);
+        state->conversations()->swipeDelete(work);
         QCOMPARE(topOverlay(), QString());
         QCOMPARE(lastSnack(), QStringLiteral("İş silindi"));
-        QCOMPARE(conversationNames(state->conversations()), QStringList({"Aile"}));
+        QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Aile"}));
 
-        state->_showConversationOptions(family);
+        state->conversations()->_showConversationOptions(family);
         overlays().close("archive");
         QCOMPARE(lastSnack(), QStringLiteral("Aile arşivlendi"));
-        state->_showConversationOptions(family);
+        state->conversations()->_showConversationOptions(family);
         overlays().close("mute");
-        QCOMPARE(state->conversation(family)->value("isMuted").toBool(), true);
+        QCOMPARE(state->conversations()->conversation(family)->value("isMuted").toBool(), true);
 
-        state->_showConversationOptions(family);
+        state->conversations()->_showConversationOptions(family);
         overlays().close("delete");
         QCOMPARE(topOverlay(), QStringLiteral("ConfirmationDialog"));
         const QVariantMap question = overlays().topOverlay()->screen().properties;
@@ -219,22 +219,22 @@ private slots:
         QCOMPARE(question.value("message").toString(), QStringLiteral("Aile ile olan sohbeti silmek istediğinizden emin misiniz?"));
         QCOMPARE(question.value("destructive").toBool(), true);
         overlays().close(false);
-        QCOMPARE(state->conversations().size(), std::size_t(1));
+        QCOMPARE(state->conversations()->entries().size(), std::size_t(1));
 
-        state->_showConversationOptions(family);
+        state->conversations()->_showConversationOptions(family);
         overlays().close("delete");
         overlays().close(true);
-        QVERIFY(state->conversations().empty());
+        QVERIFY(state->conversations()->entries().empty());
         QCOMPARE(lastSnack(), QStringLiteral("Aile silindi"));
     }
 
     void tapOpensTheChatAndLeavesTheRecord()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->_createBroadcast("Duyurular", {});
-        const auto record = state->conversations()[0].record;
+        state->sheets()->_createBroadcast("Duyurular", {});
+        const auto record = state->conversations()->entries()[0].record;
         record->insert("unreadCount", 2);
-        state->openConversation(state->conversations()[0].token);
+        state->conversations()->openConversation(state->conversations()->entries()[0].token);
         QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
         QCOMPARE(topProperties(), QVariantMap({{"contactName", "Duyurular"}, {"contactAvatar", "📢"}, {"isOnline", true}}));
         QCOMPARE(record->value("unreadCount").toInt(), 2);
@@ -279,8 +279,8 @@ private slots:
         sheet.remove("Ayşe Demir");
         QVERIFY(!sheet.canCreate());
 
-        state->_createGroup("ıhlamur ekibi", "Açıklama", {"Ayşe Demir", "Can Öztürk"});
-        const auto record = state->conversations()[0].record;
+        state->sheets()->_createGroup("ıhlamur ekibi", "Açıklama", {"Ayşe Demir", "Can Öztürk"});
+        const auto record = state->conversations()->entries()[0].record;
         QCOMPARE(record->keys(), QStringList({"id", "name", "lastMessage", "time", "unreadCount", "avatar", "isOnline",
                                               "lastSeen", "messageType", "isTyping", "isPinned", "isMuted", "isGroup",
                                               "members", "description"}));
@@ -298,14 +298,14 @@ private slots:
     void bulkMessageUpdatesOneToOneNotGroups()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->_createGroup("Ali", "", {"a", "b"});
-        state->_createBroadcast("Veli", {"x"});
-        state->_sendBulkMessage("Selam", {"Ali", "Veli"});
+        state->sheets()->_createGroup("Ali", "", {"a", "b"});
+        state->sheets()->_createBroadcast("Veli", {"x"});
+        state->sheets()->_sendBulkMessage("Selam", {"Ali", "Veli"});
         // Groups and broadcast lists of the same names are left alone.
-        QCOMPARE(conversationNames(state->conversations()), QStringList({"Veli", "Ali", "Veli", "Ali"}));
-        QCOMPARE(state->conversations()[2].record->value("lastMessage").toString(), QStringLiteral("Yayın listesi oluşturuldu"));
-        QCOMPARE(state->conversations()[3].record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
-        const auto ali = state->conversations()[1].record;
+        QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Veli", "Ali", "Veli", "Ali"}));
+        QCOMPARE(state->conversations()->entries()[2].record->value("lastMessage").toString(), QStringLiteral("Yayın listesi oluşturuldu"));
+        QCOMPARE(state->conversations()->entries()[3].record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
+        const auto ali = state->conversations()->entries()[1].record;
         QCOMPARE(ali->value("isGroup").toBool(), false);
         QCOMPARE(ali->value("isBroadcast").toBool(), false);
         QVERIFY(ali->value("id").toString().startsWith(QString::number(app->clock.nowMs())));
@@ -317,9 +317,9 @@ private slots:
 
         // Now Ali has a one-to-one conversation: it is updated and moved to the top, not duplicated.
         ali->insert("unreadCount", 4);
-        state->_sendBulkMessage("Naber", {"Ali"});
-        QCOMPARE(conversationNames(state->conversations()), QStringList({"Ali", "Veli", "Veli", "Ali"}));
-        QCOMPARE(state->conversations()[0].record.get(), ali.get());
+        state->sheets()->_sendBulkMessage("Naber", {"Ali"});
+        QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Ali", "Veli", "Veli", "Ali"}));
+        QCOMPARE(state->conversations()->entries()[0].record.get(), ali.get());
         QCOMPARE(ali->value("lastMessage").toString(), QStringLiteral("Naber"));
         QCOMPARE(ali->value("unreadCount").toInt(), 0);
 
@@ -357,14 +357,14 @@ private slots:
 
         // The screen opens the chat with the three values the sheet answers.
         state = std::make_unique<MessagesScreenState>();
-        state->_showNewChatDialog();
+        state->sheets()->_showNewChatDialog();
         QCOMPARE(topOverlay(), QStringLiteral("NewChatSheet"));
         overlays().close(sheet.rowResult(0));
         QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
         QCOMPARE(topProperties(), QVariantMap({{"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}}));
 
         // The group entry closes this sheet before the group sheet opens.
-        state->_showNewChatDialog();
+        state->sheets()->_showNewChatDialog();
         overlays().close(QVariantMap{{"action", "group"}});
         QCOMPARE(overlays().overlays().size(), 1);
         QCOMPARE(topOverlay(), QStringLiteral("NewGroupSheet"));
@@ -376,7 +376,7 @@ private slots:
         state = std::make_unique<MessagesScreenState>();
         const ContactRecord contact = ContactService::_generateMockContacts().at(2);
         // No user record: nothing is stored, and the notice says so in red.
-        state->_showNewChatDialog();
+        state->sheets()->_showNewChatDialog();
         overlays().close(QVariantMap{{"action", "invite"}, {"contact", QVariant::fromValue(contact)}});
         QVERIFY(pumpUntil([] { return !overlays().shownSnackBars().isEmpty(); }));
         QVERIFY(lastSnack().startsWith("Davet gönderilemedi: "));
@@ -384,12 +384,12 @@ private slots:
         QVERIFY(awaitTask(app->backend->console().collection("invitations").get()).empty());
 
         signIn({{"uid", "me"}});
-        awaitTask(state->inviteContact(contact));
+        awaitTask(state->sheets()->inviteContact(contact));
         QCOMPARE(lastSnack(), contact->value("name").toString() + " kişisine davet gönderildi");
         QCOMPARE(lastSnackColour(), core::Theme::green());
 
         QVERIFY(refuseWritesTo(app->backend->backendDir(), "invitations"));
-        awaitTask(state->inviteContact(contact));
+        awaitTask(state->sheets()->inviteContact(contact));
         QVERIFY(lastSnack().startsWith("Davet gönderilemedi: "));
         QVERIFY(lastSnack().contains("disk full"));
     }
@@ -397,34 +397,34 @@ private slots:
     void statusesOwnRowViewerAndDelete()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->ownStatusRowTapped();
+        state->statuses()->ownStatusRowTapped();
         QCOMPARE(topOverlay(), QStringLiteral("AddStatusSheet"));
         overlays().close();
 
-        awaitTask(state->_createTextStatus("Birinci", QColor(0xFF2196F3u)));
-        awaitTask(state->_createTextStatus("İkinci", QColor(0xFF2196F3u)));
-        QVERIFY(state->hasOwnStatus());
-        QVERIFY(state->recentStatusItems().isEmpty()); // own statuses are never tiles
-        state->ownStatusRowTapped();
+        awaitTask(state->statuses()->_createTextStatus("Birinci", QColor(0xFF2196F3u)));
+        awaitTask(state->statuses()->_createTextStatus("İkinci", QColor(0xFF2196F3u)));
+        QVERIFY(state->statuses()->hasOwnStatus());
+        QVERIFY(state->statuses()->recentStatusItems().isEmpty()); // own statuses are never tiles
+        state->statuses()->ownStatusRowTapped();
         QCOMPARE(topScreen(), QStringLiteral("StatusViewer"));
         const quint64 newest = topProperties().value("token").toULongLong();
         QCOMPARE(topProperties().value("record").toMap().value("content").toString(), QStringLiteral("İkinci"));
 
-        state->_showViewersList(newest);
+        state->statuses()->_showViewersList(newest);
         QCOMPARE(topOverlay(), QStringLiteral("StatusViewersSheet"));
         QCOMPARE(overlays().topOverlay()->screen().properties.value("viewCount").toInt(), 0);
         overlays().close();
 
-        state->_deleteStatus(newest);
+        state->statuses()->_deleteStatus(newest);
         QCOMPARE(overlays().topOverlay()->screen().properties.value("title").toString(), QStringLiteral("Anlığı Sil"));
         overlays().close(false);
-        QCOMPARE(state->statuses().size(), std::size_t(2));
+        QCOMPARE(state->statuses()->entries().size(), std::size_t(2));
         QCOMPARE(topScreen(), QStringLiteral("StatusViewer"));
 
-        state->_deleteStatus(newest);
+        state->statuses()->_deleteStatus(newest);
         overlays().close(true);
-        QCOMPARE(state->statuses().size(), std::size_t(1));
-        QCOMPARE(state->statuses()[0].record->value("content").toString(), QStringLiteral("Birinci"));
+        QCOMPARE(state->statuses()->entries().size(), std::size_t(1));
+        QCOMPARE(state->statuses()->entries()[0].record->value("content").toString(), QStringLiteral("Birinci"));
         QVERIFY(topScreen() != QStringLiteral("StatusViewer"));
         QCOMPARE(lastSnack(), QStringLiteral("Anlık paylaşım silindi"));
         // The stored documents stay.
@@ -436,7 +436,7 @@ private slots:
         signIn({{"uid", "u1"}, {"firstName", "ismail"}});
         state = std::make_unique<MessagesScreenState>();
         LogCapture log;
-        awaitTask(state->_createTextStatus("  Merhaba dünya  ", QColor(0xFF009688u)));
+        awaitTask(state->statuses()->_createTextStatus("  Merhaba dünya  ", QColor(0xFF009688u)));
         const QVariantMap story = storedStory();
         QCOMPARE(story.keys(), QStringList({"avatar", "backgroundColor", "content", "contentType", "createdAt", "expiresAt",
                                             "isMyStatus", "name", "textColor", "userId", "viewCount"}));
@@ -454,7 +454,7 @@ private slots:
                  app->clock.nowMs() + 24LL * 60 * 60 * 1000);
         QCOMPARE(story.value("createdAt").value<backend::Timestamp>().toMSecsSinceEpoch(), app->clock.nowMs());
 
-        const auto record = state->statuses()[0].record;
+        const auto record = state->statuses()->entries()[0].record;
         QCOMPARE(record->keys(), QStringList({"name", "time", "avatar", "isMyStatus", "viewCount", "contentType", "content",
                                               "backgroundColor", "textColor"}));
         QCOMPARE(record->value("name").toString(), QStringLiteral("Anlığım"));
@@ -468,11 +468,11 @@ private slots:
     void simulatedPhotoStatus()
     {
         state = std::make_unique<MessagesScreenState>();
-        state->_takePhotoFromCamera();
+        state->statuses()->_takePhotoFromCamera();
         QCOMPARE(lastSnack(), QStringLiteral("Kamera açılıyor..."));
         QCOMPARE(overlays().currentSnackBar()->actionLabel, QStringLiteral("Simüle Et"));
         overlays().triggerSnackBarAction();
-        QVERIFY(pumpUntil([&] { return !state->statuses().empty(); }));
+        QVERIFY(pumpUntil([&] { return !state->statuses()->entries().empty(); }));
         const QVariantMap story = storedStory();
         QCOMPARE(story.value("userId").toString(), QStringLiteral("anonymous"));
         QCOMPARE(story.value("name").toString(), QStringLiteral("Kullanıcı"));
@@ -481,26 +481,26 @@ private slots:
         QCOMPARE(story.value("content").toString(), QStringLiteral("Kameradan çekilen fotoğraf"));
         QCOMPARE(story.value("mediaUrl").toString(), QStringLiteral("placeholder_image_url"));
         QVERIFY(!story.contains("backgroundColor") && !story.contains("textColor"));
-        QCOMPARE(state->statuses()[0].record->value("backgroundColor").value<QColor>(), QColor(0xFF4CAF50u));
+        QCOMPARE(state->statuses()->entries()[0].record->value("backgroundColor").value<QColor>(), QColor(0xFF4CAF50u));
         QCOMPARE(lastSnackColour(), core::Theme::green());
 
         // A notice that times out creates nothing.
-        state->_selectVideoFromGallery();
+        state->statuses()->_selectVideoFromGallery();
         app->clock.advance(4000);
         app->clock.advance(4000);
         QVERIFY(!overlays().currentSnackBar());
-        QCOMPARE(state->statuses().size(), std::size_t(1));
+        QCOMPARE(state->statuses()->entries().size(), std::size_t(1));
     }
 
     void failedWriteKeepsTheList()
     {
         state = std::make_unique<MessagesScreenState>();
-        awaitTask(state->_createVideoStatus(""));
-        QCOMPARE(state->statuses()[0].record->value("content").toString(), QStringLiteral("Video paylaştı"));
+        awaitTask(state->statuses()->_createVideoStatus(""));
+        QCOMPARE(state->statuses()->entries()[0].record->value("content").toString(), QStringLiteral("Video paylaştı"));
         QVERIFY(refuseWritesTo(app->backend->backendDir(), "stories"));
         LogCapture log;
-        awaitTask(state->_createImageStatus("Kameradan çekilen fotoğraf"));
-        QCOMPARE(state->statuses().size(), std::size_t(1));
+        awaitTask(state->statuses()->_createImageStatus("Kameradan çekilen fotoğraf"));
+        QCOMPARE(state->statuses()->entries().size(), std::size_t(1));
         QVERIFY(lastSnack().startsWith("Resim anlığı kaydedilemedi: "));
         QVERIFY(lastSnack().contains("disk full"));
         QCOMPARE(lastSnackColour(), core::Theme::red());
@@ -514,7 +514,7 @@ private slots:
         state = std::make_unique<MessagesScreenState>();
         StoreWriteLock lock(app->backend->databaseFile()); // the write waits until the area is left
         QVERIFY(lock.isHeld());
-        QCoro::Task<> creating = state->_createTextStatus("Geç kalan", QColor(0xFF2196F3u));
+        QCoro::Task<> creating = state->statuses()->_createTextStatus("Geç kalan", QColor(0xFF2196F3u));
         state.reset();
         lock.release();
         awaitTask(std::move(creating));
@@ -530,18 +530,18 @@ private slots:
         QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
         auto *screen = page->findChild<MessagesScreenState *>();
         QVERIFY(screen);
-        screen->_sendBulkMessage("Selam", {"Ali"});
-        screen->_sendBulkMessage("Selam", {"Veli"});
+        screen->sheets()->_sendBulkMessage("Selam", {"Ali"});
+        screen->sheets()->_sendBulkMessage("Selam", {"Veli"});
         while (overlays().topOverlay())
             overlays().close();
         app->ui().settle();
         QList<QQuickItem *> before;
         collectItems(page, "conversationTile", before);
         QCOMPARE(before.size(), 2);
-        QSignalSpy updated(screen->conversationList(), &QAbstractItemModel::dataChanged);
-        QSignalSpy reset(screen->conversationList(), &QAbstractItemModel::modelReset);
-        screen->conversations()[0].record->insert("unreadCount", 3);
-        emit screen->conversationsChanged();
+        QSignalSpy updated(screen->conversations()->tiles(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(screen->conversations()->tiles(), &QAbstractItemModel::modelReset);
+        screen->conversations()->entries()[0].record->insert("unreadCount", 3);
+        screen->conversations()->refresh();
         app->ui().settle();
         QCOMPARE(updated.size(), 1);
         QCOMPARE(reset.size(), 0);
@@ -562,12 +562,12 @@ private slots:
         QVERIFY(app->ui().findText("ANLIK"));
         QVERIFY(app->ui().findText("ARAMALAR"));
 
-        screen->_sendBulkMessage("📷 Fotoğraf", {"<b>Ali</b>"});
-        screen->_sendBulkMessage("Selam", {"Veli"});
-        const auto veli = screen->conversations()[0].record;
+        screen->sheets()->_sendBulkMessage("📷 Fotoğraf", {"<b>Ali</b>"});
+        screen->sheets()->_sendBulkMessage("Selam", {"Veli"});
+        const auto veli = screen->conversations()->entries()[0].record;
         veli->insert("unreadCount", 3);
         veli->insert("isMuted", true);
-        emit screen->conversationsChanged();
+        screen->conversations()->refresh();
         app->ui().settle();
         QVERIFY(app->ui().findText("<b>Ali</b>")); // shown as written
         QVERIFY(app->ui().findText("3"));

@@ -8,7 +8,7 @@
 #include "core/overlay_host.h"
 #include "backend/firestore.h"
 #include "helper_process.h"
-#include "registry.h"
+#include "foundation/registry.h"
 #include "screens/profile/connected_devices_screen.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"

@@ -1,4 +1,4 @@
-#include "image_picker.h"
+#include "images/image_picker.h"
 
 #include <QDir>
 #include <QGuiApplication>

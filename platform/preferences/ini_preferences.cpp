@@ -1,9 +1,9 @@
-#include "ini_preferences.h"
+#include "preferences/ini_preferences.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "folders.h"
+#include "desktop/folders.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "held_keys.h"
+#include "desktop/held_keys.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "desktop/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,9 @@
 // The statuses tab: its list, the viewer and its actions, and status creation.
+#include "screens/messages/status_strip.h"
+
+#include <QPointer>
+#include <algorithm>
+
 #include "screens/messages/messages_screen.h"
 
 #include "core/navigator.h"
@@ -18,7 +23,7 @@ const QString keyIsMyStatus = QStringLiteral("isMyStatus");
 const QString viewerType = QStringLiteral("StatusViewer");
 constexpr qint64 statusLifetimeMs = 24LL * 60 * 60 * 1000;
 
-bool isOwn(const MessagesScreenState::Entry &entry)
+bool isOwn(const messages::Entry &entry)
 {
     return entry.record->value(keyIsMyStatus).toBool();
 }
@@ -43,43 +48,50 @@ void closeViewer()
 
 } // namespace
 
-bool MessagesScreenState::hasOwnStatus() const
+StatusStrip::StatusStrip(MessagesScreenState &screen)
+    : QObject(&screen),
+      m_screen(screen),
+      m_recentStatusList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
-    return std::any_of(_statuses.cbegin(), _statuses.cend(), isOwn);
+    m_notifier.notifyChanged();
 }
 
-QVariantList MessagesScreenState::recentStatusItems() const
+void StatusStrip::changed()
+{
+    m_screen.rebuild();
+    m_recentStatusList->setRecords(recentStatusItems());
+    m_notifier.notifyChanged();
+}
+
+bool StatusStrip::hasOwnStatus() const
+{
+    return std::any_of(entries().cbegin(), entries().cend(), isOwn);
+}
+
+QVariantList StatusStrip::recentStatusItems() const
 {
     QVariantList items;
-    for (const Entry &entry : _statuses)
+    for (const Entry &entry : entries())
         if (!isOwn(entry))
-            items << itemOf(entry);
+            items << messages::itemOf(entry);
     return items;
 }
 
-MessagesScreenState::Record MessagesScreenState::status(quint64 token) const
-{
-    for (const Entry &entry : _statuses)
-        if (entry.token == token)
-            return entry.record;
-    return nullptr;
-}
-
-QVariantList MessagesScreenState::statusSwatches()
+QVariantList StatusStrip::statusSwatches()
 {
     return {QColor(0xFF2196F3u), QColor(0xFF4CAF50u), QColor(0xFFF44336u),
             QColor(0xFF9C27B0u), QColor(0xFFFF9800u), QColor(0xFF009688u)};
 }
 
-QString MessagesScreenState::colourText(const QColor &colour)
+QString StatusStrip::colourText(const QColor &colour)
 {
     return QLatin1Char('#') + QString::number(colour.rgba(), 16);
 }
 
-void MessagesScreenState::ownStatusRowTapped()
+void StatusStrip::ownStatusRowTapped()
 {
     // New statuses go to the front: the first own one is the newest.
-    for (const Entry &entry : _statuses) {
+    for (const Entry &entry : entries()) {
         if (isOwn(entry)) {
             _showStatusViewer(entry.token);
             return;
@@ -88,21 +100,21 @@ void MessagesScreenState::ownStatusRowTapped()
     _showAddStatusDialog();
 }
 
-void MessagesScreenState::_showStatusViewer(quint64 token)
+void StatusStrip::_showStatusViewer(quint64 token)
 {
-    for (const Entry &entry : _statuses) {
+    for (const Entry &entry : entries()) {
         if (entry.token != token)
             continue;
         QVariantMap properties;
-        properties.insert(QStringLiteral("record"), itemOf(entry));
+        properties.insert(QStringLiteral("record"), messages::itemOf(entry));
         properties.insert(QStringLiteral("token"), token);
-        properties.insert(QStringLiteral("screenState"), QVariant::fromValue<QObject *>(this));
+        properties.insert(QStringLiteral("statuses"), QVariant::fromValue<QObject *>(this));
         core::Navigator::instance().push(core::Screen::type(viewerType, properties));
         return;
     }
 }
 
-void MessagesScreenState::_showViewersList(quint64 token)
+void StatusStrip::_showViewersList(quint64 token)
 {
     const Record record = status(token);
     if (!record)
@@ -115,7 +127,7 @@ void MessagesScreenState::_showViewersList(quint64 token)
                                                   options);
 }
 
-void MessagesScreenState::_replyToStatus(quint64 token)
+void StatusStrip::_replyToStatus(quint64 token)
 {
     const Record record = status(token);
     if (!record)
@@ -125,14 +137,14 @@ void MessagesScreenState::_replyToStatus(quint64 token)
                          {}, 4000, QStringLiteral("Mesaj Gönder"));
 }
 
-void MessagesScreenState::_deleteStatus(quint64 token)
+void StatusStrip::_deleteStatus(quint64 token)
 {
     messages::runGuarded(deleteStatus(token), QStringLiteral("status deletion"));
 }
 
-QCoro::Task<> MessagesScreenState::deleteStatus(quint64 token)
+QCoro::Task<> StatusStrip::deleteStatus(quint64 token)
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     core::Confirmation question;
     question.title = QStringLiteral("Anlığı Sil");
     question.message = QStringLiteral("Bu anlık paylaşımı silmek istediğinizden emin misiniz?");
@@ -142,23 +154,22 @@ QCoro::Task<> MessagesScreenState::deleteStatus(quint64 token)
     if (!self || !confirmed)
         co_return;
     // Exactly the record the viewer shows; its stored document stays as it is.
-    std::erase_if(_statuses, [token](const Entry &entry) { return entry.token == token; });
-    rebuild();
-    emit statusesChanged();
+    std::erase_if(m_entries.entries(), [token](const Entry &entry) { return entry.token == token; });
+    changed();
     closeViewer();
     messages::showNotice(QStringLiteral("Anlık paylaşım silindi"), core::Theme::red());
 }
 
 // ---- creation
 
-void MessagesScreenState::_showAddStatusDialog()
+void StatusStrip::_showAddStatusDialog()
 {
     messages::runGuarded(showAddStatusSheet(), QStringLiteral("add status sheet"));
 }
 
-QCoro::Task<> MessagesScreenState::showAddStatusSheet()
+QCoro::Task<> StatusStrip::showAddStatusSheet()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     core::SheetOptions options;
     options.heightFraction = 0.8;
     options.transparentBackground = true;
@@ -173,14 +184,14 @@ QCoro::Task<> MessagesScreenState::showAddStatusSheet()
         co_await showMediaOptionsSheet(kind);
 }
 
-void MessagesScreenState::_showTextStatusDialog()
+void StatusStrip::_showTextStatusDialog()
 {
     messages::runGuarded(showTextStatusDialog(), QStringLiteral("text status dialog"));
 }
 
-QCoro::Task<> MessagesScreenState::showTextStatusDialog()
+QCoro::Task<> StatusStrip::showTextStatusDialog()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     QVariantMap properties;
     properties.insert(QStringLiteral("swatches"), statusSwatches());
     const QVariant answer = co_await core::OverlayHost::instance().showDialog(
@@ -197,9 +208,9 @@ QCoro::Task<> MessagesScreenState::showTextStatusDialog()
     messages::runGuarded(_createTextStatus(text, background), QStringLiteral("text status"));
 }
 
-QCoro::Task<> MessagesScreenState::showMediaOptionsSheet(QString kind)
+QCoro::Task<> StatusStrip::showMediaOptionsSheet(QString kind)
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     QVariantMap properties;
     properties.insert(QStringLiteral("kind"), kind);
     const QVariant choice = co_await core::OverlayHost::instance().showBottomSheet(
@@ -214,51 +225,51 @@ QCoro::Task<> MessagesScreenState::showMediaOptionsSheet(QString kind)
         image ? _selectPhotoFromGallery() : _selectVideoFromGallery();
 }
 
-void MessagesScreenState::_simulationNotice(const QString &text, const QColor &colour, StatusKind kind,
+void StatusStrip::_simulationNotice(const QString &text, const QColor &colour, StatusKind kind,
                                             const QString &caption)
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     messages::showNotice(text, colour, 4000, QStringLiteral("Simüle Et"), [self, kind, caption] {
         if (self)
             messages::runGuarded(self->createStatus(kind, caption, {}), QStringLiteral("simulated status"));
     });
 }
 
-void MessagesScreenState::_takePhotoFromCamera()
+void StatusStrip::_takePhotoFromCamera()
 {
     _simulationNotice(QStringLiteral("Kamera açılıyor..."), core::Theme::blue(), StatusKind::Image,
                       QStringLiteral("Kameradan çekilen fotoğraf"));
 }
 
-void MessagesScreenState::_selectPhotoFromGallery()
+void StatusStrip::_selectPhotoFromGallery()
 {
     _simulationNotice(QStringLiteral("Galeri açılıyor..."), core::Theme::purple(), StatusKind::Image,
                       QStringLiteral("Galeriden seçilen fotoğraf"));
 }
 
-void MessagesScreenState::_recordVideoFromCamera()
+void StatusStrip::_recordVideoFromCamera()
 {
     _simulationNotice(QStringLiteral("Video kaydı başlıyor..."), core::Theme::red(), StatusKind::Video,
                       QStringLiteral("Kameradan kaydedilen video"));
 }
 
-void MessagesScreenState::_selectVideoFromGallery()
+void StatusStrip::_selectVideoFromGallery()
 {
     _simulationNotice(QStringLiteral("Video galerisi açılıyor..."), core::Theme::orange(), StatusKind::Video,
                       QStringLiteral("Galeriden seçilen video"));
 }
 
-QCoro::Task<> MessagesScreenState::_createTextStatus(QString text, QColor background)
+QCoro::Task<> StatusStrip::_createTextStatus(QString text, QColor background)
 {
     co_await createStatus(StatusKind::Text, text, background);
 }
 
-QCoro::Task<> MessagesScreenState::_createImageStatus(QString caption)
+QCoro::Task<> StatusStrip::_createImageStatus(QString caption)
 {
     co_await createStatus(StatusKind::Image, caption, {});
 }
 
-QCoro::Task<> MessagesScreenState::_createVideoStatus(QString caption)
+QCoro::Task<> StatusStrip::_createVideoStatus(QString caption)
 {
     co_await createStatus(StatusKind::Video, caption, {});
 }
@@ -293,9 +304,9 @@ QColor kindColour(int kind)
 }
 } // namespace
 
-QCoro::Task<> MessagesScreenState::createStatus(StatusKind kind, QString content, QColor background)
+QCoro::Task<> StatusStrip::createStatus(StatusKind kind, QString content, QColor background)
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<StatusStrip> self(this);
     const KindTexts texts = textsOf(int(kind));
     try {
         const std::shared_ptr<UserProfileRecord> user = UserService::instance().userData();
@@ -345,9 +356,8 @@ QCoro::Task<> MessagesScreenState::createStatus(StatusKind kind, QString content
                        kind == StatusKind::Text ? background : kind == StatusKind::Image ? core::Theme::green()
                                                                                          : core::Theme::red());
         record->insert(QStringLiteral("textColor"), white);
-        _statuses.insert(_statuses.begin(), makeEntry(record));
-        rebuild();
-        emit statusesChanged();
+        m_entries.prepend(record);
+        changed();
         messages::showNotice(QString::fromUtf8(texts.success), kindColour(int(kind)));
     } catch (const std::exception &e) {
         core::log(QString::fromUtf8(texts.failureLog) + failureText(e));

@@ -1,4 +1,4 @@
-#include "qt_audio_playback.h"
+#include "sound/qt_audio_playback.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -13,7 +13,7 @@
 #include <atomic>
 #include <qcoro/qcorofuture.h>
 
-#include "folders.h"
+#include "desktop/folders.h"
 
 namespace platform {
 

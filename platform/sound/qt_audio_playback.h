@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio_playback.h"
+#include "sound/audio_playback.h"
 
 // Audio playback through Qt Multimedia (QMediaPlayer on the default audio output). Everything that
 // can wait on the sound system (the device list, the player's pipeline) runs on a thread of its

@@ -2,7 +2,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "preferences.h"
+#include "preferences/preferences.h"
 
 // Preferences kept in an INI file (QSettings) of the installation folder. Each value is written
 // with its type, so that a double 50 does not come back as the text "50" and a text "true" does

@@ -1,4 +1,4 @@
-#include "appearance_watcher.h"
+#include "desktop/appearance_watcher.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

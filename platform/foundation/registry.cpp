@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "foundation/registry.h"
 
 #include <QMutex>
 #include <map>

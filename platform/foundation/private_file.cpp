@@ -1,4 +1,4 @@
-#include "private_file.h"
+#include "foundation/private_file.h"
 
 #include <QFile>
 #include <QSaveFile>

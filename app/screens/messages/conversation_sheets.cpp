@@ -1,4 +1,10 @@
 // The new chat sheet's outcomes and the group, broadcast and bulk-message flows.
+#include "screens/messages/conversation_sheets.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "screens/messages/conversation_list.h"
 #include "screens/messages/messages_screen.h"
 
 #include "core/navigator.h"
@@ -6,6 +12,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "core/turkish_text.h"
 #include "foundation/scheduler.h"
 #include "screens/messages/messages_notices.h"
 
@@ -47,29 +54,46 @@ QStringList textList(const QVariant &value)
 
 } // namespace
 
-void MessagesScreenState::_showNewChatDialog()
+ConversationSheets::ConversationSheets(MessagesScreenState &screen)
+    : QObject(&screen),
+      m_screen(screen),
+      _contactService(ContactService::instance())
+{
+}
+
+QString ConversationSheets::avatarLetter(const QString &name)
+{
+    return core::firstCharacter(name).toUpper();
+}
+
+void ConversationSheets::addConversation(std::shared_ptr<OrderedRecord> record)
+{
+    m_screen.conversations()->prepend(std::move(record));
+}
+
+void ConversationSheets::_showNewChatDialog()
 {
     messages::runGuarded(showNewChatSheet(), QStringLiteral("new chat sheet"));
 }
 
-void MessagesScreenState::_showNewGroupDialog()
+void ConversationSheets::_showNewGroupDialog()
 {
     messages::runGuarded(showNewGroupSheet(), QStringLiteral("new group sheet"));
 }
 
-void MessagesScreenState::_showNewBroadcastDialog()
+void ConversationSheets::_showNewBroadcastDialog()
 {
     messages::runGuarded(showNewBroadcastSheet(), QStringLiteral("new broadcast sheet"));
 }
 
-void MessagesScreenState::_showBulkMessageDialog()
+void ConversationSheets::_showBulkMessageDialog()
 {
     messages::runGuarded(showBulkMessageSheet(), QStringLiteral("bulk message sheet"));
 }
 
-QCoro::Task<> MessagesScreenState::showNewChatSheet()
+QCoro::Task<> ConversationSheets::showNewChatSheet()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<ConversationSheets> self(this);
     const QVariant answer = co_await core::OverlayHost::instance().showBottomSheet(
         core::Screen::type(QStringLiteral("NewChatSheet")), sheetOfHeight(0.7));
     if (!self)
@@ -78,7 +102,7 @@ QCoro::Task<> MessagesScreenState::showNewChatSheet()
     const QVariantMap result = answer.toMap();
     const QString action = result.value(QStringLiteral("action")).toString();
     if (action == QLatin1String("chat")) {
-        openChat(result.value(QStringLiteral("contactName")).toString(),
+        ConversationList::openChat(result.value(QStringLiteral("contactName")).toString(),
                  result.value(QStringLiteral("contactAvatar")).toString(),
                  result.value(QStringLiteral("isOnline")).toBool());
     } else if (action == QLatin1String("group")) {
@@ -92,9 +116,9 @@ QCoro::Task<> MessagesScreenState::showNewChatSheet()
     }
 }
 
-QCoro::Task<> MessagesScreenState::inviteContact(ContactRecord contact)
+QCoro::Task<> ConversationSheets::inviteContact(ContactRecord contact)
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<ConversationSheets> self(this);
     if (!contact)
         co_return;
     const QString name = contact->value(keyName).toString();
@@ -114,9 +138,9 @@ QCoro::Task<> MessagesScreenState::inviteContact(ContactRecord contact)
     }
 }
 
-QCoro::Task<> MessagesScreenState::showNewGroupSheet()
+QCoro::Task<> ConversationSheets::showNewGroupSheet()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<ConversationSheets> self(this);
     const QVariant answer = co_await core::OverlayHost::instance().showBottomSheet(
         core::Screen::type(QStringLiteral("NewGroupSheet")), sheetOfHeight(0.85));
     if (!self || answer.isNull())
@@ -126,9 +150,9 @@ QCoro::Task<> MessagesScreenState::showNewGroupSheet()
                  textList(result.value(QStringLiteral("members"))));
 }
 
-QCoro::Task<> MessagesScreenState::showNewBroadcastSheet()
+QCoro::Task<> ConversationSheets::showNewBroadcastSheet()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<ConversationSheets> self(this);
     const QVariant answer = co_await core::OverlayHost::instance().showBottomSheet(
         core::Screen::type(QStringLiteral("NewBroadcastSheet")), sheetOfHeight(0.8));
     if (!self || answer.isNull())
@@ -137,9 +161,9 @@ QCoro::Task<> MessagesScreenState::showNewBroadcastSheet()
     _createBroadcast(result.value(QStringLiteral("name")).toString(), textList(result.value(QStringLiteral("recipients"))));
 }
 
-QCoro::Task<> MessagesScreenState::showBulkMessageSheet()
+QCoro::Task<> ConversationSheets::showBulkMessageSheet()
 {
-    QPointer<MessagesScreenState> self(this);
+    QPointer<ConversationSheets> self(this);
     const QVariant answer = co_await core::OverlayHost::instance().showBottomSheet(
         core::Screen::type(QStringLiteral("BulkMessageSheet")), sheetOfHeight(0.85));
     if (!self || answer.isNull())
@@ -171,7 +195,7 @@ std::shared_ptr<OrderedRecord> conversationRecord(const QString &id, const QStri
 }
 } // namespace
 
-void MessagesScreenState::_createGroup(const QString &name, const QString &description, const QStringList &members)
+void ConversationSheets::_createGroup(const QString &name, const QString &description, const QStringList &members)
 {
     const QString avatar = avatarLetter(name);
     auto record = conversationRecord(QString::number(core::scheduler().nowMs()), name,
@@ -179,53 +203,51 @@ void MessagesScreenState::_createGroup(const QString &name, const QString &descr
     record->insert(QStringLiteral("isGroup"), true);
     record->insert(QStringLiteral("members"), members);
     record->insert(QStringLiteral("description"), description);
-    insertConversation(record);
-    rebuild();
-    emit conversationsChanged();
+    addConversation(record);
+    m_screen.rebuild();
+    m_screen.conversations()->refresh();
     messages::showNotice(name + QStringLiteral(" grubu oluşturuldu"), core::Theme::green(), 4000, QStringLiteral("Aç"),
-                         [name, avatar] { openChat(name, avatar, true); });
+                         [name, avatar] { ConversationList::openChat(name, avatar, true); });
 }
 
-void MessagesScreenState::_createBroadcast(const QString &name, const QStringList &recipients)
+void ConversationSheets::_createBroadcast(const QString &name, const QStringList &recipients)
 {
     const QString avatar = QStringLiteral("📢");
     auto record = conversationRecord(QString::number(core::scheduler().nowMs()), name,
                                      QStringLiteral("Yayın listesi oluşturuldu"), avatar);
     record->insert(QStringLiteral("isBroadcast"), true);
     record->insert(QStringLiteral("recipients"), recipients);
-    insertConversation(record);
-    rebuild();
-    emit conversationsChanged();
+    addConversation(record);
+    m_screen.rebuild();
+    m_screen.conversations()->refresh();
     messages::showNotice(name + QStringLiteral(" yayın listesi oluşturuldu"), core::Theme::orange(), 4000,
-                         QStringLiteral("Aç"), [name, avatar] { openChat(name, avatar, true); });
+                         QStringLiteral("Aç"), [name, avatar] { ConversationList::openChat(name, avatar, true); });
 }
 
-void MessagesScreenState::_sendBulkMessage(const QString &message, const QStringList &recipients)
+void ConversationSheets::_sendBulkMessage(const QString &message, const QStringList &recipients)
 {
     const QString isGroup = QStringLiteral("isGroup");
     const QString isBroadcast = QStringLiteral("isBroadcast");
+    ConversationList &conversations = *m_screen.conversations();
     for (const QString &recipient : recipients) {
-        auto found = std::find_if(_conversations.begin(), _conversations.end(), [&](const Entry &entry) {
-            return entry.record->value(keyName).toString() == recipient && !isTrue(*entry.record, isGroup)
-                   && !isTrue(*entry.record, isBroadcast);
+        const auto found = conversations.findFirst([&](const OrderedRecord &record) {
+            return record.value(keyName).toString() == recipient && !isTrue(record, isGroup) && !isTrue(record, isBroadcast);
         });
-        if (found != _conversations.end()) {
-            Entry entry = *found;
-            entry.record->insert(QStringLiteral("lastMessage"), message);
-            entry.record->insert(QStringLiteral("time"), QStringLiteral("Şimdi"));
-            entry.record->insert(QStringLiteral("unreadCount"), 0);
-            _conversations.erase(found);
-            _conversations.insert(_conversations.begin(), entry);
+        if (found) {
+            found->insert(QStringLiteral("lastMessage"), message);
+            found->insert(QStringLiteral("time"), QStringLiteral("Şimdi"));
+            found->insert(QStringLiteral("unreadCount"), 0);
+            conversations.moveToFront(found);
         } else {
             auto record = conversationRecord(QString::number(core::scheduler().nowMs()) + nameHash(recipient), recipient,
                                              message, avatarLetter(recipient));
             record->insert(isGroup, false);
             record->insert(isBroadcast, false);
-            insertConversation(record);
+            addConversation(record);
         }
     }
-    rebuild();
-    emit conversationsChanged();
+    m_screen.rebuild();
+    conversations.refresh();
     messages::showNotice(QStringLiteral("Mesaj %1 kişiye başarıyla gönderildi").arg(recipients.size()),
                          core::Theme::purple(), 3000, QStringLiteral("Tamam"));
     QVariantMap properties;

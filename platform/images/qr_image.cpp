@@ -1,4 +1,4 @@
-#include "qr_image.h"
+#include "images/qr_image.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,0 +1,44 @@
+#include "screens/messages/conversation_search.h"
+
+#include <utility>
+
+#include "screens/messages/conversation_list.h"
+#include "screens/messages/messages_screen.h"
+
+ConversationSearch::ConversationSearch(MessagesScreenState &screen)
+    : QObject(&screen),
+      m_screen(screen)
+{
+}
+
+void ConversationSearch::startSearch()
+{
+    if (_isSearching)
+        return;
+    _isSearching = true;
+    m_screen.rebuild();
+    emit isSearchingChanged();
+}
+
+void ConversationSearch::setSearchQuery(const QString &query)
+{
+    if (query == _searchQuery)
+        return;
+    _searchQuery = query;
+    m_screen.rebuild();
+    emit searchQueryChanged();
+    m_screen.conversations()->refresh();
+}
+
+void ConversationSearch::clearSearch()
+{
+    const bool wasSearching = std::exchange(_isSearching, false);
+    const bool hadQuery = !_searchQuery.isEmpty();
+    _searchQuery.clear();
+    m_screen.rebuild();
+    if (wasSearching)
+        emit isSearchingChanged();
+    if (hadQuery)
+        emit searchQueryChanged();
+    m_screen.conversations()->refresh();
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class MessagesScreenState;
+
+// The app bar's search over the conversations: whether the field is open and what it holds.
+class ConversationSearch : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the messages screen")
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
+
+public:
+    explicit ConversationSearch(MessagesScreenState &screen);
+
+    bool isSearching() const { return _isSearching; }
+    QString searchQuery() const { return _searchQuery; }
+
+    Q_INVOKABLE void startSearch();
+    Q_INVOKABLE void setSearchQuery(const QString &query);
+    Q_INVOKABLE void clearSearch();
+
+signals:
+    void isSearchingChanged();
+    void searchQueryChanged();
+
+private:
+    MessagesScreenState &m_screen;
+    bool _isSearching = false;
+    QString _searchQuery;
+};
