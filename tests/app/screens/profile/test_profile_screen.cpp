@@ -11,6 +11,7 @@
 #include "folders.h"
 #include "http_fixture_server.h"
 #include "image_picker.h"
+#include "instant_animations.h"
 #include "registry.h"
 #include "screens/profile/profile_screen.h"
 #include "services/session_manager.h"
@@ -81,6 +82,8 @@ class TestProfileScreen : public QObject
 {
     Q_OBJECT
 
+    // The checks read pages and dialogs at rest: their transitions take no time.
+    InstantAnimations instant;
     std::unique_ptr<StartupFixture> app;
     std::shared_ptr<FakePicker> picker;
     std::shared_ptr<FakeCropper> cropper;
