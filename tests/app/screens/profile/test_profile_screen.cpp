@@ -392,7 +392,9 @@ private slots:
         overlays().close(QStringLiteral("1999-03-05"));
         app->ui().settle();
         QCOMPARE(form->birthDateText(), QStringLiteral("5/3/1999"));
-        QVERIFY(app->ui().findText("5/3/1999"));
+        // The overlay layer builds the dialogs beneath again when the picker goes: the edit dialog
+        // fades in anew, and its field is read once it is back in sight.
+        QVERIFY(app->ui().waitForText("5/3/1999"));
 
         // Ticking "Rusça" appends it and closes the selection at once.
         form->addLanguages();
