@@ -181,6 +181,19 @@ bool QmlViewFixture::isShown(QQuickItem *item) const
     return true;
 }
 
+bool QmlViewFixture::isReachable(QQuickItem *item) const
+{
+    if (!isShown(item))
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+        return false;
+    for (QQuickItem *node = item->parentItem(); node; node = node->parentItem())
+        if (node->clip() && !node->mapRectToScene(node->clipRect()).contains(centre))
+            return false;
+    return true;
+}
+
 QQuickItem *QmlViewFixture::findText(const QString &text) const
 {
     if (!m_window)
@@ -252,8 +265,10 @@ bool QmlViewFixture::click(const QString &objectName)
 bool QmlViewFixture::click(QQuickItem *item, Qt::MouseButton button)
 {
     settle();
-    (void)QTest::qWaitFor([&] { return isShown(item) && item->isEnabled(); }, 1000);
-    if (!isShown(item) || !item->isEnabled())
+    // A person clicks what is in sight: an item sliding in (a swipe page, a sheet) is waited for
+    // until its middle is inside the window and inside every clipping item above it.
+    (void)QTest::qWaitFor([&] { return isReachable(item) && item->isEnabled(); }, 1000);
+    if (!isReachable(item) || !item->isEnabled())
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, button, Qt::NoModifier, centre.toPoint());

@@ -51,6 +51,9 @@ public:
     // Every visible text shown, in tree order.
     QStringList visibleTexts() const;
     bool isShown(QQuickItem *item) const;
+    // Shown, with its middle inside the window and inside every clipping item above it: where a
+    // click on it lands on it.
+    bool isReachable(QQuickItem *item) const;
 
     // Runs the event loop until a visible item shows text (or timeoutMs of real time passes).
     bool waitForText(const QString &text, int timeoutMs = 3000);
@@ -60,8 +63,8 @@ public:
     // Lets pending events, polish and bindings run.
     void settle();
 
-    // Clicks the middle of the item (left button), waiting up to a second for it to be shown.
-    // False when it is missing or stays hidden or disabled.
+    // Clicks the middle of the item (left button), waiting up to a second for it to be reachable
+    // and enabled. False when it is missing or stays hidden, out of sight or disabled.
     bool click(const QString &objectName);
     bool click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
     bool clickText(const QString &text);

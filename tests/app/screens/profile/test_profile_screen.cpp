@@ -11,6 +11,7 @@
 #include "desktop/folders.h"
 #include "http_fixture_server.h"
 #include "images/image_picker.h"
+#include "instant_animations.h"
 #include "foundation/registry.h"
 #include "screens/profile/profile_screen.h"
 #include "services/session_manager.h"
@@ -81,6 +82,8 @@ class TestProfileScreen : public QObject
 {
     Q_OBJECT
 
+    // The checks read pages and dialogs at rest: their transitions take no time.
+    InstantAnimations instant;
     std::unique_ptr<StartupFixture> app;
     std::shared_ptr<FakePicker> picker;
     std::shared_ptr<FakeCropper> cropper;
@@ -389,7 +392,9 @@ private slots:
         overlays().close(QStringLiteral("1999-03-05"));
         app->ui().settle();
         QCOMPARE(form->birthDateText(), QStringLiteral("5/3/1999"));
-        QVERIFY(app->ui().findText("5/3/1999"));
+        // The overlay layer builds the dialogs beneath again when the picker goes: the edit dialog
+        // fades in anew, and its field is read once it is back in sight.
+        QVERIFY(app->ui().waitForText("5/3/1999"));
 
         // Ticking "Rusça" appends it and closes the selection at once.
         form->addLanguages();
