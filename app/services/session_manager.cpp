@@ -118,10 +118,11 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
     QPointer<SessionManager> self(this);
     try {
         // A session restored at start-up whose document another device marked inactive is over:
-        // it is not made active again. One that an earlier event is ending is not restored: this
-        // is a sign-in of its own, after that end.
+        // it is not made active again. One that an earlier event is ending is not restored, nor
+        // one this process began: those come from a sign-in after that end.
+        const QString currentId = _currentSession ? _currentSession->value(QStringLiteral("sessionId")).toString() : QString();
         const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid
-                              && _currentSession->value(QStringLiteral("sessionId")).toString() != m_endingSessionId;
+                              && currentId != m_endingSessionId && currentId != m_begunSessionId;
         if (restored) {
             const bool signedOut = co_await _wasSignedOutElsewhere(user.uid, user.metadata.lastSignInTime);
             if (!self || _overtaken(event))
@@ -146,6 +147,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
             {QStringLiteral("isWeb"), false},
         };
         _currentSession = record;
+        m_begunSessionId = record.value(QStringLiteral("sessionId")).toString();
         _saveSessionData();
         if (!UserService::instance().isLoggedIn()) {
             co_await _syncUserDataFromFirestore(user.uid);

@@ -92,4 +92,7 @@ private:
     std::optional<QString> m_lastEventUid;
     // The session an authentication event is ending right now: a sign-in meanwhile starts anew.
     std::optional<QString> m_endingSessionId;
+    // The last session this process began: it was not restored from storage, and an "inactive"
+    // its document still shows is this process's own end of the one before.
+    std::optional<QString> m_begunSessionId;
 };
