@@ -158,6 +158,9 @@ QCoro::Task<> startUp()
 
 QCoro::Task<> main()
 {
+    // GStreamer's start-up reads (on a new machine: rebuilds) its plug-in registry, which a call
+    // made soon after start-up would otherwise wait for: it starts now, beside the start-up.
+    media::startGStreamerInBackground();
     co_await startUp();
     runRootView();
 }

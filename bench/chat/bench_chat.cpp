@@ -133,6 +133,8 @@ int main(int argc, char *argv[])
     std::printf("store filled: %d messages (50 in the chat, the rest in %d other chats) in %.0f ms\n", total,
                 otherChats, fill.nsecsElapsed() / 1e6);
 
+    // The chat reads its messages as the signed-in person, through the store's access rules.
+    backend.signInAs(uid);
     UserProfileRecord record;
     record.insert(QStringLiteral("uid"), uid);
     awaitTask(UserService::instance().saveUserData(std::move(record)));

@@ -120,6 +120,7 @@ QList<double> runCalls(int calls)
 int runChild(int delayMs, int preparationMs)
 {
     prepareEnvironment();
+    media::startGStreamerInBackground(); // as the program does at its start
     QTimer::singleShot(preparationMs, qApp, [] { media::prepareCallsInBackground(); });
     QEventLoop pause;
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);

@@ -183,7 +183,11 @@ void DocumentStore::open()
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open())
         throw storeFailure(QStringLiteral("open"), db.lastError().text(), false);
-    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+    // Reads through a memory map: a document of a megabyte spans hundreds of overflow pages, and
+    // reading each with a system call of its own made a chat of long messages take seconds.
+    const char *const pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+                                   "PRAGMA mmap_size=268435456"};
+    for (const char *pragma : pragmas) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(pragma)))
             throw storeFailure(QStringLiteral("open"), query.lastError().text(), false);

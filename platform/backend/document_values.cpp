@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "backend_failure.h"
 #include "document_path.h"
@@ -320,6 +321,94 @@ BackendFailure unreadableDocument()
     return BackendFailure(QStringLiteral("data-loss"), QStringLiteral("A stored document could not be read."));
 }
 
+// The fast reading of stored text: a parser that validates the whole text (UTF-8 included) at
+// several gigabytes a second, where a document holding a long message would otherwise take tens
+// of milliseconds. Its values are the complete parser's (fromJson): the same number kinds, the
+// same tagged values, the last of two equal keys.
+struct TooDeep
+{
+};
+
+QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QVariant fromElement(simdjson::dom::element value, int depth);
+
+QVariant fromObject(simdjson::dom::object object, int depth)
+{
+    QVariantMap map;
+    std::optional<simdjson::dom::element> timestamp, tagged;
+    for (const simdjson::dom::key_value_pair field : object) {
+        if (field.key == timestampTag)
+            timestamp = field.value;
+        else if (field.key == doubleTag)
+            tagged = field.value;
+        map.insert(textOf(field.key), fromElement(field.value, depth + 1));
+    }
+    if (map.size() == 1 && timestamp && (timestamp->is_int64() || timestamp->is_uint64()))
+        return QVariant::fromValue(Timestamp(timestamp->is_int64() ? timestamp->get_int64().value_unsafe()
+                                                                   : qint64(timestamp->get_uint64().value_unsafe())));
+    if (map.size() == 1 && tagged && tagged->is_string()) {
+        const std::string_view name = tagged->get_string().value_unsafe();
+        if (name == "NaN")
+            return std::numeric_limits<double>::quiet_NaN();
+        return name == "Infinity" ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    }
+    return map;
+}
+
+QVariant fromElement(simdjson::dom::element value, int depth)
+{
+    using Type = simdjson::dom::element_type;
+    switch (value.type()) {
+    case Type::NULL_VALUE:
+        return QVariant::fromValue(nullptr);
+    case Type::BOOL:
+        return value.get_bool().value_unsafe();
+    case Type::INT64:
+        return QVariant::fromValue(qint64(value.get_int64().value_unsafe()));
+    case Type::UINT64: // only above the largest qint64
+        return double(value.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+        return value.get_double().value_unsafe();
+    case Type::STRING:
+        return textOf(value.get_string().value_unsafe());
+    case Type::ARRAY: {
+        if (depth > maxStoredNesting)
+            throw TooDeep{};
+        const simdjson::dom::array array = value.get_array().value_unsafe();
+        QVariantList list;
+        list.reserve(qsizetype(array.size()));
+        for (const simdjson::dom::element element : array)
+            list << fromElement(element, depth + 1);
+        return list;
+    }
+    case Type::OBJECT:
+        if (depth > maxStoredNesting)
+            throw TooDeep{};
+        {
+            const simdjson::dom::object object = value.get_object().value_unsafe();
+            return fromObject(object, depth);
+        }
+    }
+    return QVariant::fromValue(nullptr);
+}
+
+// The document, or none where the fast parser refuses the text. Nesting beyond what a write
+// allows is unreadable whichever parser reads it.
+std::optional<QVariantMap> decodeFast(const QByteArray &text)
+{
+    // One parser per thread keeps its buffers from one document to the next.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS || !root.is_object())
+        return std::nullopt;
+    try {
+        return fromElement(root, 1).toMap();
+    } catch (const TooDeep &) {
+        throw unreadableDocument();
+    }
+}
+
 // The deepest bracket nesting of JSON text, strings skipped; without recursion.
 int nestingOf(const QByteArray &text)
 {
@@ -499,9 +588,15 @@ QByteArray encodeDocument(const QVariantMap &document)
 QVariantMap decodeDocument(const QByteArray &text)
 {
     // A stored document no write could have made (too large, nested too deep, not JSON) is as
-    // unreadable as a corrupt one. Depth is measured before parsing, so the recursive conversion
-    // below never meets more than the limit.
-    if (text.size() > maxDocumentBytes || nestingOf(text) > maxStoredNesting)
+    // unreadable as a corrupt one.
+    if (text.size() > maxDocumentBytes)
+        throw unreadableDocument();
+    if (std::optional<QVariantMap> fast = decodeFast(text))
+        return *std::move(fast);
+    // Text the fast parser refuses may still be JSON that the store has always read (a byte order
+    // mark, an integer beyond 64 bits): the complete parser decides. Depth is measured before
+    // parsing, so its recursive conversion never meets more than the limit.
+    if (nestingOf(text) > maxStoredNesting)
         throw unreadableDocument();
     const json parsed = json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())

@@ -77,7 +77,28 @@ const Preparation &preparation()
     return started;
 }
 
+const std::shared_future<void> &gstreamerStarted()
+{
+    static const std::shared_future<void> started = [] {
+        auto finished = std::make_shared<std::promise<void>>();
+        std::shared_future<void> done = finished->get_future().share();
+        std::thread([finished] {
+            ensureGStreamer();
+            finished->set_value();
+        }).detach();
+        // As for the preparation: the registry's reading must not be torn down under it.
+        qAddPostRoutine([] { gstreamerStarted().wait(); });
+        return done;
+    }();
+    return started;
+}
+
 } // namespace
+
+void startGStreamerInBackground()
+{
+    gstreamerStarted();
+}
 
 std::shared_future<void> prepareCallsInBackground()
 {

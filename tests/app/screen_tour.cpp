@@ -220,6 +220,16 @@ int main(int argc, char **argv)
         if (app.ui().click(QStringLiteral("attachButton")))
             shot(QStringLiteral("20-chat-attachments"), 600);
     }
+    // The panels above the input row: the quick camera, then the preview of a long text.
+    if (open(pages.first().second)) {
+        app.ui().waitForPages();
+        if (app.ui().click(QStringLiteral("cameraToggle")))
+            shot(QStringLiteral("20-chat-camera-panel"), 600);
+        app.ui().click(QStringLiteral("cameraToggle"));
+        if (app.ui().typeText(QStringLiteral("messageInput"),
+                              QStringLiteral("Yarın sabah dokuzda ofiste buluşalım, sunumu birlikte son kez gözden geçirelim mi?")))
+            shot(QStringLiteral("20-chat-text-preview"), 600);
+    }
     core::Navigator::instance().popUntil(core::Navigator::removeAll());
     return 0;
 }

@@ -40,7 +40,7 @@ void TempBackend::setServerTime(std::optional<qint64> msSinceEpoch)
 
 QString TempBackend::databaseFile() const { return platform::folders::backendDatabaseFile(); }
 
-bool TempBackend::storeRawDocument(const QString &parent, const QString &id, const QByteArray &text) const
+bool TempBackend::storeRawDocument(const QString &parent, const QString &id, const QByteArray &text, bool exactBytes) const
 {
     const QString connection = QStringLiteral("raw");
     bool stored = false;
@@ -54,7 +54,7 @@ bool TempBackend::storeRawDocument(const QString &parent, const QString &id, con
                  && query.prepare(QStringLiteral("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE "
                                                  "name = 'write_seq') WHERE parent = ? AND id = ?"));
         if (stored) {
-            query.addBindValue(QString::fromUtf8(text));
+            query.addBindValue(exactBytes ? QVariant(text) : QVariant(QString::fromUtf8(text)));
             query.addBindValue(parent);
             query.addBindValue(id);
             stored = query.exec() && query.numRowsAffected() == 1;

@@ -45,7 +45,9 @@ public:
     // Replaces the stored text of document parent/id through a connection of its own, as a damaged
     // file or another process's commit would: the write sequence moves on, so listeners look again.
     // False (with a warning) when the file cannot be written or holds no such document.
-    bool storeRawDocument(const QString &parent, const QString &id, const QByteArray &text) const;
+    // The text is stored as UTF-8 text (bytes that are not UTF-8 become U+FFFD), or with
+    // exactBytes as the very bytes given, as a program that never checked them would leave them.
+    bool storeRawDocument(const QString &parent, const QString &id, const QByteArray &text, bool exactBytes = false) const;
 
     // Switches to another installation (folder <root>/installations/<name>) on the same backend:
     // the backend app is initialised again, with that installation's signed-in user and preferences.

@@ -371,7 +371,7 @@ Rectangle {
                 chatState: chat
                 contactAvatar: screen.contactAvatar
                 maxBubbleWidth: screen.width * 0.75
-                onWholeTextRequested: row => wholeText.show(chat.messages.wholeTextPieces(row))
+                onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
             }
         }
 
@@ -430,114 +430,20 @@ Rectangle {
                 anchors.margins: 8
                 spacing: 8
 
-                // Long-text preview
-                Rectangle {
-                    objectName: "textPreview"
+                // Long-text preview, built when first shown: most chats never show it.
+                Loader {
+                    active: chat.showTextPreview || item !== null
                     visible: chat.showTextPreview
                     Layout.fillWidth: true
-                    implicitHeight: visible ? previewColumn.implicitHeight + 16 : 0
-                    radius: 12
-                    color: Theme.primaryContainer
-                    scale: visible ? 1 : 0
-                    Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-                    ColumnLayout {
-                        id: previewColumn
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        spacing: 4
-                        RowLayout {
-                            spacing: 6
-                            MaterialIcon { name: "preview"; size: 16; color: Theme.onPrimaryContainer }
-                            Label {
-                                text: "Mesaj Önizlemesi"
-                                font.pixelSize: 12
-                                font.bold: true
-                                color: Theme.onPrimaryContainer
-                            }
-                        }
-                        Label {
-                            objectName: "previewText"
-                            Layout.fillWidth: true
-                            text: chat.previewText
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            color: Theme.onPrimaryContainer
-                        }
-                    }
+                    sourceComponent: previewPanel
                 }
 
-                // Quick camera panel
-                Rectangle {
-                    objectName: "cameraQuickAccess"
+                // Quick camera panel, built when first shown.
+                Loader {
+                    active: chat.showCameraQuickAccess || item !== null
                     visible: chat.showCameraQuickAccess
                     Layout.fillWidth: true
-                    implicitHeight: visible ? cameraColumn.implicitHeight + 24 : 0
-                    radius: 12
-                    color: Theme.surfaceVariant
-                    scale: visible ? 1 : 0
-                    Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-                    ColumnLayout {
-                        id: cameraColumn
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 10
-                        RowLayout {
-                            spacing: 6
-                            MaterialIcon { name: "camera_alt"; size: 18; color: Theme.primary }
-                            Label {
-                                text: "Hızlı Kamera Erişimi"
-                                font.bold: true
-                                color: Theme.onSurface
-                            }
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 12
-                            Repeater {
-                                model: [
-                                    { key: "photo", color: Theme.blue, icon: "photo_camera", label: "Fotoğraf" },
-                                    { key: "video", color: Theme.red, icon: "videocam", label: "Video" },
-                                    { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
-                                ]
-                                Rectangle {
-                                    required property var modelData
-                                    objectName: "quickCamera_" + modelData.key
-                                    Layout.fillWidth: true
-                                    implicitHeight: 64
-                                    radius: 12
-                                    color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
-                                    Column {
-                                        anchors.centerIn: parent
-                                        spacing: 4
-                                        MaterialIcon {
-                                            anchors.horizontalCenter: parent.horizontalCenter
-                                            name: modelData.icon
-                                            color: modelData.color
-                                        }
-                                        Label {
-                                            anchors.horizontalCenter: parent.horizontalCenter
-                                            text: modelData.label
-                                            color: modelData.color
-                                            font.pixelSize: 12
-                                        }
-                                    }
-                                    MouseArea {
-                                        anchors.fill: parent
-                                        onClicked: {
-                                            if (modelData.key === "photo")
-                                                chat._quickCameraPhoto()
-                                            else if (modelData.key === "video")
-                                                chat._quickCameraVideo()
-                                            else
-                                                chat._quickCameraGallery()
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
+                    sourceComponent: cameraPanel
                 }
 
                 // Input row
@@ -628,60 +534,190 @@ Rectangle {
         }
     }
 
-    // ---- a long message as a whole: its pieces are laid out only as they scroll into view
-    Popup {
-        id: wholeText
-        objectName: "wholeTextView"
-        property var pieces: []
-        function show(list) {
-            pieces = list
-            open()
-        }
-        parent: screen
-        anchors.centerIn: parent
-        width: Math.min(screen.width - 32, 640)
-        height: screen.height - 48
-        modal: true
-        padding: 0
-        onClosed: pieces = []
-        background: Rectangle { radius: 16; color: Theme.surface }
-        contentItem: ColumnLayout {
-            spacing: 0
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 12
+    // The panels above the input row. Each is made the first time it is shown and kept; it
+    // grows in from nothing each time it appears, as it did when it was always there.
+    Component {
+        id: previewPanel
+        Rectangle {
+            objectName: "textPreview"
+            // Shown from its first frame on: the scale grows from 0 on the first showing too.
+            property bool built: false
+            Component.onCompleted: built = true
+            implicitHeight: previewColumn.implicitHeight + 16
+            radius: 12
+            color: Theme.primaryContainer
+            scale: built && chat.showTextPreview ? 1 : 0
+            Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            ColumnLayout {
+                id: previewColumn
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 4
+                RowLayout {
+                    spacing: 6
+                    MaterialIcon { name: "preview"; size: 16; color: Theme.onPrimaryContainer }
+                    Label {
+                        text: "Mesaj Önizlemesi"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: Theme.onPrimaryContainer
+                    }
+                }
                 Label {
+                    objectName: "previewText"
                     Layout.fillWidth: true
-                    text: "Mesajın tamamı"
-                    font.pixelSize: 17
-                    font.bold: true
-                    color: Theme.onSurface
-                }
-                ToolButton {
-                    objectName: "wholeTextClose"
-                    contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
-                    onClicked: wholeText.close()
-                }
-            }
-            ListView {
-                objectName: "wholeTextPieces"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
-                clip: true
-                model: wholeText.pieces
-                ScrollBar.vertical: ScrollBar {}
-                delegate: Label {
-                    required property string modelData
-                    width: ListView.view.width
-                    text: modelData
+                    text: chat.previewText
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: Theme.onSurface
-                    font.pixelSize: 15
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Theme.onPrimaryContainer
+                }
+            }
+        }
+    }
+
+    Component {
+        id: cameraPanel
+        Rectangle {
+            objectName: "cameraQuickAccess"
+            property bool built: false
+            Component.onCompleted: built = true
+            implicitHeight: cameraColumn.implicitHeight + 24
+            radius: 12
+            color: Theme.surfaceVariant
+            scale: built && chat.showCameraQuickAccess ? 1 : 0
+            Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            ColumnLayout {
+                id: cameraColumn
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 10
+                RowLayout {
+                    spacing: 6
+                    MaterialIcon { name: "camera_alt"; size: 18; color: Theme.primary }
+                    Label {
+                        text: "Hızlı Kamera Erişimi"
+                        font.bold: true
+                        color: Theme.onSurface
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Repeater {
+                        model: [
+                            { key: "photo", color: Theme.blue, icon: "photo_camera", label: "Fotoğraf" },
+                            { key: "video", color: Theme.red, icon: "videocam", label: "Video" },
+                            { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
+                        ]
+                        Rectangle {
+                            required property var modelData
+                            objectName: "quickCamera_" + modelData.key
+                            Layout.fillWidth: true
+                            implicitHeight: 64
+                            radius: 12
+                            color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
+                            Column {
+                                anchors.centerIn: parent
+                                spacing: 4
+                                MaterialIcon {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    name: modelData.icon
+                                    color: modelData.color
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.label
+                                    color: modelData.color
+                                    font.pixelSize: 12
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: {
+                                    if (modelData.key === "photo")
+                                        chat._quickCameraPhoto()
+                                    else if (modelData.key === "video")
+                                        chat._quickCameraVideo()
+                                    else
+                                        chat._quickCameraGallery()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- a long message as a whole: its pieces are laid out only as they scroll into view. The
+    // view is made the first time a whole text is asked for.
+    function showWholeText(pieces) {
+        wholeTextLoader.active = true
+        wholeTextLoader.item.show(pieces)
+    }
+    Loader {
+        id: wholeTextLoader
+        active: false
+        sourceComponent: wholeTextView
+    }
+    Component {
+        id: wholeTextView
+        Popup {
+            id: wholeText
+            objectName: "wholeTextView"
+            property var pieces: []
+            function show(list) {
+                pieces = list
+                open()
+            }
+            parent: screen
+            anchors.centerIn: parent
+            width: Math.min(screen.width - 32, 640)
+            height: screen.height - 48
+            modal: true
+            padding: 0
+            onClosed: pieces = []
+            background: Rectangle { radius: 16; color: Theme.surface }
+            contentItem: ColumnLayout {
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 12
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Mesajın tamamı"
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: Theme.onSurface
+                    }
+                    ToolButton {
+                        objectName: "wholeTextClose"
+                        contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
+                        onClicked: wholeText.close()
+                    }
+                }
+                ListView {
+                    objectName: "wholeTextPieces"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 16
                     clip: true
+                    model: wholeText.pieces
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Label {
+                        required property string modelData
+                        width: ListView.view.width
+                        text: modelData
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: Theme.onSurface
+                        font.pixelSize: 15
+                        clip: true
+                    }
                 }
             }
         }
