@@ -59,7 +59,7 @@ QCoro::Task<> SessionManager::initialize()
         if (m_authSubscription.isActive()) {
             // Already following the state: handle the current one once more, on the next turn of
             // the event loop as a new subscription would get it.
-            QMetaObject::invokeMethod(this, [this] { _handleAuthState(m_auth.currentUser()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { _onAuthStateEvent(m_auth.currentUser()); }, Qt::QueuedConnection);
         } else {
             _setupAuthListener();
         }
@@ -86,31 +86,46 @@ void SessionManager::_loadSessionData()
 void SessionManager::_setupAuthListener()
 {
     m_authSubscription = m_auth.authStateChanges(this, [this](const std::optional<backend::User> &user) {
-        _handleAuthState(user);
+        _onAuthStateEvent(user);
     });
 }
 
-// Handlers are not queued: a new event may start while an earlier one still waits.
-QCoro::Task<> SessionManager::_handleAuthState(std::optional<backend::User> user)
+void SessionManager::_onAuthStateEvent(const std::optional<backend::User> &user)
+{
+    const quint64 event = ++m_authEvents;
+    const std::optional<QString> uid = user ? std::optional<QString>(user->uid) : std::nullopt;
+    if (uid != m_lastEventUid) {
+        m_lastChangedEvent = event;
+        m_lastEventUid = uid;
+    }
+    _handleAuthState(user, event);
+}
+
+// Handlers are not queued: a new event may start while an earlier one still waits, so each one
+// checks after every wait that no later event has changed the state it works on.
+QCoro::Task<> SessionManager::_handleAuthState(std::optional<backend::User> user, quint64 event)
 {
     if (user)
-        co_await _createSession(*user);
+        co_await _createSession(*user, event);
     else
-        co_await _clearSession();
+        co_await _clearSession(event);
 }
 
 // ---- starting and ending a session ----
 
-QCoro::Task<> SessionManager::_createSession(backend::User user)
+QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
 {
     QPointer<SessionManager> self(this);
     try {
         // A session restored at start-up whose document another device marked inactive is over:
-        // it is not made active again.
-        const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid;
+        // it is not made active again. One that an earlier event is ending is not restored, nor
+        // one this process began: those come from a sign-in after that end.
+        const QString currentId = _currentSession ? _currentSession->value(QStringLiteral("sessionId")).toString() : QString();
+        const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid
+                              && currentId != m_endingSessionId && currentId != m_begunSessionId;
         if (restored) {
             const bool signedOut = co_await _wasSignedOutElsewhere(user.uid, user.metadata.lastSignInTime);
-            if (!self)
+            if (!self || _overtaken(event))
                 co_return;
             if (signedOut) {
                 co_await _leaveSignedOutInstallation();
@@ -132,14 +147,15 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
             {QStringLiteral("isWeb"), false},
         };
         _currentSession = record;
+        m_begunSessionId = record.value(QStringLiteral("sessionId")).toString();
         _saveSessionData();
         if (!UserService::instance().isLoggedIn()) {
             co_await _syncUserDataFromFirestore(user.uid);
-            if (!self)
+            if (!self || _overtaken(event))
                 co_return;
         }
         co_await _saveSessionToFirestore(record);
-        if (!self)
+        if (!self || _overtaken(event))
             co_return;
         if (_currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid)
             _watchSessionDocument(user.uid);
@@ -153,13 +169,16 @@ QCoro::Task<> SessionManager::_createSession(backend::User user)
 
 // The local session, its two keys and the user record always go; marking the session document
 // inactive is best effort (it may not exist, or the network may fail).
-QCoro::Task<> SessionManager::_clearSession()
+QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
 {
     QPointer<SessionManager> self(this);
     // Our own "inactive" write must not read as a sign-out from elsewhere.
     m_sessionWatch.remove();
     const std::optional<LocalSessionRecord> ended = _currentSession;
     if (ended) {
+        const QString endedId = ended->value(QStringLiteral("sessionId")).toString();
+        if (event)
+            m_endingSessionId = endedId;
         try {
             const QString uid = ended->value(QStringLiteral("uid")).toString();
             const QVariantMap loggedOut{
@@ -174,8 +193,13 @@ QCoro::Task<> SessionManager::_clearSession()
         }
         if (!self)
             co_return;
-        // A sign-in while the end was being written started a session of its own: it stays.
-        if (_currentSession && _currentSession->value(QStringLiteral("sessionId")) != ended->value(QStringLiteral("sessionId")))
+        if (event && m_endingSessionId == endedId)
+            m_endingSessionId.reset();
+        // A sign-in while the end was being written started a session of its own, or is starting
+        // it now: it stays, and so does the user record.
+        if (event && _overtaken(*event))
+            co_return;
+        if (_currentSession && _currentSession->value(QStringLiteral("sessionId")) != endedId)
             co_return;
     }
     _currentSession.reset();

@@ -51,9 +51,15 @@ public:
 private:
     void _loadSessionData();
     void _setupAuthListener();
-    QCoro::Task<> _handleAuthState(std::optional<backend::User> user);
-    QCoro::Task<> _createSession(backend::User user);
-    QCoro::Task<> _clearSession();
+    // Numbers each authentication event in the order it arrives, then handles it.
+    void _onAuthStateEvent(const std::optional<backend::User> &user);
+    QCoro::Task<> _handleAuthState(std::optional<backend::User> user, quint64 event);
+    // A later event said something else (a sign-out, another user, a new sign-in): the state an
+    // earlier event's handler still works on is over, and it must not undo the newer one.
+    bool _overtaken(quint64 event) const { return m_lastChangedEvent > event; }
+    QCoro::Task<> _createSession(backend::User user, quint64 event);
+    // event: the authentication event that ends the session, none for a sign-out asked here.
+    QCoro::Task<> _clearSession(std::optional<quint64> event = std::nullopt);
     void _saveSessionData();
     QCoro::Task<> _saveSessionToFirestore(LocalSessionRecord record);
     QCoro::Task<> _syncUserDataFromFirestore(QString uid);
@@ -79,4 +85,14 @@ private:
     // This installation's own session document while signed in.
     backend::ListenerRegistration m_sessionWatch;
     bool _leaving = false;
+    // The authentication events so far, the last one whose user differed from its predecessor's,
+    // and that user (none: signed out).
+    quint64 m_authEvents = 0;
+    quint64 m_lastChangedEvent = 0;
+    std::optional<QString> m_lastEventUid;
+    // The session an authentication event is ending right now: a sign-in meanwhile starts anew.
+    std::optional<QString> m_endingSessionId;
+    // The last session this process began: it was not restored from storage, and an "inactive"
+    // its document still shows is this process's own end of the one before.
+    std::optional<QString> m_begunSessionId;
 };

@@ -14,11 +14,13 @@
 #include "core/overlay_host.h"
 #include "helper_process.h"
 #include "log_capture.h"
+#include "main.h"
 #include "scanner/barcode_scanner.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/profile/connected_devices_screen.h"
 #include "services/admin_service.h"
 #include "services/session_manager.h"
+#include "services/user_service.h"
 #include "startup_fixture.h"
 
 using test_support::awaitTask;
@@ -90,6 +92,28 @@ class TestE2eLinkedDesktop : public QObject
         return signedIn && signedIn->uid == approver ? approver : QString();
     }
 
+    // The desktop process ends and starts again on its installation folder: its signed-in user,
+    // preferences and services are read anew.
+    void restartTheDesktop()
+    {
+        app->view.reset();
+        core::resetSingletons();
+        app->backend->useInstallation("desktop");
+        awaitTask(app::startUp());
+    }
+
+    bool openTheProfile()
+    {
+        core::Navigator::instance().push(core::Screen::type("ProfileScreen"));
+        return app->ui().waitForPages() && app->pumpUntil([&] { return app->topScreen() == "ProfileScreen"; });
+    }
+
+    // Clicks a field of the edit dialog and types text into it, as a person does.
+    bool typeIntoField(const QString &field, const QString &text)
+    {
+        return app->ui().click(field) && app->ui().typeText(field, text);
+    }
+
 private slots:
     void init()
     {
@@ -137,8 +161,60 @@ private slots:
         QVERIFY2(!output.contains("Kayıtlı oturum kullanılıyor"), qPrintable(again->diagnostics()));
         QVERIFY2(output.contains("SMS kodu isteniyor"), qPrintable(again->diagnostics()));
         QVERIFY2(output.contains("Kod doğrulandı"), qPrintable(again->diagnostics()));
+        // Signed in again, it goes on to the picture, whose code was used by the first run.
+        QVERIFY2(again->errors().contains("Hata: QR kod doğrulaması başarısız: QR kod zaten kullanılmış"),
+                 qPrintable(again->diagnostics()));
         // This desktop is still signed in.
         QVERIFY(SessionManager::instance().isLoggedIn());
+    }
+
+    // Signed in by QR, the desktop is an installation like any other: the person's edits, typed
+    // in the profile's edit dialog, are shown after a restart that signs it in by itself, and a
+    // later approval for the same person keeps them.
+    void aLinkedDesktopRestartsSignedInWithItsEdits()
+    {
+        const QString uid = linkTheDesktop("+905551112288", "Zeynep", "zeynep");
+        QVERIFY(!uid.isEmpty());
+
+        QVERIFY(openTheProfile());
+        QVERIFY(app->ui().click("editProfileButton"));
+        QVERIFY(app->pumpUntil([&] { return app->ui().find("editProfileDialog") != nullptr; }));
+        QVERIFY(typeIntoField("bioField", "Merhaba dünya"));
+        QVERIFY(typeIntoField("cityField", "İzmir"));
+        QVERIFY(app->ui().click("editSaveButton"));
+        QVERIFY(app->pumpUntil([&] {
+            const auto record = UserService::instance().userData();
+            return !app->ui().find("editProfileDialog") && record && record->value("city") == "İzmir";
+        }, 10000));
+
+        // The next start: signed in by its own credential, on the main shell, the edits shown.
+        restartTheDesktop();
+        LogCapture log;
+        app->openRootView();
+        QVERIFY2(app->pumpUntil([&] { return log.contains("✅ Auto-login successful for user: " + uid); }, 15000),
+                 qPrintable(log.lines().join('\n')));
+        QVERIFY(app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr; }, 10000));
+        QVERIFY(openTheProfile());
+        QVERIFY(app->ui().waitForText("Merhaba dünya", 5000));
+        QVERIFY(app->ui().findText("İzmir"));
+
+        // A desktop that keeps the record but neither a sign-in nor a session (as one signed in by
+        // QR before desktops signed in for themselves) shows its code again; the person's next
+        // approval merges into the record.
+        app->view.reset();
+        core::resetSingletons();
+        QVERIFY(QFile::remove(app->backend->installationDir() + "/signed_in_user.json"));
+        app->backend->preferences().remove("user_session");
+        app->backend->useInstallation("desktop");
+        awaitTask(app::startUp());
+        QCOMPARE(linkTheDesktop("+905551112288", "Zeynep", "zeynep"), uid);
+        const std::shared_ptr<UserProfileRecord> record = UserService::instance().userData();
+        QVERIFY(record);
+        QCOMPARE(record->value("firstName").toString(), QStringLiteral("Zeynep"));
+        QCOMPARE(record->value("bio").toString(), QStringLiteral("Merhaba dünya"));
+        QCOMPARE(record->value("city").toString(), QStringLiteral("İzmir"));
+        QVERIFY(openTheProfile());
+        QVERIFY(app->ui().waitForText("Merhaba dünya", 5000));
     }
 
     void anAdministratorSignedInByQrOpensTheDashboard()

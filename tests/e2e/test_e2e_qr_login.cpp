@@ -158,58 +158,6 @@ private slots:
         QVERIFY(m_desktop->isRunning());
     }
 
-    // Signed in by QR, the desktop is an installation like any other: a restart signs it in again
-    // by itself with the person's edits, and a later approval for the same person keeps them.
-    void aLinkedDesktopRestartsSignedInWithItsEdits()
-    {
-        QString sessionId = startDesktop();
-        QVERIFY(!sessionId.isEmpty());
-        startApprover({"approve", "+905551112288", "Zeynep", "Arslan", "zeynep"});
-        const QString uid = m_approver->waitFor("UID");
-        QVERIFY(!uid.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("uid").toString() == uid; }, 15000));
-        QVERIFY(screenShowsNoCode());
-
-        // The profile's edits, as its edit dialog stores them in the user record.
-        m_desktop.reset();
-        QJsonObject edited = desktopUserRecord();
-        edited.insert("bio", "Merhaba dünya");
-        edited.insert("city", "İzmir");
-        {
-            platform::IniPreferences preferences(installationDir("desktop") + "/preferences.ini");
-            preferences.setString("user_data", QString::fromUtf8(QJsonDocument(edited).toJson(QJsonDocument::Compact)));
-        }
-
-        // The next start: signed in by its own credential, on the main shell, the edits kept.
-        m_desktop = std::make_unique<HelperProcess>("desktop");
-        setEnvironment(m_desktop->environment(), "desktop", "xcb");
-        m_desktop->start(TOLVIX_HOST_PATH);
-        QVERIFY(QTest::qWaitFor([&] { return m_desktop->errors().contains("✅ Auto-login successful for user: " + uid); }, 20000));
-        QVERIFY(QTest::qWaitFor([&] { return m_desktop->errors().contains("✅ Auto-login successful - redirecting to main screen"); },
-                                10000));
-        QVERIFY(screenShowsNoCode());
-        QCOMPARE(desktopUserRecord().value("bio").toString(), QStringLiteral("Merhaba dünya"));
-
-        // A desktop that keeps the record but neither a sign-in nor a session (as one signed in by
-        // QR before a desktop signed in for itself) shows its code again; the person's next
-        // approval merges into the record.
-        m_desktop.reset();
-        QVERIFY(QFile::remove(installationDir("desktop") + "/signed_in_user.json"));
-        QVERIFY(platform::IniPreferences(installationDir("desktop") + "/preferences.ini").remove("user_session"));
-        sessionId = startDesktop();
-        QVERIFY(!sessionId.isEmpty());
-        startApprover({"approve", "+905551112288", "Zeynep", "Arslan", "zeynep"});
-        QCOMPARE(m_approver->waitFor("UID"), uid);
-        QCOMPARE(m_approver->waitFor("SNACK"), QStringLiteral("QR giriş onaylandı"));
-        QVERIFY(waitForStatus(sessionId, "approved"));
-        QVERIFY(screenShowsNoCode(15000));
-        const QJsonObject record = desktopUserRecord();
-        QCOMPARE(record.value("uid").toString(), uid);
-        QCOMPARE(record.value("firstName").toString(), QStringLiteral("Zeynep"));
-        QCOMPARE(record.value("bio").toString(), QStringLiteral("Merhaba dünya"));
-        QCOMPARE(record.value("city").toString(), QStringLiteral("İzmir"));
-    }
-
     // A person with one machine: tolvix-companion, started beside the desktop, reads the X screen.
     void theCompanionReadsTheScreenAndSignsTheDesktopIn()
     {

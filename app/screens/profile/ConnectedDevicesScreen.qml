@@ -166,7 +166,9 @@ Page {
                             font.pixelSize: 16
                             color: Theme.onSurface
                             elide: Text.ElideRight
-                            Layout.maximumWidth: card.width - 220
+                            // Its own width while it fits; only a name longer than the row gives way.
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
                         }
                         Rectangle {
                             visible: card.modelData.isCurrent

@@ -219,7 +219,11 @@ Page {
                 }
                 Label {
                     objectName: "profileFullName"
-                    Layout.alignment: Qt.AlignHCenter
+                    // Filling the header keeps it as wide as the page (a layout without a filling
+                    // row is only as wide as its widest row) and a long name inside it.
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
                     text: screenState.fullName
                     textFormat: Text.PlainText
                     font.pixelSize: 24
@@ -228,7 +232,11 @@ Page {
                 }
                 Label {
                     objectName: "profileUsername"
-                    Layout.alignment: Qt.AlignHCenter
+                    // Filling the header keeps it as wide as the page (a layout without a filling
+                    // row is only as wide as its widest row) and a long name inside it.
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
                     text: screenState.usernameLine
                     textFormat: Text.PlainText
                     font.pixelSize: 16

@@ -6,6 +6,7 @@
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "backend_test_fixture.h"
+#include "store_write_lock.h"
 
 using test_support::awaitTask;
 
@@ -249,6 +250,84 @@ private slots:
         signIn();
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
         QCOMPARE(count("🚪 Session cleared"), 1);
+    }
+
+    // Signed out from another device while it was not running, this installation starts with its
+    // stored session and nobody signed in, and the person signs in again by code at once. The
+    // first event (nobody) is handled after the sign-in was sent, so its end of the old session is
+    // written and answered after the sign-in's event: it must not undo the new session, nor the
+    // user record saved after signing in.
+    void anOlderSignedOutEventDoesNotUndoANewSignIn()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}}));
+        const QString oldSessionId = sessions().currentSession()->value("sessionId").toString();
+
+        // Not running: the other device ends this session and its sign-in is revoked.
+        core::resetSingletons();
+        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
+            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
+        awaitTask(m_backend->auth().signOut());
+        m_clock->advance(hourMs);
+
+        QString verificationId;
+        backend::PhoneVerificationCallbacks callbacks;
+        callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
+        awaitTask(m_backend->auth().verifyPhoneNumber(phone, callbacks, -1));
+        QVERIFY(!verificationId.isEmpty());
+        const auto credential = backend::PhoneAuthProvider::credential(verificationId, TempBackend::latestSmsCode(phone));
+
+        m_log->clear();
+        awaitTask(users().initialize());
+        awaitTask(sessions().initialize()); // its first event comes on the next turn
+        QCoro::Task<backend::UserCredential> signingIn = m_backend->auth().signInWithCredential(credential);
+        QCOMPARE(awaitTask(std::move(signingIn)).user.uid, uid);
+        awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}, {"lastName", "Demir"}}));
+
+        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + uid) || !m_backend->auth().currentUser());
+        QVERIFY2(!m_log->contains("🚪 Signed out from another device"), qPrintable(m_log->lines().join('\n')));
+        QVERIFY(m_backend->auth().currentUser());
+        QVERIFY(sessions().isLoggedIn());
+        QVERIFY(sessions().currentSession()->value("sessionId").toString() != oldSessionId);
+        QCOMPARE(users().userData()->value("lastName").toString(), QStringLiteral("Demir"));
+        QCOMPARE(LocalSessionRecord::fromJsonText(prefs().getString("user_session").value()).value("sessionId"),
+                 sessions().currentSession()->value("sessionId"));
+        QTRY_COMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
+    }
+
+    // The same start, with the old session ended before the new sign-in: the code road then
+    // initialises once more. The session this process began is not one restored from storage, so
+    // its document's "inactive" (this process's own end of the one before, written in the same
+    // millisecond) does not sign it out.
+    void aSessionBegunHereIsNotTakenForARestoredOne()
+    {
+        start();
+        const QString uid = signIn();
+        awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}}));
+        core::resetSingletons();
+        awaitTask(m_backend->auth().signOut());
+
+        m_log->clear();
+        awaitTask(users().initialize());
+        start();
+        QVERIFY(m_log->contains("🚪 Session cleared"));
+        QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(false));
+        // Initialised again while the new session is still being written (its write waits for
+        // another connection's lock; reads go on).
+        QCOMPARE(m_backend->signInWithPhone(phone).uid, uid);
+        StoreWriteLock lock(m_backend->databaseFile());
+        QVERIFY(lock.isHeld());
+        awaitTask(sessions().initialize());
+        // The second event handled as far as it goes without a write: a new local session, or
+        // a sign-out read from the document.
+        QTRY_VERIFY(m_log->contains("🚪 Signed out from another device") || m_log->lines().count("💾 Session data saved") == 3);
+        lock.release();
+        QTRY_VERIFY(m_log->startingWith("✅ Session created for user: ").size() == 2
+                    || m_log->contains("🚪 Signed out from another device"));
+        QVERIFY2(!m_log->contains("🚪 Signed out from another device"), qPrintable(m_log->lines().join('\n')));
+        QVERIFY(sessions().isLoggedIn());
+        QTRY_COMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
     }
 
     void userRecordComesFromTheUsersDocument()

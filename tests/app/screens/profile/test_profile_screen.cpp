@@ -163,6 +163,24 @@ private slots:
         QVERIFY(!storedRecord());
     }
 
+    // Without a bio or chips the header still spans the page: the avatar and the name stand in
+    // its middle, and a name longer than the page is cut inside it.
+    void headerSpansThePageWithoutBio()
+    {
+        saveRecord({{"firstName", QString(100, u'Ş')}, {"username", "ak"}});
+        QVERIFY(openPage());
+        app->ui().settle();
+        auto *list = app->ui().find<QQuickItem>("profileList");
+        QQuickItem *initials = app->ui().find<QQuickItem>("profileInitials");
+        QQuickItem *name = app->ui().find<QQuickItem>("profileFullName");
+        QVERIFY(list && initials && name);
+        const qreal middle = initials->mapToItem(list, QPointF(initials->width() / 2, 0)).x();
+        QVERIFY2(qAbs(middle - list->width() / 2) < 2, qPrintable(QString::number(middle)));
+        const QRectF nameBox = name->mapRectToItem(list, QRectF(0, 0, name->width(), name->height()));
+        QVERIFY(nameBox.left() >= 0 && nameBox.right() <= list->width());
+        QVERIFY(name->property("truncated").toBool());
+    }
+
     void headerFromRecord_data()
     {
         QTest::addColumn<QVariantMap>("record");
