@@ -111,7 +111,7 @@ class TestE2eLinkedDesktop : public QObject
     // Clicks a field of the edit dialog and types text into it, as a person does.
     bool typeIntoField(const QString &field, const QString &text)
     {
-        return app->ui().click(field) && app->ui().typeText(field, text);
+        return app->ui().scrollIntoView(field) && app->ui().click(field) && app->ui().typeText(field, text);
     }
 
 private slots:

@@ -1,5 +1,6 @@
 #include "qml_view_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -274,6 +275,24 @@ bool QmlViewFixture::click(QQuickItem *item, Qt::MouseButton button)
     QTest::mouseClick(m_window, button, Qt::NoModifier, centre.toPoint());
     settle();
     return true;
+}
+
+bool QmlViewFixture::scrollIntoView(const QString &objectName)
+{
+    QQuickItem *item = nullptr;
+    (void)QTest::qWaitFor([&] { return isShown(item = find(objectName)); }, 1000);
+    if (!isShown(item))
+        return false;
+    for (QQuickItem *node = item->parentItem(); node && !isReachable(item); node = node->parentItem()) {
+        if (!node->inherits("QQuickFlickable"))
+            continue;
+        const qreal middle = item->mapToItem(node, QPointF(0, item->height() / 2)).y();
+        const qreal contentY = node->property("contentY").toReal();
+        const qreal room = node->property("contentHeight").toReal() - node->height();
+        node->setProperty("contentY", std::clamp(contentY + middle - node->height() / 2, 0.0, std::max(room, 0.0)));
+        settle();
+    }
+    return isReachable(item);
 }
 
 bool QmlViewFixture::clickText(const QString &text)

@@ -68,6 +68,9 @@ public:
     bool click(const QString &objectName);
     bool click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
     bool clickText(const QString &text);
+    // Scrolls the nearest scrolling area above the item until the item's middle is in sight, as a
+    // person turning the wheel would. False when the item is missing or cannot be brought in sight.
+    bool scrollIntoView(const QString &objectName);
     // Gives the item the keyboard focus and types text into it.
     bool typeText(const QString &objectName, const QString &text);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
