@@ -118,6 +118,16 @@ QQuickItem *QmlViewFixture::loadRoute(const QString &name, const QVariant &argum
     return navigator.topItem();
 }
 
+namespace {
+bool insideBusyStack(const QQuickItem *item)
+{
+    for (const QQuickItem *node = item->parentItem(); node; node = node->parentItem())
+        if (node->inherits("QQuickStackView") && node->property("busy").toBool())
+            return true;
+    return false;
+}
+} // namespace
+
 bool QmlViewFixture::waitForPages(int timeoutMs)
 {
     settle();
@@ -268,8 +278,10 @@ bool QmlViewFixture::click(QQuickItem *item, Qt::MouseButton button)
     settle();
     // A person clicks what is in sight: an item sliding in (a swipe page, a sheet) is waited for
     // until its middle is inside the window and inside every clipping item above it.
-    (void)QTest::qWaitFor([&] { return isReachable(item) && item->isEnabled(); }, 1000);
-    if (!isReachable(item) || !item->isEnabled())
+    // A page still sliding in takes no input: a click then would be lost, as a person's would.
+    const auto clickable = [&] { return isReachable(item) && item->isEnabled() && !insideBusyStack(item); };
+    (void)QTest::qWaitFor(clickable, 3000);
+    if (!clickable())
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, button, Qt::NoModifier, centre.toPoint());

@@ -63,8 +63,9 @@ public:
     // Lets pending events, polish and bindings run.
     void settle();
 
-    // Clicks the middle of the item (left button), waiting up to a second for it to be reachable
-    // and enabled. False when it is missing or stays hidden, out of sight or disabled.
+    // Clicks the middle of the item (left button), waiting up to three seconds for it to be reachable
+    // and enabled and for its page to stop sliding. False when it is missing or stays hidden, out of
+    // sight or disabled.
     bool click(const QString &objectName);
     bool click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
     bool clickText(const QString &text);

@@ -4,10 +4,12 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
 
-// The administrator's start page: a fixed sidebar beside the scrolling dashboard.
+// The administrator's start page: a fixed sidebar beside the scrolling dashboard. In a narrow
+// window the sidebar keeps only its icons and the dashboard's cards stack.
 Page {
     id: root
     objectName: "adminDashboardScreen"
+    readonly property bool narrow: width < 700
     background: Rectangle { color: Theme.background }
 
     AdminDashboardScreenState { id: dashboard; objectName: "dashboardState" }
@@ -82,7 +84,7 @@ Page {
         // ---- sidebar ----
         Rectangle {
             objectName: "sidebar"
-            Layout.preferredWidth: 300
+            Layout.preferredWidth: root.narrow ? 80 : 300
             Layout.fillHeight: true
             color: Theme.surface
             border.color: Theme.outlineVariant
@@ -112,12 +114,14 @@ Page {
                             MaterialIcon { anchors.centerIn: parent; name: "admin_panel_settings"; color: Theme.onPrimary }
                         }
                         ColumnLayout {
+                            visible: !root.narrow
                             spacing: 2
                             Label { text: "Admin Panel"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                             Label { text: "Tolvix Pro Dashboard"; font.pixelSize: 12; color: Theme.secondaryText }
                         }
                     }
                     Rectangle {
+                        visible: !root.narrow
                         Layout.topMargin: 8
                         implicitWidth: activeRow.implicitWidth + 20
                         implicitHeight: 26
@@ -152,7 +156,11 @@ Page {
                             required property var modelData
                             Layout.fillWidth: true
                             implicitHeight: 50
+                            leftPadding: root.narrow ? 13 : 16
+                            rightPadding: root.narrow ? 13 : 16
                             highlighted: modelData.key === ""
+                            ToolTip.visible: root.narrow && hovered
+                            ToolTip.text: modelData.title
                             background: Rectangle {
                                 radius: 10
                                 color: modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
@@ -165,6 +173,7 @@ Page {
                                     color: modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 ColumnLayout {
+                                    visible: !root.narrow
                                     spacing: 0
                                     Layout.fillWidth: true
                                     Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
@@ -176,11 +185,13 @@ Page {
                     }
                     Item { Layout.fillHeight: true }
                     RowLayout {
+                        visible: !root.narrow
                         spacing: 6
                         Rectangle { width: 8; height: 8; radius: 4; color: Theme.green }
                         Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.secondaryText }
                     }
                     RowLayout {
+                        visible: !root.narrow
                         spacing: 6
                         MaterialIcon { name: "cloud_done"; size: 16; color: Theme.secondaryText }
                         Label { text: "Firebase Connected"; font.pixelSize: 12; color: Theme.secondaryText }
@@ -218,7 +229,7 @@ Page {
                 GridLayout {
                     objectName: "statisticsGrid"
                     Layout.fillWidth: true
-                    columns: 3
+                    columns: Math.max(1, Math.min(3, Math.floor(width / 200)))
                     rowSpacing: 16
                     columnSpacing: 16
                     Repeater {
@@ -255,9 +266,12 @@ Page {
                     }
                 }
 
-                RowLayout {
+                GridLayout {
+                    objectName: "dashboardPanels"
                     Layout.fillWidth: true
-                    spacing: 16
+                    columns: root.narrow ? 1 : 2
+                    rowSpacing: 16
+                    columnSpacing: 16
 
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -68,6 +68,28 @@ private slots:
         QCOMPARE(users.value("value").toString(), QString("2"));
     }
 
+    // At 360 px the sidebar keeps its icons and the cards stack inside the window; an icon still
+    // opens its screen.
+    void narrowWindowKeepsTheDashboardInside()
+    {
+        signIn(true);
+        m_server.reset();
+        QmlViewFixture view(QSize(360, 480));
+        view.loadPage(core::Screen::type("AdminDashboardScreen"));
+        QVERIFY(view.waitForText("Toplam Kullanıcı", 8000));
+        view.settle();
+        for (const char *name : {"sidebar", "statisticsGrid", "dashboardPanels"}) {
+            QQuickItem *item = view.find(name);
+            QVERIFY2(item, name);
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= 360.5, qPrintable(QString("%1 spans %2..%3").arg(name).arg(box.left()).arg(box.right())));
+        }
+        QVERIFY(view.find("sidebar")->width() <= 80);
+        QVERIFY(!view.findText("Kullanıcı yönetimi"));
+        QVERIFY(view.click("sidebar_users"));
+        QVERIFY(view.waitForText("Kullanıcı Yönetimi", 8000));
+    }
+
     void loadRunsInOrderAndAdminCheckFalseCloses()
     {
         signIn(true);
