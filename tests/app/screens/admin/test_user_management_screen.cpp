@@ -396,7 +396,7 @@ private slots:
             {{"firstName", marks}, {"lastName", "Kaya"}, {"username", "isaretli"}, {"joinDate", "2030-03-04T10:00:00.000"}}));
         openScreen();
         QVERIFY(view->waitForText("Toplam: 7"));
-        QVERIFY(view->findText("@gnp.exe"));
+        QVERIFY(view->waitForText("@gnp.exe")); // the count is shown before the rows are built
         int marked = 0;
         QList<QQuickItem *> items;
         std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
