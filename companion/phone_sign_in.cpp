@@ -8,7 +8,6 @@
 #include "foundation/failure.h"
 #include "desktop/folders.h"
 #include "foundation/scheduler.h"
-#include "screens/auth/mandatory_profile_screen.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
@@ -26,12 +25,14 @@ bool signedIn()
 }
 
 // What the person sees of the mandatory profile's validation: every failing field's message.
-QString profileErrors(const MandatoryProfileScreenState &profile)
+QString profileErrors(const ProfileNames &names, const QString &username)
 {
     QStringList errors;
-    for (const QString &error : {profile.firstNameError(), profile.lastNameError(), profile.usernameError()})
-        if (!error.isEmpty())
-            errors << error;
+    for (const std::optional<QString> &error : {UserService::validateFirstName(names.firstName),
+                                                UserService::validateLastName(names.lastName),
+                                                UserService::validateUsername(username)})
+        if (error)
+            errors << *error;
     return errors.join(QStringLiteral(", "));
 }
 
@@ -39,17 +40,17 @@ QString profileErrors(const MandatoryProfileScreenState &profile)
 // and record, then the session manager started again.
 QCoro::Task<> completeMandatoryProfile(QString phoneNumber, ProfileNames names)
 {
-    MandatoryProfileScreenState profile;
-    profile.setPhoneNumber(phoneNumber);
-    profile.setFirstName(names.firstName);
-    profile.setLastName(names.lastName);
-    profile.editUsername(names.username);
-    if (!profile.validateForm())
-        throw Failure(QStringLiteral("Profil bilgileri geçersiz: ") + profileErrors(profile));
-    const bool available = co_await profile._isUsernameAvailable(profile.username());
+    UserService &users = UserService::instance();
+    const QString username = UserService::formatUsername(names.username);
+    const QString errors = profileErrors(names, username);
+    if (!errors.isEmpty())
+        throw Failure(QStringLiteral("Profil bilgileri geçersiz: ") + errors);
+    const bool available = co_await users.isUsernameAvailable(username);
     if (!available)
         throw Failure(QStringLiteral("Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."));
-    co_await UserService::instance().saveUserData(profile.buildRecord(std::nullopt));
+    // Made before the wait: GCC 12 destroys a braced temporary written inside a co_await twice.
+    MandatoryProfile profile{phoneNumber, names.firstName, names.lastName, username, std::nullopt};
+    co_await users.completeMandatoryProfile(std::move(profile));
     co_await SessionManager::instance().initialize();
 }
 

@@ -6,10 +6,7 @@
 
 #include "scanner/barcode_scanner.h"
 #include "foundation/failure.h"
-#include "screens/auth/qr_scanner_screen.h"
 #include "services/qr_auth_service.h"
-#include "services/session_manager.h"
-#include "services/user_service.h"
 
 namespace companion {
 
@@ -59,11 +56,10 @@ QCoro::Task<QString> approveLoginCode(QStringList texts, StepReporter report)
         throw Failure(refusals.isEmpty() ? QStringLiteral("QR kod bulunamadı") : refusals.join(QStringLiteral("; ")));
     report(QStringLiteral("QR kod doğrulandı: oturum ") + QRAuthService::shortId(sessionId) + QStringLiteral("..."));
 
-    // The scanner's own rule: only a device with both a user record and a session approves.
-    if (!UserService::instance().isLoggedIn() || !SessionManager::instance().isLoggedIn())
-        throw Failure(QStringLiteral("Bu özelliği kullanmak için giriş yapmalısınız"));
+    // The scanner's own rule and data: only a signed-in device approves.
+    const QVariantMap approver = QRAuthService::signedInApproverData();
     try {
-        co_await qrAuth.approveQRAuth(sessionId, QRScannerScreenState::approvalUserData());
+        co_await qrAuth.approveQRAuth(sessionId, approver);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("QR işlemi başarısız: ") + plainText(failureText(e)));
     }

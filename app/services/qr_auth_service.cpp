@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "backend/auth.h"
+#include "backend/backend_values.h"
+#include "services/session_manager.h"
 #include "core/platform_name.h"
 #include "core/random_source.h"
 #include "foundation/failure.h"
@@ -23,6 +25,19 @@ const QStringList requiredFields = {
     QStringLiteral("sessionId"), QStringLiteral("timestamp"), QStringLiteral("expirationTime"),
     QStringLiteral("platform"),  QStringLiteral("status"),    QStringLiteral("type"),
     QStringLiteral("version")};
+
+const QString statusField = QStringLiteral("status");
+
+// The entries of an approval's userData that become the user record, in record order.
+const QStringList approvedUserFields = {
+    QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("username"),
+    QStringLiteral("phoneNumber"), QStringLiteral("email"), QStringLiteral("uid"),
+};
+
+QVariant textOrNone(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value : QVariant::fromValue(nullptr);
+}
 
 bool isText(const QVariant &value, const QString &expected)
 {
@@ -54,6 +69,45 @@ double millisecondsOf(const QVariant &value, const QString &field)
 }
 
 } // namespace
+
+QString QRLoginRequest::statusWord(QRSessionStatus status)
+{
+    switch (status) {
+    case QRSessionStatus::pending:
+        return QStringLiteral("pending");
+    case QRSessionStatus::approved:
+        return QStringLiteral("approved");
+    case QRSessionStatus::rejected:
+        return QStringLiteral("rejected");
+    case QRSessionStatus::cancelled:
+        return QStringLiteral("cancelled");
+    case QRSessionStatus::unknown:
+        break;
+    }
+    return {};
+}
+
+QRSessionStatus QRLoginRequest::statusFromWord(const QVariant &word)
+{
+    if (word.typeId() != QMetaType::QString)
+        return QRSessionStatus::unknown;
+    for (QRSessionStatus status : {QRSessionStatus::pending, QRSessionStatus::approved, QRSessionStatus::rejected,
+                                   QRSessionStatus::cancelled})
+        if (word.toString() == statusWord(status))
+            return status;
+    return QRSessionStatus::unknown;
+}
+
+QRLoginRequest QRLoginRequest::fromDocument(const QString &sessionId, const QVariantMap &document)
+{
+    QRLoginRequest request;
+    request.sessionId = sessionId;
+    request.status = statusFromWord(document.value(statusField));
+    request.expirationTime = document.value(QStringLiteral("expirationTime"));
+    request.userData = document.value(QStringLiteral("userData"));
+    request.document = document;
+    return request;
+}
 
 QRAuthService::QRAuthService(core::SingletonKey) : _firestore(backend::Firestore::instance()) {}
 
@@ -94,7 +148,7 @@ QRLoginPayload QRAuthService::generateQRAuthData()
         {QStringLiteral("timestamp"), timestamp},
         {QStringLiteral("expirationTime"), timestamp + requestLifetimeMs},
         {QStringLiteral("platform"), QStringLiteral("web_desktop")},
-        {QStringLiteral("status"), QStringLiteral("pending")},
+        {statusField, QRLoginRequest::statusWord(QRSessionStatus::pending)},
         {QStringLiteral("type"), QStringLiteral("auth_request")},
         {QStringLiteral("version"), QStringLiteral("1.0")},
     };
@@ -179,17 +233,17 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
         const backend::DocumentSnapshot stored = co_await _firestore.collection(sessions).doc(sessionId).get();
         if (!stored.exists())
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
+        const QRLoginRequest request = QRLoginRequest::fromDocument(sessionId, stored.data());
         // The stored request decides when it expires: the scanned text can say anything.
-        const double expiresAt = millisecondsOf(stored.get(QStringLiteral("expirationTime")),
-                                                QStringLiteral("expirationTime"));
+        const double expiresAt = millisecondsOf(request.expirationTime, QStringLiteral("expirationTime"));
         if (double(core::scheduler().nowMs()) > expiresAt)
             throw Failure(QStringLiteral("QR kod süresi dolmuş"));
-        if (!isText(stored.get(QStringLiteral("status")), QStringLiteral("pending")))
+        if (request.status != QRSessionStatus::pending)
             throw Failure(QStringLiteral("QR kod zaten kullanılmış"));
 
         const QVariantMap result{
             {QStringLiteral("sessionId"), sessionId},
-            {QStringLiteral("sessionData"), stored.data()},
+            {QStringLiteral("sessionData"), request.document},
             {QStringLiteral("isValid"), true},
         };
         co_return result;
@@ -204,7 +258,7 @@ QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userDa
 {
     try {
         const QVariantMap approval{
-            {QStringLiteral("status"), QStringLiteral("approved")},
+            {statusField, QRLoginRequest::statusWord(QRSessionStatus::approved)},
             {QStringLiteral("userData"), userData},
             {QStringLiteral("approvedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("approvedBy"), userData.value(QStringLiteral("uid"), QVariant::fromValue(nullptr))},
@@ -221,7 +275,7 @@ QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
 {
     try {
         const QVariantMap rejection{
-            {QStringLiteral("status"), QStringLiteral("rejected")},
+            {statusField, QRLoginRequest::statusWord(QRSessionStatus::rejected)},
             {QStringLiteral("rejectedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("rejectionReason"), QStringLiteral("User rejected")},
         };
@@ -241,7 +295,7 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
     QPointer<QRAuthService> self(this);
     try {
         const QVariantMap cancellation{
-            {QStringLiteral("status"), QStringLiteral("cancelled")},
+            {statusField, QRLoginRequest::statusWord(QRSessionStatus::cancelled)},
             {QStringLiteral("cancelledAt"), FieldValue::serverTimestamp()},
         };
         co_await _firestore.collection(sessions).doc(sessionId).update(cancellation);
@@ -275,8 +329,55 @@ QCoro::Task<> QRAuthService::redeemApproval(QString sessionId)
 }
 
 backend::ListenerRegistration QRAuthService::listenToQRSession(const QString &sessionId, const QObject *context,
-                                                               backend::DocumentReference::SnapshotHandler onNext,
+                                                               RequestHandler onNext,
                                                                backend::DocumentReference::ErrorHandler onError)
 {
-    return _firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onNext), std::move(onError));
+    auto onSnapshot = [sessionId, onNext = std::move(onNext)](const backend::DocumentSnapshot &snapshot) {
+        if (snapshot.exists())
+            onNext(QRLoginRequest::fromDocument(sessionId, snapshot.data()));
+    };
+    return _firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onSnapshot), std::move(onError));
+}
+
+QVariantMap QRAuthService::signedInApproverData()
+{
+    // Only a device with both a user record and a session approves.
+    if (!UserService::instance().isLoggedIn() || !SessionManager::instance().isLoggedIn())
+        throw Failure(QStringLiteral("Bu özelliği kullanmak için giriş yapmalısınız"));
+    const std::optional<QString> uid = SessionManager::instance().currentUserId();
+    const std::shared_ptr<UserProfileRecord> &record = UserService::instance().userData();
+    auto fromRecord = [&record](const QString &key) {
+        return textOrNone(record ? record->value(key) : QVariant());
+    };
+    return {
+        {QStringLiteral("uid"), uid ? QVariant(*uid) : QVariant::fromValue(nullptr)},
+        {QStringLiteral("phoneNumber"), fromRecord(QStringLiteral("phoneNumber"))},
+        {QStringLiteral("firstName"), fromRecord(QStringLiteral("firstName"))},
+        {QStringLiteral("lastName"), fromRecord(QStringLiteral("lastName"))},
+        {QStringLiteral("username"), fromRecord(QStringLiteral("username"))},
+        {QStringLiteral("email"), fromRecord(QStringLiteral("email"))},
+        {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
+    };
+}
+
+UserProfileRecord QRAuthService::userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt)
+{
+    if (userData.typeId() != QMetaType::QVariantMap)
+        throw Failure(QStringLiteral("Onay kullanıcı bilgisi içermiyor"));
+    const QVariantMap user = userData.toMap();
+    UserProfileRecord record;
+    for (const QString &field : approvedUserFields) {
+        const QVariant value = user.value(field);
+        if (backend::isNull(value)) {
+            record.insert(field, QVariant::fromValue(nullptr));
+        } else if (value.typeId() == QMetaType::QString && value.toString().size() <= maxUserFieldLength) {
+            record.insert(field, value.toString());
+        } else {
+            throw Failure(QStringLiteral("Geçersiz kullanıcı bilgisi: ") + field);
+        }
+    }
+    record.insert(QStringLiteral("joinDate"), isoLocalText(approvedAt));
+    record.insert(QStringLiteral("isProfileComplete"), true);
+    record.insert(QStringLiteral("loginMethod"), QStringLiteral("qr_auth"));
+    return record;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,26 @@
 // The QR login request a desktop shows: seven entries in this order (sessionId, timestamp,
 // expirationTime, platform, status, type, version).
 using QRLoginPayload = OrderedRecord;
+
+// Where a login request stands. A request starts pending and is decided once (approved or
+// rejected) by the approving device; the desktop cancels what it no longer shows.
+enum class QRSessionStatus { pending, approved, rejected, cancelled, unknown };
+
+// A login request as its qr_sessions document holds it. The document's field names and status
+// words are written here and nowhere else in the application.
+struct QRLoginRequest
+{
+    QString sessionId;
+    QRSessionStatus status = QRSessionStatus::unknown;
+    QVariant expirationTime; // milliseconds since the epoch, as stored (checked where it is used)
+    QVariant userData;       // the approver's entries, once approved
+    QVariantMap document;    // every stored entry
+
+    // Reads a stored document; a status that is not one of the words (or no text) is unknown.
+    static QRLoginRequest fromDocument(const QString &sessionId, const QVariantMap &document);
+    static QString statusWord(QRSessionStatus status);
+    static QRSessionStatus statusFromWord(const QVariant &word);
+};
 
 // The QR login: the desktop makes a short-lived request, stores it as a qr_sessions document and
 // shows it as a QR code; a signed-in device scans it, validates it against the stored document and
@@ -50,10 +71,21 @@ public:
     QCoro::Task<> redeemApproval(QString sessionId);
     // Marks the current request cancelled and forgets it; only logs a failure.
     QCoro::Task<> cancelCurrentSession();
-    // The live snapshots of the request's document (the current state first).
+    // The live states of the stored request (the current state first); a missing document is
+    // not reported.
+    using RequestHandler = std::function<void(const QRLoginRequest &request)>;
     backend::ListenerRegistration listenToQRSession(const QString &sessionId, const QObject *context,
-                                                    backend::DocumentReference::SnapshotHandler onNext,
+                                                    RequestHandler onNext,
                                                     backend::DocumentReference::ErrorHandler onError = {});
+
+    // What the approving device sends with its approval: the signed-in person's uid and names.
+    // Throws "Bu özelliği kullanmak için giriş yapmalısınız" unless both the user record and the
+    // session are there.
+    static QVariantMap signedInApproverData();
+    // The user record a desktop keeps from an approval's userData (the entries checked: text of
+    // at most maxUserFieldLength characters, or null). Throws a Failure naming a bad entry.
+    static constexpr int maxUserFieldLength = 256;
+    static UserProfileRecord userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt);
 
     const std::optional<QString> &currentSessionId() const { return _currentSessionId; }
 

@@ -13,6 +13,8 @@
 #include "preferences/preferences.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
+#include "backend/auth.h"
+#include "backend/backend_app.h"
 #include "backend/backend_values.h"
 #include "core/turkish_text.h"
 #include "phone_auth_service.h"
@@ -169,6 +171,130 @@ QCoro::Task<> UserService::saveProfileImage(QString pickedFilePath)
         throw Failure(QStringLiteral("Profil fotoğrafı kaydedilemedi"));
     }
     co_return;
+}
+
+// ---- the mandatory profile ------------------------------------------------------------------
+
+const QStringList UserService::reservedUsernames = {
+    QStringLiteral("admin"), QStringLiteral("root"),    QStringLiteral("system"), QStringLiteral("tolvix"),
+    QStringLiteral("support"), QStringLiteral("help"),  QStringLiteral("null"),   QStringLiteral("undefined"),
+    QStringLiteral("test"),  QStringLiteral("demo"),    QStringLiteral("user"),   QStringLiteral("guest"),
+};
+
+namespace {
+
+bool isUsernameCharacter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('_');
+}
+
+std::optional<QString> validateName(const QString &text, const QString &missing, const QString &tooShort)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return missing;
+    if (trimmed.size() < 2)
+        return tooShort;
+    return std::nullopt;
+}
+
+// The uid of the signed-in person, when the backend has one.
+std::optional<QString> signedInUid()
+{
+    if (!backend::BackendApp::isInitialized())
+        return std::nullopt;
+    const std::optional<backend::User> user = backend::Auth::instance().currentUser();
+    return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+// The photo as this installation keeps it: a copy in the application's documents folder, under
+// a name no earlier copy has.
+QString storeProfileImageCopy(const QString &path)
+{
+    const QDir folder(platform::folders::documentsFolder());
+    qint64 stamp = core::scheduler().nowMs();
+    QString target = folder.filePath(QStringLiteral("profile_%1.jpg").arg(stamp));
+    while (QFileInfo::exists(target))
+        target = folder.filePath(QStringLiteral("profile_%1.jpg").arg(++stamp));
+    if (!QFile::copy(path, target))
+        throw Failure(QStringLiteral("Profil fotoğrafı kopyalanamadı"));
+    return target;
+}
+
+} // namespace
+
+QString UserService::formatUsername(const QString &text)
+{
+    const QString withoutAt = text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
+    QString kept;
+    for (QChar c : withoutAt)
+        if (isUsernameCharacter(c))
+            kept += c;
+    return kept.toLower();
+}
+
+std::optional<QString> UserService::validateFirstName(const QString &text)
+{
+    return validateName(text, QStringLiteral("Ad gerekli"), QStringLiteral("Ad en az 2 karakter olmalı"));
+}
+
+std::optional<QString> UserService::validateLastName(const QString &text)
+{
+    return validateName(text, QStringLiteral("Soyad gerekli"), QStringLiteral("Soyad en az 2 karakter olmalı"));
+}
+
+std::optional<QString> UserService::validateUsername(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("Kullanıcı adı gerekli");
+    const QString formatted = formatUsername(text);
+    if (formatted.size() < 3)
+        return QStringLiteral("Kullanıcı adı en az 3 karakter olmalı");
+    if (formatted.size() > 20)
+        return QStringLiteral("Kullanıcı adı en fazla 20 karakter olabilir");
+    if (formatted.startsWith(QLatin1Char('.')) || formatted.endsWith(QLatin1Char('.')))
+        return QStringLiteral("Kullanıcı adı nokta ile başlayamaz veya bitemez");
+    return std::nullopt;
+}
+
+QCoro::Task<bool> UserService::isUsernameAvailable(QString username)
+{
+    if (username.size() < 3)
+        co_return false;
+    co_await core::sleep(usernameCheckMs);
+    co_return !reservedUsernames.contains(username.toLower());
+}
+
+UserProfileRecord UserService::mandatoryProfileRecord(const MandatoryProfile &profile,
+                                                      const std::optional<QString> &storedImagePath)
+{
+    UserProfileRecord record;
+    // The chat stores and finds messages under this uid: a record without it would start a new
+    // sender at every message.
+    if (const std::optional<QString> uid = signedInUid())
+        record.insert(QStringLiteral("uid"), *uid);
+    record.insert(QStringLiteral("firstName"), profile.firstName.trimmed());
+    record.insert(QStringLiteral("lastName"), profile.lastName.trimmed());
+    record.insert(QStringLiteral("username"), formatUsername(profile.username.trimmed()));
+    record.insert(QStringLiteral("phoneNumber"), profile.phoneNumber);
+    record.insert(QStringLiteral("profileImage"),
+                  storedImagePath ? QVariant(*storedImagePath) : QVariant::fromValue(nullptr));
+    record.insert(QStringLiteral("joinDate"), isoLocalText(core::scheduler().now()));
+    record.insert(QStringLiteral("isProfileComplete"), true);
+    record.insert(QStringLiteral("bio"), QString());
+    record.insert(QStringLiteral("isPublicProfile"), true);
+    record.insert(QStringLiteral("allowFriendRequests"), true);
+    record.insert(QStringLiteral("showOnlineStatus"), true);
+    return record;
+}
+
+QCoro::Task<> UserService::completeMandatoryProfile(MandatoryProfile profile)
+{
+    const std::optional<QString> storedImage =
+        profile.profileImage ? std::optional<QString>(storeProfileImageCopy(*profile.profileImage)) : std::nullopt;
+    UserProfileRecord record = mandatoryProfileRecord(profile, storedImage);
+    co_await saveUserData(std::move(record));
 }
 
 QCoro::Task<> UserService::logout()

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -13,6 +14,16 @@
 #include "core/singleton.h"
 
 #include "core/ordered_record.h"
+
+// What the mandatory profile asks of a new account: the names as typed and an optional photo.
+struct MandatoryProfile
+{
+    QString phoneNumber;
+    QString firstName;
+    QString lastName;
+    QString username;
+    std::optional<QString> profileImage; // the picked and cropped photo, not yet copied
+};
 
 // The signed-in person's profile as this installation knows it: the user record and the stored
 // profile image, both kept across restarts. It talks to no server. Readers get the live record:
@@ -48,6 +59,24 @@ public:
     QCoro::Task<> saveProfileImage(QString pickedFilePath);
     // The profile's sign-out: the record and the image go, nothing else.
     QCoro::Task<> logout();
+
+    // ---- the mandatory profile of a new account --------------------------------------------
+    static constexpr qint64 usernameCheckMs = 500;
+    static const QStringList reservedUsernames;
+    // Drop a leading "@", keep ASCII letters, digits, "." and "_", lower-case.
+    static QString formatUsername(const QString &text);
+    // The validators: the message of the first failing rule, or nothing.
+    static std::optional<QString> validateFirstName(const QString &text);
+    static std::optional<QString> validateLastName(const QString &text);
+    static std::optional<QString> validateUsername(const QString &text);
+    // The user-name check is local: a fixed list of reserved names after a fixed wait.
+    QCoro::Task<bool> isUsernameAvailable(QString username);
+    // The record a completed profile writes, keys in their stored order, with the signed-in uid.
+    static UserProfileRecord mandatoryProfileRecord(const MandatoryProfile &profile,
+                                                    const std::optional<QString> &storedImagePath);
+    // Copies the photo (if any) into the documents folder and stores the profile's record as
+    // the current one. Throws "Profil fotoğrafı kopyalanamadı" when the photo cannot be copied.
+    QCoro::Task<> completeMandatoryProfile(MandatoryProfile profile);
 
     Q_INVOKABLE bool isLoggedIn() const;
     Q_INVOKABLE QString fullName() const;

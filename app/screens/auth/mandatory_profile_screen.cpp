@@ -1,55 +1,19 @@
 #include "mandatory_profile_screen.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
-#include "backend/backend_app.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
-#include "desktop/folders.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/session_manager.h"
 #include "foundation/unexpected_failure.h"
 
-const QStringList MandatoryProfileScreenState::reservedUsernames = {
-    QStringLiteral("admin"), QStringLiteral("root"),    QStringLiteral("system"), QStringLiteral("tolvix"),
-    QStringLiteral("support"), QStringLiteral("help"),  QStringLiteral("null"),   QStringLiteral("undefined"),
-    QStringLiteral("test"),  QStringLiteral("demo"),    QStringLiteral("user"),   QStringLiteral("guest"),
-};
-
 namespace {
-
-bool isUsernameCharacter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('_');
-}
-
-std::optional<QString> validateName(const QString &text, const QString &missing, const QString &tooShort)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return missing;
-    if (trimmed.size() < 2)
-        return tooShort;
-    return std::nullopt;
-}
-
-// The uid of the signed-in person, when the backend has one.
-std::optional<QString> signedInUid()
-{
-    if (!backend::BackendApp::isInitialized())
-        return std::nullopt;
-    const std::optional<backend::User> user = backend::Auth::instance().currentUser();
-    return user ? std::optional<QString>(user->uid) : std::nullopt;
-}
 
 // "Kamera", "Galeri" and, with a photo, "Fotoğrafı Kaldır"; answers "camera", "gallery" or "remove".
 core::Screen photoSourceSheet(bool hasPhoto)
@@ -93,7 +57,7 @@ QUrl MandatoryProfileScreenState::profileImageUrl() const
 
 QString MandatoryProfileScreenState::editUsername(const QString &text)
 {
-    const QString formatted = _formatUsername(text);
+    const QString formatted = UserService::formatUsername(text);
     if (formatted != _usernameController) {
         _usernameController = formatted;
         emit textChanged();
@@ -101,45 +65,11 @@ QString MandatoryProfileScreenState::editUsername(const QString &text)
     return formatted;
 }
 
-QString MandatoryProfileScreenState::_formatUsername(const QString &text)
-{
-    const QString withoutAt = text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
-    QString kept;
-    for (QChar c : withoutAt)
-        if (isUsernameCharacter(c))
-            kept += c;
-    return kept.toLower();
-}
-
-std::optional<QString> MandatoryProfileScreenState::validateFirstName(const QString &text)
-{
-    return validateName(text, QStringLiteral("Ad gerekli"), QStringLiteral("Ad en az 2 karakter olmalı"));
-}
-
-std::optional<QString> MandatoryProfileScreenState::validateLastName(const QString &text)
-{
-    return validateName(text, QStringLiteral("Soyad gerekli"), QStringLiteral("Soyad en az 2 karakter olmalı"));
-}
-
-std::optional<QString> MandatoryProfileScreenState::validateUsername(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("Kullanıcı adı gerekli");
-    const QString formatted = _formatUsername(text);
-    if (formatted.size() < 3)
-        return QStringLiteral("Kullanıcı adı en az 3 karakter olmalı");
-    if (formatted.size() > 20)
-        return QStringLiteral("Kullanıcı adı en fazla 20 karakter olabilir");
-    if (formatted.startsWith(QLatin1Char('.')) || formatted.endsWith(QLatin1Char('.')))
-        return QStringLiteral("Kullanıcı adı nokta ile başlayamaz veya bitemez");
-    return std::nullopt;
-}
-
 bool MandatoryProfileScreenState::validateForm()
 {
-    m_firstNameError = validateFirstName(_firstNameController);
-    m_lastNameError = validateLastName(_lastNameController);
-    m_usernameError = validateUsername(_usernameController);
+    m_firstNameError = UserService::validateFirstName(_firstNameController);
+    m_lastNameError = UserService::validateLastName(_lastNameController);
+    m_usernameError = UserService::validateUsername(_usernameController);
     emit validationChanged();
     return !m_firstNameError && !m_lastNameError && !m_usernameError;
 }
@@ -172,45 +102,16 @@ QCoro::Task<bool> MandatoryProfileScreenState::_isUsernameAvailable(QString user
         co_return false;
     QPointer<MandatoryProfileScreenState> self(this);
     setCheckingUsername(true);
-    co_await core::sleep(usernameCheckMs);
-    const bool available = !reservedUsernames.contains(username.toLower());
+    const bool available = co_await UserService::instance().isUsernameAvailable(username);
     if (self)
         self->setCheckingUsername(false);
     co_return available;
 }
 
-UserProfileRecord MandatoryProfileScreenState::buildRecord(const std::optional<QString> &storedImagePath) const
+MandatoryProfile MandatoryProfileScreenState::profile() const
 {
-    UserProfileRecord record;
-    // The chat stores and finds messages under this uid: a record without it would start a new
-    // sender at every message.
-    if (const std::optional<QString> uid = signedInUid())
-        record.insert(QStringLiteral("uid"), *uid);
-    record.insert(QStringLiteral("firstName"), _firstNameController.trimmed());
-    record.insert(QStringLiteral("lastName"), _lastNameController.trimmed());
-    record.insert(QStringLiteral("username"), _formatUsername(_usernameController.trimmed()));
-    record.insert(QStringLiteral("phoneNumber"), m_phoneNumber);
-    record.insert(QStringLiteral("profileImage"),
-                  storedImagePath ? QVariant(*storedImagePath) : QVariant::fromValue(nullptr));
-    record.insert(QStringLiteral("joinDate"), isoLocalText(core::scheduler().now()));
-    record.insert(QStringLiteral("isProfileComplete"), true);
-    record.insert(QStringLiteral("bio"), QString());
-    record.insert(QStringLiteral("isPublicProfile"), true);
-    record.insert(QStringLiteral("allowFriendRequests"), true);
-    record.insert(QStringLiteral("showOnlineStatus"), true);
-    return record;
-}
-
-QString MandatoryProfileScreenState::storeProfileImageCopy(const QString &path)
-{
-    const QDir folder(platform::folders::documentsFolder());
-    qint64 stamp = core::scheduler().nowMs();
-    QString target = folder.filePath(QStringLiteral("profile_%1.jpg").arg(stamp));
-    while (QFileInfo::exists(target))
-        target = folder.filePath(QStringLiteral("profile_%1.jpg").arg(++stamp));
-    if (!QFile::copy(path, target))
-        throw Failure(QStringLiteral("Profil fotoğrafı kopyalanamadı"));
-    return target;
+    return MandatoryProfile{m_phoneNumber, _firstNameController, _lastNameController, _usernameController,
+                            _profileImage};
 }
 
 void MandatoryProfileScreenState::completeProfile()
@@ -226,7 +127,7 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
 
     QPointer<MandatoryProfileScreenState> self(this);
     try {
-        const QString username = _formatUsername(_usernameController.trimmed());
+        const QString username = UserService::formatUsername(_usernameController.trimmed());
         const bool available = co_await _isUsernameAvailable(username);
         if (!self)
             co_return;
@@ -235,9 +136,8 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
             setLoading(false);
             co_return;
         }
-        const std::optional<QString> storedImage =
-            _profileImage ? std::optional<QString>(storeProfileImageCopy(*_profileImage)) : std::nullopt;
-        co_await UserService::instance().saveUserData(buildRecord(storedImage));
+        MandatoryProfile completed = profile();
+        co_await UserService::instance().completeMandatoryProfile(std::move(completed));
         co_await SessionManager::instance().initialize();
         if (self)
             core::Navigator::instance().pushReplacement(core::Screen::type(QStringLiteral("MainScreen")));

@@ -10,9 +10,9 @@
 #include "services/user_service.h"
 
 // The page after the SMS-code sign-in for a person without a stored `users` document: first name,
-// last name, user name and an optional square photo. Completing it writes a new user record,
-// starts the session manager again and opens the main shell. The user-name check is local: a
-// fixed list of reserved names after a fixed wait.
+// last name, user name and an optional square photo. Completing it writes a new user record
+// (through UserService, which owns the rules), starts the session manager again and opens the
+// main shell.
 class MandatoryProfileScreenState : public QObject
 {
     Q_OBJECT
@@ -30,9 +30,7 @@ class MandatoryProfileScreenState : public QObject
     Q_PROPERTY(QUrl profileImageUrl READ profileImageUrl NOTIFY stateChanged)
 
 public:
-    static constexpr qint64 usernameCheckMs = 500;
     static constexpr qint64 snackBarMs = 4000;
-    static const QStringList reservedUsernames;
 
     explicit MandatoryProfileScreenState(QObject *parent = nullptr);
 
@@ -60,13 +58,6 @@ public:
     Q_INVOKABLE void continueWithoutPhoto();
     Q_INVOKABLE void pickImage();
 
-    // Drop a leading "@", keep ASCII letters, digits, "." and "_", lower-case.
-    static QString _formatUsername(const QString &text);
-    // The validators: the message of the first failing rule, or nothing.
-    static std::optional<QString> validateFirstName(const QString &text);
-    static std::optional<QString> validateLastName(const QString &text);
-    static std::optional<QString> validateUsername(const QString &text);
-
     // Validates the three fields together; the messages show under the fields.
     bool validateForm();
     QCoro::Task<bool> _isUsernameAvailable(QString username);
@@ -76,8 +67,8 @@ public:
     QCoro::Task<> _getImage(platform::ImageSource source);
     void removeProfileImage();
 
-    // The record the completion writes (without the photo copy), keys in their stored order.
-    UserProfileRecord buildRecord(const std::optional<QString> &storedImagePath) const;
+    // The fields as the profile completion takes them.
+    MandatoryProfile profile() const;
 
 signals:
     void phoneNumberChanged();
@@ -89,8 +80,6 @@ private:
     void setLoading(bool loading);
     void setCheckingUsername(bool checking);
     void showErrorSnackBar(const QString &text);
-    // The photo as this installation keeps it: a copy in the application's documents folder.
-    static QString storeProfileImageCopy(const QString &path);
 
     QString m_phoneNumber;
     QString _firstNameController;

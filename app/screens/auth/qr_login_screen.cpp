@@ -4,7 +4,6 @@
 #include "build_settings.h"
 #include "core/navigator.h"
 #include "foundation/failure.h"
-#include "backend/firestore.h"
 #include "foundation/log.h"
 #include "services/qr_auth_service.h"
 #include "services/session_manager.h"
@@ -13,12 +12,6 @@
 namespace {
 
 const QString statusScanPrompt = QStringLiteral("QR kodu mobil uygulama ile tarayın");
-
-// The entries of an approval's userData that become the user record, in record order.
-const QStringList approvedUserFields = {
-    QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("username"),
-    QStringLiteral("phoneNumber"), QStringLiteral("email"), QStringLiteral("uid"),
-};
 
 bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
 
@@ -140,24 +133,26 @@ void QRLoginScreenState::_listenToSession()
         return;
     _sessionSubscription = qrAuthService().listenToQRSession(
         *_sessionId, this,
-        [this](const backend::DocumentSnapshot &snapshot) { _onSessionSnapshot(snapshot); },
+        [this](const QRLoginRequest &request) { _onSessionChange(request); },
         [this](const auto &failure) { _onSessionError(failure.toString()); });
 }
 
-void QRLoginScreenState::_onSessionSnapshot(const backend::DocumentSnapshot &snapshot)
+void QRLoginScreenState::_onSessionChange(const QRLoginRequest &request)
 {
-    if (!snapshot.exists())
-        return;
-    const QVariantMap data = snapshot.data();
-    const QVariant status = data.value(QStringLiteral("status"));
-    if (!isText(status))
-        return;
-    if (status.toString() == QLatin1String("approved"))
-        _handleApproval(data);
-    else if (status.toString() == QLatin1String("rejected"))
+    switch (request.status) {
+    case QRSessionStatus::approved:
+        _handleApproval(request);
+        break;
+    case QRSessionStatus::rejected:
         _handleRejection();
-    else if (status.toString() == QLatin1String("cancelled"))
+        break;
+    case QRSessionStatus::cancelled:
         _handleCancellation();
+        break;
+    case QRSessionStatus::pending:
+    case QRSessionStatus::unknown:
+        break;
+    }
 }
 
 void QRLoginScreenState::_onSessionError(const QString &failure)
@@ -196,29 +191,6 @@ void QRLoginScreenState::_onCountdownTick()
         cancelIfCurrent(&qrAuthService(), *_sessionId);
 }
 
-UserProfileRecord QRLoginScreenState::userRecordFromApproval(const QVariant &userData,
-                                                             const QDateTime &approvedAt)
-{
-    if (userData.typeId() != QMetaType::QVariantMap)
-        throw Failure(QStringLiteral("Onay kullanıcı bilgisi içermiyor"));
-    const QVariantMap user = userData.toMap();
-    UserProfileRecord record;
-    for (const QString &field : approvedUserFields) {
-        const QVariant value = user.value(field);
-        if (backend::isNull(value)) {
-            record.insert(field, QVariant::fromValue(nullptr));
-        } else if (isText(value) && value.toString().size() <= maxUserFieldLength) {
-            record.insert(field, value.toString());
-        } else {
-            throw Failure(QStringLiteral("Geçersiz kullanıcı bilgisi: ") + field);
-        }
-    }
-    record.insert(QStringLiteral("joinDate"), isoLocalText(approvedAt));
-    record.insert(QStringLiteral("isProfileComplete"), true);
-    record.insert(QStringLiteral("loginMethod"), QStringLiteral("qr_auth"));
-    return record;
-}
-
 UserProfileRecord QRLoginScreenState::mergedWithStored(const UserProfileRecord *stored, UserProfileRecord approved)
 {
     const QString uid = QStringLiteral("uid");
@@ -232,7 +204,7 @@ UserProfileRecord QRLoginScreenState::mergedWithStored(const UserProfileRecord *
     return merged;
 }
 
-QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
+QCoro::Task<> QRLoginScreenState::_handleApproval(QRLoginRequest request)
 {
     // An approval that arrives after the code ended (expired, rejected, cancelled) or while one
     // is being applied signs nobody in.
@@ -243,8 +215,7 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QVariantMap documentData)
     _statusMessage = QStringLiteral("Giriş onaylandı! Yönlendiriliyor...");
     emit changed();
     try {
-        UserProfileRecord approved = userRecordFromApproval(documentData.value(QStringLiteral("userData")),
-                                                            core::scheduler().now());
+        UserProfileRecord approved = QRAuthService::userRecordFromApproval(request.userData, core::scheduler().now());
         if (!_sessionId)
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         // This installation signs in for itself with the request's secret; from here on it is

@@ -12,9 +12,7 @@
 #include "services/user_service.h"
 
 class QRAuthService;
-namespace backend {
-class DocumentSnapshot;
-}
+struct QRLoginRequest;
 
 // The desktop's sign-in: shows one login request as a QR code with a five-minute countdown and
 // listens to its document until a signed-in device approves it (the approving user's data
@@ -35,8 +33,6 @@ class QRLoginScreenState : public QObject
 
 public:
     static constexpr int codeLifetimeSeconds = 300;
-    // Longest text accepted for each entry of an approval's user data.
-    static constexpr int maxUserFieldLength = 256;
 
     explicit QRLoginScreenState(QObject *parent = nullptr);
     ~QRLoginScreenState() override;
@@ -57,9 +53,6 @@ public:
     // The app bar's back arrow: the login screen replaces this one.
     Q_INVOKABLE void goBack();
 
-    // The nine-entry user record an approval stores, from the document's userData; throws a
-    // Failure when userData is not a map or an entry is neither text nor none, or too long.
-    static UserProfileRecord userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt);
     // The record an approval leaves: the approved one, or, for the person already stored here, the
     // stored record with only its missing entries taken from the approval.
     static UserProfileRecord mergedWithStored(const UserProfileRecord *stored, UserProfileRecord approved);
@@ -75,9 +68,9 @@ private:
     void _listenToSession();
     void _startExpirationTimer();
     void _onCountdownTick();
-    void _onSessionSnapshot(const backend::DocumentSnapshot &snapshot);
+    void _onSessionChange(const QRLoginRequest &request);
     void _onSessionError(const QString &failure);
-    QCoro::Task<> _handleApproval(QVariantMap documentData);
+    QCoro::Task<> _handleApproval(QRLoginRequest request);
     void _handleRejection();
     void _handleCancellation();
     void _stopListeningAndCountdown();

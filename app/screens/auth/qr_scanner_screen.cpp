@@ -19,11 +19,6 @@
 
 namespace {
 const QString exceptionPrefix = QStringLiteral("Exception: ");
-
-QVariant textOrNone(const QVariant &value)
-{
-    return value.isValid() && !value.isNull() ? value : QVariant::fromValue(nullptr);
-}
 } // namespace
 
 QRScannerScreenState::QRScannerScreenState(QObject *parent) : QObject(parent) {}
@@ -223,32 +218,12 @@ QCoro::Task<> QRScannerScreenState::_onQRCodeDetected(platform::BarcodeCapture r
     clearProcessingLater();
 }
 
-QVariantMap QRScannerScreenState::approvalUserData()
-{
-    const std::optional<QString> uid = SessionManager::instance().currentUserId();
-    const std::shared_ptr<UserProfileRecord> &record = UserService::instance().userData();
-    auto fromRecord = [&record](const QString &key) {
-        return textOrNone(record ? record->value(key) : QVariant());
-    };
-    return {
-        {QStringLiteral("uid"), uid ? QVariant(*uid) : QVariant::fromValue(nullptr)},
-        {QStringLiteral("phoneNumber"), fromRecord(QStringLiteral("phoneNumber"))},
-        {QStringLiteral("firstName"), fromRecord(QStringLiteral("firstName"))},
-        {QStringLiteral("lastName"), fromRecord(QStringLiteral("lastName"))},
-        {QStringLiteral("username"), fromRecord(QStringLiteral("username"))},
-        {QStringLiteral("email"), fromRecord(QStringLiteral("email"))},
-        {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
-    };
-}
-
 QCoro::Task<> QRScannerScreenState::_handleValidQRCode(QVariantMap result)
 {
     QPointer<QRScannerScreenState> self(this);
     const QString sessionId = result.value(QStringLiteral("sessionId")).toString();
     try {
-        if (!UserService::instance().isLoggedIn() || !SessionManager::instance().isLoggedIn())
-            throw Failure(QStringLiteral("Bu özelliği kullanmak için giriş yapmalısınız"));
-        const QVariantMap userData = approvalUserData();
+        const QVariantMap userData = QRAuthService::signedInApproverData();
         const bool approved = co_await _showApprovalDialog(sessionId);
         if (!self)
             co_return;

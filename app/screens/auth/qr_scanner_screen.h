@@ -66,8 +66,6 @@ public:
     QCoro::Task<bool> _showApprovalDialog(QString sessionId);
     QCoro::Task<> _showHelpDialog();
 
-    // The approval's user data: uid, phoneNumber, firstName, lastName, username, email, timestamp.
-    static QVariantMap approvalUserData();
     // The first 50 characters of a scanned text, whole characters only, session ids masked after
     // their first 8.
     static QString scannedTextPreview(const QString &text);

@@ -342,6 +342,71 @@ private slots:
         QCOMPARE(data.value("approvedBy").toString(), uid);
     }
 
+    void approvedUserData_data()
+    {
+        QTest::addColumn<QVariant>("userData");
+        QTest::addColumn<QString>("failure");
+        const QString long256(256, 'a');
+        QTest::newRow("full") << QVariant(QVariantMap{{"uid", "u"}, {"firstName", "A"}, {"lastName", "B"},
+                                                     {"username", "ab"}, {"phoneNumber", "+90"}, {"email", "a@b.c"}})
+                              << QString();
+        QTest::newRow("missing and null entries") << QVariant(QVariantMap{{"uid", "u"}, {"email", QVariant::fromValue(nullptr)}})
+                                                  << QString();
+        QTest::newRow("256 characters") << QVariant(QVariantMap{{"firstName", long256}}) << QString();
+        QTest::newRow("257 characters") << QVariant(QVariantMap{{"firstName", long256 + "a"}})
+                                        << "Exception: Geçersiz kullanıcı bilgisi: firstName";
+        QTest::newRow("number") << QVariant(QVariantMap{{"phoneNumber", 905551112233LL}})
+                                << "Exception: Geçersiz kullanıcı bilgisi: phoneNumber";
+        QTest::newRow("map") << QVariant(QVariantMap{{"uid", QVariantMap{{"x", 1}}}})
+                             << "Exception: Geçersiz kullanıcı bilgisi: uid";
+        QTest::newRow("not a map") << QVariant(QStringLiteral("user")) << "Exception: Onay kullanıcı bilgisi içermiyor";
+        QTest::newRow("absent") << QVariant() << "Exception: Onay kullanıcı bilgisi içermiyor";
+    }
+    void approvedUserData()
+    {
+        QFETCH(QVariant, userData);
+        QFETCH(QString, failure);
+        const QDateTime at(QDate(2025, 3, 1), QTime(9, 30));
+        try {
+            const UserProfileRecord record = QRAuthService::userRecordFromApproval(userData, at);
+            QVERIFY2(failure.isEmpty(), "no failure");
+            QCOMPARE(record.size(), 9);
+            const QVariantMap given = userData.toMap();
+            for (const char *key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
+                if (given.value(key).typeId() == QMetaType::QString)
+                    QCOMPARE(record.value(key), given.value(key));
+                else
+                    QVERIFY(record.value(key).isNull());
+            }
+            QCOMPARE(record.value("joinDate").toString(), QStringLiteral("2025-03-01T09:30:00.000"));
+        } catch (const Failure &caught) {
+            QCOMPARE(caught.toString(), failure);
+        }
+    }
+
+    // Only the four words this application writes are statuses; anything else is left alone.
+    void statusWords_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("status");
+        QTest::newRow("pending") << QVariant("pending") << int(QRSessionStatus::pending);
+        QTest::newRow("approved") << QVariant("approved") << int(QRSessionStatus::approved);
+        QTest::newRow("rejected") << QVariant("rejected") << int(QRSessionStatus::rejected);
+        QTest::newRow("cancelled") << QVariant("cancelled") << int(QRSessionStatus::cancelled);
+        QTest::newRow("capitalised") << QVariant("Approved") << int(QRSessionStatus::unknown);
+        QTest::newRow("number") << QVariant(1) << int(QRSessionStatus::unknown);
+        QTest::newRow("missing") << QVariant() << int(QRSessionStatus::unknown);
+    }
+    void statusWords()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, status);
+        const QRLoginRequest request = QRLoginRequest::fromDocument("id", {{"status", stored}});
+        QCOMPARE(int(request.status), status);
+        if (request.status != QRSessionStatus::unknown)
+            QCOMPARE(QVariant(QRLoginRequest::statusWord(request.status)), stored);
+    }
+
     void listeningSeesTheDecision()
     {
         const QString uid = signIn();
@@ -349,9 +414,7 @@ private slots:
         QStringList statuses;
         QObject context;
         backend::ListenerRegistration subscription = qr().listenToQRSession(
-            id, &context, [&](const backend::DocumentSnapshot &snapshot) {
-                statuses << snapshot.get("status").toString();
-            });
+            id, &context, [&](const QRLoginRequest &request) { statuses << QRLoginRequest::statusWord(request.status); });
         QTRY_COMPARE(statuses, QStringList{"pending"});
         awaitTask(qr().approveQRAuth(id, {{"uid", uid}}));
         QTRY_COMPARE(statuses, (QStringList{"pending", "approved"}));

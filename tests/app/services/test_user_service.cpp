@@ -352,6 +352,64 @@ private slots:
         QCOMPARE(log.startingWith("Error saving profile image: ").size(), 1);
         QVERIFY(!users().profileImage());
     }
+
+    void formatsUserNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("leading at-sign") << "@ali" << "ali";
+        QTest::newRow("only the first at-sign") << "@@ali" << "ali";
+        QTest::newRow("capitals") << "AliVeli" << "aliveli";
+        QTest::newRow("dots and underscores stay") << "ali.veli_1" << "ali.veli_1";
+        QTest::newRow("space removed") << "ali veli" << "aliveli";
+        QTest::newRow("Turkish letters removed") << "çağrı" << "ar";
+        QTest::newRow("dotted capital I removed") << "İsmail" << "smail";
+        QTest::newRow("symbols removed") << "a-b+c!" << "abc";
+    }
+    void formatsUserNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, formatted);
+        QCOMPARE(UserService::formatUsername(typed), formatted);
+    }
+
+    void validators_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first empty") << "first" << "" << "Ad gerekli";
+        QTest::newRow("first spaces") << "first" << "   " << "Ad gerekli";
+        QTest::newRow("first one letter") << "first" << " a " << "Ad en az 2 karakter olmalı";
+        QTest::newRow("first two letters") << "first" << "Al" << "";
+        QTest::newRow("last empty") << "last" << "" << "Soyad gerekli";
+        QTest::newRow("last one letter") << "last" << "K" << "Soyad en az 2 karakter olmalı";
+        QTest::newRow("last fine") << "last" << "Kaya" << "";
+        QTest::newRow("user empty") << "user" << "" << "Kullanıcı adı gerekli";
+        QTest::newRow("user spaces") << "user" << "  " << "Kullanıcı adı gerekli";
+        QTest::newRow("user two") << "user" << "ab" << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user two after format") << "user" << "@a ç b" << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user three") << "user" << "abc" << "";
+        QTest::newRow("user twenty") << "user" << QString(20, 'a') << "";
+        QTest::newRow("user twenty-one") << "user" << QString(21, 'a') << "Kullanıcı adı en fazla 20 karakter olabilir";
+        QTest::newRow("user leading dot") << "user" << ".abc" << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user trailing dot") << "user" << "abc." << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user two dots inside") << "user" << "a..b" << "";
+        QTest::newRow("user two underscores") << "user" << "a__b" << "";
+        QTest::newRow("user leading underscore") << "user" << "_ab" << "";
+        QTest::newRow("user leading digit") << "user" << "1ab" << "";
+        QTest::newRow("reserved passes the validator") << "user" << "Admin" << "";
+    }
+    void validators()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        std::optional<QString> result = field == "first" ? UserService::validateFirstName(text)
+                                        : field == "last"  ? UserService::validateLastName(text)
+                                                           : UserService::validateUsername(text);
+        QCOMPARE(result.value_or(QString()), message);
+    }
 };
 
 QTEST_GUILESS_MAIN(UserServiceTest)

@@ -248,52 +248,10 @@ private slots:
         QCOMPARE(app->clock.pendingCount(), 0);
     }
 
-    void approvedUserData_data()
-    {
-        QTest::addColumn<QVariant>("userData");
-        QTest::addColumn<QString>("failure");
-        const QString long256(256, 'a');
-        QTest::newRow("full") << QVariant(QVariantMap{{"uid", "u"}, {"firstName", "A"}, {"lastName", "B"},
-                                                     {"username", "ab"}, {"phoneNumber", "+90"}, {"email", "a@b.c"}})
-                              << QString();
-        QTest::newRow("missing and null entries") << QVariant(QVariantMap{{"uid", "u"}, {"email", QVariant::fromValue(nullptr)}})
-                                                  << QString();
-        QTest::newRow("256 characters") << QVariant(QVariantMap{{"firstName", long256}}) << QString();
-        QTest::newRow("257 characters") << QVariant(QVariantMap{{"firstName", long256 + "a"}})
-                                        << "Exception: Geçersiz kullanıcı bilgisi: firstName";
-        QTest::newRow("number") << QVariant(QVariantMap{{"phoneNumber", 905551112233LL}})
-                                << "Exception: Geçersiz kullanıcı bilgisi: phoneNumber";
-        QTest::newRow("map") << QVariant(QVariantMap{{"uid", QVariantMap{{"x", 1}}}})
-                             << "Exception: Geçersiz kullanıcı bilgisi: uid";
-        QTest::newRow("not a map") << QVariant(QStringLiteral("user")) << "Exception: Onay kullanıcı bilgisi içermiyor";
-        QTest::newRow("absent") << QVariant() << "Exception: Onay kullanıcı bilgisi içermiyor";
-    }
-    void approvedUserData()
-    {
-        QFETCH(QVariant, userData);
-        QFETCH(QString, failure);
-        const QDateTime at(QDate(2025, 3, 1), QTime(9, 30));
-        try {
-            const UserProfileRecord record = QRLoginScreenState::userRecordFromApproval(userData, at);
-            QVERIFY2(failure.isEmpty(), "no failure");
-            QCOMPARE(record.size(), 9);
-            const QVariantMap given = userData.toMap();
-            for (const char *key : {"firstName", "lastName", "username", "phoneNumber", "email", "uid"}) {
-                if (given.value(key).typeId() == QMetaType::QString)
-                    QCOMPARE(record.value(key), given.value(key));
-                else
-                    QVERIFY(record.value(key).isNull());
-            }
-            QCOMPARE(record.value("joinDate").toString(), QStringLiteral("2025-03-01T09:30:00.000"));
-        } catch (const Failure &caught) {
-            QCOMPARE(caught.toString(), failure);
-        }
-    }
-
     // The same person approving again keeps what was edited here; someone else replaces the record.
     void anApprovalMergesIntoTheSamePersonsRecord()
     {
-        const UserProfileRecord approved = QRLoginScreenState::userRecordFromApproval(
+        const UserProfileRecord approved = QRAuthService::userRecordFromApproval(
             QVariantMap{{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"username", "ayse"}},
             QDateTime(QDate(2025, 3, 1), QTime(9, 30)));
         const UserProfileRecord edited{{"uid", "u1"}, {"firstName", "Ayşe Nur"}, {"bio", "Merhaba"},
