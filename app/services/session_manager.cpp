@@ -230,6 +230,60 @@ void SessionManager::_saveSessionData()
 
 // ---- the hosted documents ----
 
+namespace {
+
+// Milliseconds since the epoch of a stored time (a timestamp or ISO text); 0 when unreadable.
+qint64 storedTimeMs(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<backend::Timestamp>())
+        return value.value<backend::Timestamp>().toMSecsSinceEpoch();
+    if (value.typeId() == QMetaType::QString) {
+        try {
+            return parseIsoDateTime(value.toString()).toMSecsSinceEpoch();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
+{
+    const std::optional<QString> uid = currentUserId();
+    if (!uid)
+        throw Failure(QStringLiteral("Oturum bulunamadı"));
+    const QString ownDocumentId = *uid + u'_' + _getOrCreateDeviceId();
+    const backend::QuerySnapshot documents = co_await m_firestore.collection(QStringLiteral("user_sessions"))
+                                                 .where(QStringLiteral("uid"), backend::Op::Equal, *uid)
+                                                 .where(QStringLiteral("isActive"), backend::Op::Equal, true)
+                                                 .get();
+    QList<SignedInDevice> devices;
+    for (const backend::DocumentSnapshot &document : documents.docs()) {
+        const QVariantMap data = document.data();
+        const QVariant storedDeviceId = data.value(QStringLiteral("deviceId"));
+        SignedInDevice device;
+        device.deviceId = storedDeviceId.typeId() == QMetaType::QString ? storedDeviceId.toString()
+                                                                         : document.id().mid(uid->size() + 1);
+        device.path = document.reference().path();
+        device.platform = data.value(QStringLiteral("platform")).toString();
+        device.isWeb = data.value(QStringLiteral("isWeb")).toBool();
+        device.lastActivityMs = storedTimeMs(data.value(QStringLiteral("lastActivity")));
+        device.isCurrent = document.id() == ownDocumentId;
+        devices.append(device);
+    }
+    co_return devices;
+}
+
+QCoro::Task<> SessionManager::signOutDevice(QString devicePath)
+{
+    const QVariantMap loggedOut{
+        {QStringLiteral("isActive"), false},
+        {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
+    };
+    co_await m_firestore.doc(devicePath).update(loggedOut);
+}
+
 backend::DocumentReference SessionManager::sessionDocument(const QString &uid, const QString &deviceId) const
 {
     return m_firestore.collection(QStringLiteral("user_sessions")).doc(uid + u'_' + deviceId);

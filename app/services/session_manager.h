@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -14,6 +15,17 @@
 // user when a session starts; keys in this order: uid, email, phoneNumber, displayName, photoURL,
 // emailVerified, creationTime, lastSignInTime, sessionId, createdAt, platform, isWeb.
 using LocalSessionRecord = OrderedRecord;
+
+// One active user_sessions document of the signed-in person.
+struct SignedInDevice
+{
+    QString deviceId;
+    QString path; // the document that keeps the device signed in
+    QString platform;
+    bool isWeb = false;
+    qint64 lastActivityMs = 0; // 0 when the document has no readable time
+    bool isCurrent = false;    // this installation's own document
+};
 
 // Follows the authentication state, keeps the local session and one user_sessions document per
 // user and device, pulls the users document into the user record when there is none, decides
@@ -47,6 +59,13 @@ public:
     // This installation's device id (made and stored on first use): the second half of its
     // user_sessions document id.
     QString deviceId() { return _getOrCreateDeviceId(); }
+
+    // The signed-in person's active devices as their user_sessions documents say. Throws
+    // "Oturum bulunamadı" without a session; a store failure as it comes.
+    QCoro::Task<QList<SignedInDevice>> activeDevices();
+    // Marks another device's document inactive; that installation then signs itself out (it
+    // follows its document). Throws a store failure as it comes.
+    QCoro::Task<> signOutDevice(QString devicePath);
 
 private:
     void _loadSessionData();

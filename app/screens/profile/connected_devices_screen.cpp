@@ -3,42 +3,19 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/platform_name.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
-#include "backend/firestore.h"
+#include "backend/backend_failure.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
-#include "services/qr_auth_service.h"
 #include "services/session_manager.h"
-#include "services/user_service.h"
-
-using backend::FieldValue;
 
 namespace {
 
 constexpr qint64 minuteMs = 60 * 1000;
-
-bool isText(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString;
-}
-
-qint64 timeMsOf(const QVariant &value)
-{
-    if (value.canConvert<backend::Timestamp>() && value.metaType() == QMetaType::fromType<backend::Timestamp>())
-        return value.value<backend::Timestamp>().toMSecsSinceEpoch();
-    if (isText(value)) {
-        try {
-            return parseIsoDateTime(value.toString()).toMSecsSinceEpoch();
-        } catch (...) {
-        }
-    }
-    return 0;
-}
 
 QString typeOfPlatform(const QString &platform, bool isWeb)
 {
@@ -66,12 +43,6 @@ QString clientOfType(const QString &type)
     if (type == QLatin1String("web"))
         return QStringLiteral("Tolvix Web");
     return QStringLiteral("Tolvix Desktop");
-}
-
-// The signed-in person's uid: the session's.
-std::optional<QString> signedInUid()
-{
-    return SessionManager::instance().currentUserId();
 }
 
 // What the person reads of a failure: the backend's own texts are English and technical (their code
@@ -221,35 +192,23 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
     std::optional<QString> failure;
     QList<DeviceSessionRecord> loaded;
     try {
-        const std::optional<QString> uid = signedInUid();
-        if (!uid)
-            throw Failure(QStringLiteral("Oturum bulunamadı"));
         SessionManager &sessions = SessionManager::instance();
-        const QString deviceId = sessions.deviceId();
-        backend::Firestore &firestore = backend::Firestore::instance();
-
-        const backend::QuerySnapshot sessionDocs = co_await firestore.collection(QStringLiteral("user_sessions"))
-                                                       .where(QStringLiteral("uid"), backend::Op::Equal, *uid)
-                                                       .where(QStringLiteral("isActive"), backend::Op::Equal, true)
-                                                       .get();
+        const QList<SignedInDevice> active = co_await sessions.activeDevices();
         if (!self || attempt != _loadAttempt)
             co_return;
         bool currentFound = false;
-        for (const backend::DocumentSnapshot &doc : sessionDocs.docs()) {
-            const QVariantMap data = doc.data();
-            const QString docDeviceId = isText(data.value(QStringLiteral("deviceId")))
-                ? data.value(QStringLiteral("deviceId")).toString()
-                : doc.id().mid(uid->size() + 1);
-            const bool isCurrent = doc.id() == *uid + u'_' + deviceId;
-            const QString platform = isCurrent ? platformName() : data.value(QStringLiteral("platform")).toString();
-            const QString type = typeOfPlatform(platform, data.value(QStringLiteral("isWeb")).toBool());
+        for (const SignedInDevice &device : active) {
+            const bool isCurrent = device.isCurrent;
+            const QString platform = isCurrent ? platformName() : device.platform;
+            const QString type = typeOfPlatform(platform, device.isWeb);
             const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
                                            : nameOfType(type) + QStringLiteral(" (") + platform + u')';
-            const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : timeMsOf(data.value(QStringLiteral("lastActivity")));
-            loaded.append(deviceRecord(docDeviceId, name, type, platform, lastActive, isCurrent, clientOfType(type),
-                                       doc.reference().path()));
+            const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : device.lastActivityMs;
+            loaded.append(deviceRecord(device.deviceId, name, type, platform, lastActive, isCurrent, clientOfType(type),
+                                       device.path));
             currentFound = currentFound || isCurrent;
         }
+        const QString deviceId = sessions.deviceId();
         if (!currentFound) {
             // Signed in here although the document is not written yet.
             const QString type = typeOfPlatform(platformName(), false);
@@ -308,15 +267,6 @@ QCoro::Task<> ConnectedDevicesScreenState::_showLogoutDeviceDialog(DeviceSession
     co_await _logoutDevice(device);
 }
 
-QCoro::Task<> ConnectedDevicesScreenState::markSignedOut(QString path)
-{
-    const QVariantMap loggedOut{
-        {QStringLiteral("isActive"), false},
-        {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-    };
-    co_await backend::Firestore::instance().doc(path).update(loggedOut);
-}
-
 QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord device)
 {
     if (device.value(QStringLiteral("isCurrent")).toBool())
@@ -326,7 +276,7 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
     const QString name = device.value(QStringLiteral("name")).toString();
     std::optional<QString> failure;
     try {
-        co_await markSignedOut(device.value(QStringLiteral("path")).toString());
+        co_await SessionManager::instance().signOutDevice(device.value(QStringLiteral("path")).toString());
     } catch (const std::exception &e) {
         core::log("❌ Device sign-out failed: " + failureText(e));
         failure = shownFailure(e);
@@ -366,7 +316,7 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
         if (device.value(QStringLiteral("isCurrent")).toBool())
             continue;
         try {
-            co_await markSignedOut(device.value(QStringLiteral("path")).toString());
+            co_await SessionManager::instance().signOutDevice(device.value(QStringLiteral("path")).toString());
             signedOut.append(device.value(QStringLiteral("id")).toString());
         } catch (const std::exception &e) {
             core::log("❌ Device sign-out failed: " + failureText(e));

@@ -67,8 +67,6 @@ signals:
 
 private:
     std::optional<DeviceSessionRecord> deviceById(const QString &id) const;
-    // Marks the device's document inactive; throws on failure.
-    static QCoro::Task<> markSignedOut(QString path);
     void showSnackBar(const QString &text, bool success);
 
     QList<DeviceSessionRecord> _connectedDevices;
