@@ -209,6 +209,22 @@ QCoro::Task<bool> AdminService::isAdmin()
     co_return false;
 }
 
+backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *context, std::function<void(bool)> onChange)
+{
+    const std::optional<backend::User> user = m_auth.currentUser();
+    if (!user)
+        return {};
+    auto onSnapshot = [onChange](const backend::DocumentSnapshot &admin) {
+        const QVariant active = admin.exists() ? admin.get(txt("isActive")) : QVariant();
+        onChange(active.metaType().id() == QMetaType::Bool && active.toBool());
+    };
+    auto onError = [onChange](const auto &failure) {
+        core::log(txt("❌ Admin check failed: ") + failure.toString());
+        onChange(false);
+    };
+    return m_firestore.collection(txt("admins")).doc(user->uid).snapshots(context, std::move(onSnapshot), std::move(onError));
+}
+
 // ---- statistics and alerts ----
 
 QCoro::Task<DashboardStatistics> AdminService::getDashboardStatistics()

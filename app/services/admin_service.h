@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 #include "core/http_client.h"
 #include "core/ordered_record.h"
 #include "core/singleton.h"
+#include "backend/listener_registration.h"
 
 namespace backend {
 class Auth;
@@ -51,6 +53,10 @@ public:
 
     // Whether the signed-in user has an active `admins/<uid>` document; false on any failure.
     QCoro::Task<bool> isAdmin();
+    // Follows the signed-in user's `admins/<uid>` document: onChange gets whether it is active,
+    // for its current state first and then at every change (false when it goes or cannot be
+    // read). Nothing is followed without a signed-in user.
+    backend::ListenerRegistration watchAdminStatus(const QObject *context, std::function<void(bool)> onChange);
     QCoro::Task<DashboardStatistics> getDashboardStatistics();
     QCoro::Task<QList<SystemAlert>> getSystemAlerts();
     QCoro::Task<QList<ActivityItem>> getRecentActivities();

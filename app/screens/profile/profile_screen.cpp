@@ -246,6 +246,10 @@ void AddMoneyForm::submit()
 ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), _userService(UserService::instance())
 {
     _checkAdminStatus();
+    // A grant or a withdrawal while the page is shown changes the entry at once; a check stood
+    // in by a test answers alone.
+    if (!adminCheckOverride)
+        _adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
 }
 
 ProfileScreenState::~ProfileScreenState() = default;
@@ -392,6 +396,13 @@ QCoro::Task<> ProfileScreenState::_checkAdminStatus()
         core::log(QStringLiteral("❌ Admin status check failed: the profile page is no longer shown"));
         co_return;
     }
+    _setAdmin(admin);
+}
+
+void ProfileScreenState::_setAdmin(bool admin)
+{
+    if (admin == _isAdmin)
+        return;
     _isAdmin = admin;
     emit changed();
 }

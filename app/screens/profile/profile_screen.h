@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "backend/listener_registration.h"
 #include "core/ordered_record.h"
 
 class UserService;
@@ -207,6 +208,7 @@ public:
 
     // ---- the steps, awaitable by tests; none throws except _submitPaymentRequest
     QCoro::Task<> _checkAdminStatus();
+    void _setAdmin(bool admin);
     QCoro::Task<> _showMoreOptionsMenu();
     QCoro::Task<> _showLanguageDialog();
     QCoro::Task<> _showInfoDialog(QString title);
@@ -243,6 +245,7 @@ private:
 
     UserService &_userService;
     bool _isAdmin = false;
+    backend::ListenerRegistration _adminWatch;
     double _walletBalance = 1250.75;
     double _lockedBalance = 450.25;
     bool _notificationsEnabled = true;

@@ -287,6 +287,28 @@ private slots:
         }
     }
 
+    // A grant while the page is shown brings the entry at once and a withdrawal takes it away:
+    // nobody has to open the page again.
+    void adminEntryFollowsTheGrantWhileShown()
+    {
+        const QString uid = app->backend->signInWithPhone("+905551112233").uid;
+        QVERIFY(openPage());
+        app->ui().settle();
+        QVERIFY(!state->isAdmin());
+        QVERIFY(!app->ui().findText("Admin Paneli"));
+
+        awaitTask(app->backend->console().doc("admins/" + uid).set({{"isActive", true}}));
+        QVERIFY(app->ui().waitForText("Admin Paneli"));
+        QVERIFY(state->isAdmin());
+
+        awaitTask(app->backend->console().doc("admins/" + uid).update({{"isActive", false}}));
+        QTRY_VERIFY(!app->ui().findText("Admin Paneli"));
+        awaitTask(app->backend->console().doc("admins/" + uid).set({{"isActive", true}}));
+        QVERIFY(app->ui().waitForText("Admin Paneli"));
+        awaitTask(app->backend->console().doc("admins/" + uid).remove());
+        QTRY_VERIFY(!app->ui().findText("Admin Paneli"));
+    }
+
     void languageAndDarkModeAreForgottenOnTheNextVisit()
     {
         QVERIFY(openPage());
