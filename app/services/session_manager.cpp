@@ -505,11 +505,11 @@ QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
         if (!self)
             co_return;
         // The login screen alone, unless it already is (the desktop's replaces itself with the
-        // QR login screen).
+        // QR login screen). A process that shows no pages (the companion) has none to go back to.
         core::Navigator &navigator = core::Navigator::instance();
         const QString top = navigator.top() ? navigator.top()->screen.name() : QString();
         const bool onLogin = top == QLatin1String("LoginScreen") || top == QLatin1String("QRLoginScreen");
-        if (navigator.depth() != 1 || !onLogin)
+        if (navigator.depth() > 0 && (navigator.depth() != 1 || !onLogin))
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"), core::Navigator::removeAll());
     } catch (const std::exception &e) {
         core::log("❌ Sign-out from another device failed: " + failureText(e));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "await_task.h"
+#include "core/navigator.h"
 #include "log_capture.h"
 #include "foundation/scheduler.h"
 #include "services/session_manager.h"
@@ -349,6 +350,26 @@ private slots:
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 2);
         QCOMPARE(m_log->lines().count("📱 User data synced from Firestore"), 1);
         QCOMPARE(users().fullName(), QStringLiteral("Zeynep"));
+    }
+
+    // A process that shows no pages (the companion) signed out from another device while it runs:
+    // it signs out and goes to no login page, and says nothing of a route it never had.
+    void signedOutElsewhereWithoutPagesLeavesQuietly()
+    {
+        start();
+        const QString uid = signIn();
+        QTRY_VERIFY(sessions().isLoggedIn());
+        QTRY_COMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
+        QCOMPARE(core::Navigator::instance().depth(), 0);
+        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
+            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
+        QTRY_VERIFY(m_log->contains("🚪 Signed out from another device"));
+        QTRY_VERIFY(!sessions().isLoggedIn());
+        QTRY_VERIFY(!m_backend->auth().currentUser());
+        // No "❌ Page cannot be shown: Exception: Unknown route: /login".
+        QVERIFY2(m_log->lines().filter("Unknown route").isEmpty(), qPrintable(m_log->lines().join('\n')));
+        QVERIFY(m_log->startingWith("❌ Sign-out from another device failed").isEmpty());
+        QCOMPARE(core::Navigator::instance().depth(), 0);
     }
 
     void missingUsersDocumentLeavesNoRecord()
