@@ -218,7 +218,17 @@ Page {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Label { text: "Dashboard"; font.pixelSize: 28; font.bold: true; color: Theme.onBackground; Layout.fillWidth: true }
+                    // A narrow window keeps the title clear of the button.
+                    spacing: 16
+                    Label {
+                        objectName: "dashboardTitle"
+                        text: "Dashboard"; font.pixelSize: 28; font.bold: true; color: Theme.onBackground
+                        // Smaller before it is cut: a narrow window still reads the whole word.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 18
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
                     FilledButton {
                         objectName: "refreshButton"
                         text: "Yenile"

@@ -63,6 +63,8 @@ Page {
         RowLayout {
             objectName: "statsRow"
             Layout.fillWidth: true
+            // Its own height: the cards fill the row, the row does not fill the page.
+            Layout.fillHeight: false
             Layout.margins: root.narrow ? 8 : 16
             spacing: root.narrow ? 6 : 12
             Repeater {
@@ -73,7 +75,8 @@ Page {
                     readonly property bool narrow: root.narrow
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    Layout.alignment: Qt.AlignTop
+                    // One height for the row: a title that wraps makes every card as tall as its own.
+                    Layout.fillHeight: true
                     implicitHeight: statColumn.implicitHeight + (narrow ? 16 : 24)
                     radius: 12
                     color: Theme.surface

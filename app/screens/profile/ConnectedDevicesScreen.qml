@@ -144,6 +144,7 @@ Page {
                     implicitHeight: 48
                     radius: 24
                     Layout.alignment: Qt.AlignTop
+                    Layout.minimumWidth: 48
                     color: card.modelData.isActive ? "#E8F5E9" : "#EEEEEE"
                     MaterialIcon {
                         anchors.centerIn: parent
@@ -154,7 +155,10 @@ Page {
                     }
                 }
                 ColumnLayout {
+                    // The width the icon and the menu button leave, never what the texts would
+                    // like: a long name gives way instead of pushing the button out of the card.
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     spacing: 4
                     RowLayout {
                         Layout.fillWidth: true
@@ -167,12 +171,14 @@ Page {
                             color: Theme.onSurface
                             elide: Text.ElideRight
                             // Its own width while it fits; only a name longer than the row gives way.
+                            // Rounded up: a width a fraction short of the text already elides it.
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                         }
                         Rectangle {
                             visible: card.modelData.isCurrent
                             Layout.alignment: Qt.AlignLeft
+                            Layout.minimumWidth: implicitWidth
                             implicitWidth: badge.implicitWidth + 16
                             implicitHeight: 22
                             radius: 11
@@ -201,6 +207,7 @@ Page {
                     objectName: "deviceMenuButton_" + card.modelData.id
                     visible: !card.modelData.isCurrent
                     Layout.alignment: Qt.AlignTop
+                    Layout.minimumWidth: implicitWidth
                     contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurfaceVariant }
                     onClicked: menu.open()
                     Menu {
@@ -210,7 +217,9 @@ Page {
                             contentItem: RowLayout {
                                 spacing: 12
                                 MaterialIcon { name: "info"; color: Theme.onSurfaceVariant }
-                                Label { text: "Detaylar"; color: Theme.onSurface }
+                                // Filling the row: a row with nothing to fill spreads its spare width
+                                // between icon and text, so the shorter entry's text started further in.
+                                Label { text: "Detaylar"; color: Theme.onSurface; Layout.fillWidth: true }
                             }
                             onTriggered: screenState.handleDeviceAction("details", card.modelData.id)
                         }
@@ -219,7 +228,7 @@ Page {
                             contentItem: RowLayout {
                                 spacing: 12
                                 MaterialIcon { name: "logout"; color: Theme.red }
-                                Label { text: "Oturumu Kapat"; color: Theme.red }
+                                Label { text: "Oturumu Kapat"; color: Theme.red; Layout.fillWidth: true }
                             }
                             onTriggered: screenState.handleDeviceAction("logout", card.modelData.id)
                         }
@@ -230,6 +239,7 @@ Page {
     }
 
     RoundButton {
+        id: connectButton
         objectName: "connectNewDeviceButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -245,5 +255,14 @@ Page {
             Label { text: "Yeni Cihaz Bağla"; color: Theme.onPrimary; font.bold: true; Layout.rightMargin: 8 }
         }
         onClicked: screenState.showConnectNewDeviceDialog()
+    }
+
+    // Notices stay above the action button while this page is shown.
+    Binding {
+        target: OverlayHost
+        property: "snackBarClearance"
+        value: connectButton.height + 2 * connectButton.anchors.margins
+        when: root.visible
+        restoreMode: Binding.RestoreBindingOrValue
     }
 }
