@@ -230,6 +230,47 @@ private slots:
         QCOMPARE(state->deviceCount(), 1);
     }
 
+    // A device card as a person reads it: in a wide window the whole name shows; in a narrow one
+    // the name gives way and its menu button stays in the card. The menu's two texts start at one
+    // x, and a notice keeps above "Yeni Cihaz Bağla".
+    void cardsAndMenuReadInWideAndNarrowWindows()
+    {
+        signIn();
+        awaitTask(console().doc("user_sessions/" + uid + "_linux_1").set({
+            {"uid", uid}, {"deviceId", "linux_1"}, {"platform", "Linux"}, {"isWeb", false}, {"isActive", true},
+            {"lastActivity", QVariant::fromValue(backend::Timestamp(app->clock.nowMs()))}}));
+        app->ui().window()->resize(1100, 860);
+        QVERIFY(openScreen());
+        QVERIFY(app->ui().waitForText("Masaüstü Uygulama (Linux)"));
+        QQuickItem *name = app->ui().findText("Masaüstü Uygulama (Linux)");
+        app->ui().settle();
+        QVERIFY2(!name->property("truncated").toBool(), "the whole name fits a wide card");
+
+        QVERIFY(app->ui().click("deviceMenuButton_linux_1"));
+        QVERIFY(app->ui().waitForText("Oturumu Kapat"));
+        app->ui().settle();
+        const qreal detailsX = app->ui().findText("Detaylar")->mapToScene(QPointF(0, 0)).x();
+        QCOMPARE(app->ui().findText("Oturumu Kapat")->mapToScene(QPointF(0, 0)).x(), detailsX);
+        QVERIFY(app->ui().click("deviceDetailsItem_linux_1"));
+        QVERIFY(app->ui().waitForText("Cihaz ID:"));
+        overlays().close();
+
+        app->ui().window()->resize(360, 480);
+        app->ui().settle();
+        QQuickItem *menuButton = app->ui().find("deviceMenuButton_linux_1");
+        QQuickItem *card = app->ui().find("deviceCard_linux_1");
+        QVERIFY(menuButton && card);
+        const qreal cardRight = card->mapToScene(QPointF(card->width(), 0)).x();
+        QVERIFY(menuButton->width() > 0);
+        QVERIFY(menuButton->mapToScene(QPointF(menuButton->width(), 0)).x() <= cardRight);
+        QVERIFY(name->mapToScene(QPointF(name->width(), 0)).x() <= menuButton->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(name->property("truncated").toBool());
+
+        QQuickItem *connect = app->ui().find("connectNewDeviceButton");
+        QVERIFY(connect);
+        QVERIFY(overlays().snackBarClearance() >= connect->height());
+    }
+
     void withoutSessionTheLoadFails()
     {
         QVERIFY(openScreen());
