@@ -325,8 +325,10 @@ void ChatScreenState::start()
     if (_started)
         return;
     _started = true;
-    if (_webrtcService)
+    if (_webrtcService) {
         connect(_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
+        connect(_webrtcService, &WebRTCService::callDurationChanged, this, &ChatScreenState::_onCallStateChanged);
+    }
     _loadMessagesFromFirebase();
 }
 
