@@ -275,14 +275,19 @@ int main(int argc, char **argv)
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
             app.clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
             community->voice()->joinShownChannel();
-            QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
+            const bool offered = QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
             app.clock.advance(1000);
-            QTest::qWaitFor([&] { return community->voice()->isConnected(); }, 10000);
-            shot(QStringLiteral("11-communities-joined"), 600);
-            if (app.ui().window()->width() < 560 && app.ui().click(QStringLiteral("showColumnsButton")))
-                shot(QStringLiteral("11-communities-joined-columns"), 600);
+            // A shot of a channel that never connected would show the wrong screen: say so instead.
+            if (offered && QTest::qWaitFor([&] { return community->voice()->isConnected(); }, 10000)) {
+                shot(QStringLiteral("11-communities-joined"), 600);
+                if (app.ui().window()->width() < 560 && app.ui().click(QStringLiteral("showColumnsButton")))
+                    shot(QStringLiteral("11-communities-joined-columns"), 600);
+            } else {
+                std::fprintf(stderr, "  the voice channel did not connect: no shot of it\n");
+            }
             community->voice()->leaveConnectedChannel();
-            QTest::qWaitFor([] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, 10000);
+            if (!QTest::qWaitFor([] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, 10000))
+                std::fprintf(stderr, "  the voice channel did not disconnect\n");
         }
     }
 

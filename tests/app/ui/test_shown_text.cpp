@@ -72,7 +72,7 @@ private slots:
         // "<name> 12" with the name isolated: the number stays to the right of the name.
         const QString line = isolated + QStringLiteral(" 12");
         const QList<int> order = visualOrder(line);
-        QCOMPARE(order.mid(order.size() - 2), (QList<int>{line.size() - 2, line.size() - 1}));
+        QCOMPARE(order.mid(order.size() - 2), (QList<int>{int(line.size()) - 2, int(line.size()) - 1}));
     }
 
     void combiningRunsAreCutToTheStreamSafeLimit()

@@ -864,12 +864,12 @@ private slots:
             QVERIFY(view.waitForText("Sesle Katılanlar (5)"));
             view.settle();
             const QString where = QString::number(size.width());
-            for (const QString &name : {"Kullanıcı", "Ahmet", "Ayşe", "Mehmet", "Zeynep"}) {
+            for (const QString &name : QStringList{"Kullanıcı", "Ahmet", "Ayşe", "Mehmet", "Zeynep"}) {
                 QQuickItem *label = view.find("participantName_" + name);
                 QQuickItem *avatar = view.find("participantAvatar_" + name);
                 QVERIFY2(label && avatar, qPrintable(name));
                 QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + " cut at " + where));
-                for (const QString &badge : {"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                for (const QString &badge : QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
                     QQuickItem *item = view.find(badge + name);
                     QVERIFY2(item, qPrintable(badge + name));
                     if (!view.isShown(item))

@@ -58,12 +58,12 @@ bool waitForBubble(QmlViewFixture &ui, const ChatMessagePtr &message)
 QQuickItem *bubblePart(QmlViewFixture &ui, const ChatMessagePtr &message, const char *part)
 {
     QQuickItem *found = nullptr;
-    QTest::qWaitFor([&] {
+    const bool made = QTest::qWaitFor([&] {
         QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
         found = bubble ? bubble->findChild<QQuickItem *>(part) : nullptr;
         return found != nullptr;
     }, 3000);
-    return found;
+    return made ? found : nullptr;
 }
 
 const QString partner = QStringLiteral("Kullanıcı");
