@@ -91,10 +91,11 @@ void runRootView()
                                   Qt::QueuedConnection);
         return;
     }
-    // What the first call needs (GStreamer, its plug-ins, the DTLS certificate) is made ready on
-    // threads of their own from the first frame on: the first frame does not wait for it nor
-    // carry its memory, and a call made soon after start-up finds it done or nearly so (a call
-    // made earlier waits only for the rest of it).
+    // What the first call needs (GStreamer's start-up, its plug-ins, the DTLS certificate) is
+    // made ready on threads of their own from the first frame on: the first frame does not wait
+    // for it nor carry its memory (begun with the program, even GStreamer's start-up alone made
+    // the first frame later and larger), and a call made soon after start-up finds it done or
+    // nearly so (a call made earlier waits only for the rest of it).
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
         QObject::disconnect(*firstFrame);
@@ -158,9 +159,6 @@ QCoro::Task<> startUp()
 
 QCoro::Task<> main()
 {
-    // GStreamer's start-up reads (on a new machine: rebuilds) its plug-in registry, which a call
-    // made soon after start-up would otherwise wait for: it starts now, beside the start-up.
-    media::startGStreamerInBackground();
     co_await startUp();
     runRootView();
 }

@@ -79,7 +79,7 @@ QString cutText(const QString &text, int maxLength, bool *cut)
     if (!tooLong)
         return text;
     // Only the part that is kept is looked at: a million characters cost nothing more.
-    const QString head = text.left(maxLength + 64);
+    const QString head = text.left(maxLength + clusterSlack);
     return head.left(clusterEndWithin(head, maxLength)) + ellipsis;
 }
 

@@ -12,6 +12,8 @@ namespace core {
 
 // A chat bubble shows at most this many code units; the rest opens in the whole-text view.
 constexpr int maxBubbleLength = 3000;
+// cutText(text, maxLength) reads no further than maxLength + clusterSlack code units of text.
+constexpr int clusterSlack = 64;
 // Names and one-line card texts.
 constexpr int maxLineLength = 120;
 // Combining marks kept after one base character (Unicode's stream-safe limit).

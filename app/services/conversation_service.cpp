@@ -61,7 +61,7 @@ QCoro::Task<QString> save(QString chatId, OutgoingMessage message)
 
 QCoro::Task<backend::QuerySnapshot> load(QString chatId)
 {
-    QCoro::Task<backend::QuerySnapshot> querying = FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId));
+    QCoro::Task<backend::QuerySnapshot> querying = FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId), true);
     backend::QuerySnapshot snapshot = co_await querying;
     co_return snapshot;
 }

@@ -37,7 +37,8 @@ QString messagesPath(const QString &chatId);
 QVariantMap documentOf(const OutgoingMessage &message);
 // Stores the message in its conversation: the new document's id.
 QCoro::Task<QString> save(QString chatId, OutgoingMessage message);
-// The conversation's first 50 stored messages, oldest first (unreadable ones left out).
+// The conversation's first 50 stored messages, oldest first (unreadable ones left out); a long
+// text comes as backend::Utf8Text, for a bubble that shows only its start.
 QCoro::Task<backend::QuerySnapshot> load(QString chatId);
 
 } // namespace conversations

@@ -35,11 +35,14 @@ QCoro::Task<backend::DocumentReference> FirebaseFirestoreService::addDocument(QS
     }
 }
 
-QCoro::Task<backend::QuerySnapshot> FirebaseFirestoreService::queryCollectionWithOrder(QString collectionPath)
+QCoro::Task<backend::QuerySnapshot> FirebaseFirestoreService::queryCollectionWithOrder(QString collectionPath, bool longTextsAsUtf8)
 {
     const QString field = QStringLiteral("createdAt");
     try {
-        QCoro::Task<backend::QuerySnapshot> querying = m_firestore.collection(collectionPath).orderBy(field).limit(50).get();
+        backend::Query query = m_firestore.collection(collectionPath).orderBy(field).limit(50);
+        if (longTextsAsUtf8)
+            query = query.longTextsAsUtf8();
+        QCoro::Task<backend::QuerySnapshot> querying = query.get();
         const backend::QuerySnapshot result = co_await querying;
         core::log(QStringLiteral("✅ Ordered query completed: %1 ordered by %2 (%3 results)")
                       .arg(collectionPath, field)

@@ -23,8 +23,9 @@ public:
     QCoro::Task<std::optional<QVariantMap>> getUserData(QString uid);
     // A new document with a generated id in collectionPath (may name a sub-collection).
     QCoro::Task<backend::DocumentReference> addDocument(QString collectionPath, QVariantMap data);
-    // The first 50 documents of collectionPath by `createdAt`, oldest first.
-    QCoro::Task<backend::QuerySnapshot> queryCollectionWithOrder(QString collectionPath);
+    // The first 50 documents of collectionPath by `createdAt`, oldest first; with longTextsAsUtf8,
+    // their long texts as backend::Utf8Text (a reader that shows only the start of each).
+    QCoro::Task<backend::QuerySnapshot> queryCollectionWithOrder(QString collectionPath, bool longTextsAsUtf8 = false);
 
     backend::Firestore &firestore() const { return m_firestore; }
 

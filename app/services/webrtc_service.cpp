@@ -136,6 +136,7 @@ QCoro::Task<bool> WebRTCService::startCall(QString targetUserId, CallType callTy
     m_remoteUserName = name;
     m_remoteUserAvatar = avatar;
     m_callDuration = std::chrono::seconds(0);
+    emit callDurationChanged();
     QPointer<WebRTCService> self(this);
     auto gone = [&] { return !self || callId != m_callId || m_callState == CallState::none; };
 
@@ -361,7 +362,7 @@ void WebRTCService::onStateEntered(CallState state)
     // The duration counts the connected time of this call, one notification a second.
     m_durationTimer = core::scheduler().periodic(1000, this, [this](core::Timer &) {
         m_callDuration += std::chrono::seconds(1);
-        notify();
+        emit callDurationChanged();
     });
 }
 

@@ -67,7 +67,7 @@ class WebRTCService : public QObject, public core::Singleton<WebRTCService>
     Q_PROPERTY(bool isScreenSharing READ isScreenSharing NOTIFY changed)
     Q_PROPERTY(QVariant remoteUserName READ remoteUserName NOTIFY changed)
     Q_PROPERTY(QVariant remoteUserAvatar READ remoteUserAvatar NOTIFY changed)
-    Q_PROPERTY(int callDuration READ callDurationSeconds NOTIFY changed)
+    Q_PROPERTY(int callDuration READ callDurationSeconds NOTIFY callDurationChanged)
     Q_PROPERTY(media::VideoRenderer *localRenderer READ localRenderer CONSTANT)
     Q_PROPERTY(media::VideoRenderer *remoteRenderer READ remoteRenderer CONSTANT)
 
@@ -120,6 +120,8 @@ public:
     Q_INVOKABLE QString getFormattedDuration() const;
 
 signals:
+    // Once a second while connected, apart from changed(): a tick re-evaluates only what shows the time.
+    void callDurationChanged();
     void changed();
 
 private:

@@ -7,10 +7,11 @@
 //       the first call of each of a number of fresh processes (default 10), made the given time
 //       after the process started (default 1000 ms), as a person's first call after start-up;
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
-//       just updated). The calls' preparation starts the given time after the process started
-//       (default 300 ms: the program starts it at its first frame, about 300 ms in at low load;
-//       a call made before then starts it itself). Prints the first call's and the later calls'
-//       median and p95.
+//       just updated). The calls' preparation, GStreamer's start-up included, starts the given
+//       time after the process started (default 300 ms: the program starts it at its first
+//       frame, about 300 ms in at low load; a call made before then starts it itself). A first
+//       call made as the main shell is shown: `first 10 300 existing 300`. Prints the first
+//       call's and the later calls' median and p95.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,11 +117,10 @@ QList<double> runCalls(int calls)
 }
 
 // One fresh process: start-up, a person's pause, then three calls; the calls' preparation
-// starts when the program would start it.
+// (GStreamer's start-up included) starts when the program would start it.
 int runChild(int delayMs, int preparationMs)
 {
     prepareEnvironment();
-    media::startGStreamerInBackground(); // as the program does at its start
     QTimer::singleShot(preparationMs, qApp, [] { media::prepareCallsInBackground(); });
     QEventLoop pause;
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);

@@ -1,7 +1,10 @@
 #pragma once
+#include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
+#include <optional>
 
 // Value types of the document database besides the plain QVariant ones (null, bool, integer,
 // double, QString, QVariantList, QVariantMap).
@@ -55,6 +58,36 @@ private:
     Kind m_kind = Kind::ServerTimestamp;
 };
 
+// A long text as a read that asked for it delivers it (Query::longTextsAsUtf8): its UTF-8 bytes,
+// turned into a QString only where the whole text is wanted. A reader that shows only the start of
+// a text of a million characters takes that start without converting the rest.
+// QVariant::toString() of one gives the whole text, as for a QString.
+class Utf8Text
+{
+public:
+    Utf8Text() = default;
+    // utf8 is valid UTF-8 (the store hands out only validated text).
+    explicit Utf8Text(QByteArray utf8);
+
+    const QByteArray &utf8() const { return m_utf8; }
+    QString toString() const { return QString::fromUtf8(m_utf8); }
+    // toString().left(units), converting only the start.
+    QString head(qsizetype units) const;
+    // Whether toString().size() > units, looking only at the start.
+    bool longerThan(qsizetype units) const;
+
+    friend bool operator==(const Utf8Text &a, const Utf8Text &b) { return a.m_utf8 == b.m_utf8; }
+
+private:
+    QByteArray m_utf8;
+};
+
+// Texts of more than this many UTF-8 bytes are delivered as Utf8Text where a read asks for it.
+constexpr qsizetype longTextBytes = 8192;
+
+// A text value, QString or Utf8Text, as a whole QString; none for any other kind.
+std::optional<QString> textValue(const QVariant &value);
+
 // A value that is missing: absent (an invalid QVariant), the document null, or a null of a type.
 inline bool isNull(const QVariant &value)
 {
@@ -65,3 +98,4 @@ inline bool isNull(const QVariant &value)
 
 Q_DECLARE_METATYPE(backend::Timestamp)
 Q_DECLARE_METATYPE(backend::FieldValue)
+Q_DECLARE_METATYPE(backend::Utf8Text)

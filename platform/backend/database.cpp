@@ -332,7 +332,8 @@ QCoro::Task<DocumentReference> Database::add(std::shared_ptr<Database> database,
 }
 
 QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, QStringList collection, QString error,
-                                           QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit)
+                                           QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit,
+                                           bool longTextsAsUtf8)
 {
     if (!database)
         throw detachedFailure();
@@ -343,6 +344,7 @@ QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, Q
     QueryRequest request;
     request.collection = collection;
     request.limit = limit;
+    request.longTextsAsUtf8 = longTextsAsUtf8;
     for (QueryFilter filter : filters) {
         if (const ParsedPath path = parseFieldPath(filter.field); !path.ok())
             throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));

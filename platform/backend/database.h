@@ -67,7 +67,8 @@ public:
     static QCoro::Task<DocumentReference> add(std::shared_ptr<Database> database, CollectionReference collection,
                                               QVariantMap data);
     static QCoro::Task<QuerySnapshot> query(std::shared_ptr<Database> database, QStringList collection, QString error,
-                                            QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit);
+                                            QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit,
+                                            bool longTextsAsUtf8 = false);
     // Trusted callers only; pattern segments "*" match any id.
     static QCoro::Task<DocumentCount> count(std::shared_ptr<Database> database, QStringList pattern,
                                             QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo);

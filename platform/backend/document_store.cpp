@@ -668,7 +668,7 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
     for (const auto &[id, text] : raw) {
         // One unreadable document must not hide the others: it is left out and named in the log.
         try {
-            rows << QueryRow{id, decodeDocument(text)};
+            rows << QueryRow{id, decodeDocument(text, request.longTextsAsUtf8)};
         } catch (const BackendFailure &) {
             reportUnreadable(parent + QLatin1Char('/') + id);
         }

@@ -67,6 +67,7 @@ struct QueryRequest
     QList<QueryFilter> filters; // normalised values
     QList<QueryOrder> orders;
     std::optional<int> limit;
+    bool longTextsAsUtf8 = false; // texts of more than longTextBytes read as Utf8Text
 };
 
 // A document of a newest-first read across collections; data none (failure set) when unreadable.

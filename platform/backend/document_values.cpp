@@ -271,7 +271,7 @@ json toJson(const QVariant &value)
     }
 }
 
-QVariant fromJson(const json &value)
+QVariant fromJson(const json &value, bool longTextsAsUtf8)
 {
     switch (value.type()) {
     case json::value_t::null:
@@ -289,12 +289,14 @@ QVariant fromJson(const json &value)
         return value.get<double>();
     case json::value_t::string: {
         const std::string &text = value.get_ref<const std::string &>();
+        if (longTextsAsUtf8 && qsizetype(text.size()) > longTextBytes)
+            return QVariant::fromValue(Utf8Text(QByteArray(text.data(), qsizetype(text.size()))));
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     case json::value_t::array: {
         QVariantList list;
         for (const json &element : value)
-            list << fromJson(element);
+            list << fromJson(element, longTextsAsUtf8);
         return list;
     }
     case json::value_t::object: {
@@ -308,7 +310,7 @@ QVariant fromJson(const json &value)
         }
         QVariantMap map;
         for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), fromJson(it.value()));
+            map.insert(QString::fromStdString(it.key()), fromJson(it.value(), longTextsAsUtf8));
         return map;
     }
     default:
@@ -331,9 +333,15 @@ struct TooDeep
 
 QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-QVariant fromElement(simdjson::dom::element value, int depth);
+// How strings are read: all as QString, or long ones as Utf8Text.
+struct TextShape
+{
+    bool longTextsAsUtf8 = false;
+};
 
-QVariant fromObject(simdjson::dom::object object, int depth)
+QVariant fromElement(simdjson::dom::element value, int depth, TextShape shape);
+
+QVariant fromObject(simdjson::dom::object object, int depth, TextShape shape)
 {
     QVariantMap map;
     std::optional<simdjson::dom::element> timestamp, tagged;
@@ -342,7 +350,7 @@ QVariant fromObject(simdjson::dom::object object, int depth)
             timestamp = field.value;
         else if (field.key == doubleTag)
             tagged = field.value;
-        map.insert(textOf(field.key), fromElement(field.value, depth + 1));
+        map.insert(textOf(field.key), fromElement(field.value, depth + 1, shape));
     }
     if (map.size() == 1 && timestamp && (timestamp->is_int64() || timestamp->is_uint64()))
         return QVariant::fromValue(Timestamp(timestamp->is_int64() ? timestamp->get_int64().value_unsafe()
@@ -356,7 +364,7 @@ QVariant fromObject(simdjson::dom::object object, int depth)
     return map;
 }
 
-QVariant fromElement(simdjson::dom::element value, int depth)
+QVariant fromElement(simdjson::dom::element value, int depth, TextShape shape)
 {
     using Type = simdjson::dom::element_type;
     switch (value.type()) {
@@ -370,8 +378,12 @@ QVariant fromElement(simdjson::dom::element value, int depth)
         return double(value.get_uint64().value_unsafe());
     case Type::DOUBLE:
         return value.get_double().value_unsafe();
-    case Type::STRING:
-        return textOf(value.get_string().value_unsafe());
+    case Type::STRING: {
+        const std::string_view text = value.get_string().value_unsafe();
+        if (shape.longTextsAsUtf8 && qsizetype(text.size()) > longTextBytes)
+            return QVariant::fromValue(Utf8Text(QByteArray(text.data(), qsizetype(text.size()))));
+        return textOf(text);
+    }
     case Type::ARRAY: {
         if (depth > maxStoredNesting)
             throw TooDeep{};
@@ -379,7 +391,7 @@ QVariant fromElement(simdjson::dom::element value, int depth)
         QVariantList list;
         list.reserve(qsizetype(array.size()));
         for (const simdjson::dom::element element : array)
-            list << fromElement(element, depth + 1);
+            list << fromElement(element, depth + 1, shape);
         return list;
     }
     case Type::OBJECT:
@@ -387,7 +399,7 @@ QVariant fromElement(simdjson::dom::element value, int depth)
             throw TooDeep{};
         {
             const simdjson::dom::object object = value.get_object().value_unsafe();
-            return fromObject(object, depth);
+            return fromObject(object, depth, shape);
         }
     }
     return QVariant::fromValue(nullptr);
@@ -395,7 +407,7 @@ QVariant fromElement(simdjson::dom::element value, int depth)
 
 // The document, or none where the fast parser refuses the text. Nesting beyond what a write
 // allows is unreadable whichever parser reads it.
-std::optional<QVariantMap> decodeFast(const QByteArray &text)
+std::optional<QVariantMap> decodeFast(const QByteArray &text, TextShape shape)
 {
     // One parser per thread keeps its buffers from one document to the next.
     thread_local simdjson::dom::parser parser;
@@ -403,7 +415,7 @@ std::optional<QVariantMap> decodeFast(const QByteArray &text)
     if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS || !root.is_object())
         return std::nullopt;
     try {
-        return fromElement(root, 1).toMap();
+        return fromElement(root, 1, shape).toMap();
     } catch (const TooDeep &) {
         throw unreadableDocument();
     }
@@ -585,13 +597,13 @@ QByteArray encodeDocument(const QVariantMap &document)
     return QByteArray::fromStdString(text);
 }
 
-QVariantMap decodeDocument(const QByteArray &text)
+QVariantMap decodeDocument(const QByteArray &text, bool longTextsAsUtf8)
 {
     // A stored document no write could have made (too large, nested too deep, not JSON) is as
     // unreadable as a corrupt one.
     if (text.size() > maxDocumentBytes)
         throw unreadableDocument();
-    if (std::optional<QVariantMap> fast = decodeFast(text))
+    if (std::optional<QVariantMap> fast = decodeFast(text, TextShape{longTextsAsUtf8}))
         return *std::move(fast);
     // Text the fast parser refuses may still be JSON that the store has always read (a byte order
     // mark, an integer beyond 64 bits): the complete parser decides. Depth is measured before
@@ -601,7 +613,7 @@ QVariantMap decodeDocument(const QByteArray &text)
     const json parsed = json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         throw unreadableDocument();
-    return fromJson(parsed).toMap();
+    return fromJson(parsed, longTextsAsUtf8).toMap();
 }
 
 QByteArray indexKey(const QVariant &normalized)

@@ -32,7 +32,8 @@ QVariantMap applyUpdate(const QVariantMap &before, const QVariantMap &fields, co
 // Typed JSON: integers and doubles keep their kind, timestamps are {"__timestamp__": ms}.
 // encodeDocument throws "invalid-argument" for a document over 1 MiB.
 QByteArray encodeDocument(const QVariantMap &document);
-QVariantMap decodeDocument(const QByteArray &json);
+// With longTextsAsUtf8, texts of more than longTextBytes are read as Utf8Text.
+QVariantMap decodeDocument(const QByteArray &json, bool longTextsAsUtf8 = false);
 
 // Order-preserving keys: comparing two keys bytewise compares the values as the hosted database
 // does (by kind first: null, boolean, number, timestamp, text, list, map; numbers by value whatever

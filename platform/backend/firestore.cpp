@@ -96,9 +96,16 @@ Query Query::limit(int count) const
     return query;
 }
 
+Query Query::longTextsAsUtf8() const
+{
+    Query query = *this;
+    query.m_longTextsAsUtf8 = true;
+    return query;
+}
+
 QCoro::Task<QuerySnapshot> Query::get() const
 {
-    return detail::Database::query(m_database, m_segments, m_error, m_filters, m_orders, m_limit);
+    return detail::Database::query(m_database, m_segments, m_error, m_filters, m_orders, m_limit, m_longTextsAsUtf8);
 }
 
 // CollectionReference

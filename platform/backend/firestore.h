@@ -111,6 +111,9 @@ public:
     Query orderBy(const QString &field, bool descending = false) const;
     // At most count documents (count > 0).
     Query limit(int count) const;
+    // Texts of more than longTextBytes come as Utf8Text rather than QString, for a reader that
+    // shows only their start: a long text is then not converted as a whole on every read.
+    Query longTextsAsUtf8() const;
     QCoro::Task<QuerySnapshot> get() const;
 
     const QList<QueryFilter> &filters() const { return m_filters; }
@@ -129,6 +132,7 @@ protected:
     QList<QueryFilter> m_filters;
     QList<QueryOrder> m_orders;
     std::optional<int> m_limit;
+    bool m_longTextsAsUtf8 = false;
 };
 
 class CollectionReference : public Query

@@ -16,16 +16,28 @@ namespace {
 // single step, so it runs beside the plug-in loading rather than after it.
 const char *const certificateFactory = "dtlsdec";
 
-// Every other element a call's pipelines are made of, webrtcbin's own inner elements included.
-const char *const callFactories[] = {
-    "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec", "dtlsenc",
-    "srtpenc", "srtpdec", "rtpfunnel", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecenc",
-    "rtpulpfecdec", "rtpredenc", "rtpreddec",
-    "appsrc", "appsink", "queue", "capsfilter", "tee",
-    "audioconvert", "audioresample", "volume", "webrtcdsp", "opusenc", "rtpopuspay", "rtpopusdepay", "opusdec",
-    "videoconvert", "videoscale", "videorate", "vp8enc", "rtpvp8pay", "rtpvp8depay", "vp8dec", "decodebin",
+// What a call's capture is made of: sources, conversion, processing.
+const char *const captureFactories[] = {
     "pulsesrc", "audiotestsrc", "v4l2src", "videotestsrc",
+    "audioconvert", "audioresample", "capsfilter", "webrtcdsp", "volume", "appsink",
+    "videoconvert", "videoscale", "videorate", "queue", "tee",
 };
+
+// Every other element a call's pipelines are made of up to its offer, webrtcbin's own inner
+// elements included. None of them waits for the certificate: plug-ins load one at a time, so one
+// that did would hold the others back until the key is made.
+const char *const connectionFactories[] = {
+    "webrtcbin", "rtpbin", "nicesrc", "nicesink", "srtpenc", "srtpdec", "rtpfunnel", "rtpstorage",
+    "rtprtxsend", "rtprtxreceive", "rtpulpfecenc", "rtpulpfecdec", "rtpredenc", "rtpreddec",
+    "appsrc", "opusenc", "rtpopuspay", "vp8enc", "rtpvp8pay",
+};
+
+// The DTLS transport's elements: each holds a connection that uses the certificate.
+const char *const certificateUsers[] = {"dtlssrtpenc", "dtlssrtpdec", "dtlsenc"};
+
+// What only the far end's media needs, made on a streaming thread when it arrives: loaded after
+// the offer's part, so that a call does not wait for it.
+const char *const remoteMediaFactories[] = {"rtpopusdepay", "opusdec", "rtpvp8depay", "vp8dec", "decodebin"};
 
 void makeOnce(const char *factory)
 {
@@ -36,19 +48,39 @@ void makeOnce(const char *factory)
     }
 }
 
-void prepareCalls()
+template <size_t N>
+void makeEachOnce(const char *const (&factories)[N])
+{
+    for (const char *factory : factories)
+        makeOnce(factory);
+}
+
+struct Stages
+{
+    QPromise<void> capture;
+    QPromise<void> offer;
+};
+
+// The certificate is the longest step (an RSA key, hundreds of milliseconds under load): it starts
+// first and everything else loads beside it.
+void prepareCalls(Stages &stages)
 {
     ensureGStreamer();
     std::thread certificate([] { makeOnce(certificateFactory); });
-    for (const char *factory : callFactories)
-        makeOnce(factory);
+    makeEachOnce(captureFactories);
+    stages.capture.finish();
+    makeEachOnce(connectionFactories);
     certificate.join();
+    makeEachOnce(certificateUsers);
+    stages.offer.finish();
+    makeEachOnce(remoteMediaFactories);
 }
 
 struct Preparation
 {
     std::shared_future<void> done;
-    QFuture<void> doneForAwaiting;
+    QFuture<void> captureReady;
+    QFuture<void> offerReady;
 };
 
 const Preparation &preparation();
@@ -62,13 +94,13 @@ const Preparation &preparation()
 {
     static const Preparation started = [] {
         auto finished = std::make_shared<std::promise<void>>();
-        auto awaited = std::make_shared<QPromise<void>>();
-        Preparation made{finished->get_future().share(), awaited->future()};
-        awaited->start();
-        std::thread([finished, awaited] {
-            prepareCalls();
+        auto stages = std::make_shared<Stages>();
+        Preparation made{finished->get_future().share(), stages->capture.future(), stages->offer.future()};
+        stages->capture.start();
+        stages->offer.start();
+        std::thread([finished, stages] {
+            prepareCalls(*stages);
             finished->set_value();
-            awaited->finish();
         }).detach();
         // Run when the application object goes, before the process's exit handlers.
         qAddPostRoutine(waitForPreparationAtExit);
@@ -77,39 +109,29 @@ const Preparation &preparation()
     return started;
 }
 
-const std::shared_future<void> &gstreamerStarted()
-{
-    static const std::shared_future<void> started = [] {
-        auto finished = std::make_shared<std::promise<void>>();
-        std::shared_future<void> done = finished->get_future().share();
-        std::thread([finished] {
-            ensureGStreamer();
-            finished->set_value();
-        }).detach();
-        // As for the preparation: the registry's reading must not be torn down under it.
-        qAddPostRoutine([] { gstreamerStarted().wait(); });
-        return done;
-    }();
-    return started;
-}
-
 } // namespace
-
-void startGStreamerInBackground()
-{
-    gstreamerStarted();
-}
 
 std::shared_future<void> prepareCallsInBackground()
 {
     return preparation().done;
 }
 
+namespace {
+QCoro::Task<void> awaitStage(QFuture<void> stage)
+{
+    if (!stage.isFinished())
+        co_await stage;
+}
+} // namespace
+
+QCoro::Task<void> captureReady()
+{
+    return awaitStage(preparation().captureReady);
+}
+
 QCoro::Task<void> callsPrepared()
 {
-    QFuture<void> done = preparation().doneForAwaiting;
-    if (!done.isFinished())
-        co_await done;
+    return awaitStage(preparation().offerReady);
 }
 
 } // namespace media

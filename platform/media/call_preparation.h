@@ -10,14 +10,14 @@ namespace media {
 // ready when all is done.
 std::shared_future<void> prepareCallsInBackground();
 
-// Starts, once, on a thread of its own, only GStreamer's start-up: reading its plug-in registry,
-// or rebuilding it where it is missing or out of date (a new machine, GStreamer just updated),
-// which takes seconds. Cheap enough for the first moments of the program, where the rest of the
-// preparation is not: the plug-ins and the certificate wait for the first frame.
-void startGStreamerInBackground();
-
-// Resumes once the preparation is done, starting it if nobody has: a call waits for the part
-// still being done instead of doing it again on the UI thread, which stays free meanwhile.
+// Resume once the preparation has made ready what a step of a call's set-up needs, starting it
+// if nobody has: a call waits for the part still being done instead of doing it again on the UI
+// thread, which stays free meanwhile.
+// - captureReady: the capture pipelines' plug-ins. The certificate may still be being made, so
+//   a call's capture starts meanwhile.
+// - callsPrepared: everything up to the call's offer, the certificate included. What only the
+//   far end's media needs may still be loading: it is made on a streaming thread.
+QCoro::Task<void> captureReady();
 QCoro::Task<void> callsPrepared();
 
 } // namespace media

@@ -89,7 +89,7 @@ QCoro::Task<StreamPtr> getUserMedia(QVariantMap constraints)
         if (!granted)
             throw Failure(QStringLiteral("NotAllowedError: Permission denied"), QStringLiteral("NotAllowedError"));
     }
-    co_await callsPrepared();
+    co_await captureReady();
     CaptureSources &sources = platform::require<CaptureSources>();
     auto stream = std::make_shared<MediaStream>();
     // A failing capture throws here; tracks captured before it stop with the dropped stream.
@@ -107,7 +107,7 @@ QCoro::Task<StreamPtr> getDisplayMedia(QVariantMap constraints)
 {
     if (!wanted(constraints.value(QStringLiteral("video"))))
         throw Failure(QStringLiteral("TypeError: a display capture needs video"), QStringLiteral("TypeError"));
-    co_await callsPrepared();
+    co_await captureReady();
     CaptureSources &sources = platform::require<CaptureSources>();
     auto stream = std::make_shared<MediaStream>();
     stream->addTrack(startCapture(TrackKind::Video, sources.display()));

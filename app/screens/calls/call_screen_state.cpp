@@ -10,6 +10,7 @@ CallScreenState::CallScreenState(QObject *parent) : QObject(parent), _webrtcServ
     // The animations belong to a screen opened while the call connects, and end when it connects.
     m_pulseRunning = _webrtcService->callState() == CallState::connecting;
     connect(_webrtcService, &WebRTCService::changed, this, &CallScreenState::_onCallStateChanged);
+    connect(_webrtcService, &WebRTCService::callDurationChanged, this, &CallScreenState::timeShownChanged);
 }
 
 CallScreenState::~CallScreenState()
@@ -63,6 +64,7 @@ void CallScreenState::_onCallStateChanged()
     if (state == CallState::connected)
         m_pulseRunning = false;
     emit changed();
+    emit timeShownChanged();
     if (state == CallState::disconnected || state == CallState::failed)
         closeScreen();
 }

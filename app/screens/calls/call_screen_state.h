@@ -35,7 +35,7 @@ class CallScreenState : public QObject
     Q_PROPERTY(bool isSpeakerOn READ isSpeakerOn NOTIFY changed)
     Q_PROPERTY(bool isScreenSharing READ isScreenSharing NOTIFY changed)
     // The engine's MM:SS while connected, else empty.
-    Q_PROPERTY(QString duration READ duration NOTIFY changed)
+    Q_PROPERTY(QString duration READ duration NOTIFY timeShownChanged)
     // The pulse (and, on the audio screen, the rings) run: opened while connecting, until connected.
     Q_PROPERTY(bool pulseRunning READ pulseRunning NOTIFY changed)
     Q_PROPERTY(bool isClosing READ isClosing NOTIFY changed)
@@ -74,6 +74,8 @@ public:
 
 signals:
     void changed();
+    // The shown time: each second of the call, and with the call's state.
+    void timeShownChanged();
 
 protected:
     WebRTCService *_webrtcService;

@@ -10,7 +10,7 @@ class VideoCallScreenState : public CallScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY timeShownChanged)
     Q_PROPERTY(bool showVideoControls READ showVideoControls NOTIFY changed)
     Q_PROPERTY(bool isLocalVideoExpanded READ isLocalVideoExpanded NOTIFY changed)
     // The remote video fills the window: a video call whose remote renderer has a stream.

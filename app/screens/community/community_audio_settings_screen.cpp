@@ -124,8 +124,10 @@ CommunityAudioSettingsScreenState::~CommunityAudioSettingsScreenState()
 
 void CommunityAudioSettingsScreenState::notify()
 {
-    if (!_disposing)
-        emit changed();
+    if (_disposing)
+        return;
+    emit changed();
+    emit levelChanged(); // the threshold or the monitoring may have moved
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -657,7 +659,9 @@ void CommunityAudioSettingsScreenState::_applySample(double level)
     _currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
     if (_voiceActivationEnabled && !_continuousModeEnabled && !_pushToTalkEnabled)
         _handleVoiceActivation(_currentVoiceLevel);
-    notify(); // the meter's highlight follows isLevelAboveThreshold
+    // Ten samples a second: only the meter and its highlight are re-evaluated.
+    if (!_disposing)
+        emit levelChanged();
 }
 
 void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)

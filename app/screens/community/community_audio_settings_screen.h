@@ -49,8 +49,8 @@ class CommunityAudioSettingsScreenState : public QObject
     Q_PROPERTY(bool isPushToTalkPressed READ isPushToTalkPressed NOTIFY changed)
     Q_PROPERTY(bool isMicrophoneActive READ isMicrophoneActive NOTIFY changed)
     Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY changed)
-    Q_PROPERTY(double currentVoiceLevel READ currentVoiceLevel NOTIFY changed)
-    Q_PROPERTY(bool isLevelAboveThreshold READ isLevelAboveThreshold NOTIFY changed)
+    Q_PROPERTY(double currentVoiceLevel READ currentVoiceLevel NOTIFY levelChanged)
+    Q_PROPERTY(bool isLevelAboveThreshold READ isLevelAboveThreshold NOTIFY levelChanged)
     Q_PROPERTY(bool hasRealMicrophone READ hasRealMicrophone NOTIFY changed)
     Q_PROPERTY(bool hasMicrophonePermission READ hasMicrophonePermission NOTIFY changed)
     Q_PROPERTY(bool isVoiceActivated READ isVoiceActivated NOTIFY changed)
@@ -133,6 +133,8 @@ public:
 
 signals:
     void changed();
+    // The meter's sample, about ten a second, apart from changed().
+    void levelChanged();
 
 private:
     void _loadSettings();

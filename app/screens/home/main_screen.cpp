@@ -67,6 +67,8 @@ MainScreenState::MainScreenState(QObject *parent) : QObject(parent), _isDesktop(
     // The call engine's changes rebuild the frame; so do the voice channel's, so that leaving the
     // channel from the pill updates it.
     connect(&WebRTCService::instance(), &WebRTCService::changed, this, &MainScreenState::_onCallStateChanged);
+    connect(&WebRTCService::instance(), &WebRTCService::callDurationChanged, this,
+            &MainScreenState::_onCallStateChanged);
     connect(&VoiceChannelService::instance(), &VoiceChannelService::changed, this,
             &MainScreenState::_onCallStateChanged);
 }

@@ -47,6 +47,26 @@ const QString statusDelivered = QStringLiteral("delivered");
 const QString statusFailed = QStringLiteral("failed");
 
 bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
+bool isLongText(const QVariant &value) { return value.metaType() == QMetaType::fromType<backend::Utf8Text>(); }
+
+// A stored value as every field but the text keeps it: a long text as a whole QString.
+QVariant plainValue(const QVariant &value)
+{
+    return isLongText(value) ? QVariant(value.value<backend::Utf8Text>().toString()) : value;
+}
+
+// As much of a message's text as a bubble reads (cutText looks no further than its limit and
+// the cluster slack): a long stored text is converted only that far.
+constexpr qsizetype bubbleReach = core::maxBubbleLength + core::clusterSlack + 1;
+QString bubbleSource(const QVariant &text)
+{
+    return isLongText(text) ? text.value<backend::Utf8Text>().head(bubbleReach) : text.toString();
+}
+bool isLongerThanBubble(const QVariant &text)
+{
+    return isLongText(text) ? text.value<backend::Utf8Text>().longerThan(core::maxBubbleLength)
+                            : text.toString().size() > core::maxBubbleLength;
+}
 
 std::optional<double> numberOf(const QVariant &value)
 {
@@ -83,10 +103,10 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     const OrderedRecord &f = message.fields;
     switch (role) {
     case IdRole: return f.value(keyId).toString();
-    case TextRole: return core::bubbleText(f.value(keyText).toString());
-    case TextCutRole: return f.value(keyText).toString().size() > core::maxBubbleLength;
+    case TextRole: return core::bubbleText(bubbleSource(f.value(keyText)));
+    case TextCutRole: return isLongerThanBubble(f.value(keyText));
     // The shown text with its emoji in the colour font; empty when it has none.
-    case MarkupRole: return ui::emojiMarkup(core::bubbleText(f.value(keyText).toString()));
+    case MarkupRole: return ui::emojiMarkup(core::bubbleText(bubbleSource(f.value(keyText))));
     case IsMeRole: return f.value(keyIsMe).toBool();
     case TimeRole: return f.value(keyTime).toString();
     case TypeRole: return f.value(keyType).toString();
@@ -122,7 +142,7 @@ QStringList ChatMessageModel::wholeTextPieces(int row) const
 {
     if (row < 0 || row >= m_messages.size())
         return {};
-    return core::textPieces(m_messages.at(row)->fields.value(keyText).toString());
+    return core::textPieces(backend::textValue(m_messages.at(row)->fields.value(keyText)).value_or(QString()));
 }
 
 void ChatMessageModel::append(ChatMessagePtr message)
@@ -278,7 +298,7 @@ QString ChatScreenState::timeText(const QDateTime &time)
 ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, const QVariantMap &document,
                                                     const QVariant &uid, const QDateTime &now)
 {
-    const QVariant createdAt = document.value(keyCreatedAt);
+    const QVariant createdAt = plainValue(document.value(keyCreatedAt));
     // A createdAt of another kind says no more than an absent one: the message still shows.
     QDateTime created = now;
     if (createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
@@ -287,13 +307,15 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
     auto message = std::make_shared<ChatMessage>();
     message->documentId = documentId;
     OrderedRecord &f = message->fields;
+    // The text stays as the store gave it (a long one as its UTF-8, converted only for the whole-
+    // text view); every other field as before.
     const QVariant text = document.value(keyText);
-    const QVariant senderId = document.value(keySenderId);
-    const QVariant receiverId = document.value(keyReceiverId);
+    const QVariant senderId = plainValue(document.value(keySenderId));
+    const QVariant receiverId = plainValue(document.value(keyReceiverId));
     const QVariant isRead = document.value(keyIsRead);
-    const QVariant type = document.value(keyType);
+    const QVariant type = plainValue(document.value(keyType));
     f.insert(keyId, documentId);
-    f.insert(keyText, isText(text) ? text.toString() : QString());
+    f.insert(keyText, isText(text) || isLongText(text) ? text : QVariant(QString()));
     f.insert(keyIsMe, isText(senderId) && isText(uid) && senderId.toString() == uid.toString());
     f.insert(keySenderId, backend::isNull(senderId) ? QVariant::fromValue(nullptr) : senderId);
     f.insert(keyReceiverId, backend::isNull(receiverId) ? QVariant::fromValue(nullptr) : receiverId);
@@ -301,11 +323,11 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
     f.insert(keyIsRead, isRead.typeId() == QMetaType::Bool && isRead.toBool());
     f.insert(keyType, isText(type) ? type.toString() : typeText);
     f.insert(keyStatus, statusDelivered);
-    if (const QVariant audioPath = document.value(keyAudioPath); !backend::isNull(audioPath))
+    if (const QVariant audioPath = plainValue(document.value(keyAudioPath)); !backend::isNull(audioPath))
         f.insert(keyAudioPath, audioPath);
-    if (const QVariant duration = document.value(keyDuration); !backend::isNull(duration))
+    if (const QVariant duration = plainValue(document.value(keyDuration)); !backend::isNull(duration))
         f.insert(keyDuration, duration);
-    if (const QVariant mediaPath = document.value(keyMediaPath); isText(mediaPath))
+    if (const QVariant mediaPath = plainValue(document.value(keyMediaPath)); isText(mediaPath))
         f.insert(keyMediaPath, mediaPath);
     // Coordinates go into web addresses: only a real point on the globe is kept, else the message
     // has no point and shows as text.
@@ -325,8 +347,10 @@ void ChatScreenState::start()
     if (_started)
         return;
     _started = true;
-    if (_webrtcService)
+    if (_webrtcService) {
         connect(_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
+        connect(_webrtcService, &WebRTCService::callDurationChanged, this, &ChatScreenState::_onCallStateChanged);
+    }
     _loadMessagesFromFirebase();
 }
 

@@ -76,9 +76,13 @@ private:
             done = true;
         };
         QCoro::Task<void> watching = watch(std::move(task), done, error);
+        // A second of the clock is moved only once the action waits on it; between its waits it
+        // works against the store, which takes what it takes on a loaded machine.
         for (int i = 0; i < 500 && !done; ++i) {
-            QTest::qWait(5);
-            m_clock->advance(1000);
+            if (!QTest::qWaitFor([&] { return done || m_clock->pendingCount() > 0; }, 30000))
+                break;
+            if (!done)
+                m_clock->advance(1000);
         }
         QVERIFY(done);
         if (error)

@@ -182,8 +182,9 @@ private slots:
         platform::QtAudioPlayback playback;
         std::unique_ptr<platform::AudioPlayer> player = playback.createPlayer();
         QCOMPARE(failureOf(player->play("sounds/missing.wav")), QString("Exception: Unable to load asset: \"sounds/missing.wav\""));
-        // Without an output device the failure is immediate; with one, the sound starts.
-        const QString failure = failureOf(player->play("sounds/message.wav"), 2000);
+        // Without an output device it fails, with one the sound starts. Either way the answer
+        // waits for the sound system's first device query: 1.7 s here unloaded, more under load.
+        const QString failure = failureOf(player->play("sounds/message.wav"), 60000);
         QVERIFY2(failure.isEmpty() || failure == "Exception: No audio output device is available", qPrintable(failure));
         player->setLooping(true);
         QVERIFY(player->isLooping());

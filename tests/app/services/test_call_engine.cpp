@@ -138,12 +138,16 @@ private slots:
         QCOMPARE(engine().callState(), CallState::connected);
         QCOMPARE(notified, (QList<CallState>{CallState::outgoing, CallState::connecting, CallState::connected}));
 
-        // The duration runs while connected.
+        // The duration runs while connected, each second on its own signal: the rest of the call's
+        // state is not announced again.
+        QSignalSpy ticks(&engine(), &WebRTCService::callDurationChanged);
         QCOMPARE(engine().getFormattedDuration(), QStringLiteral("00:00"));
         f->clock.advance(65000);
         QCOMPARE(engine().getFormattedDuration(), QStringLiteral("01:05"));
         f->clock.advance(535000);
         QCOMPARE(engine().getFormattedDuration(), QStringLiteral("10:00"));
+        QCOMPARE(ticks.size(), 600);
+        QCOMPARE(notified.size(), 3);
 
         const QList<media::TrackPtr> tracks = engine().localStream()->getTracks();
         notified.clear();

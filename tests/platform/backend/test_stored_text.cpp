@@ -2,6 +2,9 @@
 // and odd but valid text reads back as the value it has always been, and text that is not JSON
 // (or not UTF-8) is unreadable. The texts are written straight into the SQLite file of a real
 // store in a temporary folder, as another program or an older version would leave them.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <cmath>
 
@@ -117,6 +120,10 @@ private slots:
         const QList<DocumentSnapshot> docs = awaitTask(db().collection("things").get()).docs();
         QCOMPARE(docs.size(), 1);
         QVERIFY(sameValue(docs.first().data().value("a"), value));
+        // And so does a read that takes long texts as UTF-8 (these texts are all short).
+        const QList<DocumentSnapshot> utf8Docs = awaitTask(db().collection("things").longTextsAsUtf8().get()).docs();
+        QCOMPARE(utf8Docs.size(), 1);
+        QVERIFY(sameValue(utf8Docs.first().data().value("a"), value));
     }
 
     void textThatIsNotJsonIsUnreadable_data()
@@ -159,6 +166,70 @@ private slots:
             QCOMPARE(document.get("text").toString(), text);
             QVERIFY(sameValue(document.get("n"), QVariant(5.0)));
         }
+    }
+
+    // A read that asks for long texts as UTF-8 gets exactly the values every other read gets,
+    // except that a text over longTextBytes comes as its UTF-8 bytes; whether the fast parser or
+    // the complete one (a byte order mark sends the text there) read it.
+    void longTextsAsUtf8ReadTheSameValues_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("fast parser") << QByteArray();
+        QTest::newRow("complete parser") << QByteArray("\xEF\xBB\xBF");
+    }
+    void longTextsAsUtf8ReadTheSameValues()
+    {
+        QFETCH(QByteArray, prefix);
+        QString turkish;
+        while (turkish.toUtf8().size() <= longTextBytes)
+            turkish += QStringLiteral("ğüşıİçö 😀 \"\n");
+        const QString ascii(int(longTextBytes) + 1, u'a');
+        const QString shortText = QStringLiteral("kısa");
+        // The document's own text, as another program would have left it (escapes included).
+        const QByteArray json = prefix + QJsonDocument(QJsonObject{
+            {"text", turkish}, {"ascii", ascii}, {"short", shortText},
+            {"nested", QJsonObject{{"inner", turkish}}}, {"list", QJsonArray{ascii, 1}}}).toJson(QJsonDocument::Compact);
+        awaitTask(db().doc("things/t").set(QVariantMap{{"a", 0}}));
+        QVERIFY(f->backend->storeRawDocument("things", "t", json, true));
+
+        const QVariantMap plain = awaitTask(db().doc("things/t").get()).data();
+        QCOMPARE(plain.value("text").metaType().id(), QMetaType::QString); // other readers: unchanged
+        QCOMPARE(plain.value("text").toString(), turkish);
+        const QList<DocumentSnapshot> docs = awaitTask(db().collection("things").longTextsAsUtf8().get()).docs();
+        QCOMPARE(docs.size(), 1);
+        const QVariantMap data = docs.first().data();
+        QCOMPARE(data.keys(), plain.keys());
+        const auto isUtf8 = [](const QVariant &v) { return v.metaType() == QMetaType::fromType<Utf8Text>(); };
+        QVERIFY(isUtf8(data.value("text")));
+        QVERIFY(isUtf8(data.value("ascii")));
+        QVERIFY(isUtf8(data.value("nested").toMap().value("inner")));
+        QVERIFY(isUtf8(data.value("list").toList().at(0)));
+        QCOMPARE(data.value("short").metaType().id(), QMetaType::QString);
+        QCOMPARE(data.value("text").toString(), turkish); // QVariant::toString() gives the whole text
+        QCOMPARE(textValue(data.value("ascii")), std::optional<QString>(ascii));
+        QCOMPARE(data.value("nested").toMap().value("inner").value<Utf8Text>().toString(), turkish);
+        QCOMPARE(data.value("list").toList().at(1), integer(1));
+        QCOMPARE(textValue(data.value("short")), std::optional<QString>(shortText));
+        QCOMPARE(textValue(integer(1)), std::nullopt);
+    }
+
+    // The start of a long text and whether it is longer than a length, without converting it all:
+    // the same as the whole text's, also where the cut falls inside a multi-byte letter or between
+    // the two halves of a surrogate pair.
+    void utf8TextStartIsTheWholeTextsStart()
+    {
+        const QString letters = QStringLiteral("aı😀ğ€x"); // 1, 2, 4, 2, 3 and 1 UTF-8 bytes
+        QString text;
+        while (text.size() < 400)
+            text += letters;
+        const Utf8Text utf8(text.toUtf8());
+        QCOMPARE(utf8.toString(), text);
+        for (qsizetype units = 0; units <= text.size() + 2; ++units) {
+            QCOMPARE(utf8.head(units), text.left(units));
+            QCOMPARE(utf8.longerThan(units), text.size() > units);
+        }
+        QCOMPARE(Utf8Text().head(5), QString());
+        QVERIFY(!Utf8Text().longerThan(0));
     }
 };
 

@@ -64,12 +64,27 @@ private slots:
     }
 
     // A call made before anything asked for the preparation starts it and waits for it, rather
-    // than doing the same work itself on the UI thread (first in this process on purpose).
+    // than doing the same work itself on the UI thread (first in this process on purpose). Its
+    // capture waits only for the capture's plug-ins: what it loads beyond them is what the
+    // preparation goes on to load meanwhile (the connection's, the certificate's, the far end's).
     void aCallBeforeThePreparationWaitsForIt()
     {
+        awaitTask(captureReady());
+        const QSet<QString> atCapture = loadedPlugins();
+        for (const char *plugin : {"audiotestsrc", "videotestsrc", "audioconvert", "audioresample", "webrtcdsp", "volume",
+                                   "videoconvertscale", "coreelements", "app"})
+            QVERIFY2(atCapture.contains(plugin), plugin);
+        StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
+        for (const TrackPtr &track : stream->getTracks())
+            track->stop();
+        const QSet<QString> loadedMeanwhile = loadedPlugins() - atCapture;
+        const QSet<QString> laterStages{"webrtc", "nice", "rtpmanager", "srtp", "dtls", "rtp", "opus", "vpx", "playback",
+                                        "pulseaudio", "video4linux2", "videorate"};
+        QVERIFY2((loadedMeanwhile - laterStages).isEmpty(), qPrintable(QStringList((loadedMeanwhile - laterStages).values()).join(' ')));
+
         const SessionDescription offer = setUpCall();
         QVERIFY(offer.sdp.contains("a=fingerprint:"));
-        QVERIFY(ready(prepareCallsInBackground()));
+        QTRY_VERIFY_WITH_TIMEOUT(ready(prepareCallsInBackground()), 60000);
     }
 
     void callSetUpLoadsNothingAfterPreparation()

@@ -352,8 +352,11 @@ private slots:
         // In another mode the meter moves, but the preview and the service get nothing.
         settings.selectMode(Settings::Mode::Continuous);
         const int handed = f->log.startingWith(QStringLiteral("Ses aktivasyonu")).size();
+        QSignalSpy everything(&settings, &Settings::changed), meter(&settings, &Settings::levelChanged);
         settings.sampleLevel(90);
         QCOMPARE(settings.currentVoiceLevel(), 90.0);
+        QCOMPARE(meter.size(), 1); // a sample re-evaluates the meter, not the whole page
+        QCOMPARE(everything.size(), 0);
         QVERIFY(!settings.isVoiceActivated());
         QCOMPARE(f->log.startingWith(QStringLiteral("Ses aktivasyonu")).size(), handed);
     }

@@ -9,6 +9,7 @@
 #include "core/overlay_host.h"
 #include "core/shown_text.h"
 #include "core/theme.h"
+#include "ui/emoji_text.h"
 #include "services/webrtc_service.h"
 #include "store_write_lock.h"
 
@@ -836,6 +837,43 @@ private slots:
         QCOMPARE(view->property("pieces").toStringList().join(QString()), whole);
         QVERIFY(ui.click("wholeTextClose"));
         QTRY_VERIFY(!view->property("visible").toBool());
+    }
+
+    // A long stored text is kept as its UTF-8 and only its start is converted for the bubble: what
+    // the bubble shows, its markup and its "cut" mark are those of the whole text, also where the
+    // bubble's cut falls inside an emoji sequence or a right-to-left word; the whole-text view
+    // gets every piece.
+    void longStoredTextShowsAsTheWholeText()
+    {
+        f->signIn();
+        const auto longText = [](const QString &around) {
+            QString text(core::maxBubbleLength - 3, u'a');
+            text += around;
+            while (text.toUtf8().size() <= backend::longTextBytes)
+                text += QStringLiteral("uzun metin ğüş ");
+            return text;
+        };
+        const QStringList texts = {
+            longText(QStringLiteral("👨‍👩‍👧 son")),               // a joined emoji across the cut
+            longText(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD x")), // right-to-left letters at it
+            QString(core::maxBubbleLength + 1, u'b'),             // just over a bubble, still short
+        };
+        for (int i = 0; i < texts.size(); ++i)
+            addStored(chatOfUid9, {{"text", texts[i]}, {"createdAt", QDateTime::currentDateTime().addSecs(i)}});
+        ChatScreenState *chat = f->open();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 3; }));
+        ChatMessageModel *model = chat->messages();
+        for (int row = 0; row < texts.size(); ++row) {
+            const QString &whole = texts[row];
+            const QVariant held = chat->messageRecords().at(row)->fields.value("text");
+            QCOMPARE(held.metaType() == QMetaType::fromType<backend::Utf8Text>(), row < 2);
+            const QModelIndex index = model->index(row);
+            QCOMPARE(model->data(index, ChatMessageModel::TextRole).toString(), core::bubbleText(whole));
+            QCOMPARE(model->data(index, ChatMessageModel::MarkupRole).toString(), ui::emojiMarkup(core::bubbleText(whole)));
+            QVERIFY(model->data(index, ChatMessageModel::TextCutRole).toBool());
+            QCOMPARE(model->wholeTextPieces(row), core::textPieces(whole));
+            QCOMPARE(chat->messageRecords().at(row)->text("text"), whole);
+        }
     }
 
     // A stored right-to-left override reads as stored; 200 combining marks stay inside the bubble.
