@@ -421,7 +421,8 @@ void OverlayHost::updateSnackBarClearance()
         double top = band.bottom();
         for (const QRectF &control : std::as_const(controls))
             top = std::min(top, control.top());
-        clearance = std::min(layer.bottom() - top, highest); // never out of the window
+        // A gap above the control keeps the bar clear of the panel it sits in (an input bar's padding).
+        clearance = std::min(layer.bottom() - top + 16, highest); // never out of the window
     }
     setSnackBarClearance(clearance);
 }
