@@ -2,6 +2,7 @@
 
 #include <QJSValue>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <algorithm>
 #include <coroutine>
 
@@ -27,6 +28,13 @@ OverlayEntry::~OverlayEntry()
 {
     if (m_content)
         m_content->deleteLater();
+}
+
+QVariant OverlayListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::UserRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    return QVariant::fromValue<QObject *>(m_entries.at(index.row()));
 }
 
 OverlayHost::OverlayHost(SingletonKey) {}
@@ -56,6 +64,8 @@ void OverlayHost::showNextSnackBar()
         m_shown.append(*m_current);
         m_snackBarTimer = scheduler().singleShot(m_current->durationMs, this, [this] { showNextSnackBar(); });
     }
+    followFrames(m_current.has_value());
+    updateSnackBarClearance();
     emit snackBarChanged();
 }
 
@@ -189,7 +199,10 @@ QCoro::Task<QVariant> OverlayHost::open(OverlayEntry *entry)
         co_return QVariant();
     }
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
+    const int row = int(m_overlays.size());
+    m_overlayModel->beginInsertRows({}, row, row);
     m_overlays.append(entry);
+    m_overlayModel->endInsertRows();
     emit overlaysChanged();
     OverlayEntry::Waiter::Awaiter awaiter{waiter.get()};
     QVariant result = co_await awaiter;
@@ -221,7 +234,8 @@ QVariant plainResult(const QVariant &result)
 void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &given)
 {
     const QVariant result = plainResult(given);
-    if (!m_overlays.removeOne(entry))
+    const int row = int(m_overlays.indexOf(entry));
+    if (row < 0)
         return;
     std::shared_ptr<OverlayEntry::Waiter> waiter = entry->m_waiter;
     // Out of the window at once: only the deletion waits for the event loop.
@@ -229,6 +243,9 @@ void OverlayHost::closeEntry(OverlayEntry *entry, const QVariant &given)
         content->setVisible(false);
         content->setParentItem(nullptr);
     }
+    m_overlayModel->beginRemoveRows({}, row, row);
+    m_overlays.removeAt(row);
+    m_overlayModel->endRemoveRows();
     emit overlaysChanged();
     entry->deleteLater();
     waiter->complete(result);
@@ -293,6 +310,11 @@ void OverlayHost::attach(QQuickItem *layer)
     if (!layer)
         return;
     connect(layer, &QObject::destroyed, this, [this] { m_layer = nullptr; });
+    connect(layer, &QQuickItem::windowChanged, this, [this] {
+        followFrames(false);
+        followFrames(m_current.has_value());
+    });
+    followFrames(m_current.has_value());
     const QList<OverlayEntry *> entries = m_overlays;
     for (OverlayEntry *entry : entries) {
         try {
@@ -306,6 +328,7 @@ void OverlayHost::attach(QQuickItem *layer)
 
 void OverlayHost::detach()
 {
+    followFrames(false);
     if (m_layer)
         disconnect(m_layer, nullptr, this, nullptr);
     m_layer = nullptr;
@@ -320,7 +343,9 @@ void OverlayHost::reset()
     m_queue.clear();
     m_shown.clear();
     detach();
+    m_overlayModel->beginResetModel();
     const QList<OverlayEntry *> open = std::exchange(m_overlays, {});
+    m_overlayModel->endResetModel();
     emit snackBarChanged();
     emit overlaysChanged();
     for (OverlayEntry *entry : open) {
@@ -337,6 +362,81 @@ void OverlayHost::setSnackBarClearance(double clearance)
         return;
     m_snackBarClearance = clearance;
     emit snackBarClearanceChanged();
+}
+
+namespace {
+
+// What a person operates: buttons (tabs, switches, check boxes), text fields, sliders, combo
+// boxes, and small mouse areas (a large one is a background or a barrier, not a control).
+bool isControl(const QQuickItem *item, double windowHeight)
+{
+    static const char *const kinds[] = {"QQuickAbstractButton", "QQuickTextInput", "QQuickTextEdit",
+                                        "QQuickSlider", "QQuickComboBox", "QQuickSpinBox", "QQuickRangeSlider"};
+    for (const char *kind : kinds)
+        if (item->inherits(kind))
+            return true;
+    return item->inherits("QQuickMouseArea") && item->height() <= windowHeight / 3;
+}
+
+// The controls shown in band (scene coordinates), outside scrolled content: a list's rows move
+// away with the wheel, the bars and buttons around it do not.
+void collectControls(QQuickItem *item, const QQuickItem *skipped, const QRectF &band, double windowHeight,
+                     QList<QRectF> &found)
+{
+    if (item == skipped || !item->isVisible() || item->opacity() < 0.01 || !item->isEnabled())
+        return;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (isControl(item, windowHeight) && box.intersects(band) && box.width() > 0 && box.height() > 0) {
+        found << box;
+        return;
+    }
+    if (item->inherits("QQuickFlickable"))
+        return;
+    for (QQuickItem *child : item->childItems())
+        collectControls(child, skipped, band, windowHeight, found);
+}
+
+} // namespace
+
+void OverlayHost::updateSnackBarClearance()
+{
+    QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
+    if (!m_current || !window) {
+        setSnackBarClearance(0);
+        return;
+    }
+    const QQuickItem *view = m_layer->findChild<QQuickItem *>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
+    const QRectF layer = m_layer->mapRectToScene(QRectF(0, 0, m_layer->width(), m_layer->height()));
+    const double height = layer.height();
+    const double barHeight = view && view->height() > 0 ? view->height() : 58;
+    const double highest = std::max(0.0, height - barHeight);
+    // Raised above what it covers, the bar may cover a control higher up: raise it again.
+    double clearance = 0;
+    for (int round = 0; round < 8 && clearance < highest; ++round) {
+        const QRectF band(layer.left(), layer.bottom() - clearance - barHeight, layer.width(), barHeight);
+        QList<QRectF> controls;
+        collectControls(window->contentItem(), view, band, height, controls);
+        if (controls.isEmpty())
+            break;
+        double top = band.bottom();
+        for (const QRectF &control : std::as_const(controls))
+            top = std::min(top, control.top());
+        // A gap above the control keeps the bar clear of the panel it sits in (an input bar's padding).
+        clearance = std::min(layer.bottom() - top + 16, highest); // never out of the window
+    }
+    setSnackBarClearance(clearance);
+}
+
+void OverlayHost::followFrames(bool follow)
+{
+    QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
+    if (!follow || !window) {
+        disconnect(m_frameWatch);
+        m_frameWatch = {};
+        return;
+    }
+    if (!m_frameWatch)
+        m_frameWatch = connect(window, &QQuickWindow::afterAnimating, this, &OverlayHost::updateSnackBarClearance);
 }
 
 } // namespace core

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractListModel>
 #include <QColor>
 #include <QJSValue>
 #include <QList>
@@ -106,6 +107,26 @@ private:
     std::shared_ptr<Waiter> m_waiter;
 };
 
+// The open overlays as rows (role "entry"), oldest first. Rows are inserted and removed one by
+// one, so a view drawing them keeps the overlays beneath untouched when another opens or closes.
+class OverlayListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit OverlayListModel(const QList<OverlayEntry *> &entries, QObject *parent)
+        : QAbstractListModel(parent), m_entries(entries)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_entries.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "entry"}}; }
+
+private:
+    friend class OverlayHost;
+    const QList<OverlayEntry *> &m_entries;
+};
+
 // Snack bars, dialogs and bottom sheets, requested from C++ and drawn by the root window's
 // overlay layer (ui/OverlayLayer.qml). Dialog and sheet contents are QML components of the
 // module; their result is given with OverlayHost.finish(this, result) from inside the content
@@ -127,9 +148,12 @@ class OverlayHost : public QObject, public Singleton<OverlayHost>
     Q_PROPERTY(QString snackBarActionLabel READ snackBarActionLabel NOTIFY snackBarChanged)
     Q_PROPERTY(QColor snackBarActionColor READ snackBarActionColor NOTIFY snackBarChanged)
     Q_PROPERTY(QList<QObject *> overlays READ overlayObjects NOTIFY overlaysChanged)
+    Q_PROPERTY(core::OverlayListModel *overlayModel READ overlayModel CONSTANT)
     // The height at the window's bottom that the shown page keeps for its own controls (a chat's
     // input bar, an action button): snack bars are drawn above it. The page sets it while shown.
-    Q_PROPERTY(double snackBarClearance READ snackBarClearance WRITE setSnackBarClearance NOTIFY snackBarClearanceChanged)
+    // How far above the window's bottom edge the snack bar sits: above every control it would
+    // otherwise cover (an input bar, an action button, a panel's buttons), measured while it shows.
+    Q_PROPERTY(double snackBarClearance READ snackBarClearance NOTIFY snackBarClearanceChanged)
 
 public:
     explicit OverlayHost(SingletonKey);
@@ -167,10 +191,12 @@ public:
     Q_INVOKABLE bool dismissTop();
 
     QList<OverlayEntry *> overlays() const { return m_overlays; }
+    OverlayListModel *overlayModel() const { return m_overlayModel; }
     OverlayEntry *topOverlay() const { return m_overlays.isEmpty() ? nullptr : m_overlays.last(); }
 
     double snackBarClearance() const { return m_snackBarClearance; }
-    void setSnackBarClearance(double clearance);
+    // Measures the clearance again (the view does so on every frame while a snack bar shows).
+    Q_INVOKABLE void updateSnackBarClearance();
 
     // ---- the view
     // The root window's overlay layer; contents are built in its engine (now for open ones).
@@ -199,14 +225,18 @@ private:
     void build(OverlayEntry *entry);
     void closeEntry(OverlayEntry *entry, const QVariant &result);
     void showNextSnackBar();
+    void setSnackBarClearance(double clearance);
+    void followFrames(bool follow);
 
     std::optional<SnackBar> m_current;
     QList<SnackBar> m_queue;
     QList<SnackBar> m_shown;
     TimerPtr m_snackBarTimer;
     QList<OverlayEntry *> m_overlays;
+    OverlayListModel *m_overlayModel = new OverlayListModel(m_overlays, this);
     double m_snackBarClearance = 0;
     QPointer<QQuickItem> m_layer;
+    QMetaObject::Connection m_frameWatch;
 };
 
 } // namespace core

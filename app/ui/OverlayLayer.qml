@@ -10,10 +10,10 @@ Item {
     Component.onCompleted: OverlayHost.attach(overlayLayer)
 
     Repeater {
-        model: OverlayHost.overlays
+        model: OverlayHost.overlayModel
         delegate: Item {
             id: overlay
-            required property var modelData
+            required property var entry
             required property int index
             width: overlayLayer.width
             height: overlayLayer.height
@@ -29,23 +29,23 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.AllButtons
-                    onClicked: if (overlay.modelData.dismissible) OverlayHost.finish(overlay.modelData, undefined)
+                    onClicked: if (overlay.entry.dismissible) OverlayHost.finish(overlay.entry, undefined)
                     onWheel: wheel => wheel.accepted = true
                 }
             }
 
             Loader {
                 anchors.fill: parent
-                sourceComponent: overlay.modelData.isSheet ? sheetFrame : dialogFrame
+                sourceComponent: overlay.entry.isSheet ? sheetFrame : dialogFrame
             }
 
             Component {
                 id: dialogFrame
-                DialogFrame { entry: overlay.modelData }
+                DialogFrame { entry: overlay.entry }
             }
             Component {
                 id: sheetFrame
-                BottomSheetFrame { entry: overlay.modelData }
+                BottomSheetFrame { entry: overlay.entry }
             }
         }
     }

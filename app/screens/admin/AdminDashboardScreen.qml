@@ -327,6 +327,9 @@ Page {
                                                 Label {
                                                     objectName: "activityDescription"
                                                     Layout.fillWidth: true
+                                                    // Whole on up to three lines in a narrow window.
+                                                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                                    maximumLineCount: 3
                                                     elide: Text.ElideRight
                                                     textFormat: Text.PlainText
                                                     clip: true

@@ -281,10 +281,20 @@ Page {
                             }
                         }
 
-                        RowLayout {
+                        GridLayout {
+                            id: infoGrid
+                            objectName: "cardInfo"
                             Layout.fillWidth: true
-                            spacing: 12
-                            InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 2; label: "UID"; value: card.record.uid }
+                            // In a narrow card the UID takes a line of its own: the date and the
+                            // state keep room for their whole text.
+                            readonly property bool narrow: width < 420
+                            columns: narrow ? 2 : 3
+                            columnSpacing: 12
+                            rowSpacing: 8
+                            InfoPair {
+                                Layout.fillWidth: true; Layout.preferredWidth: 2; Layout.columnSpan: infoGrid.narrow ? 2 : 1
+                                label: "UID"; value: card.record.uid
+                            }
                             InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Kayıt Tarihi"; value: card.record.joinDate }
                             InfoPair { Layout.fillWidth: true; Layout.preferredWidth: 1; label: "Durum"; value: card.record.status }
                         }

@@ -449,10 +449,14 @@ Page {
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 0
-                    RowLayout {
+                    GridLayout {
                         Layout.fillWidth: true
                         Layout.margins: 16
-                        spacing: 12
+                        // In a narrow window the button goes below the field, which keeps room
+                        // for its whole placeholder.
+                        columns: width < 420 ? 1 : 2
+                        columnSpacing: 12
+                        rowSpacing: 8
                         TextField {
                             objectName: "transactionSearch"
                             Layout.fillWidth: true
@@ -474,6 +478,7 @@ Page {
                         }
                         IconButton {
                             objectName: "refreshTransactions"
+                            Layout.alignment: Qt.AlignRight
                             text: "Yenile"
                             iconName: "refresh"
                             fillColor: Theme.blue

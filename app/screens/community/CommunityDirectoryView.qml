@@ -41,7 +41,14 @@ Item {
             readonly property int columns: directory.screenState.rail.directoryColumnCount(directory.width)
             readonly property real aspect: directory.screenState.rail.directoryCardAspect(directory.width)
             cellWidth: width / columns
-            cellHeight: (cellWidth - 12) / aspect + 12
+            // Never lower than a card's lines need: in a narrow window the ratio alone would leave
+            // the description no room at all.
+            cellHeight: Math.max((cellWidth - 12) / aspect + 12, cardLinesHeight)
+            readonly property real cardLinesHeight: 24 + 12 + 3 * 4 + avatarLine.lineSpacing + nameLine.lineSpacing
+                                                    + 2 * descriptionLine.lineSpacing + 20 + 8
+            FontMetrics { id: avatarLine; font.pixelSize: 28 }
+            FontMetrics { id: nameLine; font.bold: true }
+            FontMetrics { id: descriptionLine; font.pixelSize: 12 }
             model: directory.screenState.rail.publicCommunities
             delegate: Item {
                 required property var modelData

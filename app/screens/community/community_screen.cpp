@@ -187,20 +187,21 @@ bool CommunityScreenState::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     auto *window = qobject_cast<QQuickWindow *>(watched);
-    if (!window || !_keyTarget || !_keyTarget->isVisible())
-        return false;
-    QQuickItem *focus = window->activeFocusItem();
-    bool inside = false;
-    for (QQuickItem *item = focus; item; item = item->parentItem())
-        if (item == _keyTarget) {
-            inside = true;
-            break;
-        }
     auto *key = static_cast<QKeyEvent *>(event);
+    // A release that ends speaking is never lost, wherever the focus went meanwhile, and also
+    // when a page or another area now hides this screen.
+    const bool endsSpeaking = event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space
+        && !key->isAutoRepeat() && m_voice->isPushToTalkKeyDown();
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    bool inside = false;
+    if (window && _keyTarget && _keyTarget->isVisible())
+        for (QQuickItem *item = focus; item; item = item->parentItem())
+            if (item == _keyTarget) {
+                inside = true;
+                break;
+            }
     if (!inside) {
-        // A release that ends speaking is never lost, wherever the focus went meanwhile.
-        if (event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space && !key->isAutoRepeat()
-            && m_voice->isPushToTalkKeyDown())
+        if (endsSpeaking)
             m_voice->_handleKeyEvent(key->key(), false, false, false);
         return false;
     }

@@ -61,6 +61,9 @@ CommunityVoice::~CommunityVoice()
 {
     if (_voiceActivityTimer)
         _voiceActivityTimer->cancel();
+    // A key held while the screen goes (another area) must not leave the channel's microphone on.
+    if (_isPushToTalkActive && VoiceChannelService::hasInstance())
+        VoiceChannelService::instance().handlePushToTalk(false);
 }
 
 void CommunityVoice::sync()

@@ -73,14 +73,6 @@ Rectangle {
         easing.type: Easing.OutCubic
     }
 
-    // Notices stay above the input bar while the chat is shown.
-    Binding {
-        target: OverlayHost
-        property: "snackBarClearance"
-        value: inputBar.height
-        when: screen.visible
-        restoreMode: Binding.RestoreBindingOrValue
-    }
 
     // ---- app bar
     Rectangle {

@@ -220,12 +220,4 @@ Item {
         contentItem: MaterialIcon { objectName: "fabIcon"; name: messages.fabIcon; color: "white" }
         onClicked: messages.pressFloatingActionButton()
     }
-    // Notices stay above the action button while this area is shown.
-    Binding {
-        target: OverlayHost
-        property: "snackBarClearance"
-        value: fab.height + 2 * fab.anchors.margins
-        when: screen.visible
-        restoreMode: Binding.RestoreBindingOrValue
-    }
 }

@@ -67,7 +67,8 @@ Page {
         property string subtitle
         property bool isDestructive: false
         Layout.fillWidth: true
-        implicitHeight: 64
+        // A subtitle that needs two lines in a narrow window gets them.
+        implicitHeight: Math.max(64, implicitContentHeight + topPadding + bottomPadding)
         contentItem: RowLayout {
             spacing: 16
             MaterialIcon { name: tile.iconName; color: tile.isDestructive ? Theme.red : Theme.primary }
@@ -86,7 +87,7 @@ Page {
                     font.pixelSize: 13
                     color: Theme.onSurfaceVariant
                     Layout.fillWidth: true
-                    elide: Text.ElideRight
+                    wrapMode: Text.WordWrap
                 }
             }
             MaterialIcon { name: "chevron_right"; color: Theme.onSurfaceVariant }
@@ -101,7 +102,7 @@ Page {
         property bool value
         signal switched(bool value)
         Layout.fillWidth: true
-        implicitHeight: 64
+        implicitHeight: Math.max(64, implicitContentHeight + topPadding + bottomPadding)
         onClicked: switched(!value)
         contentItem: RowLayout {
             spacing: 16
@@ -110,7 +111,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 2
                 Label { text: switchTile.title; font.pixelSize: 16; color: Theme.onSurface; Layout.fillWidth: true }
-                Label { text: switchTile.subtitle; font.pixelSize: 13; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
+                Label { text: switchTile.subtitle; font.pixelSize: 13; color: Theme.onSurfaceVariant; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             }
             Switch {
                 objectName: switchTile.objectName + "Switch"

@@ -118,6 +118,44 @@ private slots:
         QCOMPARE(host.property("snackBarBackground").value<QColor>(), core::Theme::instance().inverseSurface());
     }
 
+    // A snack bar stands above the controls at the window's bottom (a bar with a field, an action
+    // button over it) and may cover scrolled rows; on a page without such controls, and once that
+    // page is gone, it is back at the bottom edge.
+    void snackBarCoversNoControl()
+    {
+        QmlViewFixture view(QSize(400, 600));
+        OverlayHost &host = OverlayHost::instance();
+        auto noticeBox = [&] {
+            QQuickItem *bar = view.find(QStringLiteral("snackBar"));
+            return bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        };
+        auto box = [&](const QString &name) {
+            QQuickItem *item = view.find(name);
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/TestPage.qml"))));
+        view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/BottomControlsPage.qml"))));
+        host.showSnackBar(snack(QStringLiteral("Kaydedildi")));
+        QVERIFY(view.waitForText(QStringLiteral("Kaydedildi")));
+        QVERIFY(drawFrames(view.window(), 2));
+        const QRectF notice = noticeBox();
+        QVERIFY(notice.height() > 0);
+        for (const QString &control : {QStringLiteral("bottomField"), QStringLiteral("actionButton")}) {
+            QVERIFY(!box(control).isNull());
+            QVERIFY2(!notice.intersects(box(control)), qPrintable(control));
+        }
+        QVERIFY(notice.top() >= 0);
+
+        host.hideCurrentSnackBar();
+        core::Navigator::instance().pop();
+        QVERIFY(view.waitForPages());
+        host.showSnackBar(snack(QStringLiteral("Silindi")));
+        QVERIFY(view.waitForText(QStringLiteral("Silindi")));
+        QVERIFY(drawFrames(view.window(), 2));
+        QCOMPARE(host.snackBarClearance(), 0.0);
+        QCOMPARE(noticeBox().bottom(), 600.0);
+    }
+
     // A dialog's content answers with OverlayHost.finish(); the awaiting caller gets the value.
     void dialogIsAwaitedAndAnswered()
     {
@@ -244,6 +282,35 @@ private slots:
         QCOMPARE(view.find(QStringLiteral("bottomSheet"))->height(), 160.0);
         QVERIFY(!view.find(QStringLiteral("sheetHandle"))->isVisible());
         host.close();
+    }
+
+    // An overlay opening or closing above another leaves the one beneath as it is: not built
+    // again (it would fade in again and move the focus back to its first field).
+    void overlaysBeneathAreNotRebuilt()
+    {
+        QmlViewFixture view;
+        OverlayHost &host = OverlayHost::instance();
+        QCoro::Task<QVariant> lower = host.showDialog(testDialog(QStringLiteral("Alt")));
+        QVERIFY(view.waitForText(QStringLiteral("Alt")));
+        QPointer<QQuickItem> lowerContent = host.overlays().first()->content();
+        QPointer<QQuickItem> lowerCard = lowerContent->parentItem();
+        QVERIFY(lowerCard);
+        QCOMPARE(lowerCard->objectName(), QStringLiteral("dialogCard"));
+
+        QCoro::Task<QVariant> upper = host.showDialog(testDialog(QStringLiteral("Üst")));
+        QVERIFY(view.waitForText(QStringLiteral("Üst")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.settle();
+        QVERIFY(lowerCard);
+        QCOMPARE(lowerContent->parentItem(), lowerCard.data());
+
+        QVERIFY(host.close(QStringLiteral("üst")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.settle();
+        QVERIFY(lowerCard);
+        QCOMPARE(lowerContent->parentItem(), lowerCard.data());
+        QVERIFY(view.isReachable(view.find(QStringLiteral("answerField"))));
+        host.reset();
     }
 
     void nestedOverlaysCloseInOrder()

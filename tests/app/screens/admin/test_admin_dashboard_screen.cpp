@@ -73,7 +73,9 @@ private slots:
     void narrowWindowKeepsTheDashboardInside()
     {
         signIn(true);
-        m_server.reset();
+        m_server->respond("/api/admin/messages", 200,
+                          R"({"success":true,"data":{"logs":[{"type":"message_deleted","username":"zeynep_kaya_1990","timestamp":"2024-03-05T10:00:00.000Z"}]}})");
+        m_server->respond("/", 200, "{}");
         QmlViewFixture view(QSize(360, 480));
         view.loadPage(core::Screen::type("AdminDashboardScreen"));
         QVERIFY(view.waitForText("Toplam Kullanıcı", 8000));
@@ -85,6 +87,9 @@ private slots:
             QVERIFY2(box.left() >= 0 && box.right() <= 360.5, qPrintable(QString("%1 spans %2..%3").arg(name).arg(box.left()).arg(box.right())));
         }
         QVERIFY(view.find("sidebar")->width() <= 80);
+        QVERIFY(view.waitForText("zeynep_kaya_1990 mesajını sildi", 8000));
+        QQuickItem *activity = view.findText("zeynep_kaya_1990 mesajını sildi");
+        QVERIFY(!activity->property("truncated").toBool()); // a second line, not an ellipsis
         QVERIFY(!view.findText("Kullanıcı yönetimi"));
         QVERIFY(view.click("sidebar_users"));
         QVERIFY(view.waitForText("Kullanıcı Yönetimi", 8000));

@@ -419,6 +419,42 @@ private slots:
         QVERIFY(marked >= 2); // a name line and a phone line
     }
 
+    // The UID, the join date and the state of a card show their whole labels and values side by
+    // side in a wide window and in a narrow one, where the UID gets a line of its own.
+    void cardDetailsFitTheirBoxes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(360, 480);
+        QTest::newRow("wide") << QSize(1100, 860);
+    }
+    void cardDetailsFitTheirBoxes()
+    {
+        QFETCH(QSize, size);
+        view = std::make_unique<QmlViewFixture>(size);
+        openScreen();
+        QVERIFY(view->waitForText("Kayıt Tarihi"));
+        view->settle();
+        QQuickItem *grid = view->find("cardInfo");
+        QVERIFY(grid && view->isShown(grid));
+        QList<QRectF> pairs;
+        for (QQuickItem *pair : grid->childItems()) {
+            if (!pair->isVisible())
+                continue;
+            const QRectF box = pair->mapRectToItem(grid, QRectF(0, 0, pair->width(), pair->height()));
+            for (const QRectF &other : std::as_const(pairs))
+                QVERIFY2(!box.intersects(other), "two details overlap");
+            pairs << box;
+            for (QQuickItem *text : pair->childItems()) {
+                const QString shown = text->property("text").toString();
+                QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+                const double right = text->x() + text->property("contentWidth").toDouble();
+                QVERIFY2(right <= pair->width() + 0.5, qPrintable(shown + " passes its box"));
+            }
+        }
+        QCOMPARE(pairs.size(), 3);
+        QVERIFY(grid->mapToScene(QPointF(grid->width(), 0)).x() <= size.width());
+    }
+
     void viewShowsCardsAndDetails()
     {
         openScreen();

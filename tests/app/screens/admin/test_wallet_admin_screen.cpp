@@ -402,6 +402,13 @@ private slots:
         QVERIFY(view.click("tabTransactions"));
         QVERIFY(view.waitForText("Kullanıcı: +905557776655"));
         QVERIFY(view.findText("Bakiye Yükleme") && view.findText("₺75.00"));
+        // The search field keeps its whole placeholder in the narrow window, the button below it.
+        QQuickItem *placeholder = view.findText("Telefon numarası ile ara...");
+        QVERIFY(placeholder);
+        QVERIFY(!placeholder->property("truncated").toBool());
+        QQuickItem *refresh = view.find("refreshTransactions");
+        QVERIFY(refresh);
+        QTRY_VERIFY(view.isReachable(refresh)); // once the tab has slid in
 
         QVERIFY(view.click("tabStatistics"));
         QVERIFY(view.waitForText("Hesap Bilgileri"));

@@ -644,6 +644,43 @@ private slots:
         QVERIFY(voiceShown);
     }
 
+    // Space held while a page slides over the screen (the audio settings): the release reaches a
+    // hidden screen and still ends the speaking, and the next hold after coming back talks again.
+    // A screen that goes while the key is held (another area) closes the microphone.
+    void releaseBehindAPageEndsSpeaking()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        pushToTalkMode(true);
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        joinShown(*s);
+        page->forceActiveFocus();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &down);
+        QVERIFY(voice().isCurrentUserSpeaking());
+        view.loadPage(core::Screen::type("MarketplaceScreen"));
+        QTRY_VERIFY(!page->isVisible());
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &up);
+        QVERIFY(!s->voice()->isPushToTalkKeyDown());
+        QVERIFY(!voice().isCurrentUserSpeaking());
+
+        QVERIFY(core::Navigator::instance().pop());
+        QVERIFY(view.waitForPages());
+        page->forceActiveFocus();
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(view.window(), &again);
+        QVERIFY(voice().isCurrentUserSpeaking());
+        // The screen goes while the key is held (the area is switched): the microphone closes.
+        QPointer<QQuickItem> gone = page;
+        core::Navigator::instance().clear();
+        QTRY_VERIFY(!gone);
+        QVERIFY(!voice().isCurrentUserSpeaking());
+        awaitTask(voice().leaveChannel());
+    }
+
     // Creating through the dialogs as a person does: "+", the choice, a typed name, "Oluştur".
     // The dialog's answer is a JavaScript object; it must reach the screen as the record's fields.
     void createCommunityThroughTheView()
@@ -751,6 +788,51 @@ private slots:
             QVERIFY(view.click("channel_voice_general"));
             QTRY_VERIFY(insideWindow(view, "joinButton"));
         }
+    }
+
+    // The public directory's cards show each description whole in a narrow window and a wide
+    // one: the card grows to its lines where the grid's ratio would make it too low.
+    void directoryCardsShowTheirDescriptions()
+    {
+        for (const QSize size : {QSize(360, 480), QSize(1100, 860)}) {
+            QmlViewFixture view(size);
+            view.loadPage(core::Screen::type("CommunityScreen"));
+            QVERIFY(view.waitForText(QStringLiteral("Herkese açık genel sohbet topluluğu")));
+            view.settle();
+            for (const char *text : {"Herkese açık genel sohbet topluluğu", "Yazılım, donanım ve teknoloji tartışmaları"}) {
+                QQuickItem *label = view.findText(QString::fromUtf8(text));
+                QVERIFY2(label, text);
+                QVERIFY2(label->height() >= label->property("contentHeight").toDouble() - 0.5 && label->height() > 8, text);
+                QVERIFY2(!label->property("truncated").toBool(),
+                         qPrintable(QStringLiteral("%1 at %2: %3 of %4").arg(QString::fromUtf8(text)).arg(size.width())
+                                        .arg(label->height()).arg(label->property("contentHeight").toDouble())));
+            }
+        }
+    }
+
+    // The notice of a join leaves the channel column's user panel free: its buttons take the
+    // click while the notice shows.
+    void joinNoticeLeavesTheUserPanelFree()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        joinShown(*s);
+        QVERIFY(view.waitForText(QStringLiteral("sesli-sohbet kanalına katıldınız")));
+        QQuickItem *bar = view.find("snackBar");
+        QVERIFY(drawFrames(view.window(), 2));
+        const QRectF notice = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        for (const char *name : {"panelLeaveButton", "audioSettingsButton"}) {
+            QQuickItem *button = view.find(QString::fromLatin1(name));
+            QVERIFY2(button && view.isShown(button), name);
+            QVERIFY2(!notice.intersects(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))), name);
+        }
+        QVERIFY(notice.bottom() <= view.window()->height());
+        QVERIFY(overlays().currentSnackBar());
+        QVERIFY(view.click("panelLeaveButton"));
+        QTRY_VERIFY(!s->voice()->isConnected());
     }
 
     // The connected panel names the joined channel whole beside the leave button in the

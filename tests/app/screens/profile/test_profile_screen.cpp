@@ -604,6 +604,37 @@ private slots:
         QCOMPARE(formOfTopDialog<AddMoneyForm>()->property("description").toString(), phone);
     }
 
+    // The tiles' subtitles are whole inside their tiles at both sizes: a narrow window gives a
+    // long one a second line and the tile grows with it.
+    void tileSubtitlesAreWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1100, 860);
+        QTest::newRow("narrow") << QSize(360, 480);
+    }
+    void tileSubtitlesAreWhole()
+    {
+        QFETCH(QSize, window);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        QVERIFY(openPage());
+        QVERIFY(app->ui().waitForText("Geçmiş işlemlerinizi görüntüleyin"));
+        app->ui().settle();
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        for (const char *text : {"Geçmiş işlemlerinizi görüntüleyin", "Arkadaşlık isteklerini kabul et",
+                                 "Online durumunuzu göster", "Cüzdanınıza para ekleyin"}) {
+            QQuickItem *label = app->ui().findText(QString::fromUtf8(text));
+            QVERIFY2(label, text);
+            QVERIFY2(!label->property("truncated").toBool(), text);
+            QVERIFY2(label->property("contentWidth").toDouble() <= label->width() + 0.5, text);
+            QQuickItem *tile = label->parentItem();
+            while (tile && !tile->inherits("QQuickItemDelegate"))
+                tile = tile->parentItem();
+            QVERIFY2(tile, text);
+            const QRectF shown = sceneRect(label).adjusted(0, 0, 0, label->property("contentHeight").toDouble() - label->height());
+            QVERIFY2(sceneRect(tile).contains(shown), text);
+        }
+    }
+
     // The statistics card's values are whole and inside their card and cell at both sizes.
     void statisticsFitTheirCells_data()
     {
