@@ -256,13 +256,4 @@ Page {
         }
         onClicked: screenState.showConnectNewDeviceDialog()
     }
-
-    // Notices stay above the action button while this page is shown.
-    Binding {
-        target: OverlayHost
-        property: "snackBarClearance"
-        value: connectButton.height + 2 * connectButton.anchors.margins
-        when: root.visible
-        restoreMode: Binding.RestoreBindingOrValue
-    }
 }

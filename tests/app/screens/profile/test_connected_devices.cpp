@@ -266,9 +266,19 @@ private slots:
         QVERIFY(name->mapToScene(QPointF(name->width(), 0)).x() <= menuButton->mapToScene(QPointF(0, 0)).x());
         QVERIFY(name->property("truncated").toBool());
 
+        // A notice keeps above the action button.
         QQuickItem *connect = app->ui().find("connectNewDeviceButton");
         QVERIFY(connect);
-        QVERIFY(overlays().snackBarClearance() >= connect->height());
+        core::SnackBar notice;
+        notice.text = QStringLiteral("Kopyalandı");
+        notice.durationMs = 4000;
+        overlays().showSnackBar(notice);
+        QVERIFY(app->ui().waitForText("Kopyalandı"));
+        QVERIFY(drawFrames(app->ui().window(), 2));
+        QQuickItem *bar = app->ui().find("snackBar");
+        QVERIFY(bar);
+        const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY(!barBox.intersects(connect->mapRectToScene(QRectF(0, 0, connect->width(), connect->height()))));
     }
 
     void withoutSessionTheLoadFails()
