@@ -42,6 +42,10 @@ struct SnapshotHub::Listener
     bool lastExists = false;
     qint64 lastDocumentSeq = 0;
     qint64 lastSeen = 0;
+    // A read that came before the listener's first one (a refresh taken before the listener was
+    // added may be older than that first read, a write of this process newer).
+    bool admitted = false;
+    std::optional<DocumentRead> early;
 };
 
 BackendFailure detachedFailure()
@@ -122,7 +126,7 @@ void SnapshotHub::failLater(quint64 id, const BackendFailure &failure)
     }, Qt::QueuedConnection);
 }
 
-void SnapshotHub::deliver(quint64 id, const DocumentRead &read)
+void SnapshotHub::deliver(quint64 id, const DocumentRead &given, bool initial)
 {
     auto it = m_listeners.find(id);
     if (it == m_listeners.end())
@@ -132,6 +136,16 @@ void SnapshotHub::deliver(quint64 id, const DocumentRead &read)
         remove(id);
         return;
     }
+    if (!initial && !listener.admitted) {
+        if (!listener.early || given.globalSeq > listener.early->globalSeq)
+            listener.early = given;
+        return;
+    }
+    const DocumentRead read = initial && listener.early && listener.early->globalSeq > given.globalSeq
+                                  ? *std::exchange(listener.early, std::nullopt)
+                                  : given;
+    listener.admitted = true;
+    listener.early.reset();
     if (listener.delivered && read.globalSeq <= listener.lastSeen)
         return; // older than (or the same as) what this listener already has
     listener.lastSeen = read.globalSeq;
@@ -190,7 +204,7 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
         // The read may already be done when awaited: the first snapshot still never arrives inside
         // snapshots() itself, before the caller holds its registration.
         if (hub)
-            QMetaObject::invokeMethod(hub, [hub, id, read] { if (hub) hub->deliver(id, read); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(hub, [hub, id, read] { if (hub) hub->deliver(id, read, true); }, Qt::QueuedConnection);
     } catch (const BackendFailure &failure) {
         if (hub)
             hub->failLater(id, failure);

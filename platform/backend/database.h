@@ -36,7 +36,10 @@ public:
 
 private:
     struct Listener;
-    void deliver(quint64 id, const DocumentRead &read);
+    // initial: the listener's own first read, checked against the rules. Before it nothing else
+    // reaches the listener; the newest read that came meanwhile is kept and delivered in its stead
+    // when it is newer.
+    void deliver(quint64 id, const DocumentRead &read, bool initial = false);
     void refreshAll();
     static QCoro::Task<void> fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store,
                                           quint64 id, QStringList segments, ReadCheck admit);

@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(users().userData()->value("lastName").toString(), QStringLiteral("Demir"));
         QCOMPARE(LocalSessionRecord::fromJsonText(prefs().getString("user_session").value()).value("sessionId"),
                  sessions().currentSession()->value("sessionId"));
-        QTRY_COMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
+        QTRY_VERIFY2(sessionDocument(uid).get("isActive") == QVariant(true), qPrintable(m_log->lines().join('\n')));
     }
 
     // The same start, with the old session ended before the new sign-in: the code road then

@@ -5,6 +5,8 @@
 #include "await_task.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
+#include "backend/database.h"
+#include "backend/document_store.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -418,6 +420,40 @@ private slots:
         ListenerRegistration probe = ref.snapshots(this, [&](const DocumentSnapshot &) { ++later; });
         QTRY_COMPARE(later, 1);
         QCOMPARE(seen.size(), 5);
+    }
+
+    // A refresh that read the document before a write of this process may be delivered after a
+    // listener was added: the listener must never see that older state, not even first (a session
+    // watch took a stale "inactive" for a sign-out from another device).
+    void aRefreshReadBeforeTheListenerNeverReachesIt()
+    {
+        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
+        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
+        auto hub = std::make_shared<detail::SnapshotHub>(store);
+        auto console = [] {
+            detail::Caller caller;
+            caller.trusted = true;
+            caller.installationId = QStringLiteral("this-installation");
+            return caller;
+        };
+        auto database = std::make_shared<detail::Database>(store, hub, console, true);
+        DocumentReference ref = database->reference({"things", "session"});
+        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", false}}))), QString());
+        int first = 0;
+        ListenerRegistration earlier = database->listen(ref, this, [&](const DocumentSnapshot &) { ++first; }, {});
+        QTRY_COMPARE(first, 1); // a refresh looks only while someone listens
+
+        QList<bool> seen;
+        store->onExternalChange(); // another connection's commit: the refresh reads "inactive" now
+        QCoro::Task<void> writing = detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", true}}));
+        ListenerRegistration sub = database->listen(
+            ref, this, [&](const DocumentSnapshot &snapshot) { seen << snapshot.get("isActive").toBool(); }, {});
+        awaitTask(std::move(writing));
+        QTRY_VERIFY(!seen.isEmpty() && seen.last());
+        QCOMPARE(seen, QList<bool>{true});
+        earlier.remove();
+        sub.remove();
+        store->shutdown();
     }
 
     void cancelledOrOrphanedListenersDeliverNothing()
