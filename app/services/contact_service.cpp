@@ -156,7 +156,7 @@ bool ContactService::_checkIfHasApp(const QString &phone) const
 {
     if (phone.isEmpty())
         return false;
-    return std::any_of(_appUsers.cbegin(), _appUsers.cend(),
+    return std::any_of(m_appUsers.cbegin(), m_appUsers.cend(),
                        [&](const ContactRecord &user) { return user->value(keyPhone).toString() == phone; });
 }
 
@@ -192,7 +192,7 @@ QCoro::Task<> ContactService::initialize()
     try {
         co_await loadAppUsers();
         co_await loadContacts();
-        core::log(QStringLiteral("📱 Contact service initialized with %1 contacts").arg(_deviceContacts.size()));
+        core::log(QStringLiteral("📱 Contact service initialized with %1 contacts").arg(m_deviceContacts.size()));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Failed to initialize contact service: ") + failureText(e));
     } catch (...) {
@@ -214,14 +214,14 @@ QCoro::Task<bool> ContactService::requestPermission()
 
 QCoro::Task<> ContactService::loadContacts()
 {
-    if (_isLoadingContacts)
+    if (m_isLoadingContacts)
         co_return;
-    _isLoadingContacts = true;
+    m_isLoadingContacts = true;
     try {
         const bool granted = co_await requestPermission();
         if (!granted) {
-            _deviceContacts = _generateMockContacts();
-            _isLoadingContacts = false;
+            m_deviceContacts = _generateMockContacts();
+            m_isLoadingContacts = false;
             co_return;
         }
         platform::DeviceContacts &device = platform::require<platform::DeviceContacts>();
@@ -243,13 +243,13 @@ QCoro::Task<> ContactService::loadContacts()
                 list << record;
         }
         sortByName(list);
-        _deviceContacts = list;
+        m_deviceContacts = list;
         core::log(QStringLiteral("✅ Loaded %1 device contacts").arg(list.size()));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Failed to load contacts: ") + failureText(e));
-        _deviceContacts = _generateMockContacts();
+        m_deviceContacts = _generateMockContacts();
     }
-    _isLoadingContacts = false;
+    m_isLoadingContacts = false;
 }
 
 QCoro::Task<> ContactService::loadAppUsers()
@@ -272,13 +272,13 @@ QCoro::Task<> ContactService::loadAppUsers()
                 list << contactFromDocument(document);
             } catch (const Failure &failure) {
                 const QString path = document.reference().path();
-                if (!_skippedDocuments.contains(path)) {
-                    _skippedDocuments.insert(path);
+                if (!m_skippedDocuments.contains(path)) {
+                    m_skippedDocuments.insert(path);
                     core::log(QStringLiteral("⚠️ Skipped user document %1: %2").arg(path, failure.message()));
                 }
             }
         }
-        _appUsers = list;
+        m_appUsers = list;
         core::log(QStringLiteral("✅ Loaded %1 app users").arg(list.size()));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Failed to load app users: ") + failureText(e));
@@ -287,8 +287,8 @@ QCoro::Task<> ContactService::loadAppUsers()
 
 ContactList ContactService::getCombinedContacts() const
 {
-    ContactList combined = _appUsers;
-    for (const ContactRecord &contact : _deviceContacts)
+    ContactList combined = m_appUsers;
+    for (const ContactRecord &contact : m_deviceContacts)
         if (contact->value(keyHasApp).toBool() != true)
             combined << contact;
     sortByName(combined);

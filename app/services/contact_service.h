@@ -48,13 +48,13 @@ public:
     static ContactList _generateMockContacts();
     static QString invitationText();
 
-    const ContactList &deviceContacts() const { return _deviceContacts; }
-    const ContactList &appUsers() const { return _appUsers; }
-    bool isLoadingContacts() const { return _isLoadingContacts; }
+    const ContactList &deviceContacts() const { return m_deviceContacts; }
+    const ContactList &appUsers() const { return m_appUsers; }
+    bool isLoadingContacts() const { return m_isLoadingContacts; }
 
 private:
-    ContactList _deviceContacts;
-    ContactList _appUsers;
-    QSet<QString> _skippedDocuments; // named in the log once each
-    bool _isLoadingContacts = false;
+    ContactList m_deviceContacts;
+    ContactList m_appUsers;
+    QSet<QString> m_skippedDocuments; // named in the log once each
+    bool m_isLoadingContacts = false;
 };

@@ -88,7 +88,7 @@ PhoneAuthService::TextCallback orNothing(PhoneAuthService::TextCallback callback
 
 } // namespace
 
-PhoneAuthService::PhoneAuthService(core::SingletonKey) : _auth(&backend::Auth::instance()) {}
+PhoneAuthService::PhoneAuthService(core::SingletonKey) : m_auth(&backend::Auth::instance()) {}
 
 PhoneAuthService::~PhoneAuthService()
 {
@@ -116,16 +116,16 @@ QString PhoneAuthService::maskedPhone(const QString &phoneNumber)
 
 std::optional<backend::User> PhoneAuthService::currentUser() const
 {
-    return _auth->currentUser();
+    return m_auth->currentUser();
 }
 
 QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback onCodeSent, TimeoutCallback onTimeout,
                                             TextCallback onVerificationCompleted, TextCallback onError)
 {
-    _onCodeSent = onCodeSent;
-    _onTimeout = onTimeout;
-    _onVerificationCompleted = onVerificationCompleted;
-    _onError = onError;
+    m_onCodeSent = onCodeSent;
+    m_onTimeout = onTimeout;
+    m_onVerificationCompleted = onVerificationCompleted;
+    m_onError = onError;
 
     QPointer<PhoneAuthService> self(this);
     const quint64 generation = m_generation;
@@ -139,7 +139,7 @@ QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback on
 
     try {
         const QString formatted = formatPhoneNumber(phoneNumber);
-        const std::optional<backend::User> user = _auth->currentUser();
+        const std::optional<backend::User> user = m_auth->currentUser();
         core::log(QStringLiteral("📱 PHONE AUTH DEBUG INFO:"));
         core::log(QStringLiteral("📱 Original phone: ") + maskedPhone(phoneNumber));
         core::log(QStringLiteral("📱 Formatted phone: ") + maskedPhone(formatted));
@@ -148,8 +148,8 @@ QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback on
         core::log(QStringLiteral("📱 Current user: ") + (user ? user->uid : QStringLiteral("None")));
 
         platform::require<platform::PhoneVerificationSupport>().ensureOffered();
-        co_await _auth->verifyPhoneNumber(formatted, handlersFor(formatted, onCodeSent, onVerificationCompleted, reportError),
-                                          autoRetrievalTimeoutMs, _resendToken);
+        co_await m_auth->verifyPhoneNumber(formatted, handlersFor(formatted, onCodeSent, onVerificationCompleted, reportError),
+                                          autoRetrievalTimeoutMs, m_resendToken);
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ SEND OTP CRITICAL ERROR:"));
         core::log(QStringLiteral("❌ Error: ") + failureText(e));
@@ -179,8 +179,8 @@ backend::PhoneVerificationCallbacks PhoneAuthService::handlersFor(const QString 
         core::log(QStringLiteral("📲 Verification ID: ") + presence(!verificationId.isEmpty()));
         core::log(QStringLiteral("📲 Resend token: ") + presence(resendToken.has_value()));
         core::log(QStringLiteral("📲 Phone: ") + maskedPhone(formattedPhone));
-        _verificationId = verificationId;
-        _resendToken = resendToken;
+        m_verificationId = verificationId;
+        m_resendToken = resendToken;
         _startTimeoutTimer();
         if (onCodeSent)
             onCodeSent(QStringLiteral("OTP kod gönderildi"));
@@ -190,7 +190,7 @@ backend::PhoneVerificationCallbacks PhoneAuthService::handlersFor(const QString 
         if (!isCurrent(generation))
             return;
         core::log(QStringLiteral("⏰ Code auto-retrieval timeout: ") + presence(!verificationId.isEmpty()));
-        _verificationId = verificationId;
+        m_verificationId = verificationId;
     };
 
     handlers.verificationFailed = [this, generation, formattedPhone, onError](const backend::AuthFailure &failure) {
@@ -224,7 +224,7 @@ QCoro::Task<> PhoneAuthService::completeAutoVerification(backend::PhoneAuthCrede
     QPointer<PhoneAuthService> self(this);
     const quint64 generation = m_generation;
     try {
-        const backend::UserCredential signedIn = co_await _auth->signInWithCredential(credential);
+        const backend::UserCredential signedIn = co_await m_auth->signInWithCredential(credential);
         if (!self || !self->isCurrent(generation))
             co_return;
         core::log(QStringLiteral("✅ Auto-verification sign-in successful: ") + signedIn.user.uid);
@@ -241,24 +241,24 @@ QCoro::Task<> PhoneAuthService::completeAutoVerification(backend::PhoneAuthCrede
 
 QCoro::Task<bool> PhoneAuthService::resendOTP(QString phoneNumber)
 {
-    if (_resendToken)
+    if (m_resendToken)
         core::log(QStringLiteral("🔄 Resending OTP..."));
-    co_return co_await sendOTP(phoneNumber, orNothing(_onCodeSent), _onTimeout, orNothing(_onVerificationCompleted),
-                               orNothing(_onError));
+    co_return co_await sendOTP(phoneNumber, orNothing(m_onCodeSent), m_onTimeout, orNothing(m_onVerificationCompleted),
+                               orNothing(m_onError));
 }
 
 QCoro::Task<backend::UserCredential> PhoneAuthService::verifyOTP(QString smsCode)
 {
     QPointer<PhoneAuthService> self(this);
     try {
-        if (!_verificationId)
+        if (!m_verificationId)
             throw Failure(QStringLiteral("Verification ID not found. Please request OTP again."));
         core::log(QStringLiteral("🔐 Verifying OTP: ") + presence(!smsCode.isEmpty()));
         core::log(QStringLiteral("🔐 Verification ID: ") + presence(true));
-        const backend::PhoneAuthCredential credential = backend::PhoneAuthProvider::credential(*_verificationId, smsCode);
+        const backend::PhoneAuthCredential credential = backend::PhoneAuthProvider::credential(*m_verificationId, smsCode);
         core::log(QStringLiteral("🔐 Phone Auth Credential created"));
 
-        backend::UserCredential signedIn = co_await _auth->signInWithCredential(credential);
+        backend::UserCredential signedIn = co_await m_auth->signInWithCredential(credential);
         core::log(QStringLiteral("✅ OTP verification successful: ") + signedIn.user.uid);
         core::log(QStringLiteral("✅ User phone: ") +
                   (signedIn.user.phoneNumber ? maskedPhone(*signedIn.user.phoneNumber) : QStringLiteral("null")));
@@ -281,29 +281,29 @@ QCoro::Task<backend::UserCredential> PhoneAuthService::verifyOTP(QString smsCode
 void PhoneAuthService::_startTimeoutTimer()
 {
     _cancelTimeoutTimer();
-    _timeoutTimer = core::scheduler().singleShot(verificationTimeoutMs, this, [this] {
+    m_timeoutTimer = core::scheduler().singleShot(verificationTimeoutMs, this, [this] {
         core::log(QStringLiteral("⏰ OTP verification timeout"));
-        if (_onTimeout)
-            _onTimeout();
+        if (m_onTimeout)
+            m_onTimeout();
     });
 }
 
 void PhoneAuthService::_cancelTimeoutTimer()
 {
-    if (_timeoutTimer)
-        _timeoutTimer->cancel();
-    _timeoutTimer.reset();
+    if (m_timeoutTimer)
+        m_timeoutTimer->cancel();
+    m_timeoutTimer.reset();
 }
 
 void PhoneAuthService::clearVerificationData()
 {
-    _verificationId.reset();
-    _resendToken.reset();
+    m_verificationId.reset();
+    m_resendToken.reset();
     _cancelTimeoutTimer();
-    _onCodeSent = nullptr;
-    _onTimeout = nullptr;
-    _onVerificationCompleted = nullptr;
-    _onError = nullptr;
+    m_onCodeSent = nullptr;
+    m_onTimeout = nullptr;
+    m_onVerificationCompleted = nullptr;
+    m_onError = nullptr;
     ++m_generation;
 }
 

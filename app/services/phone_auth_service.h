@@ -61,9 +61,9 @@ public:
     static QString maskedPhone(const QString &phoneNumber);
 
     // Read by tests.
-    const std::optional<QString> &verificationId() const { return _verificationId; }
-    const std::optional<int> &resendToken() const { return _resendToken; }
-    bool timeoutArmed() const { return _timeoutTimer && _timeoutTimer->isActive(); }
+    const std::optional<QString> &verificationId() const { return m_verificationId; }
+    const std::optional<int> &resendToken() const { return m_resendToken; }
+    bool timeoutArmed() const { return m_timeoutTimer && m_timeoutTimer->isActive(); }
 
 private:
     void _startTimeoutTimer();
@@ -75,14 +75,14 @@ private:
     // A request's events count only while its generation is the current one.
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
 
-    backend::Auth *_auth;
-    std::optional<QString> _verificationId;
-    std::optional<int> _resendToken;
-    core::TimerPtr _timeoutTimer;
-    TextCallback _onCodeSent;
-    TimeoutCallback _onTimeout;
-    TextCallback _onVerificationCompleted;
-    TextCallback _onError;
+    backend::Auth *m_auth;
+    std::optional<QString> m_verificationId;
+    std::optional<int> m_resendToken;
+    core::TimerPtr m_timeoutTimer;
+    TextCallback m_onCodeSent;
+    TimeoutCallback m_onTimeout;
+    TextCallback m_onVerificationCompleted;
+    TextCallback m_onError;
     // Raised by clearVerificationData / dispose, so that events of earlier requests do nothing.
     quint64 m_generation = 0;
 };

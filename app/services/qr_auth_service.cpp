@@ -109,7 +109,7 @@ QRLoginRequest QRLoginRequest::fromDocument(const QString &sessionId, const QVar
     return request;
 }
 
-QRAuthService::QRAuthService(core::SingletonKey) : _firestore(backend::Firestore::instance()) {}
+QRAuthService::QRAuthService(core::SingletonKey) : m_firestore(backend::Firestore::instance()) {}
 
 bool QRAuthService::isWellFormedSessionId(const QVariant &sessionId)
 {
@@ -137,11 +137,11 @@ QString QRAuthService::_generateSessionId() const
 QRLoginPayload QRAuthService::generateQRAuthData()
 {
     const QString sessionId = _generateSessionId();
-    _currentSessionId = sessionId;
+    m_currentSessionId = sessionId;
     // The request's one-time secret stays in this process: the code shows only the session id, the
     // stored request only the secret's hash.
-    _secrets.clear();
-    _secrets.insert(sessionId, QString::fromLatin1(core::randomSource().secureBytes(32).toHex()));
+    m_secrets.clear();
+    m_secrets.insert(sessionId, QString::fromLatin1(core::randomSource().secureBytes(32).toHex()));
     const qint64 timestamp = core::scheduler().nowMs();
     return QRLoginPayload{
         {QStringLiteral("sessionId"), sessionId},
@@ -181,10 +181,10 @@ QCoro::Task<> QRAuthService::saveQRSession(QRLoginPayload payload)
         QVariantMap document = payload.toVariantMap();
         document.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
         document.insert(QStringLiteral("deviceInfo"), _getDeviceInfo());
-        if (const QString secret = _secrets.value(sessionId); !secret.isEmpty())
+        if (const QString secret = m_secrets.value(sessionId); !secret.isEmpty())
             document.insert(QStringLiteral("secretHash"),
                             QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex()));
-        co_await _firestore.collection(sessions).doc(sessionId).set(document);
+        co_await m_firestore.collection(sessions).doc(sessionId).set(document);
         core::log("📱 QR session saved: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ Failed to save QR session: " + failureText(e));
@@ -230,7 +230,7 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
             throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
         const QString sessionId = scanned.value(QStringLiteral("sessionId")).toString();
 
-        const backend::DocumentSnapshot stored = co_await _firestore.collection(sessions).doc(sessionId).get();
+        const backend::DocumentSnapshot stored = co_await m_firestore.collection(sessions).doc(sessionId).get();
         if (!stored.exists())
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         const QRLoginRequest request = QRLoginRequest::fromDocument(sessionId, stored.data());
@@ -263,7 +263,7 @@ QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userDa
             {QStringLiteral("approvedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("approvedBy"), userData.value(QStringLiteral("uid"), QVariant::fromValue(nullptr))},
         };
-        co_await _firestore.collection(sessions).doc(sessionId).update(approval);
+        co_await m_firestore.collection(sessions).doc(sessionId).update(approval);
         core::log("✅ QR authentication approved for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ Failed to approve QR auth: " + failureText(e));
@@ -279,7 +279,7 @@ QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
             {QStringLiteral("rejectedAt"), FieldValue::serverTimestamp()},
             {QStringLiteral("rejectionReason"), QStringLiteral("User rejected")},
         };
-        co_await _firestore.collection(sessions).doc(sessionId).update(rejection);
+        co_await m_firestore.collection(sessions).doc(sessionId).update(rejection);
         core::log("❌ QR authentication rejected for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ Failed to reject QR auth: " + failureText(e));
@@ -289,22 +289,22 @@ QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
 
 QCoro::Task<> QRAuthService::cancelCurrentSession()
 {
-    if (!_currentSessionId)
+    if (!m_currentSessionId)
         co_return;
-    const QString sessionId = *_currentSessionId;
+    const QString sessionId = *m_currentSessionId;
     QPointer<QRAuthService> self(this);
     try {
         const QVariantMap cancellation{
             {statusField, QRLoginRequest::statusWord(QRSessionStatus::cancelled)},
             {QStringLiteral("cancelledAt"), FieldValue::serverTimestamp()},
         };
-        co_await _firestore.collection(sessions).doc(sessionId).update(cancellation);
+        co_await m_firestore.collection(sessions).doc(sessionId).update(cancellation);
         if (!self)
             co_return;
         // A newer request made meanwhile stays the current one.
-        if (_currentSessionId == sessionId)
-            _currentSessionId.reset();
-        _secrets.remove(sessionId);
+        if (m_currentSessionId == sessionId)
+            m_currentSessionId.reset();
+        m_secrets.remove(sessionId);
         core::log(QStringLiteral("🚫 QR session cancelled"));
     } catch (const std::exception &e) {
         core::log("❌ Failed to cancel QR session: " + failureText(e));
@@ -315,12 +315,12 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
 
 QCoro::Task<> QRAuthService::redeemApproval(QString sessionId)
 {
-    const QString secret = _secrets.value(sessionId);
+    const QString secret = m_secrets.value(sessionId);
     try {
         if (secret.isEmpty())
             throw Failure(QStringLiteral("no secret of this request is held here"));
         co_await backend::Auth::instance().signInWithQrApproval(sessionId, secret);
-        _secrets.remove(sessionId);
+        m_secrets.remove(sessionId);
         core::log("✅ QR sign-in completed for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
         core::log("❌ QR sign-in failed: " + failureText(e));
@@ -336,7 +336,7 @@ backend::ListenerRegistration QRAuthService::listenToQRSession(const QString &se
         if (snapshot.exists())
             onNext(QRLoginRequest::fromDocument(sessionId, snapshot.data()));
     };
-    return _firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onSnapshot), std::move(onError));
+    return m_firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onSnapshot), std::move(onError));
 }
 
 QVariantMap QRAuthService::signedInApproverData()

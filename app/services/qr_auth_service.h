@@ -87,7 +87,7 @@ public:
     static constexpr int maxUserFieldLength = 256;
     static UserProfileRecord userRecordFromApproval(const QVariant &userData, const QDateTime &approvedAt);
 
-    const std::optional<QString> &currentSessionId() const { return _currentSessionId; }
+    const std::optional<QString> &currentSessionId() const { return m_currentSessionId; }
 
     // A session id is 32 lower-case hexadecimal digits.
     static bool isWellFormedSessionId(const QVariant &sessionId);
@@ -100,7 +100,7 @@ private:
     bool _isValidQRData(const OrderedRecord &data) const;
     QVariantMap _getDeviceInfo() const;
 
-    backend::Firestore &_firestore;
-    std::optional<QString> _currentSessionId;
-    QHash<QString, QString> _secrets; // session id -> its one-time secret (the current request's)
+    backend::Firestore &m_firestore;
+    std::optional<QString> m_currentSessionId;
+    QHash<QString, QString> m_secrets; // session id -> its one-time secret (the current request's)
 };

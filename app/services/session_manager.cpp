@@ -74,10 +74,10 @@ void SessionManager::_loadSessionData()
 {
     try {
         if (auto text = preferences().getString(sessionKey))
-            _currentSession = LocalSessionRecord::fromJsonText(*text);
-        _autoLoginEnabled = preferences().getBool(autoLoginKey).value_or(true);
+            m_currentSession = LocalSessionRecord::fromJsonText(*text);
+        m_autoLoginEnabled = preferences().getBool(autoLoginKey).value_or(true);
         core::log(QStringLiteral("📱 Session data loaded: ")
-                  + (_currentSession ? QLatin1String("true") : QLatin1String("false")));
+                  + (m_currentSession ? QLatin1String("true") : QLatin1String("false")));
     } catch (const std::exception &e) {
         core::log("❌ Failed to load session data: " + failureText(e));
     }
@@ -120,8 +120,8 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
         // A session restored at start-up whose document another device marked inactive is over:
         // it is not made active again. One that an earlier event is ending is not restored, nor
         // one this process began: those come from a sign-in after that end.
-        const QString currentId = _currentSession ? _currentSession->value(QStringLiteral("sessionId")).toString() : QString();
-        const bool restored = _currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid
+        const QString currentId = m_currentSession ? m_currentSession->value(QStringLiteral("sessionId")).toString() : QString();
+        const bool restored = m_currentSession && m_currentSession->value(QStringLiteral("uid")).toString() == user.uid
                               && currentId != m_endingSessionId && currentId != m_begunSessionId;
         if (restored) {
             const bool signedOut = co_await _wasSignedOutElsewhere(user.uid, user.metadata.lastSignInTime);
@@ -146,7 +146,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
             {QStringLiteral("platform"), core::platformName()},
             {QStringLiteral("isWeb"), false},
         };
-        _currentSession = record;
+        m_currentSession = record;
         m_begunSessionId = record.value(QStringLiteral("sessionId")).toString();
         _saveSessionData();
         if (!UserService::instance().isLoggedIn()) {
@@ -157,7 +157,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
         co_await _saveSessionToFirestore(record);
         if (!self || _overtaken(event))
             co_return;
-        if (_currentSession && _currentSession->value(QStringLiteral("uid")).toString() == user.uid)
+        if (m_currentSession && m_currentSession->value(QStringLiteral("uid")).toString() == user.uid)
             _watchSessionDocument(user.uid);
         core::log("✅ Session created for user: " + user.uid);
     } catch (const std::exception &e) {
@@ -174,7 +174,7 @@ QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
     QPointer<SessionManager> self(this);
     // Our own "inactive" write must not read as a sign-out from elsewhere.
     m_sessionWatch.remove();
-    const std::optional<LocalSessionRecord> ended = _currentSession;
+    const std::optional<LocalSessionRecord> ended = m_currentSession;
     if (ended) {
         const QString endedId = ended->value(QStringLiteral("sessionId")).toString();
         if (event)
@@ -199,10 +199,10 @@ QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
         // it now: it stays, and so does the user record.
         if (event && _overtaken(*event))
             co_return;
-        if (_currentSession && _currentSession->value(QStringLiteral("sessionId")) != endedId)
+        if (m_currentSession && m_currentSession->value(QStringLiteral("sessionId")) != endedId)
             co_return;
     }
-    _currentSession.reset();
+    m_currentSession.reset();
     _saveSessionData();
     // Without a session there is nothing to end: a user record saved by the QR login stays.
     if (ended)
@@ -215,8 +215,8 @@ QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
 void SessionManager::_saveSessionData()
 {
     try {
-        if (_currentSession) {
-            preferences().setString(sessionKey, _currentSession->toJsonText());
+        if (m_currentSession) {
+            preferences().setString(sessionKey, m_currentSession->toJsonText());
             preferences().setString(lastLoginKey, isoLocalText(core::scheduler().now()));
         } else {
             preferences().remove(sessionKey);
@@ -321,10 +321,10 @@ QCoro::Task<> SessionManager::_syncUserDataFromFirestore(QString uid)
 
 QCoro::Task<> SessionManager::_updateLastActivity()
 {
-    if (!_currentSession)
+    if (!m_currentSession)
         co_return;
     try {
-        const QString uid = _currentSession->value(QStringLiteral("uid")).toString();
+        const QString uid = m_currentSession->value(QStringLiteral("uid")).toString();
         const QVariantMap activity{{QStringLiteral("lastActivity"), FieldValue::serverTimestamp()}};
         co_await sessionDocument(uid, _getOrCreateDeviceId()).update(activity);
     } catch (const std::exception &e) {
@@ -337,15 +337,15 @@ QCoro::Task<> SessionManager::_updateLastActivity()
 QCoro::Task<bool> SessionManager::shouldAutoLogin()
 {
     core::log(QStringLiteral("🔍 Checking auto-login conditions..."));
-    if (!_autoLoginEnabled) {
+    if (!m_autoLoginEnabled) {
         core::log(QStringLiteral("❌ Auto-login disabled by user"));
         co_return false;
     }
-    if (!_currentSession) {
+    if (!m_currentSession) {
         core::log(QStringLiteral("❌ No current session found"));
         co_return false;
     }
-    core::log("✅ Current session exists: " + _currentSession->value(QStringLiteral("uid")).toString());
+    core::log("✅ Current session exists: " + m_currentSession->value(QStringLiteral("uid")).toString());
     const std::optional<backend::User> user = m_auth.currentUser();
     if (!user) {
         core::log(QStringLiteral("❌ Firebase user is null"));
@@ -355,7 +355,7 @@ QCoro::Task<bool> SessionManager::shouldAutoLogin()
 
     qint64 ageDays = 0;
     try {
-        const QDateTime createdAt = parseIsoDateTime(_currentSession->value(QStringLiteral("createdAt")).toString());
+        const QDateTime createdAt = parseIsoDateTime(m_currentSession->value(QStringLiteral("createdAt")).toString());
         ageDays = createdAt.msecsTo(core::scheduler().now()) / dayMs;
     } catch (const std::exception &e) {
         core::log("❌ Error parsing session date: " + failureText(e));
@@ -437,14 +437,14 @@ QCoro::Task<> SessionManager::logout()
 
 bool SessionManager::isLoggedIn() const
 {
-    return _currentSession.has_value() && m_auth.currentUser().has_value();
+    return m_currentSession.has_value() && m_auth.currentUser().has_value();
 }
 
 std::optional<QString> SessionManager::currentUserId() const
 {
-    if (!_currentSession)
+    if (!m_currentSession)
         return std::nullopt;
-    return _currentSession->value(QStringLiteral("uid")).toString();
+    return m_currentSession->value(QStringLiteral("uid")).toString();
 }
 
 // ---- signed out from another device ----
@@ -491,10 +491,10 @@ void SessionManager::_watchSessionDocument(const QString &uid)
 
 QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
 {
-    if (_leaving)
+    if (m_leaving)
         co_return;
     QPointer<SessionManager> self(this);
-    _leaving = true;
+    m_leaving = true;
     m_sessionWatch.remove();
     core::log(QStringLiteral("🚪 Signed out from another device"));
     try {
@@ -517,7 +517,7 @@ QCoro::Task<> SessionManager::_leaveSignedOutInstallation()
         core::logUnexpected(QStringLiteral("leaving a signed-out installation"));
     }
     if (self)
-        _leaving = false;
+        m_leaving = false;
 }
 
 // ---- identifiers ----

@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE bool isLoggedIn() const;
     // The session's uid.
     std::optional<QString> currentUserId() const;
-    const std::optional<LocalSessionRecord> &currentSession() const { return _currentSession; }
+    const std::optional<LocalSessionRecord> &currentSession() const { return m_currentSession; }
     // This installation's device id (made and stored on first use): the second half of its
     // user_sessions document id.
     QString deviceId() { return _getOrCreateDeviceId(); }
@@ -97,13 +97,13 @@ private:
 
     backend::Auth &m_auth;
     backend::Firestore &m_firestore;
-    std::optional<LocalSessionRecord> _currentSession;
-    bool _autoLoginEnabled = true;
+    std::optional<LocalSessionRecord> m_currentSession;
+    bool m_autoLoginEnabled = true;
     // One subscription for the life of the service, however often initialize runs.
     backend::ListenerRegistration m_authSubscription;
     // This installation's own session document while signed in.
     backend::ListenerRegistration m_sessionWatch;
-    bool _leaving = false;
+    bool m_leaving = false;
     // The authentication events so far, the last one whose user differed from its predecessor's,
     // and that user (none: signed out).
     quint64 m_authEvents = 0;

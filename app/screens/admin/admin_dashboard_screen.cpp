@@ -52,7 +52,7 @@ AdminDashboardScreenState::AdminDashboardScreenState(QObject *parent) : QObject(
 
 QVariantList AdminDashboardScreenState::statisticCards() const
 {
-    const auto count = [this](const char *key) { return QString::number(_statistics.value(QString::fromLatin1(key)).toLongLong()); };
+    const auto count = [this](const char *key) { return QString::number(m_statistics.value(QString::fromLatin1(key)).toLongLong()); };
     const auto card = [](const QString &title, const QString &value, const QString &badge, const char *icon, const char *colour) {
         return QVariantMap{{txt("title"), title}, {txt("value"), value}, {txt("badge"), badge},
                            {txt("icon"), txt(icon)}, {txt("colour"), txt(colour)}};
@@ -69,7 +69,7 @@ QVariantList AdminDashboardScreenState::statisticCards() const
 
 void AdminDashboardScreenState::start()
 {
-    if (std::exchange(_started, true))
+    if (std::exchange(m_started, true))
         return; // coming back from a screen pushed above it
 
     QCoro::Task<void> task = _checkAdminAndLoad();
@@ -78,7 +78,7 @@ void AdminDashboardScreenState::start()
 
 void AdminDashboardScreenState::reload()
 {
-    if (_isLoading)
+    if (m_isLoading)
         return;
     QCoro::Task<void> task = _loadDashboardData();
     Q_UNUSED(task);
@@ -106,29 +106,29 @@ QCoro::Task<void> AdminDashboardScreenState::_checkAdminAndLoad()
 QCoro::Task<void> AdminDashboardScreenState::_loadDashboardData()
 {
     QPointer<AdminDashboardScreenState> self(this);
-    _isLoading = true;
+    m_isLoading = true;
     emit changed();
     try {
         AdminService &service = AdminService::instance();
         const DashboardStatistics statistics = co_await service.getDashboardStatistics();
         if (!self)
             co_return;
-        _statistics = statistics.toVariantMap();
+        m_statistics = statistics.toVariantMap();
         const QList<ActivityItem> activities = co_await service.getRecentActivities();
         if (!self)
             co_return;
-        _recentActivities = toList(activities);
+        m_recentActivities = toList(activities);
         const QList<SystemAlert> alerts = co_await service.getSystemAlerts();
         if (!self)
             co_return;
-        _systemAlerts = toList(alerts);
+        m_systemAlerts = toList(alerts);
     } catch (const std::exception &e) {
         core::log(txt("❌ Failed to load dashboard data: ") + failureText(e));
     } catch (...) {
     }
     if (!self)
         co_return;
-    _isLoading = false;
+    m_isLoading = false;
     emit changed();
 }
 
@@ -155,7 +155,7 @@ void AdminDashboardScreenState::navigateToScreen(const QString &key)
 
 void AdminDashboardScreenState::runQuickAction(const QString &key)
 {
-    if (_running.contains(key))
+    if (m_running.contains(key))
         return;
     QCoro::Task<void> task = _runQuickAction(key);
     Q_UNUSED(task);
@@ -170,7 +170,7 @@ QCoro::Task<void> AdminDashboardScreenState::_runQuickAction(QString key)
             action = &candidate;
     if (!action)
         co_return;
-    _running.insert(key);
+    m_running.insert(key);
     emit changed();
     try {
         if (key == QLatin1String("cleanup")) {
@@ -184,7 +184,7 @@ QCoro::Task<void> AdminDashboardScreenState::_runQuickAction(QString key)
             if (!self)
                 co_return;
             if (!confirmed) {
-                _running.remove(key);
+                m_running.remove(key);
                 emit changed();
                 co_return;
             }
@@ -215,7 +215,7 @@ QCoro::Task<void> AdminDashboardScreenState::_runQuickAction(QString key)
     }
     if (!self)
         co_return;
-    _running.remove(key);
+    m_running.remove(key);
     emit changed();
 }
 

@@ -23,12 +23,12 @@ class AdminDashboardScreenState : public QObject
 public:
     explicit AdminDashboardScreenState(QObject *parent = nullptr);
 
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return m_isLoading; }
     // The six cards: title, value, badge, icon, colour key, in grid order.
     QVariantList statisticCards() const;
-    QVariantList recentActivities() const { return _recentActivities; }
-    QVariantList systemAlerts() const { return _systemAlerts; }
-    QStringList runningActions() const { return QStringList(_running.begin(), _running.end()); }
+    QVariantList recentActivities() const { return m_recentActivities; }
+    QVariantList systemAlerts() const { return m_systemAlerts; }
+    QStringList runningActions() const { return QStringList(m_running.begin(), m_running.end()); }
 
     // The page is on the stack: check the administrator status, then load (once).
     Q_INVOKABLE void start();
@@ -46,10 +46,10 @@ signals:
     void changed();
 
 private:
-    bool _started = false;
-    bool _isLoading = true;
-    QVariantMap _statistics;
-    QVariantList _recentActivities;
-    QVariantList _systemAlerts;
-    QSet<QString> _running;
+    bool m_started = false;
+    bool m_isLoading = true;
+    QVariantMap m_statistics;
+    QVariantList m_recentActivities;
+    QVariantList m_systemAlerts;
+    QSet<QString> m_running;
 };

@@ -114,7 +114,7 @@ QString ModerationListState::entryTime(const Json &entry)
 
 QString ModerationListState::statText(const char *key) const
 {
-    return _stats.contains(key) ? valueText(_stats[key]) : QStringLiteral("0");
+    return m_stats.contains(key) ? valueText(m_stats[key]) : QStringLiteral("0");
 }
 
 QVariantMap ModerationListState::statCard(const QString &title, const QString &value, const char *icon, const char *colour)
@@ -135,7 +135,7 @@ QVariantMap ModerationListState::menuItem(const char *key, const QString &label,
 void ModerationListState::rebuildCards()
 {
     m_cards.clear();
-    for (const Json &entry : _logs)
+    for (const Json &entry : m_logs)
         m_cards << cardFor(entry);
 }
 
@@ -144,7 +144,7 @@ void ModerationListState::publish()
     QVariantList rows;
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         QVariantMap row = m_cards.at(i).toMap();
-        row.insert(txt("id"), field(_logs.at(size_t(i)), "id"));
+        row.insert(txt("id"), field(m_logs.at(size_t(i)), "id"));
         rows << row;
     }
     m_cardList->setRecords(rows);
@@ -171,7 +171,7 @@ void ModerationListState::setFilter(const QString &key, const QString &value)
 
 QString ModerationListState::pageQuery() const
 {
-    QStringList parts{txt("page=") + QString::number(_currentPage), txt("limit=") + QString::number(pageSize)};
+    QStringList parts{txt("page=") + QString::number(m_currentPage), txt("limit=") + QString::number(pageSize)};
     for (const QString &key : filterKeys()) {
         const QString value = m_filters.value(key);
         if (!value.isEmpty())
@@ -194,7 +194,7 @@ void ModerationListState::startStats()
 
 void ModerationListState::start()
 {
-    if (std::exchange(_started, true))
+    if (std::exchange(m_started, true))
         return;
     QCoro::Task<void> task = _checkAdminAndLoad();
     Q_UNUSED(task);
@@ -220,18 +220,18 @@ void ModerationListState::retry() { startLoad(); }
 
 void ModerationListState::previousPage()
 {
-    if (_currentPage <= 1)
+    if (m_currentPage <= 1)
         return;
-    --_currentPage;
+    --m_currentPage;
     publish();
     startLoad();
 }
 
 void ModerationListState::nextPage()
 {
-    if (_currentPage >= _totalPages)
+    if (m_currentPage >= m_totalPages)
         return;
-    ++_currentPage;
+    ++m_currentPage;
     publish();
     startLoad();
 }
@@ -245,7 +245,7 @@ void ModerationListState::clearFilters()
 QCoro::Task<void> ModerationListState::_clearFilters()
 {
     m_filters.clear();
-    _currentPage = 1;
+    m_currentPage = 1;
     publish();
     co_await _loadLogs();
 }
@@ -266,7 +266,7 @@ QCoro::Task<void> ModerationListState::_showFilterDialog()
             co_await core::OverlayHost::instance().showDialog(core::Screen::type(txt("ModerationFilterDialog"), properties));
         if (!self || answer.toString() != QLatin1String(applyAnswer))
             co_return;
-        _currentPage = 1;
+        m_currentPage = 1;
         co_await _loadLogs();
     } catch (...) {
         // Loads report their own failures; nothing may escape a detached task.
@@ -275,10 +275,10 @@ QCoro::Task<void> ModerationListState::_showFilterDialog()
 
 void ModerationListState::triggerMenu(int index, const QString &key)
 {
-    if (index < 0 || index >= int(_logs.size()))
+    if (index < 0 || index >= int(m_logs.size()))
         return;
     // A copy: a reload may replace the page while a dialog for this entry is open.
-    const Json entry = _logs[size_t(index)];
+    const Json entry = m_logs[size_t(index)];
     menuTriggered(entry, key);
 }
 
@@ -287,8 +287,8 @@ void ModerationListState::triggerMenu(int index, const QString &key)
 QCoro::Task<void> ModerationListState::_loadLogs()
 {
     QPointer<ModerationListState> self(this);
-    _isLoading = true;
-    _hasError = false;
+    m_isLoading = true;
+    m_hasError = false;
     publish();
     try {
         const QUrl url = AdminService::apiUrl(logsPath() + u'?' + pageQuery());
@@ -318,25 +318,25 @@ QCoro::Task<void> ModerationListState::_loadLogs()
         const qint64 total = integerField(data, "total");
         const qint64 pages = integerField(data, "totalPages");
         const qint64 page = integerField(data, "page");
-        _logs = std::move(logs);
-        _totalCount = total;
-        _totalPages = pageNumber(pages);
-        _currentPage = pageNumber(page);
+        m_logs = std::move(logs);
+        m_totalCount = total;
+        m_totalPages = pageNumber(pages);
+        m_currentPage = pageNumber(page);
         // The reply that arrives last shows, even after an earlier overlapping load failed.
-        _hasError = false;
+        m_hasError = false;
         rebuildCards();
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _hasError = true;
-        _errorMessage = failureText(e);
+        m_hasError = true;
+        m_errorMessage = failureText(e);
         publish();
-        snack(loadFailureLeadIn() + _errorMessage, core::Theme::instance().red());
+        snack(loadFailureLeadIn() + m_errorMessage, core::Theme::instance().red());
     } catch (...) {
     }
     if (!self)
         co_return;
-    _isLoading = false;
+    m_isLoading = false;
     publish();
 }
 
@@ -363,7 +363,7 @@ QCoro::Task<void> ModerationListState::_loadStats()
                     throw Failure(txt("Invalid API reply: data.%1 is not a map").arg(QLatin1String(statsSection())));
             }
         }
-        _stats = std::move(section);
+        m_stats = std::move(section);
         publish();
     } catch (const std::exception &e) {
         core::log(txt("Error loading stats: ") + failureText(e));

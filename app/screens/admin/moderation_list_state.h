@@ -46,14 +46,14 @@ public:
     explicit ModerationListState(QObject *parent = nullptr);
     ~ModerationListState() override;
 
-    bool isLoading() const { return _isLoading; }
-    bool hasError() const { return _hasError; }
-    QString errorMessage() const { return _errorMessage; }
-    int currentPage() const { return _currentPage; }
-    int totalPages() const { return _totalPages; }
-    qint64 totalCount() const { return _totalCount; }
-    const std::vector<Json> &logs() const { return _logs; }
-    const Json &stats() const { return _stats; }
+    bool isLoading() const { return m_isLoading; }
+    bool hasError() const { return m_hasError; }
+    QString errorMessage() const { return m_errorMessage; }
+    int currentPage() const { return m_currentPage; }
+    int totalPages() const { return m_totalPages; }
+    qint64 totalCount() const { return m_totalCount; }
+    const std::vector<Json> &logs() const { return m_logs; }
+    const Json &stats() const { return m_stats; }
     // One card per entry, in reply order: badge {label, icon, colour}, time, blocks (the body:
     // {kind "line", text, style} | {kind "content", text} | {kind "edit", ...}) and menu items.
     QVariantList cards() const { return m_cards; }
@@ -154,16 +154,16 @@ private:
     void startLoad();
     void startStats();
 
-    bool _started = false;
-    std::vector<Json> _logs;
-    bool _isLoading = false;
-    bool _hasError = false;
-    QString _errorMessage;
-    int _currentPage = 1;
-    int _totalPages = 1;
-    qint64 _totalCount = 0;
+    bool m_started = false;
+    std::vector<Json> m_logs;
+    bool m_isLoading = false;
+    bool m_hasError = false;
+    QString m_errorMessage;
+    int m_currentPage = 1;
+    int m_totalPages = 1;
+    qint64 m_totalCount = 0;
     QHash<QString, QString> m_filters;
-    Json _stats = Json::object();
+    Json m_stats = Json::object();
     QVariantList m_cards;
     QSet<QString> m_running;
     RecordListModel *m_cardList;

@@ -66,8 +66,8 @@ void UserManagementScreenState::publish()
 UserManagementScreenState::~UserManagementScreenState()
 {
     // A confirmation left open would act for a screen that is gone.
-    if (_dialog)
-        core::OverlayHost::instance().finish(_dialog.data());
+    if (m_dialog)
+        core::OverlayHost::instance().finish(m_dialog.data());
 }
 
 // ---- texts of an entry ----
@@ -127,7 +127,7 @@ QString UserManagementScreenState::_formatTimestamp(const QVariant &value)
 QVariantList UserManagementScreenState::cards() const
 {
     QVariantList list;
-    for (const AdminUserEntry &entry : _filteredUsers) {
+    for (const AdminUserEntry &entry : m_filteredUsers) {
         const bool banned = isBanned(entry);
         QVariantMap card{
             {txt("id"), entry.value(txt("id")).toString()},
@@ -156,7 +156,7 @@ QVariantList UserManagementScreenState::cards() const
 int UserManagementScreenState::bannedCount() const
 {
     int banned = 0;
-    for (const AdminUserEntry &entry : _users)
+    for (const AdminUserEntry &entry : m_users)
         banned += isBanned(entry) ? 1 : 0;
     return banned;
 }
@@ -165,9 +165,9 @@ int UserManagementScreenState::activeCount() const { return totalCount() - banne
 
 void UserManagementScreenState::setSearchText(const QString &text)
 {
-    if (text == _searchText)
+    if (text == m_searchText)
         return;
-    _searchText = text;
+    m_searchText = text;
     _filterUsers();
 }
 
@@ -175,7 +175,7 @@ void UserManagementScreenState::setFilterStatus(const QString &status)
 {
     if (status != QLatin1String("all") && status != QLatin1String("active") && status != QLatin1String("banned"))
         return;
-    _filterStatus = status;
+    m_filterStatus = status;
     _filterUsers();
 }
 
@@ -184,32 +184,32 @@ void UserManagementScreenState::setSortBy(const QString &field)
     // The field goes into the query: only the three offered ones.
     if (field != QLatin1String("joinDate") && field != QLatin1String("firstName") && field != QLatin1String("lastName"))
         return;
-    if (field == _sortBy)
+    if (field == m_sortBy)
         return;
-    _sortBy = field;
+    m_sortBy = field;
     reload();
 }
 
 void UserManagementScreenState::_filterUsers()
 {
-    const QString query = core::turkishLower(_searchText);
-    _filteredUsers.clear();
-    for (const AdminUserEntry &entry : _users) {
+    const QString query = core::turkishLower(m_searchText);
+    m_filteredUsers.clear();
+    for (const AdminUserEntry &entry : m_users) {
         const bool textMatches = query.isEmpty() || textContains(entry, "firstName", query)
             || textContains(entry, "lastName", query) || textContains(entry, "username", query)
             || textContains(entry, "phoneNumber", query);
         const bool banned = isBanned(entry);
-        const bool statusMatches = _filterStatus == QLatin1String("all")
-            || (_filterStatus == QLatin1String("banned") && banned) || (_filterStatus == QLatin1String("active") && !banned);
+        const bool statusMatches = m_filterStatus == QLatin1String("all")
+            || (m_filterStatus == QLatin1String("banned") && banned) || (m_filterStatus == QLatin1String("active") && !banned);
         if (textMatches && statusMatches)
-            _filteredUsers << entry;
+            m_filteredUsers << entry;
     }
     publish();
 }
 
 void UserManagementScreenState::start()
 {
-    if (std::exchange(_started, true))
+    if (std::exchange(m_started, true))
         return;
     QCoro::Task<void> loading = _checkAdminAndLoad();
     Q_UNUSED(loading);
@@ -233,33 +233,33 @@ void UserManagementScreenState::reload()
 QCoro::Task<void> UserManagementScreenState::_loadUsers()
 {
     QPointer<UserManagementScreenState> self(this);
-    const quint64 generation = ++_loadGeneration;
-    _isLoading = true;
+    const quint64 generation = ++m_loadGeneration;
+    m_isLoading = true;
     publish();
     QList<AdminUserEntry> loaded;
     try {
-        QCoro::Task<QList<AdminUserEntry>> reading = AdminService::instance().getAllUsers(_sortBy);
+        QCoro::Task<QList<AdminUserEntry>> reading = AdminService::instance().getAllUsers(m_sortBy);
         loaded = co_await reading;
     } catch (const std::exception &e) {
         core::log(txt("❌ Failed to load users: ") + failureText(e));
-        if (self && generation == _loadGeneration) {
-            _isLoading = false;
+        if (self && generation == m_loadGeneration) {
+            m_isLoading = false;
             publish();
         }
         co_return;
     } catch (...) {
-        if (self && generation == _loadGeneration) {
-            _isLoading = false;
+        if (self && generation == m_loadGeneration) {
+            m_isLoading = false;
             publish();
         }
         co_return;
     }
-    if (!self || generation != _loadGeneration)
+    if (!self || generation != m_loadGeneration)
         co_return;
-    _users = loaded;
+    m_users = loaded;
     // The search text and the status choice outlive the reload: the new list is filtered by them.
     _filterUsers();
-    _isLoading = false;
+    m_isLoading = false;
     publish();
 }
 
@@ -267,7 +267,7 @@ QCoro::Task<void> UserManagementScreenState::_loadUsers()
 
 const AdminUserEntry *UserManagementScreenState::entryById(const QString &id) const
 {
-    for (const AdminUserEntry &entry : _users)
+    for (const AdminUserEntry &entry : m_users)
         if (entry.value(QStringLiteral("id")).toString() == id)
             return &entry;
     return nullptr;
@@ -278,8 +278,8 @@ void UserManagementScreenState::openDialog(const core::Screen &content, const Ad
     core::OverlayHost &overlays = core::OverlayHost::instance();
     QCoro::Task<QVariant> showing = overlays.showDialog(content);
     Q_UNUSED(showing);
-    _dialog = overlays.topOverlay();
-    _dialogUserId = entry.value(QStringLiteral("id")).toString();
+    m_dialog = overlays.topOverlay();
+    m_dialogUserId = entry.value(QStringLiteral("id")).toString();
 }
 
 void UserManagementScreenState::handleUserAction(const QString &value, const QString &id)
@@ -346,17 +346,17 @@ void UserManagementScreenState::confirmDelete() { confirm(Action::Delete, 0, {})
 void UserManagementScreenState::confirm(Action action, int days, const QString &reason)
 {
     // One decision per press: a second press while the call runs does nothing.
-    if (_actionRunning || !_dialog)
+    if (m_actionRunning || !m_dialog)
         return;
-    QCoro::Task<void> running = runAction(action, _dialogUserId, days, reason.trimmed());
+    QCoro::Task<void> running = runAction(action, m_dialogUserId, days, reason.trimmed());
     Q_UNUSED(running);
 }
 
 QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString userId, int days, QString reason)
 {
     QPointer<UserManagementScreenState> self(this);
-    const QPointer<core::OverlayEntry> dialog = _dialog;
-    _actionRunning = true;
+    const QPointer<core::OverlayEntry> dialog = m_dialog;
+    m_actionRunning = true;
     publish();
     QString done;
     try {
@@ -377,7 +377,7 @@ QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString us
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _actionRunning = false;
+        m_actionRunning = false;
         publish();
         // The dialog stays open so the action can be repeated or cancelled.
         core::SnackBar failed;
@@ -386,14 +386,14 @@ QCoro::Task<void> UserManagementScreenState::runAction(Action action, QString us
         co_return;
     } catch (...) {
         if (self) {
-            _actionRunning = false;
+            m_actionRunning = false;
             publish();
         }
         co_return;
     }
     if (!self)
         co_return;
-    _actionRunning = false;
+    m_actionRunning = false;
     if (dialog)
         core::OverlayHost::instance().finish(dialog.data());
     reload();

@@ -29,7 +29,7 @@ class UserManagementScreenState : public QObject
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString sortBy READ sortBy WRITE setSortBy NOTIFY sortByChanged)
     Q_PROPERTY(QString filterStatus READ filterStatus WRITE setFilterStatus NOTIFY filterStatusChanged)
-    // The cards of _filteredUsers, by document id.
+    // The cards of m_filteredUsers, by document id.
     Q_PROPERTY(RecordListModel *cards READ cardList CONSTANT)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
@@ -40,26 +40,26 @@ public:
     explicit UserManagementScreenState(QObject *parent = nullptr);
     ~UserManagementScreenState() override;
 
-    bool isLoading() const { return _isLoading; }
-    QString searchText() const { return _searchText; }
+    bool isLoading() const { return m_isLoading; }
+    QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
-    QString sortBy() const { return _sortBy; }
+    QString sortBy() const { return m_sortBy; }
     // "joinDate", "firstName" or "lastName"; a change reloads from the server.
     void setSortBy(const QString &field);
-    QString filterStatus() const { return _filterStatus; }
+    QString filterStatus() const { return m_filterStatus; }
     // "all", "active" or "banned".
     void setFilterStatus(const QString &status);
 
-    const QList<AdminUserEntry> &users() const { return _users; }
-    const QList<AdminUserEntry> &filteredUsers() const { return _filteredUsers; }
-    // What each card of _filteredUsers shows, in order (texts ready to show).
+    const QList<AdminUserEntry> &users() const { return m_users; }
+    const QList<AdminUserEntry> &filteredUsers() const { return m_filteredUsers; }
+    // What each card of m_filteredUsers shows, in order (texts ready to show).
     QVariantList cards() const;
     RecordListModel *cardList() const { return m_cardList; }
-    int totalCount() const { return int(_users.size()); }
+    int totalCount() const { return int(m_users.size()); }
     int activeCount() const;
     int bannedCount() const;
     // A ban, unban or delete is on its way: the dialog's confirming button waits for it.
-    bool actionRunning() const { return _actionRunning; }
+    bool actionRunning() const { return m_actionRunning; }
 
     // The page is built: the administrator check, then the first load (once).
     Q_INVOKABLE void start();
@@ -102,21 +102,21 @@ private:
     // Shows a change: the cards that changed and the properties whose values did.
     void publish();
 
-    QString _searchText;
-    QList<AdminUserEntry> _users;
-    QList<AdminUserEntry> _filteredUsers;
-    bool _isLoading = true;
-    QString _sortBy = QStringLiteral("joinDate");
-    QString _filterStatus = QStringLiteral("all");
+    QString m_searchText;
+    QList<AdminUserEntry> m_users;
+    QList<AdminUserEntry> m_filteredUsers;
+    bool m_isLoading = true;
+    QString m_sortBy = QStringLiteral("joinDate");
+    QString m_filterStatus = QStringLiteral("all");
 
     // Only the latest load stores its result: an older one (another sort field) would otherwise
     // overwrite it when it arrives later.
-    quint64 _loadGeneration = 0;
-    bool _started = false;
-    bool _actionRunning = false;
+    quint64 m_loadGeneration = 0;
+    bool m_started = false;
+    bool m_actionRunning = false;
     // The open ban / unban / delete dialog and the document id it acts on.
-    QPointer<core::OverlayEntry> _dialog;
-    QString _dialogUserId;
+    QPointer<core::OverlayEntry> m_dialog;
+    QString m_dialogUserId;
     RecordListModel *m_cardList;
     PropertyNotifier m_notifier{this};
 };

@@ -51,7 +51,7 @@ const QString unknownAmount = QStringLiteral("—");
 
 WalletAdminScreenState::WalletAdminScreenState(QObject *parent)
     : QObject(parent),
-      _walletStats({{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}),
+      m_walletStats({{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}),
       m_paymentRequestList(new RecordListModel({}, txt("id"), this)),
       m_transactionList(new RecordListModel({}, txt("id"), this))
 {
@@ -107,7 +107,7 @@ QVariantMap WalletAdminScreenState::requestCard(const WalletRecord &request) con
     const std::optional<QString> amount = formatAmount(field(request, "amount"));
     const WalletRecord id = field(request, "id");
     const bool pending = status == QLatin1String("pending");
-    const bool deciding = id.is_string() && _deciding.contains(QString::fromStdString(id.get<std::string>()));
+    const bool deciding = id.is_string() && m_deciding.contains(QString::fromStdString(id.get<std::string>()));
 
     QString colour = txt("orange"), icon = txt("pending"), statusText = txt("Bekliyor");
     if (status == QLatin1String("approved")) {
@@ -186,15 +186,15 @@ QVariantList rowsOf(const QList<WalletRecord> &records, Card card)
 
 void WalletAdminScreenState::publish()
 {
-    m_paymentRequestList->setRecords(rowsOf(_paymentRequests, [this](const WalletRecord &r) { return requestCard(r); }));
-    m_transactionList->setRecords(rowsOf(_transactions, transactionCard));
+    m_paymentRequestList->setRecords(rowsOf(m_paymentRequests, [this](const WalletRecord &r) { return requestCard(r); }));
+    m_transactionList->setRecords(rowsOf(m_transactions, transactionCard));
     m_notifier.notifyChanged();
 }
 
 QVariantList WalletAdminScreenState::paymentRequests() const
 {
     QVariantList cards;
-    for (const WalletRecord &request : _paymentRequests)
+    for (const WalletRecord &request : m_paymentRequests)
         cards << requestCard(request);
     return cards;
 }
@@ -202,23 +202,23 @@ QVariantList WalletAdminScreenState::paymentRequests() const
 QVariantList WalletAdminScreenState::transactions() const
 {
     QVariantList cards;
-    for (const WalletRecord &transaction : _transactions)
+    for (const WalletRecord &transaction : m_transactions)
         cards << transactionCard(transaction);
     return cards;
 }
 
-QString WalletAdminScreenState::pendingRequestsText() const { return countText(field(_walletStats, "pendingRequests")); }
+QString WalletAdminScreenState::pendingRequestsText() const { return countText(field(m_walletStats, "pendingRequests")); }
 QString WalletAdminScreenState::completedTransactionsText() const
 {
-    return countText(field(_walletStats, "completedTransactions"));
+    return countText(field(m_walletStats, "completedTransactions"));
 }
 QString WalletAdminScreenState::dailyVolumeText() const
 {
-    return formatAmount(field(_walletStats, "dailyVolume")).value_or(unknownAmount);
+    return formatAmount(field(m_walletStats, "dailyVolume")).value_or(unknownAmount);
 }
 QString WalletAdminScreenState::totalBalanceText() const
 {
-    return formatAmount(field(_walletStats, "totalBalance")).value_or(unknownAmount);
+    return formatAmount(field(m_walletStats, "totalBalance")).value_or(unknownAmount);
 }
 
 QString WalletAdminScreenState::payeeName() { return QString::fromUtf8(build_settings::walletPayeeName); }
@@ -229,7 +229,7 @@ QString WalletAdminScreenState::payeeIban() { return QString::fromUtf8(build_set
 
 void WalletAdminScreenState::start()
 {
-    if (std::exchange(_started, true))
+    if (std::exchange(m_started, true))
         return;
     QCoro::Task<void> loading = _checkAdminAndLoad();
     Q_UNUSED(loading);
@@ -264,39 +264,39 @@ QCoro::Task<void> WalletAdminScreenState::_loadData()
 QCoro::Task<void> WalletAdminScreenState::_loadPaymentRequests()
 {
     QPointer<WalletAdminScreenState> self(this);
-    _isLoadingRequests = true;
+    m_isLoadingRequests = true;
     publish();
     try {
         QList<WalletRecord> requests = co_await AdminService::instance().getPaymentRequests();
         if (!self)
             co_return;
-        _paymentRequests = std::move(requests);
+        m_paymentRequests = std::move(requests);
         publish();
     } catch (...) {
         // The service answers an empty list on failure; nothing else may escape.
     }
     if (!self)
         co_return;
-    _isLoadingRequests = false;
+    m_isLoadingRequests = false;
     publish();
 }
 
 QCoro::Task<void> WalletAdminScreenState::_loadTransactions()
 {
     QPointer<WalletAdminScreenState> self(this);
-    _isLoadingTransactions = true;
+    m_isLoadingTransactions = true;
     publish();
     try {
         QList<WalletRecord> transactions = co_await AdminService::instance().getWalletTransactions();
         if (!self)
             co_return;
-        _transactions = std::move(transactions);
+        m_transactions = std::move(transactions);
         publish();
     } catch (...) {
     }
     if (!self)
         co_return;
-    _isLoadingTransactions = false;
+    m_isLoadingTransactions = false;
     publish();
 }
 
@@ -307,7 +307,7 @@ QCoro::Task<void> WalletAdminScreenState::_loadWalletStats()
         WalletRecord stats = co_await AdminService::instance().getWalletStats();
         if (!self)
             co_return;
-        _walletStats = std::move(stats);
+        m_walletStats = std::move(stats);
         publish();
     } catch (...) {
     }
@@ -317,9 +317,9 @@ QCoro::Task<void> WalletAdminScreenState::_loadWalletStats()
 
 std::optional<QString> WalletAdminScreenState::decidableId(int index, bool approving) const
 {
-    if (index < 0 || index >= _paymentRequests.size())
+    if (index < 0 || index >= m_paymentRequests.size())
         return std::nullopt;
-    const WalletRecord &request = _paymentRequests.at(index);
+    const WalletRecord &request = m_paymentRequests.at(index);
     if (statusOf(request) != QLatin1String("pending"))
         return std::nullopt;
     if (approving && !formatAmount(field(request, "amount")))
@@ -328,7 +328,7 @@ std::optional<QString> WalletAdminScreenState::decidableId(int index, bool appro
     if (!id.is_string())
         return std::nullopt;
     QString text = QString::fromStdString(id.get<std::string>());
-    if (_deciding.contains(text))
+    if (m_deciding.contains(text))
         return std::nullopt; // one decision at a time per request: a double press decides once
     return text;
 }
@@ -338,7 +338,7 @@ void WalletAdminScreenState::approvePaymentRequest(int index)
     const std::optional<QString> id = decidableId(index, true);
     if (!id)
         return;
-    _deciding.insert(*id);
+    m_deciding.insert(*id);
     publish();
     QCoro::Task<void> deciding = _approvePaymentRequest(*id);
     Q_UNUSED(deciding);
@@ -349,7 +349,7 @@ void WalletAdminScreenState::rejectPaymentRequest(int index)
     const std::optional<QString> id = decidableId(index, false);
     if (!id)
         return;
-    _deciding.insert(*id);
+    m_deciding.insert(*id);
     publish();
     QCoro::Task<void> deciding = _rejectPaymentRequest(*id);
     Q_UNUSED(deciding);
@@ -395,7 +395,7 @@ QCoro::Task<void> WalletAdminScreenState::decide(QString id, bool approve)
         if (!self)
             co_return;
     }
-    _deciding.remove(id);
+    m_deciding.remove(id);
     publish();
 }
 

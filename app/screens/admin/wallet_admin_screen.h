@@ -54,8 +54,8 @@ public:
     // description, time.
     static QVariantMap transactionCard(const WalletRecord &transaction);
 
-    bool isLoadingRequests() const { return _isLoadingRequests; }
-    bool isLoadingTransactions() const { return _isLoadingTransactions; }
+    bool isLoadingRequests() const { return m_isLoadingRequests; }
+    bool isLoadingTransactions() const { return m_isLoadingTransactions; }
     QVariantList paymentRequests() const;
     QVariantList transactions() const;
     // The same cards as rows by their record's id, for the view.
@@ -103,14 +103,14 @@ private:
     // Shows a change: the cards that changed and the properties whose values did.
     void publish();
 
-    bool _started = false;
-    QList<WalletRecord> _paymentRequests;
-    bool _isLoadingRequests = false;
-    QList<WalletRecord> _transactions;
-    bool _isLoadingTransactions = false;
-    WalletRecord _walletStats;
+    bool m_started = false;
+    QList<WalletRecord> m_paymentRequests;
+    bool m_isLoadingRequests = false;
+    QList<WalletRecord> m_transactions;
+    bool m_isLoadingTransactions = false;
+    WalletRecord m_walletStats;
     // Requests whose decision is on its way (and, after a success, until the list shows it).
-    QSet<QString> _deciding;
+    QSet<QString> m_deciding;
     RecordListModel *m_paymentRequestList;
     RecordListModel *m_transactionList;
     PropertyNotifier m_notifier{this};

@@ -30,8 +30,8 @@ bool AuthWrapperState::combinedAuthStatus()
 
 void AuthWrapperState::decide(bool authenticated)
 {
-    _isAuthenticated = authenticated;
-    _isLoading = false;
+    m_isAuthenticated = authenticated;
+    m_isLoading = false;
     emit changed();
 }
 

@@ -16,8 +16,8 @@ class AuthWrapperState : public QObject
 public:
     explicit AuthWrapperState(QObject *parent = nullptr);
 
-    bool isLoading() const { return _isLoading; }
-    bool isAuthenticated() const { return _isAuthenticated; }
+    bool isLoading() const { return m_isLoading; }
+    bool isAuthenticated() const { return m_isAuthenticated; }
 
     // A pop request the shell's page refused.
     Q_INVOKABLE void onPopRefused();
@@ -31,6 +31,6 @@ private:
     static bool combinedAuthStatus();
     void decide(bool authenticated);
 
-    bool _isLoading = true;
-    bool _isAuthenticated = false;
+    bool m_isLoading = true;
+    bool m_isAuthenticated = false;
 };

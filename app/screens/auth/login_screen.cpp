@@ -7,9 +7,9 @@
 
 void LoginScreenState::onBuilt(QQuickItem *view)
 {
-    if (_hasRedirected)
+    if (m_hasRedirected)
         return;
-    _hasRedirected = true;
+    m_hasRedirected = true;
     m_view = view;
     emit hasRedirectedChanged();
     if (QQuickWindow *window = view ? view->window() : nullptr) {

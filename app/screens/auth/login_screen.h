@@ -17,7 +17,7 @@ class LoginScreenState : public QObject
 public:
     explicit LoginScreenState(QObject *parent = nullptr) : QObject(parent) {}
 
-    bool hasRedirected() const { return _hasRedirected; }
+    bool hasRedirected() const { return m_hasRedirected; }
 
     // The view was built: schedule the redirect for the end of the frame that shows it.
     Q_INVOKABLE void onBuilt(QQuickItem *view);
@@ -29,7 +29,7 @@ private:
     void redirect();
     bool isOnTopPage() const;
 
-    bool _hasRedirected = false;
+    bool m_hasRedirected = false;
     QPointer<QQuickItem> m_view;
     QMetaObject::Connection m_waitForTop;
 };

@@ -36,30 +36,30 @@ void MandatoryProfileScreenState::setPhoneNumber(const QString &phoneNumber)
 
 void MandatoryProfileScreenState::setFirstName(const QString &text)
 {
-    if (text == _firstNameController)
+    if (text == m_firstNameController)
         return;
-    _firstNameController = text;
+    m_firstNameController = text;
     emit textChanged();
 }
 
 void MandatoryProfileScreenState::setLastName(const QString &text)
 {
-    if (text == _lastNameController)
+    if (text == m_lastNameController)
         return;
-    _lastNameController = text;
+    m_lastNameController = text;
     emit textChanged();
 }
 
 QUrl MandatoryProfileScreenState::profileImageUrl() const
 {
-    return _profileImage ? QUrl::fromLocalFile(*_profileImage) : QUrl();
+    return m_profileImage ? QUrl::fromLocalFile(*m_profileImage) : QUrl();
 }
 
 QString MandatoryProfileScreenState::editUsername(const QString &text)
 {
     const QString formatted = UserService::formatUsername(text);
-    if (formatted != _usernameController) {
-        _usernameController = formatted;
+    if (formatted != m_usernameController) {
+        m_usernameController = formatted;
         emit textChanged();
     }
     return formatted;
@@ -67,22 +67,22 @@ QString MandatoryProfileScreenState::editUsername(const QString &text)
 
 bool MandatoryProfileScreenState::validateForm()
 {
-    m_firstNameError = UserService::validateFirstName(_firstNameController);
-    m_lastNameError = UserService::validateLastName(_lastNameController);
-    m_usernameError = UserService::validateUsername(_usernameController);
+    m_firstNameError = UserService::validateFirstName(m_firstNameController);
+    m_lastNameError = UserService::validateLastName(m_lastNameController);
+    m_usernameError = UserService::validateUsername(m_usernameController);
     emit validationChanged();
     return !m_firstNameError && !m_lastNameError && !m_usernameError;
 }
 
 void MandatoryProfileScreenState::setLoading(bool loading)
 {
-    _isLoading = loading;
+    m_isLoading = loading;
     emit stateChanged();
 }
 
 void MandatoryProfileScreenState::setCheckingUsername(bool checking)
 {
-    _isCheckingUsername = checking;
+    m_isCheckingUsername = checking;
     emit stateChanged();
 }
 
@@ -110,8 +110,8 @@ QCoro::Task<bool> MandatoryProfileScreenState::_isUsernameAvailable(QString user
 
 MandatoryProfile MandatoryProfileScreenState::profile() const
 {
-    return MandatoryProfile{m_phoneNumber, _firstNameController, _lastNameController, _usernameController,
-                            _profileImage};
+    return MandatoryProfile{m_phoneNumber, m_firstNameController, m_lastNameController, m_usernameController,
+                            m_profileImage};
 }
 
 void MandatoryProfileScreenState::completeProfile()
@@ -127,7 +127,7 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
 
     QPointer<MandatoryProfileScreenState> self(this);
     try {
-        const QString username = UserService::formatUsername(_usernameController.trimmed());
+        const QString username = UserService::formatUsername(m_usernameController.trimmed());
         const bool available = co_await _isUsernameAvailable(username);
         if (!self)
             co_return;
@@ -158,8 +158,8 @@ void MandatoryProfileScreenState::continueWithoutPhoto()
 
 QCoro::Task<> MandatoryProfileScreenState::_continueWithoutPhoto()
 {
-    if (_firstNameController.trimmed().isEmpty() || _lastNameController.trimmed().isEmpty() ||
-        _usernameController.trimmed().isEmpty()) {
+    if (m_firstNameController.trimmed().isEmpty() || m_lastNameController.trimmed().isEmpty() ||
+        m_usernameController.trimmed().isEmpty()) {
         core::SnackBar snackBar;
         snackBar.text = QStringLiteral("Ad, soyad ve kullanıcı adı bilgileri zorunludur");
         snackBar.durationMs = snackBarMs;
@@ -191,7 +191,7 @@ QCoro::Task<> MandatoryProfileScreenState::_pickImage()
 
 void MandatoryProfileScreenState::removeProfileImage()
 {
-    _profileImage.reset();
+    m_profileImage.reset();
     emit stateChanged();
 }
 
@@ -221,7 +221,7 @@ QCoro::Task<> MandatoryProfileScreenState::_getImage(platform::ImageSource sourc
             co_await platform::require<platform::ImageCropper>().cropImage(*picked, settings);
         if (!cropped || !self)
             co_return;
-        _profileImage = *cropped;
+        m_profileImage = *cropped;
         emit stateChanged();
     } catch (const std::exception &e) {
         if (self)

@@ -36,18 +36,18 @@ public:
 
     QString phoneNumber() const { return m_phoneNumber; }
     void setPhoneNumber(const QString &phoneNumber);
-    QString firstName() const { return _firstNameController; }
+    QString firstName() const { return m_firstNameController; }
     void setFirstName(const QString &text);
-    QString lastName() const { return _lastNameController; }
+    QString lastName() const { return m_lastNameController; }
     void setLastName(const QString &text);
-    QString username() const { return _usernameController; }
+    QString username() const { return m_usernameController; }
     QString firstNameError() const { return m_firstNameError.value_or(QString()); }
     QString lastNameError() const { return m_lastNameError.value_or(QString()); }
     QString usernameError() const { return m_usernameError.value_or(QString()); }
-    bool isLoading() const { return _isLoading; }
-    bool isCheckingUsername() const { return _isCheckingUsername; }
-    bool hasProfileImage() const { return _profileImage.has_value(); }
-    const std::optional<QString> &profileImage() const { return _profileImage; }
+    bool isLoading() const { return m_isLoading; }
+    bool isCheckingUsername() const { return m_isCheckingUsername; }
+    bool hasProfileImage() const { return m_profileImage.has_value(); }
+    const std::optional<QString> &profileImage() const { return m_profileImage; }
     QUrl profileImageUrl() const;
 
     // The user-name field while typing: keeps the formatted form and answers it (the view puts it
@@ -82,13 +82,13 @@ private:
     void showErrorSnackBar(const QString &text);
 
     QString m_phoneNumber;
-    QString _firstNameController;
-    QString _lastNameController;
-    QString _usernameController;
+    QString m_firstNameController;
+    QString m_lastNameController;
+    QString m_usernameController;
     std::optional<QString> m_firstNameError;
     std::optional<QString> m_lastNameError;
     std::optional<QString> m_usernameError;
-    bool _isLoading = false;
-    bool _isCheckingUsername = false;
-    std::optional<QString> _profileImage;
+    bool m_isLoading = false;
+    bool m_isCheckingUsername = false;
+    std::optional<QString> m_profileImage;
 };

@@ -29,14 +29,14 @@ core::Screen mandatoryProfileScreen(const QString &phoneNumber)
 } // namespace
 
 OTPVerificationScreenState::OTPVerificationScreenState(QObject *parent)
-    : QObject(parent), _controllers(codeLength, QString())
+    : QObject(parent), m_controllers(codeLength, QString())
 {
 }
 
 OTPVerificationScreenState::~OTPVerificationScreenState()
 {
-    if (_resendTimer)
-        _resendTimer->cancel();
+    if (m_resendTimer)
+        m_resendTimer->cancel();
     if (PhoneAuthService::hasInstance())
         PhoneAuthService::instance().dispose();
 }
@@ -51,9 +51,9 @@ void OTPVerificationScreenState::setPhoneNumber(const QString &phoneNumber)
 
 QString OTPVerificationScreenState::resendLabel() const
 {
-    if (_resendCountdown <= 0)
+    if (m_resendCountdown <= 0)
         return QStringLiteral("Kodu yeniden gönder");
-    return QStringLiteral("Yeniden gönder (%1)").arg(_resendCountdown);
+    return QStringLiteral("Yeniden gönder (%1)").arg(m_resendCountdown);
 }
 
 void OTPVerificationScreenState::start()
@@ -75,7 +75,7 @@ void OTPVerificationScreenState::setFocusedBox(int index)
 
 void OTPVerificationScreenState::setErrorMessage(std::optional<QString> message)
 {
-    _errorMessage = std::move(message);
+    m_errorMessage = std::move(message);
     emit stateChanged();
 }
 
@@ -95,7 +95,7 @@ void OTPVerificationScreenState::enterText(int index, const QString &text)
             digits += c;
     const QString value = digits.left(1);
     // A refused character leaves the box as it was, and an unchanged box reports no change.
-    if (value == _controllers[index]) {
+    if (value == m_controllers[index]) {
         emit codeDigitsChanged();
         return;
     }
@@ -104,7 +104,7 @@ void OTPVerificationScreenState::enterText(int index, const QString &text)
 
 void OTPVerificationScreenState::_onOTPChanged(const QString &value, int index)
 {
-    _controllers[index] = value;
+    m_controllers[index] = value;
     emit codeDigitsChanged();
 
     bool verifyNow = false;
@@ -118,7 +118,7 @@ void OTPVerificationScreenState::_onOTPChanged(const QString &value, int index)
     } else if (value.isEmpty() && index > 0) {
         setFocusedBox(index - 1);
     }
-    if (_errorMessage)
+    if (m_errorMessage)
         setErrorMessage(std::nullopt);
     // The attempt starts after the clearing above so that its own outcome stays visible. From the
     // last box an incomplete code would only set the message that this same change clears.
@@ -128,7 +128,7 @@ void OTPVerificationScreenState::_onOTPChanged(const QString &value, int index)
 
 QString OTPVerificationScreenState::_getOTPCode() const
 {
-    return _controllers.join(QString());
+    return m_controllers.join(QString());
 }
 
 QCoro::Task<> OTPVerificationScreenState::_sendOTP()
@@ -151,7 +151,7 @@ QCoro::Task<> OTPVerificationScreenState::_sendOTP()
     auto onError = [self](const QString &text) {
         if (!self)
             return;
-        self->_isLoading = false;
+        self->m_isLoading = false;
         self->setErrorMessage(text);
         self->_showSnackBar(text, true);
     };
@@ -168,12 +168,12 @@ QCoro::Task<> OTPVerificationScreenState::_sendOTP()
 
 void OTPVerificationScreenState::_startResendTimer()
 {
-    _resendCountdown = resendSeconds;
-    if (_resendTimer)
-        _resendTimer->cancel();
-    _resendTimer = core::scheduler().periodic(1000, this, [this](core::Timer &timer) {
-        --_resendCountdown;
-        if (_resendCountdown <= 0)
+    m_resendCountdown = resendSeconds;
+    if (m_resendTimer)
+        m_resendTimer->cancel();
+    m_resendTimer = core::scheduler().periodic(1000, this, [this](core::Timer &timer) {
+        --m_resendCountdown;
+        if (m_resendCountdown <= 0)
             timer.cancel();
         emit stateChanged();
     });
@@ -197,7 +197,7 @@ QCoro::Task<> OTPVerificationScreenState::_verifyOTP()
         setErrorMessage(QStringLiteral("Lütfen 6 haneli kodu eksiksiz girin"));
         co_return;
     }
-    _isLoading = true;
+    m_isLoading = true;
     setErrorMessage(std::nullopt);
 
     QPointer<OTPVerificationScreenState> self(this);
@@ -212,9 +212,9 @@ QCoro::Task<> OTPVerificationScreenState::_verifyOTP()
         core::log(QStringLiteral("❌ OTP verification failed: ") + failureText(e));
         if (!self)
             co_return;
-        _isLoading = false;
+        m_isLoading = false;
         setErrorMessage(withoutExceptionPrefix(failureText(e)));
-        _showSnackBar(*_errorMessage, true);
+        _showSnackBar(*m_errorMessage, true);
     } catch (...) {
         core::logUnexpected(QStringLiteral("code verification"));
     }
@@ -248,7 +248,7 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _isLoading = false;
+        m_isLoading = false;
         setErrorMessage(QStringLiteral("Giriş işlemi başarısız: ") + failureText(e));
     } catch (...) {
         core::logUnexpected(QStringLiteral("the sign-in after verification"));
@@ -257,9 +257,9 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
 
 QCoro::Task<> OTPVerificationScreenState::_resendOTP()
 {
-    if (_resendCountdown > 0 || _isResending)
+    if (m_resendCountdown > 0 || m_isResending)
         co_return;
-    _isResending = true;
+    m_isResending = true;
     setErrorMessage(std::nullopt);
 
     QPointer<OTPVerificationScreenState> self(this);
@@ -278,11 +278,11 @@ QCoro::Task<> OTPVerificationScreenState::_resendOTP()
         if (!self)
             co_return;
         setErrorMessage(withoutExceptionPrefix(failureText(e)));
-        _showSnackBar(*_errorMessage, true);
+        _showSnackBar(*m_errorMessage, true);
     } catch (...) {
         core::logUnexpected(QStringLiteral("resending the code"));
     }
-    _isResending = false;
+    m_isResending = false;
     emit stateChanged();
 }
 

@@ -37,16 +37,16 @@ public:
 
     QString phoneNumber() const { return m_phoneNumber; }
     void setPhoneNumber(const QString &phoneNumber);
-    QStringList codeDigits() const { return _controllers; }
+    QStringList codeDigits() const { return m_controllers; }
     int focusedBox() const { return m_focusedBox; }
-    bool isLoading() const { return _isLoading; }
-    bool isResending() const { return _isResending; }
-    int resendCountdown() const { return _resendCountdown; }
-    bool canResend() const { return _resendCountdown <= 0 && !_isResending; }
+    bool isLoading() const { return m_isLoading; }
+    bool isResending() const { return m_isResending; }
+    int resendCountdown() const { return m_resendCountdown; }
+    bool canResend() const { return m_resendCountdown <= 0 && !m_isResending; }
     QString resendLabel() const;
-    bool hasError() const { return _errorMessage.has_value(); }
-    QString errorText() const { return _errorMessage.value_or(QString()); }
-    const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    bool hasError() const { return m_errorMessage.has_value(); }
+    QString errorText() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
     // The screen is first shown: a code is requested and the countdown starts.
     Q_INVOKABLE void start();
@@ -79,12 +79,12 @@ private:
     void setErrorMessage(std::optional<QString> message);
 
     QString m_phoneNumber;
-    QStringList _controllers;
+    QStringList m_controllers;
     int m_focusedBox = -1; // -1: no box has the focus
-    bool _isLoading = false;
-    bool _isResending = false;
-    int _resendCountdown = resendSeconds;
-    core::TimerPtr _resendTimer;
-    std::optional<QString> _errorMessage;
+    bool m_isLoading = false;
+    bool m_isResending = false;
+    int m_resendCountdown = resendSeconds;
+    core::TimerPtr m_resendTimer;
+    std::optional<QString> m_errorMessage;
     bool m_started = false;
 };

@@ -53,7 +53,7 @@ QCoro::Task<> QRLoginScreenState::_checkPlatform()
 
 void QRLoginScreenState::generateNewQR()
 {
-    if (_isLoading)
+    if (m_isLoading)
         return;
     _generateNewQR();
 }
@@ -65,10 +65,10 @@ void QRLoginScreenState::goBack()
 
 void QRLoginScreenState::_stopListeningAndCountdown()
 {
-    _sessionSubscription.remove();
-    if (_expirationTimer) {
-        _expirationTimer->cancel();
-        _expirationTimer.reset();
+    m_sessionSubscription.remove();
+    if (m_expirationTimer) {
+        m_expirationTimer->cancel();
+        m_expirationTimer.reset();
     }
 }
 
@@ -81,10 +81,10 @@ QCoro::Task<> QRLoginScreenState::cancelIfCurrent(QPointer<QRAuthService> servic
 QCoro::Task<> QRLoginScreenState::_generateNewQR()
 {
     QPointer<QRLoginScreenState> self(this);
-    _isLoading = true;
-    _isExpired = false;
-    _isApproving = false;
-    _statusMessage = QStringLiteral("QR kod oluşturuluyor...");
+    m_isLoading = true;
+    m_isExpired = false;
+    m_isApproving = false;
+    m_statusMessage = QStringLiteral("QR kod oluşturuluyor...");
     emit changed();
     try {
         // Stop listening before the previous document is cancelled, so that its cancellation is
@@ -106,10 +106,10 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
             co_return;
         }
 
-        _qrData = text;
-        _sessionId = sessionId;
-        _isLoading = false;
-        _statusMessage = statusScanPrompt;
+        m_qrData = text;
+        m_sessionId = sessionId;
+        m_isLoading = false;
+        m_statusMessage = statusScanPrompt;
         emit changed();
         _listenToSession();
         _startExpirationTimer();
@@ -117,10 +117,10 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
         if (!self)
             co_return;
         // The previous code has been cancelled by now: show the placeholder, not a dead code.
-        _qrData.reset();
-        _sessionId.reset();
-        _isLoading = false;
-        _statusMessage = QStringLiteral("QR kod oluşturulamadı: ") + failureText(e);
+        m_qrData.reset();
+        m_sessionId.reset();
+        m_isLoading = false;
+        m_statusMessage = QStringLiteral("QR kod oluşturulamadı: ") + failureText(e);
         emit changed();
     } catch (...) {
         core::logUnexpected(QStringLiteral("making a QR code"));
@@ -129,10 +129,10 @@ QCoro::Task<> QRLoginScreenState::_generateNewQR()
 
 void QRLoginScreenState::_listenToSession()
 {
-    if (!_sessionId)
+    if (!m_sessionId)
         return;
-    _sessionSubscription = qrAuthService().listenToQRSession(
-        *_sessionId, this,
+    m_sessionSubscription = qrAuthService().listenToQRSession(
+        *m_sessionId, this,
         [this](const QRLoginRequest &request) { _onSessionChange(request); },
         [this](const auto &failure) { _onSessionError(failure.toString()); });
 }
@@ -158,37 +158,37 @@ void QRLoginScreenState::_onSessionChange(const QRLoginRequest &request)
 void QRLoginScreenState::_onSessionError(const QString &failure)
 {
     core::log(QStringLiteral("❌ QR session listener error: ") + failure);
-    _sessionSubscription.remove();
-    _statusMessage = QStringLiteral("QR oturumu dinlenemedi: ") + failure;
+    m_sessionSubscription.remove();
+    m_statusMessage = QStringLiteral("QR oturumu dinlenemedi: ") + failure;
     emit changed();
 }
 
 void QRLoginScreenState::_startExpirationTimer()
 {
-    if (_expirationTimer)
-        _expirationTimer->cancel();
-    _remainingSeconds = codeLifetimeSeconds;
-    _expirationTimer = core::scheduler().periodic(1000, this, [this](core::Timer &) { _onCountdownTick(); });
+    if (m_expirationTimer)
+        m_expirationTimer->cancel();
+    m_remainingSeconds = codeLifetimeSeconds;
+    m_expirationTimer = core::scheduler().periodic(1000, this, [this](core::Timer &) { _onCountdownTick(); });
 }
 
 void QRLoginScreenState::_onCountdownTick()
 {
-    --_remainingSeconds;
-    if (_remainingSeconds > 0) {
-        _timeRemaining = formatRemaining(_remainingSeconds);
+    --m_remainingSeconds;
+    if (m_remainingSeconds > 0) {
+        m_timeRemaining = formatRemaining(m_remainingSeconds);
         emit changed();
         return;
     }
-    _expirationTimer->cancel();
-    _expirationTimer.reset();
-    _isExpired = true;
-    _timeRemaining = QStringLiteral("0:00");
-    _statusMessage = QStringLiteral("QR kodu süresi doldu. Yeni kod oluşturun.");
+    m_expirationTimer->cancel();
+    m_expirationTimer.reset();
+    m_isExpired = true;
+    m_timeRemaining = QStringLiteral("0:00");
+    m_statusMessage = QStringLiteral("QR kodu süresi doldu. Yeni kod oluşturun.");
     emit changed();
     // The listener stays attached: the cancellation comes back through it. A newer request of
     // this installation (another login screen's) is not this screen's to cancel.
-    if (_sessionId)
-        cancelIfCurrent(&qrAuthService(), *_sessionId);
+    if (m_sessionId)
+        cancelIfCurrent(&qrAuthService(), *m_sessionId);
 }
 
 UserProfileRecord QRLoginScreenState::mergedWithStored(const UserProfileRecord *stored, UserProfileRecord approved)
@@ -208,19 +208,19 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QRLoginRequest request)
 {
     // An approval that arrives after the code ended (expired, rejected, cancelled) or while one
     // is being applied signs nobody in.
-    if (_isExpired || _isApproving)
+    if (m_isExpired || m_isApproving)
         co_return;
     QPointer<QRLoginScreenState> self(this);
-    _isApproving = true;
-    _statusMessage = QStringLiteral("Giriş onaylandı! Yönlendiriliyor...");
+    m_isApproving = true;
+    m_statusMessage = QStringLiteral("Giriş onaylandı! Yönlendiriliyor...");
     emit changed();
     try {
         UserProfileRecord approved = QRAuthService::userRecordFromApproval(request.userData, core::scheduler().now());
-        if (!_sessionId)
+        if (!m_sessionId)
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         // This installation signs in for itself with the request's secret; from here on it is
         // signed in like any other, with a session of its own.
-        co_await qrAuthService().redeemApproval(*_sessionId);
+        co_await qrAuthService().redeemApproval(*m_sessionId);
         UserProfileRecord record = mergedWithStored(UserService::instance().userData().get(), std::move(approved));
         co_await UserService::instance().saveUserData(std::move(record));
         co_await SessionManager::instance().initialize();
@@ -231,8 +231,8 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QRLoginRequest request)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _isApproving = false;
-        _statusMessage = QStringLiteral("Giriş işlemi başarısız: ") + failureText(e);
+        m_isApproving = false;
+        m_statusMessage = QStringLiteral("Giriş işlemi başarısız: ") + failureText(e);
         emit changed();
     } catch (...) {
         core::logUnexpected(QStringLiteral("the QR approval"));
@@ -241,16 +241,16 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QRLoginRequest request)
 
 void QRLoginScreenState::_handleRejection()
 {
-    _statusMessage = QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun.");
-    _isExpired = true;
+    m_statusMessage = QStringLiteral("Giriş reddedildi. Yeni QR kod oluşturun.");
+    m_isExpired = true;
     emit changed();
 }
 
 void QRLoginScreenState::_handleCancellation()
 {
     // A cancelled request can change no more: nothing further to listen to.
-    _sessionSubscription.remove();
-    _statusMessage = QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun.");
-    _isExpired = true;
+    m_sessionSubscription.remove();
+    m_statusMessage = QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun.");
+    m_isExpired = true;
     emit changed();
 }

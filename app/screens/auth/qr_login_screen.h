@@ -37,13 +37,13 @@ public:
     explicit QRLoginScreenState(QObject *parent = nullptr);
     ~QRLoginScreenState() override;
 
-    QString qrData() const { return _qrData.value_or(QString()); }
-    QString sessionId() const { return _sessionId.value_or(QString()); }
-    bool isLoading() const { return _isLoading; }
-    bool isExpired() const { return _isExpired; }
-    QString timeRemaining() const { return _timeRemaining; }
-    QString statusMessage() const { return _statusMessage; }
-    bool hasCode() const { return _qrData.has_value(); }
+    QString qrData() const { return m_qrData.value_or(QString()); }
+    QString sessionId() const { return m_sessionId.value_or(QString()); }
+    bool isLoading() const { return m_isLoading; }
+    bool isExpired() const { return m_isExpired; }
+    QString timeRemaining() const { return m_timeRemaining; }
+    QString statusMessage() const { return m_statusMessage; }
+    bool hasCode() const { return m_qrData.has_value(); }
     static QString serviceWebAddress();
 
     // The screen was first shown: make the first code.
@@ -80,14 +80,14 @@ private:
     // The service is asked for when needed: it cannot exist without the backend, and the screen
     // must still show why a code cannot be made.
     static QRAuthService &qrAuthService();
-    std::optional<QString> _qrData;
-    std::optional<QString> _sessionId;
-    core::TimerPtr _expirationTimer;
-    backend::ListenerRegistration _sessionSubscription;
-    bool _isLoading = false;
-    bool _isExpired = false;
-    bool _isApproving = false;
-    int _remainingSeconds = codeLifetimeSeconds;
-    QString _timeRemaining = QStringLiteral("5:00");
-    QString _statusMessage = QStringLiteral("QR kodu mobil uygulama ile tarayın");
+    std::optional<QString> m_qrData;
+    std::optional<QString> m_sessionId;
+    core::TimerPtr m_expirationTimer;
+    backend::ListenerRegistration m_sessionSubscription;
+    bool m_isLoading = false;
+    bool m_isExpired = false;
+    bool m_isApproving = false;
+    int m_remainingSeconds = codeLifetimeSeconds;
+    QString m_timeRemaining = QStringLiteral("5:00");
+    QString m_statusMessage = QStringLiteral("QR kodu mobil uygulama ile tarayın");
 };

@@ -33,11 +33,11 @@ QRAuthService &QRScannerScreenState::_qrAuthService()
 
 QString QRScannerScreenState::body() const
 {
-    if (_isInitializing)
+    if (m_isInitializing)
         return QStringLiteral("checking");
-    if (!_hasPermission)
+    if (!m_hasPermission)
         return QStringLiteral("permission");
-    if (_errorMessage)
+    if (m_errorMessage)
         return QStringLiteral("error");
     return QStringLiteral("scanner");
 }
@@ -81,15 +81,15 @@ QCoro::Task<> QRScannerScreenState::_checkPermissionAndInitialize()
                 co_return;
             granted = answer == platform::PermissionStatus::granted;
         }
-        _hasPermission = granted;
-        _isInitializing = false;
+        m_hasPermission = granted;
+        m_isInitializing = false;
         emit changed();
         if (granted)
             co_await _initializeScanner();
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        _isInitializing = false;
+        m_isInitializing = false;
         showErrorView(QStringLiteral("Kamera başlatılırken hata: ") + failureText(e));
     } catch (...) {
         core::logUnexpected(QStringLiteral("the camera start"));
@@ -104,8 +104,8 @@ QCoro::Task<> QRScannerScreenState::_requestPermission()
             co_await platform::require<platform::CameraPermission>().request();
         if (!self || answer != platform::PermissionStatus::granted)
             co_return;
-        _hasPermission = true;
-        _errorMessage.reset();
+        m_hasPermission = true;
+        m_errorMessage.reset();
         emit changed();
         co_await _initializeScanner();
     } catch (...) {
@@ -120,12 +120,12 @@ QCoro::Task<> QRScannerScreenState::_initializeScanner()
     try {
         // The old camera is let go before a new one is opened.
         releaseController();
-        _controller = platform::require<platform::BarcodeScanner>().createController(
+        m_controller = platform::require<platform::BarcodeScanner>().createController(
             platform::ScannerOptions{platform::CameraFacing::back, /*suppressDuplicates=*/true});
-        connect(_controller.get(), &platform::ScannerController::detected, this,
+        connect(m_controller.get(), &platform::ScannerController::detected, this,
                 [this](const platform::BarcodeCapture &report) { _onQRCodeDetected(report); });
         emit changed();
-        co_await _controller->start();
+        co_await m_controller->start();
         if (!self)
             co_return;
         core::log(QStringLiteral("✅ QR Scanner başarıyla başlatıldı"));
@@ -141,8 +141,8 @@ QCoro::Task<> QRScannerScreenState::_initializeScanner()
 
 QCoro::Task<> QRScannerScreenState::_retryInitialization()
 {
-    _errorMessage.reset();
-    _isInitializing = true;
+    m_errorMessage.reset();
+    m_isInitializing = true;
     emit changed();
     co_await _checkPermissionAndInitialize();
 }
@@ -151,11 +151,11 @@ QCoro::Task<> QRScannerScreenState::_toggleFlash()
 {
     QPointer<QRScannerScreenState> self(this);
     try {
-        if (_controller)
-            co_await _controller->toggleTorch();
+        if (m_controller)
+            co_await m_controller->toggleTorch();
         if (!self)
             co_return;
-        _isFlashOn = !_isFlashOn;
+        m_isFlashOn = !m_isFlashOn;
         emit changed();
     } catch (const std::exception &e) {
         if (self)
@@ -184,15 +184,15 @@ QString QRScannerScreenState::scannedTextPreview(const QString &text)
 QCoro::Task<> QRScannerScreenState::_onQRCodeDetected(platform::BarcodeCapture report)
 {
     // Everything up to the first wait runs at once, so reports that come while a code is being
-    // handled find _isProcessing set and are dropped.
-    if (_isProcessing || report.barcodes.isEmpty())
+    // handled find m_isProcessing set and are dropped.
+    if (m_isProcessing || report.barcodes.isEmpty())
         co_return;
     const std::optional<QString> &rawValue = report.barcodes.first().rawValue;
     if (!rawValue || rawValue->isEmpty())
         co_return;
     const QString text = *rawValue;
-    _isProcessing = true;
-    _errorMessage.reset();
+    m_isProcessing = true;
+    m_errorMessage.reset();
     emit changed();
 
     QPointer<QRScannerScreenState> self(this);
@@ -268,19 +268,19 @@ QCoro::Task<> QRScannerScreenState::_showHelpDialog()
 
 void QRScannerScreenState::showErrorView(const QString &message)
 {
-    _errorMessage = message;
+    m_errorMessage = message;
     // The error view hides the camera picture, so the camera stops too ("Tekrar Dene" opens a new one).
-    if (_controller)
-        _controller->stop();
+    if (m_controller)
+        m_controller->stop();
     emit changed();
 }
 
 void QRScannerScreenState::releaseController()
 {
-    if (!_controller)
+    if (!m_controller)
         return;
-    _controller->disconnect(this);
-    _controller.reset();
+    m_controller->disconnect(this);
+    m_controller.reset();
     emit changed();
 }
 
@@ -288,7 +288,7 @@ void QRScannerScreenState::clearProcessingLater()
 {
     // Never cancelled; with this object as its context it does nothing once the screen is gone.
     core::scheduler().singleShot(processingClearMs, this, [this] {
-        _isProcessing = false;
+        m_isProcessing = false;
         emit changed();
     });
 }

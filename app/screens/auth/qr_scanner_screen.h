@@ -36,15 +36,15 @@ public:
 
     // Which body the view shows: "checking", "permission", "error" or "scanner".
     QString body() const;
-    bool isProcessing() const { return _isProcessing; }
-    QString errorMessage() const { return _errorMessage.value_or(QString()); }
-    bool hasErrorMessage() const { return _errorMessage.has_value(); }
-    bool isFlashOn() const { return _isFlashOn; }
-    bool hasPermission() const { return _hasPermission; }
-    bool isInitializing() const { return _isInitializing; }
-    bool showsTorchButton() const { return _hasPermission && _controller; }
-    QObject *controller() const { return _controller.get(); }
-    platform::ScannerController *scannerController() const { return _controller.get(); }
+    bool isProcessing() const { return m_isProcessing; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    bool hasErrorMessage() const { return m_errorMessage.has_value(); }
+    bool isFlashOn() const { return m_isFlashOn; }
+    bool hasPermission() const { return m_hasPermission; }
+    bool isInitializing() const { return m_isInitializing; }
+    bool showsTorchButton() const { return m_hasPermission && m_controller; }
+    QObject *controller() const { return m_controller.get(); }
+    platform::ScannerController *scannerController() const { return m_controller.get(); }
 
     // The view's actions.
     Q_INVOKABLE void start() { _checkPermissionAndInitialize(); }
@@ -82,12 +82,12 @@ private:
     void _showErrorSnackBar(const QString &text);
     void _showSuccessSnackBar();
 
-    std::unique_ptr<platform::ScannerController> _controller;
-    bool _isProcessing = false;
-    std::optional<QString> _errorMessage;
-    bool _isFlashOn = false;
-    bool _hasPermission = false;
-    bool _isInitializing = true;
+    std::unique_ptr<platform::ScannerController> m_controller;
+    bool m_isProcessing = false;
+    std::optional<QString> m_errorMessage;
+    bool m_isFlashOn = false;
+    bool m_hasPermission = false;
+    bool m_isInitializing = true;
     // The service is taken when first needed: it cannot be made before the backend is.
     static QRAuthService &_qrAuthService();
 };

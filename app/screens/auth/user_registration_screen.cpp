@@ -38,26 +38,26 @@ std::optional<QString> localImagePath(const QVariant &value)
 
 UserRegistrationScreenState::UserRegistrationScreenState(QObject *parent)
     : QObject(parent),
-      _countries{QStringLiteral("Türkiye"), QStringLiteral("Almanya"), QStringLiteral("Amerika Birleşik Devletleri"),
+      m_countries{QStringLiteral("Türkiye"), QStringLiteral("Almanya"), QStringLiteral("Amerika Birleşik Devletleri"),
                  QStringLiteral("İngiltere"), QStringLiteral("Fransa"), QStringLiteral("İtalya"),
                  QStringLiteral("Hollanda"), QStringLiteral("Belçika"), QStringLiteral("Avusturya"),
                  QStringLiteral("İsviçre"), QStringLiteral("Kanada"), QStringLiteral("Avustralya"),
                  QStringLiteral("Japonya"), QStringLiteral("Güney Kore"), QStringLiteral("Singapur")},
-      _genders{QStringLiteral("Erkek"), QStringLiteral("Kadın"), QStringLiteral("Diğer"),
+      m_genders{QStringLiteral("Erkek"), QStringLiteral("Kadın"), QStringLiteral("Diğer"),
                QStringLiteral("Belirtmek İstemiyorum")},
-      _educationLevels{QStringLiteral("İlkokul"), QStringLiteral("Ortaokul"), QStringLiteral("Lise"),
+      m_educationLevels{QStringLiteral("İlkokul"), QStringLiteral("Ortaokul"), QStringLiteral("Lise"),
                        QStringLiteral("Ön Lisans"), QStringLiteral("Lisans"), QStringLiteral("Yüksek Lisans"),
                        QStringLiteral("Doktora")},
-      _relationshipStatuses{QStringLiteral("Bekar"), QStringLiteral("İlişkide"), QStringLiteral("Evli"),
+      m_relationshipStatuses{QStringLiteral("Bekar"), QStringLiteral("İlişkide"), QStringLiteral("Evli"),
                             QStringLiteral("Boşanmış"), QStringLiteral("Dul"), QStringLiteral("Belirtmek İstemiyorum")},
-      _interestOptions{QStringLiteral("Teknoloji"), QStringLiteral("Spor"), QStringLiteral("Müzik"),
+      m_interestOptions{QStringLiteral("Teknoloji"), QStringLiteral("Spor"), QStringLiteral("Müzik"),
                        QStringLiteral("Sinema"), QStringLiteral("Kitap"), QStringLiteral("Seyahat"),
                        QStringLiteral("Yemek"), QStringLiteral("Sanat"), QStringLiteral("Fotoğrafçılık"),
                        QStringLiteral("Oyun"), QStringLiteral("Dans"), QStringLiteral("Fitness"),
                        QStringLiteral("Doğa"), QStringLiteral("Bilim"), QStringLiteral("Tarih"),
                        QStringLiteral("Moda"), QStringLiteral("Girişimcilik"), QStringLiteral("Eğitim"),
                        QStringLiteral("Sağlık"), QStringLiteral("Hayvanlar")},
-      _languageOptions{QStringLiteral("Türkçe"), QStringLiteral("İngilizce"), QStringLiteral("Almanca"),
+      m_languageOptions{QStringLiteral("Türkçe"), QStringLiteral("İngilizce"), QStringLiteral("Almanca"),
                        QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
                        QStringLiteral("Rusça"), QStringLiteral("Arapça"), QStringLiteral("Çince"),
                        QStringLiteral("Japonca"), QStringLiteral("Korece"), QStringLiteral("Portekizce")}
@@ -66,7 +66,7 @@ UserRegistrationScreenState::UserRegistrationScreenState(QObject *parent)
 
 QUrl UserRegistrationScreenState::profileImageUrl() const
 {
-    return _profileImage ? QUrl::fromLocalFile(*_profileImage) : QUrl();
+    return m_profileImage ? QUrl::fromLocalFile(*m_profileImage) : QUrl();
 }
 
 void UserRegistrationScreenState::setText(QString &field, const QString &text)
@@ -99,13 +99,13 @@ void UserRegistrationScreenState::setBirthDate(const QDate &date)
 {
     if (!date.isValid() || date < firstPickerDate() || date > lastPickerDate())
         return;
-    _birthDate = date;
+    m_birthDate = date;
     emit fieldsChanged();
 }
 
 QString UserRegistrationScreenState::birthDateText() const
 {
-    return _birthDate ? _birthDate->toString(QStringLiteral("d/M/yyyy")) : QString();
+    return m_birthDate ? m_birthDate->toString(QStringLiteral("d/M/yyyy")) : QString();
 }
 
 // Whole days of 24 hours back from now, as the local calendar then shows them.
@@ -137,43 +137,43 @@ void UserRegistrationScreenState::toggle(QStringList &selection, const QString &
 
 void UserRegistrationScreenState::toggleInterest(const QString &interest)
 {
-    if (!_interestOptions.contains(interest))
+    if (!m_interestOptions.contains(interest))
         return;
-    toggle(_selectedInterests, interest);
+    toggle(m_selectedInterests, interest);
     emit fieldsChanged();
 }
 
 void UserRegistrationScreenState::toggleLanguage(const QString &language)
 {
-    if (!_languageOptions.contains(language))
+    if (!m_languageOptions.contains(language))
         return;
-    toggle(_selectedLanguages, language);
+    toggle(m_selectedLanguages, language);
     emit fieldsChanged();
 }
 
 void UserRegistrationScreenState::_nextPage()
 {
-    if (_currentPage < lastPage)
-        emit animateToPage(_currentPage + 1);
+    if (m_currentPage < lastPage)
+        emit animateToPage(m_currentPage + 1);
 }
 
 void UserRegistrationScreenState::_previousPage()
 {
-    if (_currentPage > 0)
-        emit animateToPage(_currentPage - 1);
+    if (m_currentPage > 0)
+        emit animateToPage(m_currentPage - 1);
 }
 
 void UserRegistrationScreenState::pageShown(int index)
 {
-    if (index < 0 || index > lastPage || index == _currentPage)
+    if (index < 0 || index > lastPage || index == m_currentPage)
         return;
-    _currentPage = index;
+    m_currentPage = index;
     emit currentPageChanged();
 }
 
 void UserRegistrationScreenState::mainAction()
 {
-    if (_isSaving)
+    if (m_isSaving)
         return;
     if (isLastPage())
         _completeRegistration();
@@ -221,11 +221,11 @@ void UserRegistrationScreenState::prefill(const QVariant &arguments)
             changed = true;
         }
     };
-    fillIfEmpty(_firstNameController, QStringLiteral("firstName"));
-    fillIfEmpty(_lastNameController, QStringLiteral("lastName"));
-    if (!_profileImage && map.contains(QStringLiteral("profileImage"))) {
-        _profileImage = localImagePath(map.value(QStringLiteral("profileImage")));
-        changed = changed || _profileImage.has_value();
+    fillIfEmpty(m_firstNameController, QStringLiteral("firstName"));
+    fillIfEmpty(m_lastNameController, QStringLiteral("lastName"));
+    if (!m_profileImage && map.contains(QStringLiteral("profileImage"))) {
+        m_profileImage = localImagePath(map.value(QStringLiteral("profileImage")));
+        changed = changed || m_profileImage.has_value();
     }
     if (changed)
         emit fieldsChanged();
@@ -234,25 +234,25 @@ void UserRegistrationScreenState::prefill(const QVariant &arguments)
 bool UserRegistrationScreenState::validateAll()
 {
     // Names and user names count as typed: a single space fills a field.
-    m_firstNameError = _firstNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Ad gerekli")) : std::nullopt;
-    m_lastNameError = _lastNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Soyad gerekli")) : std::nullopt;
-    if (_usernameController.isEmpty())
+    m_firstNameError = m_firstNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Ad gerekli")) : std::nullopt;
+    m_lastNameError = m_lastNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Soyad gerekli")) : std::nullopt;
+    if (m_usernameController.isEmpty())
         m_usernameError = QStringLiteral("Kullanıcı adı gerekli");
-    else if (_usernameController.size() < 3)
+    else if (m_usernameController.size() < 3)
         m_usernameError = QStringLiteral("Kullanıcı adı en az 3 karakter olmalı");
     else
         m_usernameError.reset();
-    m_countryError = _selectedCountry ? std::nullopt : std::optional<QString>(QStringLiteral("Ülke seçimi gerekli"));
+    m_countryError = m_selectedCountry ? std::nullopt : std::optional<QString>(QStringLiteral("Ülke seçimi gerekli"));
     emit validationChanged();
 
     // Show the first page that holds a failing field.
     if (m_firstNameError || m_lastNameError || m_usernameError) {
-        if (_currentPage != 0)
+        if (m_currentPage != 0)
             emit animateToPage(0);
         return false;
     }
     if (m_countryError) {
-        if (_currentPage != 1)
+        if (m_currentPage != 1)
             emit animateToPage(1);
         return false;
     }
@@ -266,26 +266,26 @@ UserProfileRecord UserRegistrationScreenState::buildRecord() const
         phoneNumber = m_arguments.toMap().value(QStringLiteral("phoneNumber")).toString();
 
     UserProfileRecord record;
-    record.insert(QStringLiteral("firstName"), _firstNameController);
-    record.insert(QStringLiteral("lastName"), _lastNameController);
-    record.insert(QStringLiteral("username"), _usernameController);
-    record.insert(QStringLiteral("bio"), _bioController);
+    record.insert(QStringLiteral("firstName"), m_firstNameController);
+    record.insert(QStringLiteral("lastName"), m_lastNameController);
+    record.insert(QStringLiteral("username"), m_usernameController);
+    record.insert(QStringLiteral("bio"), m_bioController);
     record.insert(QStringLiteral("phoneNumber"), phoneNumber);
     record.insert(QStringLiteral("email"), QString());
-    record.insert(QStringLiteral("country"), textOrNull(_selectedCountry));
-    record.insert(QStringLiteral("city"), _cityController);
-    record.insert(QStringLiteral("birthDate"), _birthDate ? QVariant(isoLocalText(QDateTime(*_birthDate, QTime(0, 0))))
+    record.insert(QStringLiteral("country"), textOrNull(m_selectedCountry));
+    record.insert(QStringLiteral("city"), m_cityController);
+    record.insert(QStringLiteral("birthDate"), m_birthDate ? QVariant(isoLocalText(QDateTime(*m_birthDate, QTime(0, 0))))
                                                           : QVariant::fromValue(nullptr));
-    record.insert(QStringLiteral("gender"), textOrNull(_selectedGender));
-    record.insert(QStringLiteral("education"), textOrNull(_selectedEducation));
-    record.insert(QStringLiteral("profession"), _professionController);
-    record.insert(QStringLiteral("relationshipStatus"), textOrNull(_selectedRelationshipStatus));
-    record.insert(QStringLiteral("languages"), _selectedLanguages);
-    record.insert(QStringLiteral("interests"), _selectedInterests);
+    record.insert(QStringLiteral("gender"), textOrNull(m_selectedGender));
+    record.insert(QStringLiteral("education"), textOrNull(m_selectedEducation));
+    record.insert(QStringLiteral("profession"), m_professionController);
+    record.insert(QStringLiteral("relationshipStatus"), textOrNull(m_selectedRelationshipStatus));
+    record.insert(QStringLiteral("languages"), m_selectedLanguages);
+    record.insert(QStringLiteral("interests"), m_selectedInterests);
     record.insert(QStringLiteral("joinDate"), isoLocalText(core::scheduler().now()));
-    record.insert(QStringLiteral("isPublicProfile"), _isPublicProfile);
-    record.insert(QStringLiteral("allowFriendRequests"), _allowFriendRequests);
-    record.insert(QStringLiteral("showOnlineStatus"), _showOnlineStatus);
+    record.insert(QStringLiteral("isPublicProfile"), m_isPublicProfile);
+    record.insert(QStringLiteral("allowFriendRequests"), m_allowFriendRequests);
+    record.insert(QStringLiteral("showOnlineStatus"), m_showOnlineStatus);
     return record;
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<> UserRegistrationScreenState::_completeRegistration()
 {
     if (!validateAll())
         co_return;
-    _isSaving = true;
+    m_isSaving = true;
     emit savingChanged();
     // A timer bound to this screen rather than a suspended wait: a screen closed meanwhile saves
     // nothing and leaves no waiting coroutine behind.

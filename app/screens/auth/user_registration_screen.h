@@ -50,12 +50,12 @@ class UserRegistrationScreenState : public QObject
     Q_PROPERTY(QString usernameError READ usernameError NOTIFY validationChanged)
     Q_PROPERTY(QString countryError READ countryError NOTIFY validationChanged)
 
-    Q_PROPERTY(QStringList countries MEMBER _countries CONSTANT)
-    Q_PROPERTY(QStringList genders MEMBER _genders CONSTANT)
-    Q_PROPERTY(QStringList educationLevels MEMBER _educationLevels CONSTANT)
-    Q_PROPERTY(QStringList relationshipStatuses MEMBER _relationshipStatuses CONSTANT)
-    Q_PROPERTY(QStringList interestOptions MEMBER _interestOptions CONSTANT)
-    Q_PROPERTY(QStringList languageOptions MEMBER _languageOptions CONSTANT)
+    Q_PROPERTY(QStringList countries MEMBER m_countries CONSTANT)
+    Q_PROPERTY(QStringList genders MEMBER m_genders CONSTANT)
+    Q_PROPERTY(QStringList educationLevels MEMBER m_educationLevels CONSTANT)
+    Q_PROPERTY(QStringList relationshipStatuses MEMBER m_relationshipStatuses CONSTANT)
+    Q_PROPERTY(QStringList interestOptions MEMBER m_interestOptions CONSTANT)
+    Q_PROPERTY(QStringList languageOptions MEMBER m_languageOptions CONSTANT)
 
 public:
     static constexpr int lastPage = 4;
@@ -68,41 +68,41 @@ public:
 
     explicit UserRegistrationScreenState(QObject *parent = nullptr);
 
-    int currentPage() const { return _currentPage; }
+    int currentPage() const { return m_currentPage; }
     int pageCount() const { return lastPage + 1; }
-    double progress() const { return (_currentPage + 1) / double(pageCount()); }
-    bool isLastPage() const { return _currentPage == lastPage; }
-    bool isSaving() const { return _isSaving; }
+    double progress() const { return (m_currentPage + 1) / double(pageCount()); }
+    bool isLastPage() const { return m_currentPage == lastPage; }
+    bool isSaving() const { return m_isSaving; }
     QUrl profileImageUrl() const;
 
-    QString firstName() const { return _firstNameController; }
-    void setFirstName(const QString &text) { setText(_firstNameController, text); }
-    QString lastName() const { return _lastNameController; }
-    void setLastName(const QString &text) { setText(_lastNameController, text); }
-    QString username() const { return _usernameController; }
-    void setUsername(const QString &text) { setText(_usernameController, text); }
-    QString bio() const { return _bioController; }
+    QString firstName() const { return m_firstNameController; }
+    void setFirstName(const QString &text) { setText(m_firstNameController, text); }
+    QString lastName() const { return m_lastNameController; }
+    void setLastName(const QString &text) { setText(m_lastNameController, text); }
+    QString username() const { return m_usernameController; }
+    void setUsername(const QString &text) { setText(m_usernameController, text); }
+    QString bio() const { return m_bioController; }
     // At most 150 characters: longer text is cut there.
-    void setBio(const QString &text) { setText(_bioController, text.left(bioMaxLength)); }
-    QString city() const { return _cityController; }
-    void setCity(const QString &text) { setText(_cityController, text); }
-    QString profession() const { return _professionController; }
-    void setProfession(const QString &text) { setText(_professionController, text); }
+    void setBio(const QString &text) { setText(m_bioController, text.left(bioMaxLength)); }
+    QString city() const { return m_cityController; }
+    void setCity(const QString &text) { setText(m_cityController, text); }
+    QString profession() const { return m_professionController; }
+    void setProfession(const QString &text) { setText(m_professionController, text); }
 
     // Choices: an entry of the option list, or an empty text for none.
-    QString selectedCountry() const { return _selectedCountry.value_or(QString()); }
-    void setSelectedCountry(const QString &value) { setChoice(_selectedCountry, value, _countries); }
-    QString selectedGender() const { return _selectedGender.value_or(QString()); }
-    void setSelectedGender(const QString &value) { setChoice(_selectedGender, value, _genders); }
-    QString selectedEducation() const { return _selectedEducation.value_or(QString()); }
-    void setSelectedEducation(const QString &value) { setChoice(_selectedEducation, value, _educationLevels); }
-    QString selectedRelationshipStatus() const { return _selectedRelationshipStatus.value_or(QString()); }
+    QString selectedCountry() const { return m_selectedCountry.value_or(QString()); }
+    void setSelectedCountry(const QString &value) { setChoice(m_selectedCountry, value, m_countries); }
+    QString selectedGender() const { return m_selectedGender.value_or(QString()); }
+    void setSelectedGender(const QString &value) { setChoice(m_selectedGender, value, m_genders); }
+    QString selectedEducation() const { return m_selectedEducation.value_or(QString()); }
+    void setSelectedEducation(const QString &value) { setChoice(m_selectedEducation, value, m_educationLevels); }
+    QString selectedRelationshipStatus() const { return m_selectedRelationshipStatus.value_or(QString()); }
     void setSelectedRelationshipStatus(const QString &value)
     {
-        setChoice(_selectedRelationshipStatus, value, _relationshipStatuses);
+        setChoice(m_selectedRelationshipStatus, value, m_relationshipStatuses);
     }
 
-    const std::optional<QDate> &birthDate() const { return _birthDate; }
+    const std::optional<QDate> &birthDate() const { return m_birthDate; }
     void setBirthDate(const QDate &date);
     // d/M/yyyy, or empty while none is chosen.
     QString birthDateText() const;
@@ -111,17 +111,17 @@ public:
     QDate firstPickerDate() const;
     QDate lastPickerDate() const;
 
-    QStringList selectedInterests() const { return _selectedInterests; }
-    QStringList selectedLanguages() const { return _selectedLanguages; }
+    QStringList selectedInterests() const { return m_selectedInterests; }
+    QStringList selectedLanguages() const { return m_selectedLanguages; }
     Q_INVOKABLE void toggleInterest(const QString &interest);
     Q_INVOKABLE void toggleLanguage(const QString &language);
 
-    bool isPublicProfile() const { return _isPublicProfile; }
-    void setIsPublicProfile(bool on) { setSwitch(_isPublicProfile, on); }
-    bool allowFriendRequests() const { return _allowFriendRequests; }
-    void setAllowFriendRequests(bool on) { setSwitch(_allowFriendRequests, on); }
-    bool showOnlineStatus() const { return _showOnlineStatus; }
-    void setShowOnlineStatus(bool on) { setSwitch(_showOnlineStatus, on); }
+    bool isPublicProfile() const { return m_isPublicProfile; }
+    void setIsPublicProfile(bool on) { setSwitch(m_isPublicProfile, on); }
+    bool allowFriendRequests() const { return m_allowFriendRequests; }
+    void setAllowFriendRequests(bool on) { setSwitch(m_allowFriendRequests, on); }
+    bool showOnlineStatus() const { return m_showOnlineStatus; }
+    void setShowOnlineStatus(bool on) { setSwitch(m_showOnlineStatus, on); }
 
     QString firstNameError() const { return m_firstNameError.value_or(QString()); }
     QString lastNameError() const { return m_lastNameError.value_or(QString()); }
@@ -165,25 +165,25 @@ private:
     QDate daysBeforeToday(int days) const;
     static void toggle(QStringList &selection, const QString &entry);
 
-    int _currentPage = 0;
-    bool _isSaving = false;
-    std::optional<QString> _profileImage;
-    QString _firstNameController;
-    QString _lastNameController;
-    QString _usernameController;
-    QString _bioController;
-    QString _cityController;
-    QString _professionController;
-    std::optional<QString> _selectedCountry;
-    std::optional<QString> _selectedGender;
-    std::optional<QDate> _birthDate;
-    std::optional<QString> _selectedEducation;
-    std::optional<QString> _selectedRelationshipStatus;
-    QStringList _selectedInterests;
-    QStringList _selectedLanguages;
-    bool _isPublicProfile = true;
-    bool _allowFriendRequests = true;
-    bool _showOnlineStatus = true;
+    int m_currentPage = 0;
+    bool m_isSaving = false;
+    std::optional<QString> m_profileImage;
+    QString m_firstNameController;
+    QString m_lastNameController;
+    QString m_usernameController;
+    QString m_bioController;
+    QString m_cityController;
+    QString m_professionController;
+    std::optional<QString> m_selectedCountry;
+    std::optional<QString> m_selectedGender;
+    std::optional<QDate> m_birthDate;
+    std::optional<QString> m_selectedEducation;
+    std::optional<QString> m_selectedRelationshipStatus;
+    QStringList m_selectedInterests;
+    QStringList m_selectedLanguages;
+    bool m_isPublicProfile = true;
+    bool m_allowFriendRequests = true;
+    bool m_showOnlineStatus = true;
     QVariant m_arguments;
 
     std::optional<QString> m_firstNameError;
@@ -191,10 +191,10 @@ private:
     std::optional<QString> m_usernameError;
     std::optional<QString> m_countryError;
 
-    const QStringList _countries;
-    const QStringList _genders;
-    const QStringList _educationLevels;
-    const QStringList _relationshipStatuses;
-    const QStringList _interestOptions;
-    const QStringList _languageOptions;
+    const QStringList m_countries;
+    const QStringList m_genders;
+    const QStringList m_educationLevels;
+    const QStringList m_relationshipStatuses;
+    const QStringList m_interestOptions;
+    const QStringList m_languageOptions;
 };

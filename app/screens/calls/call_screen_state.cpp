@@ -5,12 +5,12 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 
-CallScreenState::CallScreenState(QObject *parent) : QObject(parent), _webrtcService(&WebRTCService::instance())
+CallScreenState::CallScreenState(QObject *parent) : QObject(parent), m_webrtcService(&WebRTCService::instance())
 {
     // The animations belong to a screen opened while the call connects, and end when it connects.
-    m_pulseRunning = _webrtcService->callState() == CallState::connecting;
-    connect(_webrtcService, &WebRTCService::changed, this, &CallScreenState::_onCallStateChanged);
-    connect(_webrtcService, &WebRTCService::callDurationChanged, this, &CallScreenState::timeShownChanged);
+    m_pulseRunning = m_webrtcService->callState() == CallState::connecting;
+    connect(m_webrtcService, &WebRTCService::changed, this, &CallScreenState::_onCallStateChanged);
+    connect(m_webrtcService, &WebRTCService::callDurationChanged, this, &CallScreenState::timeShownChanged);
 }
 
 CallScreenState::~CallScreenState()
@@ -55,7 +55,7 @@ void CallScreenState::setPage(QQuickItem *page)
 
 QString CallScreenState::duration() const
 {
-    return isConnected() ? _webrtcService->getFormattedDuration() : QString();
+    return isConnected() ? m_webrtcService->getFormattedDuration() : QString();
 }
 
 void CallScreenState::_onCallStateChanged()
@@ -96,7 +96,7 @@ void CallScreenState::runEngineStep(QCoro::Task<void> task, QString lead)
 
 void CallScreenState::toggleAudioMute()
 {
-    runEngineStep(_webrtcService->toggleAudioMute(), QStringLiteral("Error toggling audio mute: "));
+    runEngineStep(m_webrtcService->toggleAudioMute(), QStringLiteral("Error toggling audio mute: "));
 }
 
 void CallScreenState::toggleSpeaker()
@@ -111,12 +111,12 @@ void CallScreenState::toggleSpeaker()
             if (screen)
                 emit screen->changed();
         }
-    }(_webrtcService->toggleSpeaker(), self);
+    }(m_webrtcService->toggleSpeaker(), self);
 }
 
 void CallScreenState::endCall()
 {
-    runEngineStep(_webrtcService->endCall(), QStringLiteral("Error ending call: "));
+    runEngineStep(m_webrtcService->endCall(), QStringLiteral("Error ending call: "));
     closeScreen();
 }
 

@@ -53,14 +53,14 @@ public:
     QQuickItem *page() const { return m_page; }
     void setPage(QQuickItem *page);
 
-    CallState callState() const { return _webrtcService->callState(); }
+    CallState callState() const { return m_webrtcService->callState(); }
     bool isConnecting() const { return callState() == CallState::connecting; }
     bool isConnected() const { return callState() == CallState::connected; }
-    bool isVideoCall() const { return _webrtcService->callType() == CallType::video; }
-    bool isAudioMuted() const { return _webrtcService->isAudioMuted(); }
-    bool isVideoMuted() const { return _webrtcService->isVideoMuted(); }
-    bool isSpeakerOn() const { return _webrtcService->isSpeakerOn(); }
-    bool isScreenSharing() const { return _webrtcService->isScreenSharing(); }
+    bool isVideoCall() const { return m_webrtcService->callType() == CallType::video; }
+    bool isAudioMuted() const { return m_webrtcService->isAudioMuted(); }
+    bool isVideoMuted() const { return m_webrtcService->isVideoMuted(); }
+    bool isSpeakerOn() const { return m_webrtcService->isSpeakerOn(); }
+    bool isScreenSharing() const { return m_webrtcService->isScreenSharing(); }
     QString duration() const;
     bool pulseRunning() const { return m_pulseRunning; }
     bool isClosing() const { return m_closing; }
@@ -78,7 +78,7 @@ signals:
     void timeShownChanged();
 
 protected:
-    WebRTCService *_webrtcService;
+    WebRTCService *m_webrtcService;
     // Runs an engine operation without waiting; its failure is logged, never thrown.
     static void runEngineStep(QCoro::Task<void> task, QString lead);
     // Opens a bottom sheet of options; the answer goes to onSheetAnswer. One sheet at a time.

@@ -31,7 +31,7 @@ QString VideoCallScreenState::statusText() const
     case CallState::connecting:
         return isOutgoing() ? QStringLiteral("Aranıyor...") : QStringLiteral("Bağlanıyor...");
     case CallState::connected:
-        return _webrtcService->getFormattedDuration();
+        return m_webrtcService->getFormattedDuration();
     default:
         return QStringLiteral("Bekliyor...");
     }
@@ -44,30 +44,30 @@ bool VideoCallScreenState::showsRemoteVideo() const
 
 void VideoCallScreenState::_toggleControls()
 {
-    _showVideoControls = !_showVideoControls;
+    m_showVideoControls = !m_showVideoControls;
     emit changed();
 }
 
 void VideoCallScreenState::toggleLocalVideoExpanded()
 {
-    _isLocalVideoExpanded = !_isLocalVideoExpanded;
+    m_isLocalVideoExpanded = !m_isLocalVideoExpanded;
     emit changed();
 }
 
 void VideoCallScreenState::toggleVideoMute()
 {
-    runEngineStep(_webrtcService->toggleVideoMute(), QStringLiteral("Error toggling video mute: "));
+    runEngineStep(m_webrtcService->toggleVideoMute(), QStringLiteral("Error toggling video mute: "));
 }
 
 void VideoCallScreenState::switchCamera()
 {
-    runEngineStep(_webrtcService->switchCamera(), QStringLiteral("Error switching camera: "));
+    runEngineStep(m_webrtcService->switchCamera(), QStringLiteral("Error switching camera: "));
 }
 
 void VideoCallScreenState::toggleScreenShare()
 {
     if (isScreenSharing()) {
-        runEngineStep(_webrtcService->stopScreenShare(), QStringLiteral("Error stopping screen share: "));
+        runEngineStep(m_webrtcService->stopScreenShare(), QStringLiteral("Error stopping screen share: "));
         return;
     }
     // A refused share leaves everything as it was; the engine logs why.
@@ -77,7 +77,7 @@ void VideoCallScreenState::toggleScreenShare()
         } catch (...) {
             core::log(QStringLiteral("Error starting screen share: ") + failureText(std::current_exception()));
         }
-    }(_webrtcService->startScreenShare());
+    }(m_webrtcService->startScreenShare());
 }
 
 void VideoCallScreenState::_showMoreOptions()

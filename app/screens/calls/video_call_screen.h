@@ -26,13 +26,13 @@ public:
     explicit VideoCallScreenState(QObject *parent = nullptr);
 
     QString statusText() const;
-    bool showVideoControls() const { return _showVideoControls; }
-    bool isLocalVideoExpanded() const { return _isLocalVideoExpanded; }
+    bool showVideoControls() const { return m_showVideoControls; }
+    bool isLocalVideoExpanded() const { return m_isLocalVideoExpanded; }
     bool showsRemoteVideo() const;
     bool showsLocalPreview() const { return isVideoCall() && !isVideoMuted(); }
     bool mirrorLocalPreview() const { return !isScreenSharing(); }
-    media::VideoRenderer *localRenderer() const { return _webrtcService->localRenderer(); }
-    media::VideoRenderer *remoteRenderer() const { return _webrtcService->remoteRenderer(); }
+    media::VideoRenderer *localRenderer() const { return m_webrtcService->localRenderer(); }
+    media::VideoRenderer *remoteRenderer() const { return m_webrtcService->remoteRenderer(); }
     QVideoSink *localVideoSink() const { return localRenderer()->videoSink(); }
     void setLocalVideoSink(QVideoSink *sink);
     QVideoSink *remoteVideoSink() const { return remoteRenderer()->videoSink(); }
@@ -51,6 +51,6 @@ protected:
     void onSheetAnswer(const QString &answer) override;
 
 private:
-    bool _showVideoControls = true;
-    bool _isLocalVideoExpanded = false;
+    bool m_showVideoControls = true;
+    bool m_isLocalVideoExpanded = false;
 };

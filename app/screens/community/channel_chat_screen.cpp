@@ -49,7 +49,7 @@ bool ChannelChatScreenState::_sendMessage(const QString &text)
     if (trimmed.isEmpty())
         return false;
     const QDateTime now = core::scheduler().now();
-    _messages.append(QVariantMap{{QStringLiteral("id"), QString::number(now.toMSecsSinceEpoch())},
+    m_messages.append(QVariantMap{{QStringLiteral("id"), QString::number(now.toMSecsSinceEpoch())},
                                  {QStringLiteral("text"), trimmed},
                                  {QStringLiteral("userId"), QStringLiteral("user1")},
                                  {QStringLiteral("userName"), QStringLiteral("Ahmet Yılmaz")},
@@ -57,7 +57,7 @@ bool ChannelChatScreenState::_sendMessage(const QString &text)
                                  {QStringLiteral("timestamp"), now},
                                  {QStringLiteral("time"), timeText(now)},
                                  {QStringLiteral("type"), QStringLiteral("text")}});
-    m_messageList->setRecords(_messages);
+    m_messageList->setRecords(m_messages);
     core::scheduler().singleShot(scrollDelayMs, this, [this] { emit scrollToEndRequested(); });
     return true;
 }

@@ -27,7 +27,7 @@ public:
 
     QString channelName() const { return m_channelName; }
     void setChannelName(const QString &name);
-    QVariantList messages() const { return _messages; }
+    QVariantList messages() const { return m_messages; }
     RecordListModel *messageList() const { return m_messageList; }
     QString inputHint() const { return m_channelName + QStringLiteral(" kanalında mesaj gönder... (Enter ile gönder)"); }
 
@@ -49,6 +49,6 @@ signals:
 private:
     QCoro::Task<> pickEmoji();
     QString m_channelName;
-    QVariantList _messages;
+    QVariantList m_messages;
     RecordListModel *m_messageList;
 };

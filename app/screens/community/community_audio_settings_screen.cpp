@@ -80,22 +80,22 @@ bool storedFlag(const platform::Preferences &preferences, const char *key, bool 
 
 CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *parent)
     : QObject(parent),
-      _outputVolume(keys::defaultOutputVolume),
-      _inputVolume(keys::defaultInputVolume),
-      _bassLevel(keys::defaultBassLevel),
-      _trebleLevel(keys::defaultTrebleLevel),
-      _pushToTalkEnabled(keys::defaultPushToTalk),
-      _voiceActivationEnabled(keys::defaultVoiceActivation),
-      _continuousModeEnabled(keys::defaultContinuousMode),
-      _voiceThreshold(keys::defaultVoiceThreshold),
-      _noiseSuppression(keys::defaultNoiseSuppression),
-      _echoCancellation(keys::defaultEchoCancellation),
-      _autoGainControl(keys::defaultAutoGainControl),
-      _spatialAudio(keys::defaultSpatialAudio),
-      _voiceEnhancement(keys::defaultVoiceEnhancement),
-      _microphoneSensitivity(keys::defaultMicrophoneSensitivity),
-      _pushToTalkKey(QLatin1String(keys::defaultPushToTalkKey)),
-      _levelMeter(new media::AudioLevelMeter(this))
+      m_outputVolume(keys::defaultOutputVolume),
+      m_inputVolume(keys::defaultInputVolume),
+      m_bassLevel(keys::defaultBassLevel),
+      m_trebleLevel(keys::defaultTrebleLevel),
+      m_pushToTalkEnabled(keys::defaultPushToTalk),
+      m_voiceActivationEnabled(keys::defaultVoiceActivation),
+      m_continuousModeEnabled(keys::defaultContinuousMode),
+      m_voiceThreshold(keys::defaultVoiceThreshold),
+      m_noiseSuppression(keys::defaultNoiseSuppression),
+      m_echoCancellation(keys::defaultEchoCancellation),
+      m_autoGainControl(keys::defaultAutoGainControl),
+      m_spatialAudio(keys::defaultSpatialAudio),
+      m_voiceEnhancement(keys::defaultVoiceEnhancement),
+      m_microphoneSensitivity(keys::defaultMicrophoneSensitivity),
+      m_pushToTalkKey(QLatin1String(keys::defaultPushToTalkKey)),
+      m_levelMeter(new media::AudioLevelMeter(this))
 {
     // The store answers at once: the stored values are in place before the first frame, so no
     // change can save the defaults over them.
@@ -105,17 +105,17 @@ CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *pa
 
 CommunityAudioSettingsScreenState::~CommunityAudioSettingsScreenState()
 {
-    _disposing = true;
+    m_disposing = true;
     // A key held while the page closes must not leave the channel's microphone on.
-    if (_isPushToTalkPressed && VoiceChannelService::hasInstance())
+    if (m_isPushToTalkPressed && VoiceChannelService::hasInstance())
         VoiceChannelService::instance().handlePushToTalk(false);
     _stopVoiceMonitoring();
-    if (_voiceActivationTimer)
-        _voiceActivationTimer->cancel();
+    if (m_voiceActivationTimer)
+        m_voiceActivationTimer->cancel();
     _cleanupAudioResources();
     // The dialogs show this page's values: they go with it. Closing one resumes its waiting
-    // coroutine, which sees _disposing and touches nothing.
-    const QList<QPointer<core::OverlayEntry>> open = std::exchange(_overlays, {});
+    // coroutine, which sees m_disposing and touches nothing.
+    const QList<QPointer<core::OverlayEntry>> open = std::exchange(m_overlays, {});
     if (core::OverlayHost::hasInstance())
         for (const QPointer<core::OverlayEntry> &entry : open)
             if (entry)
@@ -124,7 +124,7 @@ CommunityAudioSettingsScreenState::~CommunityAudioSettingsScreenState()
 
 void CommunityAudioSettingsScreenState::notify()
 {
-    if (_disposing)
+    if (m_disposing)
         return;
     emit changed();
     emit levelChanged(); // the threshold or the monitoring may have moved
@@ -139,20 +139,20 @@ void CommunityAudioSettingsScreenState::_loadSettings()
         core::log(QStringLiteral("Ses ayarları yüklenemedi: tercih deposu yok"));
         return;
     }
-    _outputVolume = storedNumber(*preferences, keys::outputVolume, keys::defaultOutputVolume);
-    _inputVolume = storedNumber(*preferences, keys::inputVolume, keys::defaultInputVolume);
-    _bassLevel = storedNumber(*preferences, keys::bassLevel, keys::defaultBassLevel);
-    _trebleLevel = storedNumber(*preferences, keys::trebleLevel, keys::defaultTrebleLevel);
-    _pushToTalkEnabled = storedFlag(*preferences, keys::pushToTalk, keys::defaultPushToTalk);
-    _voiceActivationEnabled = storedFlag(*preferences, keys::voiceActivation, keys::defaultVoiceActivation);
-    _continuousModeEnabled = storedFlag(*preferences, keys::continuousMode, keys::defaultContinuousMode);
-    _voiceThreshold = storedNumber(*preferences, keys::voiceThreshold, keys::defaultVoiceThreshold);
-    _noiseSuppression = storedFlag(*preferences, keys::noiseSuppression, keys::defaultNoiseSuppression);
-    _echoCancellation = storedFlag(*preferences, keys::echoCancellation, keys::defaultEchoCancellation);
-    _autoGainControl = storedFlag(*preferences, keys::autoGainControl, keys::defaultAutoGainControl);
-    _spatialAudio = storedFlag(*preferences, keys::spatialAudio, keys::defaultSpatialAudio);
-    _voiceEnhancement = storedFlag(*preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
-    _microphoneSensitivity = storedNumber(*preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
+    m_outputVolume = storedNumber(*preferences, keys::outputVolume, keys::defaultOutputVolume);
+    m_inputVolume = storedNumber(*preferences, keys::inputVolume, keys::defaultInputVolume);
+    m_bassLevel = storedNumber(*preferences, keys::bassLevel, keys::defaultBassLevel);
+    m_trebleLevel = storedNumber(*preferences, keys::trebleLevel, keys::defaultTrebleLevel);
+    m_pushToTalkEnabled = storedFlag(*preferences, keys::pushToTalk, keys::defaultPushToTalk);
+    m_voiceActivationEnabled = storedFlag(*preferences, keys::voiceActivation, keys::defaultVoiceActivation);
+    m_continuousModeEnabled = storedFlag(*preferences, keys::continuousMode, keys::defaultContinuousMode);
+    m_voiceThreshold = storedNumber(*preferences, keys::voiceThreshold, keys::defaultVoiceThreshold);
+    m_noiseSuppression = storedFlag(*preferences, keys::noiseSuppression, keys::defaultNoiseSuppression);
+    m_echoCancellation = storedFlag(*preferences, keys::echoCancellation, keys::defaultEchoCancellation);
+    m_autoGainControl = storedFlag(*preferences, keys::autoGainControl, keys::defaultAutoGainControl);
+    m_spatialAudio = storedFlag(*preferences, keys::spatialAudio, keys::defaultSpatialAudio);
+    m_voiceEnhancement = storedFlag(*preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
+    m_microphoneSensitivity = storedNumber(*preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
     QString key = QLatin1String(keys::defaultPushToTalkKey);
     try {
         // A name outside the list would match no key at all.
@@ -161,7 +161,7 @@ void CommunityAudioSettingsScreenState::_loadSettings()
             key = *stored;
     } catch (...) {
     }
-    _pushToTalkKey = key;
+    m_pushToTalkKey = key;
     notify();
 }
 
@@ -169,7 +169,7 @@ void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
 {
     // Under X11 a held key is then its presses and one release, not press/release pairs.
     platform::reportHeldKeysWithOneRelease();
-    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + _pushToTalkKey);
+    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + m_pushToTalkKey);
 }
 
 void CommunityAudioSettingsScreenState::saveSettings()
@@ -198,21 +198,21 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
             if (!preferences.setBool(QLatin1String(key), value))
                 throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(key)));
         };
-        number(keys::outputVolume, _outputVolume);
-        number(keys::inputVolume, _inputVolume);
-        number(keys::bassLevel, _bassLevel);
-        number(keys::trebleLevel, _trebleLevel);
-        flag(keys::pushToTalk, _pushToTalkEnabled);
-        flag(keys::voiceActivation, _voiceActivationEnabled);
-        flag(keys::continuousMode, _continuousModeEnabled);
-        number(keys::voiceThreshold, _voiceThreshold);
-        flag(keys::noiseSuppression, _noiseSuppression);
-        flag(keys::echoCancellation, _echoCancellation);
-        flag(keys::autoGainControl, _autoGainControl);
-        flag(keys::spatialAudio, _spatialAudio);
-        flag(keys::voiceEnhancement, _voiceEnhancement);
-        number(keys::microphoneSensitivity, _microphoneSensitivity);
-        if (!preferences.setString(QLatin1String(keys::pushToTalkKey), _pushToTalkKey))
+        number(keys::outputVolume, m_outputVolume);
+        number(keys::inputVolume, m_inputVolume);
+        number(keys::bassLevel, m_bassLevel);
+        number(keys::trebleLevel, m_trebleLevel);
+        flag(keys::pushToTalk, m_pushToTalkEnabled);
+        flag(keys::voiceActivation, m_voiceActivationEnabled);
+        flag(keys::continuousMode, m_continuousModeEnabled);
+        number(keys::voiceThreshold, m_voiceThreshold);
+        flag(keys::noiseSuppression, m_noiseSuppression);
+        flag(keys::echoCancellation, m_echoCancellation);
+        flag(keys::autoGainControl, m_autoGainControl);
+        flag(keys::spatialAudio, m_spatialAudio);
+        flag(keys::voiceEnhancement, m_voiceEnhancement);
+        number(keys::microphoneSensitivity, m_microphoneSensitivity);
+        if (!preferences.setString(QLatin1String(keys::pushToTalkKey), m_pushToTalkKey))
             throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(keys::pushToTalkKey)));
     } catch (...) {
         core::log(QStringLiteral("Ses ayarları kaydedilemedi: ") + failureText(std::current_exception()));
@@ -232,17 +232,17 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
 
 void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
 {
-    if (_continuousModeEnabled) {
-        _isMicrophoneActive = true;
+    if (m_continuousModeEnabled) {
+        m_isMicrophoneActive = true;
         core::log(QStringLiteral("Sürekli mikrofon modu etkinleştirildi"));
-    } else if (_pushToTalkEnabled) {
-        _isMicrophoneActive = _isPushToTalkPressed;
+    } else if (m_pushToTalkEnabled) {
+        m_isMicrophoneActive = m_isPushToTalkPressed;
         core::log(QStringLiteral("Push-to-talk modu etkinleştirildi"));
-    } else if (_voiceActivationEnabled) {
-        _isMicrophoneActive = _isVoiceActivated;
+    } else if (m_voiceActivationEnabled) {
+        m_isMicrophoneActive = m_isVoiceActivated;
         core::log(QStringLiteral("Ses aktivasyonu modu etkinleştirildi"));
     } else {
-        _isMicrophoneActive = false;
+        m_isMicrophoneActive = false;
         core::log(QStringLiteral("Mikrofon kapatıldı - hiçbir mod seçili değil"));
     }
     notify();
@@ -267,50 +267,50 @@ bool asIs(bool value)
 }
 } // namespace
 
-TOLVIX_SETTING_SETTER(OutputVolume, _outputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(InputVolume, _inputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(BassLevel, _bassLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(TrebleLevel, _trebleLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(VoiceThreshold, _voiceThreshold, double, sliderValue)
-TOLVIX_SETTING_SETTER(MicrophoneSensitivity, _microphoneSensitivity, double, sliderValue)
-TOLVIX_SETTING_SETTER(NoiseSuppression, _noiseSuppression, bool, asIs)
-TOLVIX_SETTING_SETTER(EchoCancellation, _echoCancellation, bool, asIs)
-TOLVIX_SETTING_SETTER(AutoGainControl, _autoGainControl, bool, asIs)
-TOLVIX_SETTING_SETTER(SpatialAudio, _spatialAudio, bool, asIs)
-TOLVIX_SETTING_SETTER(VoiceEnhancement, _voiceEnhancement, bool, asIs)
+TOLVIX_SETTING_SETTER(OutputVolume, m_outputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(InputVolume, m_inputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(BassLevel, m_bassLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(TrebleLevel, m_trebleLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(VoiceThreshold, m_voiceThreshold, double, sliderValue)
+TOLVIX_SETTING_SETTER(MicrophoneSensitivity, m_microphoneSensitivity, double, sliderValue)
+TOLVIX_SETTING_SETTER(NoiseSuppression, m_noiseSuppression, bool, asIs)
+TOLVIX_SETTING_SETTER(EchoCancellation, m_echoCancellation, bool, asIs)
+TOLVIX_SETTING_SETTER(AutoGainControl, m_autoGainControl, bool, asIs)
+TOLVIX_SETTING_SETTER(SpatialAudio, m_spatialAudio, bool, asIs)
+TOLVIX_SETTING_SETTER(VoiceEnhancement, m_voiceEnhancement, bool, asIs)
 #undef TOLVIX_SETTING_SETTER
 
 void CommunityAudioSettingsScreenState::selectMode(Mode mode)
 {
     const bool selected = (mode == Mode::PushToTalk && pushToTalkSelected())
         || (mode == Mode::VoiceActivation && voiceActivationSelected())
-        || (mode == Mode::Continuous && _continuousModeEnabled);
+        || (mode == Mode::Continuous && m_continuousModeEnabled);
     if (selected)
         return;
-    _pushToTalkEnabled = mode == Mode::PushToTalk;
-    _voiceActivationEnabled = mode == Mode::VoiceActivation;
-    _continuousModeEnabled = mode == Mode::Continuous;
+    m_pushToTalkEnabled = mode == Mode::PushToTalk;
+    m_voiceActivationEnabled = mode == Mode::VoiceActivation;
+    m_continuousModeEnabled = mode == Mode::Continuous;
     notify();
     saveSettings();
 }
 
 void CommunityAudioSettingsScreenState::_resetToDefaults()
 {
-    _outputVolume = keys::defaultOutputVolume;
-    _inputVolume = keys::defaultInputVolume;
-    _bassLevel = keys::defaultBassLevel;
-    _trebleLevel = keys::defaultTrebleLevel;
-    _pushToTalkEnabled = keys::defaultPushToTalk;
-    _voiceActivationEnabled = keys::defaultVoiceActivation;
-    _continuousModeEnabled = keys::defaultContinuousMode;
-    _voiceThreshold = keys::defaultVoiceThreshold;
-    _noiseSuppression = keys::defaultNoiseSuppression;
-    _echoCancellation = keys::defaultEchoCancellation;
-    _autoGainControl = keys::defaultAutoGainControl;
-    _spatialAudio = keys::defaultSpatialAudio;
-    _voiceEnhancement = keys::defaultVoiceEnhancement;
-    _microphoneSensitivity = keys::defaultMicrophoneSensitivity;
-    _pushToTalkKey = QLatin1String(keys::defaultPushToTalkKey);
+    m_outputVolume = keys::defaultOutputVolume;
+    m_inputVolume = keys::defaultInputVolume;
+    m_bassLevel = keys::defaultBassLevel;
+    m_trebleLevel = keys::defaultTrebleLevel;
+    m_pushToTalkEnabled = keys::defaultPushToTalk;
+    m_voiceActivationEnabled = keys::defaultVoiceActivation;
+    m_continuousModeEnabled = keys::defaultContinuousMode;
+    m_voiceThreshold = keys::defaultVoiceThreshold;
+    m_noiseSuppression = keys::defaultNoiseSuppression;
+    m_echoCancellation = keys::defaultEchoCancellation;
+    m_autoGainControl = keys::defaultAutoGainControl;
+    m_spatialAudio = keys::defaultSpatialAudio;
+    m_voiceEnhancement = keys::defaultVoiceEnhancement;
+    m_microphoneSensitivity = keys::defaultMicrophoneSensitivity;
+    m_pushToTalkKey = QLatin1String(keys::defaultPushToTalkKey);
     notify();
     saveSettings();
     core::SnackBar snackBar;
@@ -369,9 +369,9 @@ QString CommunityAudioSettingsScreenState::shownKeyName(const QString &storedNam
 
 bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bool autoRepeat)
 {
-    if (!_pushToTalkEnabled)
+    if (!m_pushToTalkEnabled)
         return false;
-    if (keyNameFor(key) != _pushToTalkKey)
+    if (keyNameFor(key) != m_pushToTalkKey)
         return false;
     if (!pressed && autoRepeat)
         return true; // the key is still held
@@ -381,38 +381,38 @@ bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bo
 
 void CommunityAudioSettingsScreenState::_handlePushToTalkKey(bool pressed)
 {
-    if (!_pushToTalkEnabled)
+    if (!m_pushToTalkEnabled)
         return;
     VoiceChannelService::instance().handlePushToTalk(pressed);
-    _isPushToTalkPressed = pressed;
-    _isMicrophoneActive = pressed;
+    m_isPushToTalkPressed = pressed;
+    m_isMicrophoneActive = pressed;
     notify();
     core::log(QStringLiteral("Push-to-talk ") + (pressed ? QStringLiteral("basıldı") : QStringLiteral("bırakıldı")));
 }
 
 void CommunityAudioSettingsScreenState::releasePushToTalk()
 {
-    if (!_isPushToTalkPressed)
+    if (!m_isPushToTalkPressed)
         return;
-    if (_pushToTalkEnabled) {
+    if (m_pushToTalkEnabled) {
         _handlePushToTalkKey(false);
         return;
     }
     VoiceChannelService::instance().handlePushToTalk(false);
-    _isPushToTalkPressed = false;
+    m_isPushToTalkPressed = false;
     notify();
 }
 
 void CommunityAudioSettingsScreenState::_showKeyBindingDialog()
 {
-    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), _pushToTalkKey}}, true);
+    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), m_pushToTalkKey}}, true);
 }
 
 void CommunityAudioSettingsScreenState::chooseKey(const QString &storedName)
 {
     if (!keyNames().contains(storedName))
         return;
-    _pushToTalkKey = storedName;
+    m_pushToTalkKey = storedName;
     notify();
     saveSettings();
     core::SnackBar snackBar;
@@ -429,12 +429,12 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::showOverlay(QString typeNam
         core::OverlayHost &overlays = core::OverlayHost::instance();
         QCoro::Task<QVariant> shown = overlays.showDialog(core::Screen::type(typeName, properties));
         QPointer<core::OverlayEntry> entry = overlays.topOverlay();
-        _overlays.append(entry);
+        m_overlays.append(entry);
         const QVariant answer = co_await std::move(shown);
-        if (!self || _disposing)
+        if (!self || m_disposing)
             co_return;
-        _overlays.removeAll(entry);
-        _overlays.removeAll(nullptr);
+        m_overlays.removeAll(entry);
+        m_overlays.removeAll(nullptr);
         if (keyDialog && answer.typeId() == QMetaType::QString)
             chooseKey(answer.toString());
     } catch (...) {
@@ -462,17 +462,17 @@ void CommunityAudioSettingsScreenState::stopVoiceMonitoring()
 
 QCoro::Task<void> CommunityAudioSettingsScreenState::_startVoiceMonitoring()
 {
-    if (_isMonitoring)
+    if (m_isMonitoring)
         co_return;
-    _isMonitoring = true;
-    const quint64 run = ++_monitoringRun;
+    m_isMonitoring = true;
+    const quint64 run = ++m_monitoringRun;
     notify();
     QPointer<CommunityAudioSettingsScreenState> self(this);
     co_await _checkMicrophonePermission();
     // Closed, or stopped (and perhaps started again) during the check: this start is over.
-    if (!self || run != _monitoringRun)
+    if (!self || run != m_monitoringRun)
         co_return;
-    if (_hasRealMicrophone && _hasMicrophonePermission) {
+    if (m_hasRealMicrophone && m_hasMicrophonePermission) {
         core::log(QStringLiteral("✅ Gelişmiş mikrofon algılaması başlatılıyor..."));
         [](QCoro::Task<void> enhanced) -> QCoro::Task<void> {
             try {
@@ -491,21 +491,21 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_checkMicrophonePermission(
 {
     QPointer<CommunityAudioSettingsScreenState> self(this);
     try {
-        _hasMicrophonePermission = true;
+        m_hasMicrophonePermission = true;
         notify();
         const bool real = co_await _testWebRTCMicrophone();
         if (!self)
             co_return;
-        _hasRealMicrophone = real;
+        m_hasRealMicrophone = real;
         notify();
-        core::log(QStringLiteral("🎤 Mikrofon izni: ") + boolText(_hasMicrophonePermission));
-        core::log(QStringLiteral("🎤 Mikrofon erişimi: ") + boolText(_hasRealMicrophone));
+        core::log(QStringLiteral("🎤 Mikrofon izni: ") + boolText(m_hasMicrophonePermission));
+        core::log(QStringLiteral("🎤 Mikrofon erişimi: ") + boolText(m_hasRealMicrophone));
     } catch (...) {
         core::log(QStringLiteral("❌ Mikrofon izin kontrolü hatası: ") + failureText(std::current_exception()));
         if (!self)
             co_return;
-        _hasMicrophonePermission = false;
-        _hasRealMicrophone = false;
+        m_hasMicrophonePermission = false;
+        m_hasRealMicrophone = false;
         notify();
     }
 }
@@ -556,10 +556,10 @@ void CommunityAudioSettingsScreenState::_startSimulatedVoiceMonitoring()
 {
     if (serviceConnected())
         VoiceChannelService::instance().pauseSpeakingSimulation();
-    if (_monitoringTimer)
-        _monitoringTimer->cancel();
-    _monitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
-        if (!_isMonitoring) {
+    if (m_monitoringTimer)
+        m_monitoringTimer->cancel();
+    m_monitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
+        if (!m_isMonitoring) {
             timer.cancel();
             return;
         }
@@ -573,40 +573,40 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_startEnhancedMicrophoneMon
     try {
         if (serviceConnected())
             VoiceChannelService::instance().pauseSpeakingSimulation();
-        const QVariantMap audio{{QStringLiteral("echoCancellation"), _echoCancellation},
-                                {QStringLiteral("noiseSuppression"), _noiseSuppression},
-                                {QStringLiteral("autoGainControl"), _autoGainControl},
+        const QVariantMap audio{{QStringLiteral("echoCancellation"), m_echoCancellation},
+                                {QStringLiteral("noiseSuppression"), m_noiseSuppression},
+                                {QStringLiteral("autoGainControl"), m_autoGainControl},
                                 {QStringLiteral("sampleRate"), 44100},
                                 {QStringLiteral("channelCount"), 1}};
         const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
         media::StreamPtr stream = co_await media::getUserMedia(constraints);
         // A capture that arrives after the page closed or the test stopped is released at once.
-        if (!self || run != _monitoringRun) {
+        if (!self || run != m_monitoringRun) {
             stopTracks(stream);
             co_return;
         }
         releaseMonitorStream();
-        _monitorStream = stream;
+        m_monitorStream = stream;
         const QList<media::TrackPtr> tracks = stream->getAudioTracks();
-        _levelMeter->setTrack(tracks.isEmpty() ? nullptr : tracks.first());
+        m_levelMeter->setTrack(tracks.isEmpty() ? nullptr : tracks.first());
         core::log(QStringLiteral("✅ Gelişmiş mikrofon stream başlatıldı"));
-        if (_enhancedMonitoringTimer)
-            _enhancedMonitoringTimer->cancel();
-        _enhancedMonitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
-            if (!_isMonitoring) {
+        if (m_enhancedMonitoringTimer)
+            m_enhancedMonitoringTimer->cancel();
+        m_enhancedMonitoringTimer = core::scheduler().periodic(100, this, [this](core::Timer &timer) {
+            if (!m_isMonitoring) {
                 timer.cancel();
                 _stopEnhancedMicrophoneMonitoring();
                 return;
             }
             _applySample(_calculateEnhancedVoiceLevel());
-            if (_currentVoiceLevel > 10)
-                core::log(QStringLiteral("🎤 Gelişmiş ses seviyesi: ") + QString::number(_currentVoiceLevel, 'f', 1));
+            if (m_currentVoiceLevel > 10)
+                core::log(QStringLiteral("🎤 Gelişmiş ses seviyesi: ") + QString::number(m_currentVoiceLevel, 'f', 1));
         });
     } catch (...) {
         if (!self)
             co_return;
         core::log(QStringLiteral("❌ Gelişmiş mikrofon monitörü hatası: ") + failureText(std::current_exception()));
-        if (run == _monitoringRun)
+        if (run == m_monitoringRun)
             _startSimulatedVoiceMonitoring();
     }
 }
@@ -614,9 +614,9 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_startEnhancedMicrophoneMon
 void CommunityAudioSettingsScreenState::_stopEnhancedMicrophoneMonitoring()
 {
     try {
-        if (_enhancedMonitoringTimer)
-            _enhancedMonitoringTimer->cancel();
-        _enhancedMonitoringTimer.reset();
+        if (m_enhancedMonitoringTimer)
+            m_enhancedMonitoringTimer->cancel();
+        m_enhancedMonitoringTimer.reset();
         // The test is over: the microphone is not kept captured until the page closes.
         releaseMonitorStream();
         if (serviceConnected())
@@ -640,49 +640,49 @@ double CommunityAudioSettingsScreenState::_getSimulatedVoiceLevel()
 
 double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
 {
-    if (!_monitorStream)
+    if (!m_monitorStream)
         return _getSimulatedVoiceLevel();
-    const QList<media::TrackPtr> tracks = _monitorStream->getAudioTracks();
+    const QList<media::TrackPtr> tracks = m_monitorStream->getAudioTracks();
     if (tracks.isEmpty() || !tracks.first()->enabled())
         return 0;
     // The meter's RMS over the last 100 ms, (dBFS + 60) / 60 on 0..100.
-    const double value = _levelMeter->level() * _microphoneSensitivity / 100;
+    const double value = m_levelMeter->level() * m_microphoneSensitivity / 100;
     if (value > 10)
         core::log(QStringLiteral("🎤 Gerçek stream analizi: ") + QString::number(value, 'f', 1)
-                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(_microphoneSensitivity))
+                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(m_microphoneSensitivity))
                   + QStringLiteral("%)"));
     return clampLevel(value);
 }
 
 void CommunityAudioSettingsScreenState::_applySample(double level)
 {
-    _currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
-    if (_voiceActivationEnabled && !_continuousModeEnabled && !_pushToTalkEnabled)
-        _handleVoiceActivation(_currentVoiceLevel);
+    m_currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
+    if (m_voiceActivationEnabled && !m_continuousModeEnabled && !m_pushToTalkEnabled)
+        _handleVoiceActivation(m_currentVoiceLevel);
     // Ten samples a second: only the meter and its highlight are re-evaluated.
-    if (!_disposing)
+    if (!m_disposing)
         emit levelChanged();
 }
 
 void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)
 {
     VoiceChannelService::instance().handleVoiceActivation(level);
-    const bool above = level > _voiceThreshold;
-    if (above && !_isVoiceActivated) {
-        _isVoiceActivated = true;
-        _isMicrophoneActive = true;
-        if (_voiceActivationTimer)
-            _voiceActivationTimer->cancel();
-        _voiceActivationTimer.reset();
+    const bool above = level > m_voiceThreshold;
+    if (above && !m_isVoiceActivated) {
+        m_isVoiceActivated = true;
+        m_isMicrophoneActive = true;
+        if (m_voiceActivationTimer)
+            m_voiceActivationTimer->cancel();
+        m_voiceActivationTimer.reset();
         notify();
         return;
     }
-    const bool releasePending = _voiceActivationTimer && _voiceActivationTimer->isActive();
-    if (!above && _isVoiceActivated && !releasePending) {
-        _voiceActivationTimer = core::scheduler().singleShot(500, this, [this] {
-            _isVoiceActivated = false;
-            _isMicrophoneActive = false;
-            _voiceActivationTimer.reset();
+    const bool releasePending = m_voiceActivationTimer && m_voiceActivationTimer->isActive();
+    if (!above && m_isVoiceActivated && !releasePending) {
+        m_voiceActivationTimer = core::scheduler().singleShot(500, this, [this] {
+            m_isVoiceActivated = false;
+            m_isMicrophoneActive = false;
+            m_voiceActivationTimer.reset();
             notify();
         });
     }
@@ -690,27 +690,27 @@ void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)
 
 void CommunityAudioSettingsScreenState::_stopVoiceMonitoring()
 {
-    if (_monitoringTimer)
-        _monitoringTimer->cancel();
-    _monitoringTimer.reset();
+    if (m_monitoringTimer)
+        m_monitoringTimer->cancel();
+    m_monitoringTimer.reset();
     _stopEnhancedMicrophoneMonitoring();
-    _isMonitoring = false;
-    ++_monitoringRun;
-    _currentVoiceLevel = 0;
+    m_isMonitoring = false;
+    ++m_monitoringRun;
+    m_currentVoiceLevel = 0;
     notify();
 }
 
 void CommunityAudioSettingsScreenState::releaseMonitorStream()
 {
-    if (_levelMeter)
-        _levelMeter->setTrack(nullptr);
-    stopTracks(std::exchange(_monitorStream, nullptr));
+    if (m_levelMeter)
+        m_levelMeter->setTrack(nullptr);
+    stopTracks(std::exchange(m_monitorStream, nullptr));
 }
 
 void CommunityAudioSettingsScreenState::_cleanupAudioResources()
 {
     try {
-        if (_monitorStream) {
+        if (m_monitorStream) {
             releaseMonitorStream();
             core::log(QStringLiteral("✓ Ses kaynakları temizlendi"));
         }
@@ -724,21 +724,21 @@ void CommunityAudioSettingsScreenState::_cleanupAudioResources()
 void CommunityAudioSettingsScreenState::_testMicrophone()
 {
     core::log(QStringLiteral("🎤 Mikrofon testi başlatılıyor..."));
-    core::log(QStringLiteral("📊 Mevcut ses seviyesi: ") + decimalText(_currentVoiceLevel));
-    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(_voiceThreshold));
-    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(_microphoneSensitivity));
-    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(_voiceActivationEnabled));
-    core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(_isMonitoring));
-    core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(_hasRealMicrophone));
-    core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(_hasMicrophonePermission));
-    const bool startedByTest = !_isMonitoring;
+    core::log(QStringLiteral("📊 Mevcut ses seviyesi: ") + decimalText(m_currentVoiceLevel));
+    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(m_voiceThreshold));
+    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(m_microphoneSensitivity));
+    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(m_voiceActivationEnabled));
+    core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(m_isMonitoring));
+    core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(m_hasRealMicrophone));
+    core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(m_hasMicrophonePermission));
+    const bool startedByTest = !m_isMonitoring;
     if (startedByTest)
         startVoiceMonitoring();
     [](QPointer<CommunityAudioSettingsScreenState> self, QCoro::Task<void> shown, bool startedByTest) -> QCoro::Task<void> {
         co_await std::move(shown);
         // Only the voice-activation card offers "Testi Durdur": in the other modes nothing could
         // stop the monitoring this test started, so closing the test stops it.
-        if (self && !self->_disposing && startedByTest && self->_isMonitoring && !self->voiceActivationSelected())
+        if (self && !self->m_disposing && startedByTest && self->m_isMonitoring && !self->voiceActivationSelected())
             self->_stopVoiceMonitoring();
     }(this, showOverlay(QStringLiteral("MicrophoneTestDialog"),
                         {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(this)}}, false),

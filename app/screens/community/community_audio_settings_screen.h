@@ -62,21 +62,21 @@ public:
     explicit CommunityAudioSettingsScreenState(QObject *parent = nullptr);
     ~CommunityAudioSettingsScreenState() override;
 
-    double outputVolume() const { return _outputVolume; }
-    double inputVolume() const { return _inputVolume; }
-    double bassLevel() const { return _bassLevel; }
-    double trebleLevel() const { return _trebleLevel; }
-    bool pushToTalkEnabled() const { return _pushToTalkEnabled; }
-    bool voiceActivationEnabled() const { return _voiceActivationEnabled; }
-    bool continuousModeEnabled() const { return _continuousModeEnabled; }
-    double voiceThreshold() const { return _voiceThreshold; }
-    bool noiseSuppression() const { return _noiseSuppression; }
-    bool echoCancellation() const { return _echoCancellation; }
-    bool autoGainControl() const { return _autoGainControl; }
-    bool spatialAudio() const { return _spatialAudio; }
-    bool voiceEnhancement() const { return _voiceEnhancement; }
-    double microphoneSensitivity() const { return _microphoneSensitivity; }
-    QString pushToTalkKey() const { return _pushToTalkKey; }
+    double outputVolume() const { return m_outputVolume; }
+    double inputVolume() const { return m_inputVolume; }
+    double bassLevel() const { return m_bassLevel; }
+    double trebleLevel() const { return m_trebleLevel; }
+    bool pushToTalkEnabled() const { return m_pushToTalkEnabled; }
+    bool voiceActivationEnabled() const { return m_voiceActivationEnabled; }
+    bool continuousModeEnabled() const { return m_continuousModeEnabled; }
+    double voiceThreshold() const { return m_voiceThreshold; }
+    bool noiseSuppression() const { return m_noiseSuppression; }
+    bool echoCancellation() const { return m_echoCancellation; }
+    bool autoGainControl() const { return m_autoGainControl; }
+    bool spatialAudio() const { return m_spatialAudio; }
+    bool voiceEnhancement() const { return m_voiceEnhancement; }
+    double microphoneSensitivity() const { return m_microphoneSensitivity; }
+    QString pushToTalkKey() const { return m_pushToTalkKey; }
 
     // Each change is stored at once (all fifteen keys), then the service reloads.
     void setOutputVolume(double value);
@@ -91,16 +91,16 @@ public:
     void setVoiceEnhancement(bool value);
     void setMicrophoneSensitivity(double value);
 
-    bool pushToTalkSelected() const { return _pushToTalkEnabled && !_continuousModeEnabled; }
-    bool voiceActivationSelected() const { return _voiceActivationEnabled && !_continuousModeEnabled; }
-    bool isPushToTalkPressed() const { return _isPushToTalkPressed; }
-    bool isMicrophoneActive() const { return _isMicrophoneActive; }
-    bool isMonitoring() const { return _isMonitoring; }
-    double currentVoiceLevel() const { return _currentVoiceLevel; }
-    bool isLevelAboveThreshold() const { return _currentVoiceLevel > _voiceThreshold; }
-    bool hasRealMicrophone() const { return _hasRealMicrophone; }
-    bool hasMicrophonePermission() const { return _hasMicrophonePermission; }
-    bool isVoiceActivated() const { return _isVoiceActivated; }
+    bool pushToTalkSelected() const { return m_pushToTalkEnabled && !m_continuousModeEnabled; }
+    bool voiceActivationSelected() const { return m_voiceActivationEnabled && !m_continuousModeEnabled; }
+    bool isPushToTalkPressed() const { return m_isPushToTalkPressed; }
+    bool isMicrophoneActive() const { return m_isMicrophoneActive; }
+    bool isMonitoring() const { return m_isMonitoring; }
+    double currentVoiceLevel() const { return m_currentVoiceLevel; }
+    bool isLevelAboveThreshold() const { return m_currentVoiceLevel > m_voiceThreshold; }
+    bool hasRealMicrophone() const { return m_hasRealMicrophone; }
+    bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
+    bool isVoiceActivated() const { return m_isVoiceActivated; }
 
     // A mode card: a selected card does nothing; another sets the three flags and saves.
     Q_INVOKABLE void selectMode(CommunityAudioSettingsScreenState::Mode mode);
@@ -125,9 +125,9 @@ public:
     static QStringList keyNames();
 
     // Tests: the meter of the monitor stream, and the stream held.
-    media::AudioLevelMeter *levelMeter() const { return _levelMeter; }
-    media::StreamPtr monitorStream() const { return _monitorStream; }
-    core::TimerPtr voiceActivationTimer() const { return _voiceActivationTimer; }
+    media::AudioLevelMeter *levelMeter() const { return m_levelMeter; }
+    media::StreamPtr monitorStream() const { return m_monitorStream; }
+    core::TimerPtr voiceActivationTimer() const { return m_voiceActivationTimer; }
     // Tests: one sampling step with a given level (as either timer's tick makes it).
     void sampleLevel(double level) { _applySample(level); }
 
@@ -160,36 +160,36 @@ private:
     QCoro::Task<void> showOverlay(QString typeName, QVariantMap properties, bool keyDialog);
     void notify();
 
-    double _outputVolume;
-    double _inputVolume;
-    double _bassLevel;
-    double _trebleLevel;
-    bool _pushToTalkEnabled;
-    bool _voiceActivationEnabled;
-    bool _continuousModeEnabled;
-    double _voiceThreshold;
-    bool _noiseSuppression;
-    bool _echoCancellation;
-    bool _autoGainControl;
-    bool _spatialAudio;
-    bool _voiceEnhancement;
-    double _microphoneSensitivity;
-    QString _pushToTalkKey;
+    double m_outputVolume;
+    double m_inputVolume;
+    double m_bassLevel;
+    double m_trebleLevel;
+    bool m_pushToTalkEnabled;
+    bool m_voiceActivationEnabled;
+    bool m_continuousModeEnabled;
+    double m_voiceThreshold;
+    bool m_noiseSuppression;
+    bool m_echoCancellation;
+    bool m_autoGainControl;
+    bool m_spatialAudio;
+    bool m_voiceEnhancement;
+    double m_microphoneSensitivity;
+    QString m_pushToTalkKey;
 
-    bool _isPushToTalkPressed = false;
-    bool _isMicrophoneActive = false;
+    bool m_isPushToTalkPressed = false;
+    bool m_isMicrophoneActive = false;
 
-    bool _isMonitoring = false;
-    double _currentVoiceLevel = 0;
-    core::TimerPtr _monitoringTimer;
-    core::TimerPtr _enhancedMonitoringTimer;
-    media::StreamPtr _monitorStream;
-    bool _hasMicrophonePermission = false;
-    bool _hasRealMicrophone = false;
-    bool _isVoiceActivated = false;
-    core::TimerPtr _voiceActivationTimer;
-    QPointer<media::AudioLevelMeter> _levelMeter;
-    quint64 _monitoringRun = 0; // each start and stop begins a new run; a late start of an old one stops
-    bool _disposing = false;
-    QList<QPointer<core::OverlayEntry>> _overlays; // dialogs this page opened
+    bool m_isMonitoring = false;
+    double m_currentVoiceLevel = 0;
+    core::TimerPtr m_monitoringTimer;
+    core::TimerPtr m_enhancedMonitoringTimer;
+    media::StreamPtr m_monitorStream;
+    bool m_hasMicrophonePermission = false;
+    bool m_hasRealMicrophone = false;
+    bool m_isVoiceActivated = false;
+    core::TimerPtr m_voiceActivationTimer;
+    QPointer<media::AudioLevelMeter> m_levelMeter;
+    quint64 m_monitoringRun = 0; // each start and stop begins a new run; a late start of an old one stops
+    bool m_disposing = false;
+    QList<QPointer<core::OverlayEntry>> m_overlays; // dialogs this page opened
 };

@@ -26,14 +26,14 @@ ChannelColumn::ChannelColumn(CommunityScreenState &screen)
       m_voiceChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
       m_managementChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"subtitle"_s}, u"id"_s, this))
 {
-    _channelCounters.insert(u"general_text"_s, 0);
-    _channelCounters.insert(u"voice_general"_s, 0);
+    m_channelCounters.insert(u"general_text"_s, 0);
+    m_channelCounters.insert(u"voice_general"_s, 0);
 }
 
 ChannelColumn::~ChannelColumn()
 {
-    if (_pendingTap)
-        _pendingTap->cancel();
+    if (m_pendingTap)
+        m_pendingTap->cancel();
 }
 
 void ChannelColumn::sync()
@@ -60,7 +60,7 @@ ChannelPtr ChannelColumn::findSelectedChannel(const QString &id) const
 
 ChannelPtr ChannelColumn::shownChannelRecord() const
 {
-    return _selectedChannelId ? findSelectedChannel(*_selectedChannelId) : ChannelPtr();
+    return m_selectedChannelId ? findSelectedChannel(*m_selectedChannelId) : ChannelPtr();
 }
 
 QVariantMap ChannelColumn::shownChannel() const
@@ -85,7 +85,7 @@ QVariantList ChannelColumn::channelRows(const QString &type) const
         if (type == QLatin1String("voice"))
             badge = int(members.size());
         else
-            badge = _channelCounters.value(channel->id, 0);
+            badge = m_channelCounters.value(channel->id, 0);
         QVariantList memberRows;
         if (type == QLatin1String("voice"))
             for (const VoiceMemberRecord &member : members) {
@@ -95,7 +95,7 @@ QVariantList ChannelColumn::channelRows(const QString &type) const
         items.append(QVariantMap{{u"id"_s, channel->id},
                                  {u"name"_s, channel->name},
                                  {u"icon"_s, channel->icon},
-                                 {u"selected"_s, _selectedChannelId && *_selectedChannelId == channel->id},
+                                 {u"selected"_s, m_selectedChannelId && *m_selectedChannelId == channel->id},
                                  {u"badge"_s, badge},
                                  {u"members"_s, memberRows}});
     }
@@ -121,32 +121,32 @@ int ChannelColumn::dropTarget(int oldIndex, int newIndex, int count)
 
 void ChannelColumn::channelPressed(const QString &channelId)
 {
-    if (_pendingTap && _pendingTap->isActive() && _pendingTapChannelId == channelId) {
-        _pendingTap->cancel();
-        _pendingTap.reset();
+    if (m_pendingTap && m_pendingTap->isActive() && m_pendingTapChannelId == channelId) {
+        m_pendingTap->cancel();
+        m_pendingTap.reset();
         _onChannelDoubleTap(channelId);
         return;
     }
-    if (_pendingTap && _pendingTap->isActive()) {
+    if (m_pendingTap && m_pendingTap->isActive()) {
         // A press elsewhere: the earlier one was a single tap after all.
-        _pendingTap->cancel();
-        _pendingTap.reset();
-        _onChannelTap(_pendingTapChannelId);
+        m_pendingTap->cancel();
+        m_pendingTap.reset();
+        _onChannelTap(m_pendingTapChannelId);
     }
-    _pendingTapChannelId = channelId;
+    m_pendingTapChannelId = channelId;
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    _pendingTap = core::scheduler().singleShot(interval, this, [this, channelId] {
-        _pendingTap.reset();
+    m_pendingTap = core::scheduler().singleShot(interval, this, [this, channelId] {
+        m_pendingTap.reset();
         _onChannelTap(channelId);
     });
 }
 
 void ChannelColumn::_onChannelTap(const QString &channelId)
 {
-    _selectedChannelId = channelId;
+    m_selectedChannelId = channelId;
     const ChannelPtr channel = findSelectedChannel(channelId);
     if (channel && channel->type == QLatin1String("text"))
-        _channelCounters[channelId] = _channelCounters.value(channelId, 0) + 1;
+        m_channelCounters[channelId] = m_channelCounters.value(channelId, 0) + 1;
     m_screen.refresh();
 }
 
@@ -309,9 +309,9 @@ void ChannelColumn::openAudioSettings()
 
 void ChannelColumn::openChannelChat()
 {
-    if (!_selectedChannelId)
+    if (!m_selectedChannelId)
         return;
-    const ChannelPtr channel = findSelectedChannel(*_selectedChannelId);
+    const ChannelPtr channel = findSelectedChannel(*m_selectedChannelId);
     QString name = channel ? channel->name : u"Bilinmeyen Kanal"_s;
     if (name.isEmpty())
         name = u"Bilinmeyen Kanal"_s;

@@ -36,19 +36,19 @@ public:
     RecordListModel *textChannels() const { return m_textChannels; }
     RecordListModel *voiceChannels() const { return m_voiceChannels; }
     RecordListModel *managementChannels() const { return m_managementChannels; }
-    QString selectedChannelIdText() const { return _selectedChannelId.value_or(QString()); }
-    std::optional<QString> selectedChannelId() const { return _selectedChannelId; }
+    QString selectedChannelIdText() const { return m_selectedChannelId.value_or(QString()); }
+    std::optional<QString> selectedChannelId() const { return m_selectedChannelId; }
     QVariantMap shownChannel() const;
     QList<ChannelPtr> _selectedServerChannels() const;
     ChannelPtr findSelectedChannel(const QString &id) const;
     // The shown channel, if it is one of the selected community's.
     ChannelPtr shownChannelRecord() const;
-    const QHash<QString, int> &channelCounters() const { return _channelCounters; }
-    void setCounter(const QString &channelId, int count) { _channelCounters[channelId] = count; }
+    const QHash<QString, int> &channelCounters() const { return m_channelCounters; }
+    void setCounter(const QString &channelId, int count) { m_channelCounters[channelId] = count; }
     // The rows as the column and the management sheet show them.
     QVariantList channelRows(const QString &type) const;
     QVariantList managementRows() const;
-    void clearSelection() { _selectedChannelId.reset(); }
+    void clearSelection() { m_selectedChannelId.reset(); }
     void sync();
 
     // ---- pure rules
@@ -83,9 +83,9 @@ private:
     RecordListModel *m_textChannels;
     RecordListModel *m_voiceChannels;
     RecordListModel *m_managementChannels;
-    std::optional<QString> _selectedChannelId;
-    QHash<QString, int> _channelCounters;
-    QString _pendingTapChannelId;
-    core::TimerPtr _pendingTap;
+    std::optional<QString> m_selectedChannelId;
+    QHash<QString, int> m_channelCounters;
+    QString m_pendingTapChannelId;
+    core::TimerPtr m_pendingTap;
     PropertyNotifier m_notifier{this};
 };

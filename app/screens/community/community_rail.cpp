@@ -93,7 +93,7 @@ CommunityRail::CommunityRail(CommunityScreenState &screen)
     home->members = QVariantList();
     home->channels = {makeChannel(u"general_text"_s, u"genel"_s, u"text"_s, 1),
                       makeChannel(u"voice_general"_s, u"sesli-sohbet"_s, u"voice"_s, 0)};
-    _servers.append(home);
+    m_servers.append(home);
 }
 
 void CommunityRail::sync()
@@ -105,12 +105,12 @@ void CommunityRail::sync()
 QVariantList CommunityRail::railRows() const
 {
     QVariantList items;
-    for (int i = 0; i < _servers.size(); ++i) {
-        const CommunityPtr &record = _servers.at(i);
+    for (int i = 0; i < m_servers.size(); ++i) {
+        const CommunityPtr &record = m_servers.at(i);
         items.append(QVariantMap{{u"id"_s, record->id},
                                  {u"icon"_s, record->icon},
                                  {u"name"_s, record->name},
-                                 {u"selected"_s, _selectedServerId && *_selectedServerId == record->id},
+                                 {u"selected"_s, m_selectedServerId && *m_selectedServerId == record->id},
                                  {u"hasNotification"_s, i == 1}});
     }
     return items;
@@ -118,10 +118,10 @@ QVariantList CommunityRail::railRows() const
 
 CommunityPtr CommunityRail::selectedCommunity() const
 {
-    if (!_selectedServerId)
+    if (!m_selectedServerId)
         return {};
-    for (const CommunityPtr &record : _servers)
-        if (record->id == *_selectedServerId)
+    for (const CommunityPtr &record : m_servers)
+        if (record->id == *m_selectedServerId)
             return record;
     return {};
 }
@@ -140,7 +140,7 @@ bool CommunityRail::isOwner() const
 
 void CommunityRail::select(std::optional<QString> id)
 {
-    _selectedServerId = std::move(id);
+    m_selectedServerId = std::move(id);
     m_screen.channels()->clearSelection();
     m_screen.refresh();
 }
@@ -288,8 +288,8 @@ void CommunityRail::_createNewCommunity(const QString &name, const QString &desc
     record->createdAt = isoLocalText(core::scheduler().now());
     record->members = QVariantList();
     record->channels = {defaultChannel(id, true, 1), defaultChannel(id, false, 0)};
-    _servers.append(record);
-    _selectedServerId = id;
+    m_servers.append(record);
+    m_selectedServerId = id;
     m_screen.refresh();
 
     if (isPrivate)
@@ -378,7 +378,7 @@ bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const
                                           std::optional<bool> isPrivate)
 {
     // Already in the rail: select it rather than listing it twice.
-    for (const CommunityPtr &record : _servers)
+    for (const CommunityPtr &record : m_servers)
         if (record->id == id) {
             selectServer(id);
             return false;
@@ -391,8 +391,8 @@ bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const
     record->isOwner = false;
     record->isPrivate = isPrivate;
     record->channels = {defaultChannel(id, true, 0), defaultChannel(id, false, 0)};
-    _servers.append(record);
-    _selectedServerId = id;
+    m_servers.append(record);
+    m_selectedServerId = id;
     m_screen.refresh();
     return true;
 }
@@ -419,8 +419,8 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
             core::log(u"🚪 Left voice channel before leaving community"_s);
         }
 
-        _servers.removeIf([&](const CommunityPtr &entry) { return entry->id == record->id; });
-        _selectedServerId.reset();
+        m_servers.removeIf([&](const CommunityPtr &entry) { return entry->id == record->id; });
+        m_selectedServerId.reset();
         m_screen.channels()->clearSelection();
         m_screen.voice()->_forgetChannels();
         m_screen.refresh();
@@ -434,10 +434,10 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
         bar.onAction = [self, record] {
             if (!self)
                 return;
-            for (const CommunityPtr &entry : self->_servers)
+            for (const CommunityPtr &entry : self->m_servers)
                 if (entry->id == record->id)
                     return; // joined again meanwhile
-            self->_servers.append(record);
+            self->m_servers.append(record);
             self->m_screen.refresh();
             self->m_screen.snack(u"Topluluka geri döndünüz"_s, u"green"_s);
         };

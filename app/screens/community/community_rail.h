@@ -33,12 +33,12 @@ public:
     explicit CommunityRail(CommunityScreenState &screen);
 
     RecordListModel *communities() const { return m_communities; }
-    bool homeSelected() const { return !_selectedServerId; }
-    QString selectedServerIdText() const { return _selectedServerId.value_or(QString()); }
-    std::optional<QString> selectedServerId() const { return _selectedServerId; }
+    bool homeSelected() const { return !m_selectedServerId; }
+    QString selectedServerIdText() const { return m_selectedServerId.value_or(QString()); }
+    std::optional<QString> selectedServerId() const { return m_selectedServerId; }
     QString _selectedServerName() const;
     bool isOwner() const;
-    const QList<CommunityPtr> &servers() const { return _servers; }
+    const QList<CommunityPtr> &servers() const { return m_servers; }
     CommunityPtr selectedCommunity() const;
     static QVariantList publicCommunities();
     // The rail's rows as the view shows them.
@@ -87,7 +87,7 @@ private:
 
     CommunityScreenState &m_screen;
     RecordListModel *m_communities;
-    QList<CommunityPtr> _servers;
-    std::optional<QString> _selectedServerId;
+    QList<CommunityPtr> m_servers;
+    std::optional<QString> m_selectedServerId;
     PropertyNotifier m_notifier{this};
 };

@@ -24,8 +24,8 @@ using namespace Qt::StringLiterals;
 
 CommunityScreenState::CommunityScreenState(QObject *parent)
     : QObject(parent),
-      _cameraService(WebRTCCameraService::instance()),
-      _userService(UserService::instance())
+      m_cameraService(WebRTCCameraService::instance()),
+      m_userService(UserService::instance())
 {
     m_rail = new CommunityRail(*this);
     m_channels = new ChannelColumn(*this);
@@ -39,8 +39,8 @@ CommunityScreenState::CommunityScreenState(QObject *parent)
 
 CommunityScreenState::~CommunityScreenState()
 {
-    if (_filteredWindow)
-        _filteredWindow->removeEventFilter(this);
+    if (m_filteredWindow)
+        m_filteredWindow->removeEventFilter(this);
     // The parts go while the screen is whole, newest first (each may read the ones before it).
     delete std::exchange(m_members, nullptr);
     delete std::exchange(m_settings, nullptr);
@@ -55,7 +55,7 @@ CommunityScreenState::~CommunityScreenState()
         } catch (...) {
             core::log(u"❌ Kamera servisi kapatılamadı: "_s + failureText(std::current_exception()));
         }
-    }(&_cameraService);
+    }(&m_cameraService);
 }
 
 void CommunityScreenState::refresh()
@@ -82,12 +82,12 @@ void CommunityScreenState::_initializeServicesOnly()
         } catch (...) {
             core::log(u"❌ Services initialization failed: "_s + failureText(std::current_exception()));
         }
-    }(&_cameraService, &VoiceChannelService::instance());
+    }(&m_cameraService, &VoiceChannelService::instance());
 }
 
 QString CommunityScreenState::displayName() const
 {
-    const QString name = _userService.fullName();
+    const QString name = m_userService.fullName();
     return name.isEmpty() ? u"Kullanıcı"_s : name;
 }
 
@@ -103,11 +103,11 @@ QString CommunityScreenState::mainView() const
 
 void CommunityScreenState::onDragUpdate(double deltaX)
 {
-    if (deltaX < -dragThreshold && _showSidebar) {
-        _showSidebar = false;
+    if (deltaX < -dragThreshold && m_showSidebar) {
+        m_showSidebar = false;
         refresh();
-    } else if (deltaX > dragThreshold && !_showSidebar) {
-        _showSidebar = true;
+    } else if (deltaX > dragThreshold && !m_showSidebar) {
+        m_showSidebar = true;
         refresh();
     }
 }
@@ -159,22 +159,22 @@ void CommunityScreenState::snack(const QString &text, const QString &colour, int
 
 void CommunityScreenState::setKeyTarget(QQuickItem *item)
 {
-    if (item == _keyTarget)
+    if (item == m_keyTarget)
         return;
-    if (_filteredWindow)
-        _filteredWindow->removeEventFilter(this);
-    _keyTarget = item;
+    if (m_filteredWindow)
+        m_filteredWindow->removeEventFilter(this);
+    m_keyTarget = item;
     // A held Space is then one press and one release under X11, whatever the machine's load.
     platform::reportHeldKeysWithOneRelease();
-    _filteredWindow = item ? item->window() : nullptr;
-    if (_filteredWindow)
-        _filteredWindow->installEventFilter(this);
+    m_filteredWindow = item ? item->window() : nullptr;
+    if (m_filteredWindow)
+        m_filteredWindow->installEventFilter(this);
     if (item) {
         disconnect(item, &QQuickItem::windowChanged, this, nullptr);
         connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
-            if (_filteredWindow)
-                _filteredWindow->removeEventFilter(this);
-            _filteredWindow = window;
+            if (m_filteredWindow)
+                m_filteredWindow->removeEventFilter(this);
+            m_filteredWindow = window;
             if (window)
                 window->installEventFilter(this);
         });
@@ -194,9 +194,9 @@ bool CommunityScreenState::eventFilter(QObject *watched, QEvent *event)
         && !key->isAutoRepeat() && m_voice->isPushToTalkKeyDown();
     QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
     bool inside = false;
-    if (window && _keyTarget && _keyTarget->isVisible())
+    if (window && m_keyTarget && m_keyTarget->isVisible())
         for (QQuickItem *item = focus; item; item = item->parentItem())
-            if (item == _keyTarget) {
+            if (item == m_keyTarget) {
                 inside = true;
                 break;
             }

@@ -51,7 +51,7 @@ public:
     CommunityVoice *voice() const { return m_voice; }
     CommunitySettings *settings() const { return m_settings; }
     CommunityMembers *members() const { return m_members; }
-    bool showSidebar() const { return _showSidebar; }
+    bool showSidebar() const { return m_showSidebar; }
     QString mainView() const;
     static bool _isMobile();
     QString displayName() const;
@@ -68,7 +68,7 @@ public:
     // A text-field dialog; onConfirm runs with the typed text unless it was cancelled.
     QCoro::Task<> _showTextDialog(QVariantMap options, std::function<void(const QString &)> onConfirm);
 
-    QQuickItem *keyTarget() const { return _keyTarget; }
+    QQuickItem *keyTarget() const { return m_keyTarget; }
     void setKeyTarget(QQuickItem *item);
 
 signals:
@@ -82,15 +82,15 @@ protected:
 private:
     void _initializeServicesOnly();
 
-    WebRTCCameraService &_cameraService;
-    UserService &_userService;
+    WebRTCCameraService &m_cameraService;
+    UserService &m_userService;
     CommunityRail *m_rail = nullptr;
     ChannelColumn *m_channels = nullptr;
     CommunityVoice *m_voice = nullptr;
     CommunitySettings *m_settings = nullptr;
     CommunityMembers *m_members = nullptr;
-    bool _showSidebar = true;
-    QPointer<QQuickItem> _keyTarget;
-    QPointer<QQuickWindow> _filteredWindow;
+    bool m_showSidebar = true;
+    QPointer<QQuickItem> m_keyTarget;
+    QPointer<QQuickWindow> m_filteredWindow;
     PropertyNotifier m_notifier{this};
 };

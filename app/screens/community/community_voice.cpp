@@ -46,23 +46,23 @@ QString avatarFor(const QString &name)
 CommunityVoice::CommunityVoice(CommunityScreenState &screen)
     : QObject(&screen),
       m_screen(screen),
-      _voiceChannelService(VoiceChannelService::instance()),
+      m_voiceChannelService(VoiceChannelService::instance()),
       m_participants(new RecordListModel({u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s,
                                           u"isScreenSharing"_s, u"avatar"_s}, u"name"_s, this)),
       m_streamers(new RecordListModel({u"id"_s, u"name"_s, u"avatar"_s, u"hasCamera"_s, u"watched"_s}, u"id"_s, this)),
       m_watchedStreamers(new RecordListModel({u"id"_s, u"name"_s, u"isMuted"_s}, u"id"_s, this)),
-      _streamers(new StreamerList(this))
+      m_streamerList(new StreamerList(this))
 {
     // The mute button's icon and the user's own tile follow the microphone at once.
-    connect(&_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_screen.refresh(); });
+    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_screen.refresh(); });
 }
 
 CommunityVoice::~CommunityVoice()
 {
-    if (_voiceActivityTimer)
-        _voiceActivityTimer->cancel();
+    if (m_voiceActivityTimer)
+        m_voiceActivityTimer->cancel();
     // A key held while the screen goes (another area) must not leave the channel's microphone on.
-    if (_isPushToTalkActive && VoiceChannelService::hasInstance())
+    if (m_isPushToTalkActive && VoiceChannelService::hasInstance())
         VoiceChannelService::instance().handlePushToTalk(false);
 }
 
@@ -76,34 +76,34 @@ void CommunityVoice::sync()
 
 void CommunityVoice::setStreamers(const QVariantList &streamers)
 {
-    _streamers->setEntries(streamers);
+    m_streamerList->setEntries(streamers);
     m_screen.refresh();
 }
 
 void CommunityVoice::_forgetChannels()
 {
-    _connectedVoiceChannelId.reset();
-    _connectedVoiceChannelName.reset();
-    _voiceChannelMembers.clear();
-    _voiceChannelOrder.clear();
-    _watchedStreamIds.clear();
-    _streamers->clear();
+    m_connectedVoiceChannelId.reset();
+    m_connectedVoiceChannelName.reset();
+    m_voiceChannelMembers.clear();
+    m_voiceChannelOrder.clear();
+    m_watchedStreamIds.clear();
+    m_streamerList->clear();
 }
 
 void CommunityVoice::restoreJoinedChannel()
 {
-    const VoiceChannelState state = _voiceChannelService.channelState();
+    const VoiceChannelState state = m_voiceChannelService.channelState();
     if (state != VoiceChannelState::connecting && state != VoiceChannelState::connected)
         return;
-    const QVariant id = _voiceChannelService.currentChannelId();
+    const QVariant id = m_voiceChannelService.currentChannelId();
     if (!id.isValid() || id.isNull())
         return;
-    _connectedVoiceChannelId = id.toString();
-    _connectedVoiceChannelName = _voiceChannelService.currentChannelName().toString();
-    _addMemberToChannel(*_connectedVoiceChannelId, m_screen.displayName());
-    m_screen.channels()->setCounter(*_connectedVoiceChannelId, int(_getActiveChannelMembers(*_connectedVoiceChannelId).size()));
+    m_connectedVoiceChannelId = id.toString();
+    m_connectedVoiceChannelName = m_voiceChannelService.currentChannelName().toString();
+    _addMemberToChannel(*m_connectedVoiceChannelId, m_screen.displayName());
+    m_screen.channels()->setCounter(*m_connectedVoiceChannelId, int(_getActiveChannelMembers(*m_connectedVoiceChannelId).size()));
     _startVoiceActivitySimulation();
-    core::log(u"🔄 Sesli kanal geri yüklendi: "_s + *_connectedVoiceChannelName);
+    core::log(u"🔄 Sesli kanal geri yüklendi: "_s + *m_connectedVoiceChannelName);
 }
 
 double CommunityVoice::panelWidth(double windowWidth)
@@ -120,31 +120,31 @@ bool CommunityVoice::_handleKeyEvent(int key, bool pressed, bool autoRepeat, boo
         if (textInputFocused)
             return false;
         // Auto-repeat (on X11 a release-press pair) is not a new press.
-        if (autoRepeat || _isPushToTalkKeyDown)
+        if (autoRepeat || m_isPushToTalkKeyDown)
             return true;
-        _isPushToTalkKeyDown = true;
+        m_isPushToTalkKeyDown = true;
         _handlePushToTalkStart();
         return true;
     }
     if (autoRepeat)
         return !textInputFocused;
-    if (!_isPushToTalkKeyDown)
+    if (!m_isPushToTalkKeyDown)
         return false;
-    _isPushToTalkKeyDown = false;
+    m_isPushToTalkKeyDown = false;
     _handlePushToTalkEnd();
     return !textInputFocused;
 }
 
 QList<VoiceMemberRecord> CommunityVoice::_getActiveChannelMembers(const QString &channelId) const
 {
-    return _voiceChannelMembers.value(channelId);
+    return m_voiceChannelMembers.value(channelId);
 }
 
 QList<VoiceMemberRecord> CommunityVoice::_getAllActiveMembers() const
 {
     QList<VoiceMemberRecord> result;
-    for (const QString &channelId : _voiceChannelOrder)
-        for (const VoiceMemberRecord &member : _voiceChannelMembers.value(channelId)) {
+    for (const QString &channelId : m_voiceChannelOrder)
+        for (const VoiceMemberRecord &member : m_voiceChannelMembers.value(channelId)) {
             const bool listed = std::any_of(result.cbegin(), result.cend(),
                                             [&](const VoiceMemberRecord &r) { return r.name == member.name; });
             if (!listed)
@@ -155,11 +155,11 @@ QList<VoiceMemberRecord> CommunityVoice::_getAllActiveMembers() const
 
 void CommunityVoice::_addMemberToChannel(const QString &channelId, const QString &name)
 {
-    if (!_voiceChannelMembers.contains(channelId)) {
-        _voiceChannelMembers.insert(channelId, {});
-        _voiceChannelOrder.append(channelId);
+    if (!m_voiceChannelMembers.contains(channelId)) {
+        m_voiceChannelMembers.insert(channelId, {});
+        m_voiceChannelOrder.append(channelId);
     }
-    QList<VoiceMemberRecord> &members = _voiceChannelMembers[channelId];
+    QList<VoiceMemberRecord> &members = m_voiceChannelMembers[channelId];
     for (const VoiceMemberRecord &member : members)
         if (member.name == name)
             return;
@@ -169,8 +169,8 @@ void CommunityVoice::_addMemberToChannel(const QString &channelId, const QString
 
 void CommunityVoice::_removeMemberFromChannel(const QString &channelId, const QString &name)
 {
-    auto it = _voiceChannelMembers.find(channelId);
-    if (it == _voiceChannelMembers.end())
+    auto it = m_voiceChannelMembers.find(channelId);
+    if (it == m_voiceChannelMembers.end())
         return;
     it->removeIf([&](const VoiceMemberRecord &member) { return member.name == name; });
     m_screen.refresh();
@@ -185,8 +185,8 @@ int CommunityVoice::shownMemberCount() const
 QString CommunityVoice::channelHeaderText() const
 {
     QString text = QString::number(shownMemberCount()) + u" kişi bağlı"_s;
-    if (!_activeVideoStreams.isEmpty())
-        text += u", "_s + QString::number(_activeVideoStreams.size()) + u" video"_s;
+    if (!m_activeVideoStreams.isEmpty())
+        text += u", "_s + QString::number(m_activeVideoStreams.size()) + u" video"_s;
     return text;
 }
 
@@ -202,7 +202,7 @@ bool CommunityVoice::userInShownChannel() const
 
 bool CommunityVoice::isAudioMuted() const
 {
-    return _voiceChannelService.isAudioMuted();
+    return m_voiceChannelService.isAudioMuted();
 }
 
 QVariantList CommunityVoice::participantRows() const
@@ -213,11 +213,11 @@ QVariantList CommunityVoice::participantRows() const
         for (const VoiceMemberRecord &member : _getActiveChannelMembers(*shown)) {
             const QString name = member.name.isEmpty() ? u"Unknown"_s : member.name;
             // The user's own tile shows the microphone as it is: muted through the mute button.
-            const bool muted = member.isMuted || (name == me && _voiceChannelService.isAudioMuted());
+            const bool muted = member.isMuted || (name == me && m_voiceChannelService.isAudioMuted());
             entries.append(QVariantMap{{u"name"_s, name},
                                        {u"shortName"_s, name.split(QLatin1Char(' ')).first()},
                                        {u"isMuted"_s, muted},
-                                       {u"isSpeaking"_s, _speakingUsers.value(name, false)},
+                                       {u"isSpeaking"_s, m_speakingUsers.value(name, false)},
                                        {u"hasCamera"_s, false},
                                        {u"isScreenSharing"_s, false},
                                        {u"avatar"_s, avatarFor(member.name)}});
@@ -227,7 +227,7 @@ QVariantList CommunityVoice::participantRows() const
         entries.append(QVariantMap{{u"name"_s, name},
                                    {u"shortName"_s, name.split(QLatin1Char(' ')).first()},
                                    {u"isMuted"_s, demo.isMuted},
-                                   {u"isSpeaking"_s, demo.speaks && _speakingUsers.value(name, false)},
+                                   {u"isSpeaking"_s, demo.speaks && m_speakingUsers.value(name, false)},
                                    {u"hasCamera"_s, demo.hasCamera},
                                    {u"isScreenSharing"_s, demo.isScreenSharing},
                                    {u"avatar"_s, QString::fromUtf8(demo.avatar)}});
@@ -238,9 +238,9 @@ QVariantList CommunityVoice::participantRows() const
 QVariantList CommunityVoice::streamerTiles() const
 {
     QVariantList tiles;
-    for (const QVariant &entry : _streamers->entries()) {
+    for (const QVariant &entry : m_streamerList->entries()) {
         QVariantMap tile = entry.toMap();
-        tile.insert(u"watched"_s, _watchedStreamIds.contains(tile.value(u"id"_s).toString()));
+        tile.insert(u"watched"_s, m_watchedStreamIds.contains(tile.value(u"id"_s).toString()));
         tiles.append(tile);
     }
     return tiles;
@@ -249,8 +249,8 @@ QVariantList CommunityVoice::streamerTiles() const
 QVariantList CommunityVoice::watchedStreamerRows() const
 {
     QVariantList tiles;
-    for (const QVariant &entry : _streamers->entries())
-        if (_watchedStreamIds.contains(entry.toMap().value(u"id"_s).toString()))
+    for (const QVariant &entry : m_streamerList->entries())
+        if (m_watchedStreamIds.contains(entry.toMap().value(u"id"_s).toString()))
             tiles.append(entry);
     return tiles;
 }
@@ -269,9 +269,9 @@ void CommunityVoice::leaveShownChannel()
 
 void CommunityVoice::leaveConnectedChannel()
 {
-    if (!_connectedVoiceChannelId)
+    if (!m_connectedVoiceChannelId)
         return;
-    _leaveVoiceChannel(*_connectedVoiceChannelId, _connectedVoiceChannelName.value_or(QString()));
+    _leaveVoiceChannel(*m_connectedVoiceChannelId, m_connectedVoiceChannelName.value_or(QString()));
 }
 
 void CommunityVoice::toggleMute()
@@ -283,34 +283,34 @@ void CommunityVoice::toggleMute()
         } catch (...) {
             core::log(u"❌ Mikrofon sessize alınamadı: "_s + failureText(std::current_exception()));
         }
-    }(&_voiceChannelService);
+    }(&m_voiceChannelService);
 }
 
 QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
 {
     // One join at a time: a second one (the button and a double tap) would open a second capture.
-    if (_isJoining)
+    if (m_isJoining)
         co_return;
-    _isJoining = true;
+    m_isJoining = true;
     QPointer<CommunityVoice> self(this);
-    QPointer<VoiceChannelService> voice(&_voiceChannelService);
+    QPointer<VoiceChannelService> voice(&m_voiceChannelService);
     const QString name = m_screen.displayName();
     std::exception_ptr failure;
     try {
-        if (_connectedVoiceChannelId && *_connectedVoiceChannelId != channel->id) {
-            _removeMemberFromChannel(*_connectedVoiceChannelId, name);
-            core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + _connectedVoiceChannelName.value_or(QString()));
+        if (m_connectedVoiceChannelId && *m_connectedVoiceChannelId != channel->id) {
+            _removeMemberFromChannel(*m_connectedVoiceChannelId, name);
+            core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + m_connectedVoiceChannelName.value_or(QString()));
         }
         co_await voice->joinChannel(channel->id, channel->name, m_screen.rail()->_selectedServerName());
         if (!self)
             co_return;
-        _isJoining = false;
+        m_isJoining = false;
         // A leave while the join was under way won: the service is not in this channel.
         if (!voice || voice->channelState() != VoiceChannelState::connected)
             co_return;
         _activateAudioForChannel();
-        _connectedVoiceChannelId = channel->id;
-        _connectedVoiceChannelName = channel->name;
+        m_connectedVoiceChannelId = channel->id;
+        m_connectedVoiceChannelName = channel->name;
         m_screen.refresh();
         _startVoiceActivitySimulation();
         _addMemberToChannel(channel->id, name);
@@ -324,12 +324,12 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
     }
     if (!failure || !self)
         co_return;
-    _isJoining = false;
+    m_isJoining = false;
     // Nothing of the failed join stays: no channel shown as joined, no capture left open.
-    if (_connectedVoiceChannelId)
-        _removeMemberFromChannel(*_connectedVoiceChannelId, name);
-    _connectedVoiceChannelId.reset();
-    _connectedVoiceChannelName.reset();
+    if (m_connectedVoiceChannelId)
+        _removeMemberFromChannel(*m_connectedVoiceChannelId, name);
+    m_connectedVoiceChannelId.reset();
+    m_connectedVoiceChannelName.reset();
     stopSimulation();
     m_screen.refresh();
     m_screen.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
@@ -344,11 +344,11 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
 QCoro::Task<> CommunityVoice::_leaveVoiceChannel(QString channelId, QString channelName, ChannelPtr record)
 {
     QPointer<CommunityVoice> self(this);
-    QPointer<VoiceChannelService> voice(&_voiceChannelService);
+    QPointer<VoiceChannelService> voice(&m_voiceChannelService);
     try {
         _removeMemberFromChannel(channelId, m_screen.displayName());
-        _connectedVoiceChannelId.reset();
-        _connectedVoiceChannelName.reset();
+        m_connectedVoiceChannelId.reset();
+        m_connectedVoiceChannelName.reset();
         m_screen.channels()->setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
         if (record)
             record->isActive = false;
@@ -371,10 +371,10 @@ void CommunityVoice::_activateAudioForChannel()
 
 void CommunityVoice::_startVoiceActivitySimulation()
 {
-    if (_voiceActivityTimer)
-        _voiceActivityTimer->cancel();
-    _voiceActivityTimer = core::scheduler().periodic(simulationIntervalMs, this, [this](core::Timer &timer) {
-        if (!_connectedVoiceChannelId) {
+    if (m_voiceActivityTimer)
+        m_voiceActivityTimer->cancel();
+    m_voiceActivityTimer = core::scheduler().periodic(simulationIntervalMs, this, [this](core::Timer &timer) {
+        if (!m_connectedVoiceChannelId) {
             timer.cancel();
             return;
         }
@@ -384,17 +384,17 @@ void CommunityVoice::_startVoiceActivitySimulation()
 
 void CommunityVoice::stopSimulation()
 {
-    if (_voiceActivityTimer)
-        _voiceActivityTimer->cancel();
-    _voiceActivityTimer.reset();
+    if (m_voiceActivityTimer)
+        m_voiceActivityTimer->cancel();
+    m_voiceActivityTimer.reset();
 }
 
 void CommunityVoice::_simulateVoiceActivity()
 {
-    _speakingUsers.clear();
-    if (_isPushToTalkActive || _isPushToTalkKeyDown) {
+    m_speakingUsers.clear();
+    if (m_isPushToTalkActive || m_isPushToTalkKeyDown) {
         const QString name = m_screen.displayName();
-        _speakingUsers.insert(name, true);
+        m_speakingUsers.insert(name, true);
         core::log(u"🎤 "_s + name + u" konuşuyor"_s);
     }
     m_screen.refresh();
@@ -402,50 +402,50 @@ void CommunityVoice::_simulateVoiceActivity()
 
 void CommunityVoice::_handlePushToTalkStart()
 {
-    if (!_connectedVoiceChannelId || !_voiceChannelService.pushToTalkEnabled())
+    if (!m_connectedVoiceChannelId || !m_voiceChannelService.pushToTalkEnabled())
         return;
-    _voiceChannelService.handlePushToTalk(true);
-    _isPushToTalkActive = true;
-    _speakingUsers.insert(m_screen.displayName(), true);
+    m_voiceChannelService.handlePushToTalk(true);
+    m_isPushToTalkActive = true;
+    m_speakingUsers.insert(m_screen.displayName(), true);
     m_screen.refresh();
     core::log(u"🎤 Mikrofon etkinleştirildi (Push-to-talk) - Konuşma başladı"_s);
 }
 
 void CommunityVoice::_handlePushToTalkEnd()
 {
-    const bool applies = _connectedVoiceChannelId && _voiceChannelService.pushToTalkEnabled();
+    const bool applies = m_connectedVoiceChannelId && m_voiceChannelService.pushToTalkEnabled();
     // Speaking that was started always ends with the release, even when the mode was switched
     // off or the channel left meanwhile.
-    if (!applies && !_isPushToTalkActive)
+    if (!applies && !m_isPushToTalkActive)
         return;
-    _voiceChannelService.handlePushToTalk(false);
-    _isPushToTalkActive = false;
-    _speakingUsers.insert(m_screen.displayName(), false);
+    m_voiceChannelService.handlePushToTalk(false);
+    m_isPushToTalkActive = false;
+    m_speakingUsers.insert(m_screen.displayName(), false);
     m_screen.refresh();
     core::log(u"🔇 Mikrofon kapatıldı (Push-to-talk) - Konuşma bitti"_s);
 }
 
 void CommunityVoice::toggleCommunityPanel()
 {
-    _showCommunityPanel = !_showCommunityPanel;
+    m_showCommunityPanel = !m_showCommunityPanel;
     m_screen.refresh();
 }
 
 void CommunityVoice::closeCommunityPanel()
 {
-    _showCommunityPanel = false;
+    m_showCommunityPanel = false;
     m_screen.refresh();
 }
 
 void CommunityVoice::toggleStreamWatching(const QString &streamerId)
 {
-    const bool watched = !_watchedStreamIds.contains(streamerId);
+    const bool watched = !m_watchedStreamIds.contains(streamerId);
     if (watched)
-        _watchedStreamIds.insert(streamerId);
+        m_watchedStreamIds.insert(streamerId);
     else
-        _watchedStreamIds.remove(streamerId);
+        m_watchedStreamIds.remove(streamerId);
     m_screen.refresh();
-    for (const QVariant &entry : _streamers->entries()) {
+    for (const QVariant &entry : m_streamerList->entries()) {
         const QVariantMap streamer = entry.toMap();
         if (streamer.value(u"id"_s).toString() != streamerId)
             continue;
@@ -468,6 +468,6 @@ void CommunityVoice::openBulkWatchingWindow()
     }
     core::Navigator::instance().push(core::Screen::type(
         u"BulkWatchingScreen"_s,
-        {{u"streamers"_s, QVariant::fromValue<QObject *>(_streamers)},
+        {{u"streamers"_s, QVariant::fromValue<QObject *>(m_streamerList)},
          {u"channelName"_s, channelName}}));
 }

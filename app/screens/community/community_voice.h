@@ -43,9 +43,9 @@ public:
     explicit CommunityVoice(CommunityScreenState &screen);
     ~CommunityVoice() override;
 
-    bool isConnected() const { return _connectedVoiceChannelId.has_value(); }
-    std::optional<QString> connectedVoiceChannelId() const { return _connectedVoiceChannelId; }
-    QString connectedVoiceChannelNameText() const { return _connectedVoiceChannelName.value_or(QString()); }
+    bool isConnected() const { return m_connectedVoiceChannelId.has_value(); }
+    std::optional<QString> connectedVoiceChannelId() const { return m_connectedVoiceChannelId; }
+    QString connectedVoiceChannelNameText() const { return m_connectedVoiceChannelName.value_or(QString()); }
     QString channelHeaderText() const;
     bool userInShownChannel() const;
     bool isAudioMuted() const;
@@ -54,7 +54,7 @@ public:
     int participantColumns() const { return participantColumnsFor(m_participants->count()); }
     RecordListModel *streamers() const { return m_streamers; }
     RecordListModel *watchedStreamers() const { return m_watchedStreamers; }
-    bool showCommunityPanel() const { return _showCommunityPanel; }
+    bool showCommunityPanel() const { return m_showCommunityPanel; }
     // The rows as the view shows them.
     QVariantList participantRows() const;
     QVariantList streamerTiles() const;
@@ -63,12 +63,12 @@ public:
 
     QList<VoiceMemberRecord> _getActiveChannelMembers(const QString &channelId) const;
     QList<VoiceMemberRecord> _getAllActiveMembers() const;
-    const QHash<QString, bool> &speakingUsers() const { return _speakingUsers; }
-    bool isPushToTalkKeyDown() const { return _isPushToTalkKeyDown; }
-    bool isPushToTalkActive() const { return _isPushToTalkActive; }
-    bool simulationRunning() const { return _voiceActivityTimer && _voiceActivityTimer->isActive(); }
-    StreamerList *streamerList() const { return _streamers; }
-    const QSet<QString> &watchedStreamIds() const { return _watchedStreamIds; }
+    const QHash<QString, bool> &speakingUsers() const { return m_speakingUsers; }
+    bool isPushToTalkKeyDown() const { return m_isPushToTalkKeyDown; }
+    bool isPushToTalkActive() const { return m_isPushToTalkActive; }
+    bool simulationRunning() const { return m_voiceActivityTimer && m_voiceActivityTimer->isActive(); }
+    StreamerList *streamerList() const { return m_streamerList; }
+    const QSet<QString> &watchedStreamIds() const { return m_watchedStreamIds; }
 
     // ---- pure rules
     static int participantColumnsFor(int entries) { return entries > 8 ? 6 : 4; }
@@ -115,23 +115,23 @@ private:
     void _handlePushToTalkEnd();
 
     CommunityScreenState &m_screen;
-    VoiceChannelService &_voiceChannelService;
+    VoiceChannelService &m_voiceChannelService;
     RecordListModel *m_participants;
     RecordListModel *m_streamers;
     RecordListModel *m_watchedStreamers;
-    QVariantList _activeVideoStreams;
+    QVariantList m_activeVideoStreams;
     // Channel id → members, in the order channels got their first member.
-    QStringList _voiceChannelOrder;
-    QHash<QString, QList<VoiceMemberRecord>> _voiceChannelMembers;
-    std::optional<QString> _connectedVoiceChannelId;
-    std::optional<QString> _connectedVoiceChannelName;
-    StreamerList *_streamers = nullptr;
-    QSet<QString> _watchedStreamIds;
-    bool _showCommunityPanel = false;
-    bool _isPushToTalkKeyDown = false;
-    bool _isPushToTalkActive = false;
-    bool _isJoining = false;
-    QHash<QString, bool> _speakingUsers;
-    core::TimerPtr _voiceActivityTimer;
+    QStringList m_voiceChannelOrder;
+    QHash<QString, QList<VoiceMemberRecord>> m_voiceChannelMembers;
+    std::optional<QString> m_connectedVoiceChannelId;
+    std::optional<QString> m_connectedVoiceChannelName;
+    StreamerList *m_streamerList = nullptr;
+    QSet<QString> m_watchedStreamIds;
+    bool m_showCommunityPanel = false;
+    bool m_isPushToTalkKeyDown = false;
+    bool m_isPushToTalkActive = false;
+    bool m_isJoining = false;
+    QHash<QString, bool> m_speakingUsers;
+    core::TimerPtr m_voiceActivityTimer;
     PropertyNotifier m_notifier{this};
 };

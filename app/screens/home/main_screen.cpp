@@ -62,7 +62,7 @@ CallIndicatorInput currentCallInput()
 
 } // namespace
 
-MainScreenState::MainScreenState(QObject *parent) : QObject(parent), _isDesktop(platformIsDesktop())
+MainScreenState::MainScreenState(QObject *parent) : QObject(parent), m_isDesktop(platformIsDesktop())
 {
     // The call engine's changes rebuild the frame; so do the voice channel's, so that leaving the
     // channel from the pill updates it.
@@ -139,7 +139,7 @@ void MainScreenState::showArea()
     if (engine) {
         try {
             m_currentArea = core::createScreenItem(
-                *engine, core::Screen::type(navigationItemList().at(_selectedIndex).screenType), m_areaHost);
+                *engine, core::Screen::type(navigationItemList().at(m_selectedIndex).screenType), m_areaHost);
         } catch (const std::exception &e) {
             core::log(QStringLiteral("❌ Cannot show area: ") + failureText(e));
         }
@@ -189,28 +189,28 @@ QString MainScreenState::indicatorIcon() const
 
 void MainScreenState::_selectTab(int index)
 {
-    if (index < 0 || index >= navigationItemList().size() || index == _selectedIndex)
+    if (index < 0 || index >= navigationItemList().size() || index == m_selectedIndex)
         return;
-    _selectedIndex = index;
+    m_selectedIndex = index;
     emit selectedIndexChanged();
     showArea();
 }
 
 void MainScreenState::_expandSidebar()
 {
-    if (_isSidebarExpanded)
+    if (m_isSidebarExpanded)
         return;
-    _isSidebarExpanded = true;
+    m_isSidebarExpanded = true;
     emit sidebarExpandedChanged();
-    if (!_isDesktop)
+    if (!m_isDesktop)
         _showMobileDrawer();
 }
 
 void MainScreenState::_collapseSidebar()
 {
-    if (!_isSidebarExpanded)
+    if (!m_isSidebarExpanded)
         return;
-    _isSidebarExpanded = false;
+    m_isSidebarExpanded = false;
     emit sidebarExpandedChanged();
 }
 
@@ -227,7 +227,7 @@ void MainScreenState::_showMobileDrawer()
 
 void MainScreenState::onPopRefused()
 {
-    if (_selectedIndex == 0)
+    if (m_selectedIndex == 0)
         _showExitDialog();
     else
         _selectTab(0);

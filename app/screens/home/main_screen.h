@@ -45,9 +45,9 @@ public:
     static bool platformIsDesktop();
     static void setDesktopPlatformOverride(std::optional<bool> desktop);
 
-    int selectedIndex() const { return _selectedIndex; }
-    bool isSidebarExpanded() const { return _isSidebarExpanded; }
-    bool isDesktop() const { return _isDesktop; }
+    int selectedIndex() const { return m_selectedIndex; }
+    bool isSidebarExpanded() const { return m_isSidebarExpanded; }
+    bool isDesktop() const { return m_isDesktop; }
     QVariantList navigationItems() const;
     // The QML type of each area's screen, in area order.
     static QStringList areaScreenTypes();
@@ -94,9 +94,9 @@ private:
     QCoro::Task<> exitDialog();
     void showArea();
 
-    int _selectedIndex = 0;
-    bool _isSidebarExpanded = false;
-    bool _isDesktop = true;
+    int m_selectedIndex = 0;
+    bool m_isSidebarExpanded = false;
+    bool m_isDesktop = true;
     QPointer<QQuickItem> m_areaHost;
     QPointer<QQuickItem> m_currentArea;
 };

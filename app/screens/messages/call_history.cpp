@@ -9,9 +9,9 @@ CallHistory::CallHistory(QObject *parent)
 
 void CallHistory::callButtonPressed(int index)
 {
-    if (index < 0 || index >= _callHistory.size())
+    if (index < 0 || index >= m_callHistory.size())
         return;
-    const QVariantMap entry = _callHistory.at(index).toMap();
+    const QVariantMap entry = m_callHistory.at(index).toMap();
     const QString name = entry.value(QStringLiteral("name")).toString();
     if (entry.value(QStringLiteral("callType")).toString() == QLatin1String("video"))
         messages::showNotice(name + QStringLiteral(" ile görüntülü arama başlatılıyor..."));

@@ -14,7 +14,7 @@ class CallHistory : public QObject
 public:
     explicit CallHistory(QObject *parent);
 
-    QVariantList callHistory() const { return _callHistory; }
+    QVariantList callHistory() const { return m_callHistory; }
 
     Q_INVOKABLE void callButtonPressed(int index);
     Q_INVOKABLE void _showNewCallDialog();
@@ -23,5 +23,5 @@ signals:
     void callHistoryChanged();
 
 private:
-    QVariantList _callHistory;
+    QVariantList m_callHistory;
 };

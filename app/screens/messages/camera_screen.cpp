@@ -12,13 +12,13 @@ CameraScreenState::CameraScreenState(QObject *parent) : QObject(parent) {}
 
 CameraScreenState::~CameraScreenState()
 {
-    if (_hideControlsTimer)
-        _hideControlsTimer->cancel();
-    if (_recordingTimer)
-        _recordingTimer->cancel();
+    if (m_hideControlsTimer)
+        m_hideControlsTimer->cancel();
+    if (m_recordingTimer)
+        m_recordingTimer->cancel();
     // Releasing the camera is not awaited; the disposal keeps the controller until it is done.
-    if (_controller)
-        fireAndForget(disposeLater(std::move(_controller)));
+    if (m_controller)
+        fireAndForget(disposeLater(std::move(m_controller)));
 }
 
 void CameraScreenState::fireAndForget(QCoro::Task<> task)
@@ -43,25 +43,25 @@ QCoro::Task<> CameraScreenState::disposeLater(std::shared_ptr<platform::CameraCo
 
 QString CameraScreenState::view() const
 {
-    if (!_isCameraInitialized || !_controller)
+    if (!m_isCameraInitialized || !m_controller)
         return QStringLiteral("waiting");
-    if (_showPreview)
+    if (m_showPreview)
         return QStringLiteral("preview");
     return QStringLiteral("camera");
 }
 
 QUrl CameraScreenState::capturedMediaUrl() const
 {
-    return _capturedMediaPath ? QUrl::fromLocalFile(*_capturedMediaPath) : QUrl();
+    return m_capturedMediaPath ? QUrl::fromLocalFile(*m_capturedMediaPath) : QUrl();
 }
 
 void CameraScreenState::setCaptureMode(const QString &mode)
 {
     if (mode != QLatin1String("photo") && mode != QLatin1String("video"))
         return;
-    if (mode == _captureMode)
+    if (mode == m_captureMode)
         return;
-    _captureMode = mode;
+    m_captureMode = mode;
     emit changed();
 }
 
@@ -74,9 +74,9 @@ QString CameraScreenState::_formatDuration(int seconds)
 
 void CameraScreenState::start()
 {
-    if (_started)
+    if (m_started)
         return;
-    _started = true;
+    m_started = true;
     fireAndForget(_initializeCamera());
 }
 
@@ -84,7 +84,7 @@ std::shared_ptr<platform::CameraController> CameraScreenState::makeController(in
 {
     auto &capture = platform::require<platform::CameraCapture>();
     return std::shared_ptr<platform::CameraController>(
-        capture.createController(_cameras->at(index), platform::ResolutionPreset::high, true));
+        capture.createController(m_cameras->at(index), platform::ResolutionPreset::high, true));
 }
 
 // ---- camera ------------------------------------------------------------------------------------
@@ -97,17 +97,17 @@ QCoro::Task<> CameraScreenState::_initializeCamera()
         const QList<platform::CameraDescription> cameras = co_await capture.availableCameras();
         if (!self)
             co_return;
-        _cameras = cameras;
+        m_cameras = cameras;
         emit changed();
         if (cameras.isEmpty())
             co_return;
-        auto controller = makeController(_selectedCameraIndex);
-        _controller = controller;
+        auto controller = makeController(m_selectedCameraIndex);
+        m_controller = controller;
         emit changed();
         co_await controller->initialize();
         if (!self)
             co_return;
-        _isCameraInitialized = true;
+        m_isCameraInitialized = true;
         emit changed();
     } catch (...) {
         core::log(QStringLiteral("Kamera başlatma hatası: ") + failureText(std::current_exception()));
@@ -116,7 +116,7 @@ QCoro::Task<> CameraScreenState::_initializeCamera()
 
 QCoro::Task<> CameraScreenState::_takePicture()
 {
-    auto controller = _controller;
+    auto controller = m_controller;
     if (!controller || !controller->isInitialized())
         co_return;
     QPointer<CameraScreenState> self(this);
@@ -124,9 +124,9 @@ QCoro::Task<> CameraScreenState::_takePicture()
         const QString path = co_await controller->takePicture();
         if (!self)
             co_return;
-        _capturedMediaPath = path;
-        _capturedMediaType = QStringLiteral("image");
-        _showPreview = true;
+        m_capturedMediaPath = path;
+        m_capturedMediaType = QStringLiteral("image");
+        m_showPreview = true;
         emit changed();
     } catch (...) {
         core::log(QStringLiteral("Fotoğraf çekme hatası: ") + failureText(std::current_exception()));
@@ -135,14 +135,14 @@ QCoro::Task<> CameraScreenState::_takePicture()
 
 QCoro::Task<> CameraScreenState::_startVideoRecording()
 {
-    auto controller = _controller;
+    auto controller = m_controller;
     if (!controller || !controller->isInitialized())
         co_return;
     QPointer<CameraScreenState> self(this);
-    const bool alreadyPending = _startPending;
+    const bool alreadyPending = m_startPending;
     if (!alreadyPending) {
-        _startPending = true;
-        _stopWhenStarted = false;
+        m_startPending = true;
+        m_stopWhenStarted = false;
     }
     try {
         co_await controller->startVideoRecording();
@@ -150,35 +150,35 @@ QCoro::Task<> CameraScreenState::_startVideoRecording()
         core::log(QStringLiteral("Video kayıt başlatma hatası: ") + failureText(std::current_exception()));
         // A rejected second start leaves the first one's wait as it was.
         if (self && !alreadyPending)
-            _startPending = _stopWhenStarted = false;
+            m_startPending = m_stopWhenStarted = false;
         co_return;
     }
     if (!self)
         co_return;
-    _startPending = false;
-    _isRecording = true;
-    _recordingSeconds = 0;
+    m_startPending = false;
+    m_isRecording = true;
+    m_recordingSeconds = 0;
     emit changed();
-    if (_recordingTimer)
-        _recordingTimer->cancel();
-    _recordingTimer = core::scheduler().periodic(recordingTickMs, this, [this](core::Timer &) {
-        ++_recordingSeconds;
+    if (m_recordingTimer)
+        m_recordingTimer->cancel();
+    m_recordingTimer = core::scheduler().periodic(recordingTickMs, this, [this](core::Timer &) {
+        ++m_recordingSeconds;
         emit changed();
     });
-    if (_stopWhenStarted) {
-        _stopWhenStarted = false;
+    if (m_stopWhenStarted) {
+        m_stopWhenStarted = false;
         co_await _stopVideoRecording();
     }
 }
 
 QCoro::Task<> CameraScreenState::_stopVideoRecording()
 {
-    if (_startPending) {
+    if (m_startPending) {
         // The camera has not confirmed the start yet: stop as soon as it does.
-        _stopWhenStarted = true;
+        m_stopWhenStarted = true;
         co_return;
     }
-    auto controller = _controller;
+    auto controller = m_controller;
     if (!controller || !controller->isRecordingVideo())
         co_return;
     QPointer<CameraScreenState> self(this);
@@ -186,14 +186,14 @@ QCoro::Task<> CameraScreenState::_stopVideoRecording()
         const QString path = co_await controller->stopVideoRecording();
         if (!self)
             co_return;
-        _isRecording = false;
-        _capturedMediaPath = path;
-        _capturedMediaType = QStringLiteral("video");
-        _showPreview = true;
+        m_isRecording = false;
+        m_capturedMediaPath = path;
+        m_capturedMediaType = QStringLiteral("video");
+        m_showPreview = true;
         emit changed();
-        if (_recordingTimer)
-            _recordingTimer->cancel();
-        _recordingTimer.reset();
+        if (m_recordingTimer)
+            m_recordingTimer->cancel();
+        m_recordingTimer.reset();
     } catch (...) {
         core::log(QStringLiteral("Video kayıt durdurma hatası: ") + failureText(std::current_exception()));
     }
@@ -201,32 +201,32 @@ QCoro::Task<> CameraScreenState::_stopVideoRecording()
 
 void CameraScreenState::endRecordingState()
 {
-    _startPending = _stopWhenStarted = false;
-    if (!_isRecording)
+    m_startPending = m_stopWhenStarted = false;
+    if (!m_isRecording)
         return;
-    _isRecording = false;
-    if (_recordingTimer)
-        _recordingTimer->cancel();
-    _recordingTimer.reset();
+    m_isRecording = false;
+    if (m_recordingTimer)
+        m_recordingTimer->cancel();
+    m_recordingTimer.reset();
 }
 
 QCoro::Task<> CameraScreenState::_switchCamera()
 {
-    if (!_cameras || _cameras->size() <= 1)
+    if (!m_cameras || m_cameras->size() <= 1)
         co_return;
     QPointer<CameraScreenState> self(this);
     try {
-        _selectedCameraIndex = (_selectedCameraIndex + 1) % int(_cameras->size());
+        m_selectedCameraIndex = (m_selectedCameraIndex + 1) % int(m_cameras->size());
         emit changed();
-        auto previous = _controller;
+        auto previous = m_controller;
         if (previous)
             co_await previous->dispose();
         if (!self)
             co_return;
         // Disposing the camera ended its recording: the page must not keep showing one.
         endRecordingState();
-        auto controller = makeController(_selectedCameraIndex);
-        _controller = controller;
+        auto controller = makeController(m_selectedCameraIndex);
+        m_controller = controller;
         previous.reset();
         emit changed();
         co_await controller->initialize();
@@ -242,15 +242,15 @@ QCoro::Task<> CameraScreenState::_switchCamera()
 
 QCoro::Task<> CameraScreenState::_toggleFlash()
 {
-    auto controller = _controller;
+    auto controller = m_controller;
     if (!controller || !controller->isInitialized())
         co_return;
     QPointer<CameraScreenState> self(this);
     try {
-        co_await controller->setFlashMode(_isFlashOn ? platform::FlashMode::off : platform::FlashMode::torch);
+        co_await controller->setFlashMode(m_isFlashOn ? platform::FlashMode::off : platform::FlashMode::torch);
         if (!self)
             co_return;
-        _isFlashOn = !_isFlashOn;
+        m_isFlashOn = !m_isFlashOn;
         emit changed();
     } catch (...) {
         core::log(QStringLiteral("Flaş açma/kapama hatası: ") + failureText(std::current_exception()));
@@ -261,25 +261,25 @@ QCoro::Task<> CameraScreenState::_toggleFlash()
 
 void CameraScreenState::_toggleControls()
 {
-    _showControls = !_showControls;
+    m_showControls = !m_showControls;
     emit changed();
-    if (_showControls)
+    if (m_showControls)
         _startHideControlsTimer();
 }
 
 void CameraScreenState::_startHideControlsTimer()
 {
-    if (_hideControlsTimer)
-        _hideControlsTimer->cancel();
-    _hideControlsTimer = core::scheduler().singleShot(hideControlsDelayMs, this, [this] {
-        if (_showControls && !_isRecording)
+    if (m_hideControlsTimer)
+        m_hideControlsTimer->cancel();
+    m_hideControlsTimer = core::scheduler().singleShot(hideControlsDelayMs, this, [this] {
+        if (m_showControls && !m_isRecording)
             _toggleControls();
     });
 }
 
 void CameraScreenState::shutterTapped()
 {
-    if (_captureMode == QLatin1String("photo"))
+    if (m_captureMode == QLatin1String("photo"))
         takePicture();
     else
         _toggleControls();
@@ -287,13 +287,13 @@ void CameraScreenState::shutterTapped()
 
 void CameraScreenState::shutterPressAndHold()
 {
-    if (_captureMode == QLatin1String("video"))
+    if (m_captureMode == QLatin1String("video"))
         fireAndForget(_startVideoRecording());
 }
 
 void CameraScreenState::shutterReleased()
 {
-    if (_isRecording || _startPending)
+    if (m_isRecording || m_startPending)
         fireAndForget(_stopVideoRecording());
 }
 
@@ -301,11 +301,11 @@ void CameraScreenState::shutterReleased()
 
 void CameraScreenState::_sendMedia()
 {
-    if (!_capturedMediaPath || !_capturedMediaType)
+    if (!m_capturedMediaPath || !m_capturedMediaType)
         return;
-    const QString path = *_capturedMediaPath;
-    const QString type = *_capturedMediaType;
-    if (_closed)
+    const QString path = *m_capturedMediaPath;
+    const QString type = *m_capturedMediaType;
+    if (m_closed)
         return;
     emit mediaCaptured(path, type);
     closeWith(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("type"), type}});
@@ -313,9 +313,9 @@ void CameraScreenState::_sendMedia()
 
 void CameraScreenState::_retakeMedia()
 {
-    _showPreview = false;
-    _capturedMediaPath.reset();
-    _capturedMediaType.reset();
+    m_showPreview = false;
+    m_capturedMediaPath.reset();
+    m_capturedMediaType.reset();
     emit changed();
 }
 
@@ -339,9 +339,9 @@ bool CameraScreenState::isOnTopPage() const
 
 void CameraScreenState::closeWith(const QVariant &result)
 {
-    if (_closed)
+    if (m_closed)
         return;
-    _closed = true;
+    m_closed = true;
     if (isOnTopPage())
         core::Navigator::instance().pop(result);
 }

@@ -50,26 +50,26 @@ public:
 
     // "waiting", "camera" or "preview".
     QString view() const;
-    QObject *controllerObject() const { return _controller.get(); }
-    platform::CameraController *controller() const { return _controller.get(); }
-    int cameraCount() const { return _cameras ? int(_cameras->size()) : 0; }
-    bool showsSwitchCamera() const { return _cameras && _cameras->size() > 1; }
-    bool isCameraInitialized() const { return _isCameraInitialized; }
-    bool isRecording() const { return _isRecording; }
-    bool isFlashOn() const { return _isFlashOn; }
-    int selectedCameraIndex() const { return _selectedCameraIndex; }
-    QString captureMode() const { return _captureMode; }
+    QObject *controllerObject() const { return m_controller.get(); }
+    platform::CameraController *controller() const { return m_controller.get(); }
+    int cameraCount() const { return m_cameras ? int(m_cameras->size()) : 0; }
+    bool showsSwitchCamera() const { return m_cameras && m_cameras->size() > 1; }
+    bool isCameraInitialized() const { return m_isCameraInitialized; }
+    bool isRecording() const { return m_isRecording; }
+    bool isFlashOn() const { return m_isFlashOn; }
+    int selectedCameraIndex() const { return m_selectedCameraIndex; }
+    QString captureMode() const { return m_captureMode; }
     void setCaptureMode(const QString &mode);
-    bool showControls() const { return _showControls; }
-    int recordingSeconds() const { return _recordingSeconds; }
-    bool showPreview() const { return _showPreview; }
-    QString capturedMediaPath() const { return _capturedMediaPath.value_or(QString()); }
+    bool showControls() const { return m_showControls; }
+    int recordingSeconds() const { return m_recordingSeconds; }
+    bool showPreview() const { return m_showPreview; }
+    QString capturedMediaPath() const { return m_capturedMediaPath.value_or(QString()); }
     QUrl capturedMediaUrl() const;
-    QString capturedMediaType() const { return _capturedMediaType.value_or(QString()); }
-    bool hasCapturedMedia() const { return _capturedMediaPath.has_value(); }
-    QString recordingLabel() const { return QStringLiteral("REC ") + _formatDuration(_recordingSeconds); }
-    QString previewDurationLabel() const { return QStringLiteral("Süre: ") + _formatDuration(_recordingSeconds); }
-    bool hideTimerPending() const { return _hideControlsTimer && _hideControlsTimer->isActive(); }
+    QString capturedMediaType() const { return m_capturedMediaType.value_or(QString()); }
+    bool hasCapturedMedia() const { return m_capturedMediaPath.has_value(); }
+    QString recordingLabel() const { return QStringLiteral("REC ") + _formatDuration(m_recordingSeconds); }
+    QString previewDurationLabel() const { return QStringLiteral("Süre: ") + _formatDuration(m_recordingSeconds); }
+    bool hideTimerPending() const { return m_hideControlsTimer && m_hideControlsTimer->isActive(); }
 
     // The page was first shown: start the camera.
     Q_INVOKABLE void start();
@@ -117,24 +117,24 @@ private:
     void closeWith(const QVariant &result);
     bool isOnTopPage() const;
 
-    std::shared_ptr<platform::CameraController> _controller;
-    std::optional<QList<platform::CameraDescription>> _cameras;
-    bool _isCameraInitialized = false;
-    bool _isRecording = false;
-    bool _isFlashOn = false;
-    int _selectedCameraIndex = 0;
-    QString _captureMode = QStringLiteral("photo");
-    bool _showControls = true;
-    core::TimerPtr _hideControlsTimer;
-    core::TimerPtr _recordingTimer;
-    int _recordingSeconds = 0;
-    bool _showPreview = false;
-    std::optional<QString> _capturedMediaPath;
-    std::optional<QString> _capturedMediaType;
+    std::shared_ptr<platform::CameraController> m_controller;
+    std::optional<QList<platform::CameraDescription>> m_cameras;
+    bool m_isCameraInitialized = false;
+    bool m_isRecording = false;
+    bool m_isFlashOn = false;
+    int m_selectedCameraIndex = 0;
+    QString m_captureMode = QStringLiteral("photo");
+    bool m_showControls = true;
+    core::TimerPtr m_hideControlsTimer;
+    core::TimerPtr m_recordingTimer;
+    int m_recordingSeconds = 0;
+    bool m_showPreview = false;
+    std::optional<QString> m_capturedMediaPath;
+    std::optional<QString> m_capturedMediaType;
     // A start waits for the camera's confirmation; a release in that time stops the recording as
     // soon as it is confirmed.
-    bool _startPending = false;
-    bool _stopWhenStarted = false;
-    bool _started = false;
-    bool _closed = false;
+    bool m_startPending = false;
+    bool m_stopWhenStarted = false;
+    bool m_started = false;
+    bool m_closed = false;
 };

@@ -174,7 +174,7 @@ void ChatMessageModel::changed(const ChatMessage *message)
 // ---- construction
 
 ChatScreenState::ChatScreenState(QObject *parent)
-    : QObject(parent), _webrtcService(&WebRTCService::instance()), _messages(new ChatMessageModel(this))
+    : QObject(parent), m_webrtcService(&WebRTCService::instance()), m_messages(new ChatMessageModel(this))
 {
 }
 
@@ -188,25 +188,25 @@ void ChatScreenState::classBegin()
 
 void ChatScreenState::setContactName(const QString &name)
 {
-    if (_contactName == name)
+    if (m_contactName == name)
         return;
-    _contactName = name;
+    m_contactName = name;
     emit constructionChanged();
 }
 
 void ChatScreenState::setContactAvatar(const QString &avatar)
 {
-    if (_contactAvatar == avatar)
+    if (m_contactAvatar == avatar)
         return;
-    _contactAvatar = avatar;
+    m_contactAvatar = avatar;
     emit constructionChanged();
 }
 
 void ChatScreenState::setIsOnline(bool online)
 {
-    if (_isOnline == online)
+    if (m_isOnline == online)
         return;
-    _isOnline = online;
+    m_isOnline = online;
     emit constructionChanged();
     emit typingChanged();
 }
@@ -254,9 +254,9 @@ QStringList ChatScreenState::replyTexts()
 
 QString ChatScreenState::presenceText() const
 {
-    if (_isTyping)
+    if (m_isTyping)
         return QStringLiteral("yazıyor...");
-    return _isOnline ? QStringLiteral("çevrimiçi") : QStringLiteral("son görülme 2 saat önce");
+    return m_isOnline ? QStringLiteral("çevrimiçi") : QStringLiteral("son görülme 2 saat önce");
 }
 
 // ---- ids and records
@@ -344,12 +344,12 @@ ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, c
 
 void ChatScreenState::start()
 {
-    if (_started)
+    if (m_started)
         return;
-    _started = true;
-    if (_webrtcService) {
-        connect(_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
-        connect(_webrtcService, &WebRTCService::callDurationChanged, this, &ChatScreenState::_onCallStateChanged);
+    m_started = true;
+    if (m_webrtcService) {
+        connect(m_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
+        connect(m_webrtcService, &WebRTCService::callDurationChanged, this, &ChatScreenState::_onCallStateChanged);
     }
     _loadMessagesFromFirebase();
 }
@@ -364,7 +364,7 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
         const QVariant uid = user ? user->value(QStringLiteral("uid")) : QVariant();
         if (!isText(uid) || uid.toString().isEmpty())
             co_return;
-        const QString chatId = _generateChatId(uid.toString(), _contactName);
+        const QString chatId = _generateChatId(uid.toString(), m_contactName);
         QCoro::Task<backend::QuerySnapshot> querying = conversations::load(chatId);
         const backend::QuerySnapshot snapshot = co_await querying;
         const QDateTime now = core::scheduler().now();
@@ -377,10 +377,10 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
         if (self) {
             // What was sent or replied while the query ran stays, after the stored messages; a
             // send that the query already read comes once, as the stored one.
-            for (const ChatMessagePtr &local : _messages->messages())
+            for (const ChatMessagePtr &local : m_messages->messages())
                 if (local->documentId.isEmpty() || !storedIds.contains(local->documentId))
                     loaded << local;
-            _messages->reset(loaded);
+            m_messages->reset(loaded);
         }
         core::log(QStringLiteral("✅ Loaded %1 messages from Firebase").arg(snapshot.size()));
     } catch (const std::exception &e) {
@@ -394,12 +394,12 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
 {
     QPointer<ChatScreenState> self(this);
     try {
-        const QString text = options.customText ? *options.customText : _messageText.trimmed();
+        const QString text = options.customText ? *options.customText : m_messageText.trimmed();
         const QString type = options.messageType.value_or(typeText);
         if (text.isEmpty() && type != QLatin1String("audio"))
             co_return;
         const QString sender = senderId();
-        const QString receiver = _contactName;
+        const QString receiver = m_contactName;
         const QString chatId = _generateChatId(sender, receiver);
         const QDateTime now = core::scheduler().now();
 
@@ -439,7 +439,7 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
         if (outgoing.longitude)
             f.insert(keyLongitude, *outgoing.longitude);
 
-        _messages->append(message);
+        m_messages->append(message);
         if (!options.customText)
             _clearInput();
         _playMessageSound();
@@ -488,7 +488,7 @@ void ChatScreenState::_simulateTypingAndResponse()
         f.insert(keyIsRead, true);
         f.insert(keyType, typeText);
         f.insert(keyStatus, statusDelivered);
-        _messages->append(reply);
+        m_messages->append(reply);
         _playMessageSound();
         _scrollToBottom();
     });
@@ -502,14 +502,14 @@ void ChatScreenState::_scrollToBottom()
 void ChatScreenState::_setStatus(const ChatMessagePtr &message, const QString &status)
 {
     message->fields.insert(keyStatus, status);
-    _messages->changed(message.get());
+    m_messages->changed(message.get());
 }
 
 void ChatScreenState::_setTyping(bool typing)
 {
-    if (_isTyping == typing)
+    if (m_isTyping == typing)
         return;
-    _isTyping = typing;
+    m_isTyping = typing;
     emit typingChanged();
 }
 
@@ -536,43 +536,43 @@ void ChatScreenState::_notice(const QString &text, bool red)
 
 void ChatScreenState::setInputText(const QString &text, int cursorPosition)
 {
-    _cursorPosition = cursorPosition < 0 ? int(text.size()) : cursorPosition;
-    if (_messageText == text)
+    m_cursorPosition = cursorPosition < 0 ? int(text.size()) : cursorPosition;
+    if (m_messageText == text)
         return;
-    _messageText = text;
+    m_messageText = text;
     _onTextChanged();
 }
 
 void ChatScreenState::_onTextChanged()
 {
-    const QString trimmed = _messageText.trimmed();
-    _hasText = !trimmed.isEmpty();
-    _showTextPreview = trimmed.size() > previewThreshold;
-    if (_showTextPreview)
-        _previewText = trimmed;
+    const QString trimmed = m_messageText.trimmed();
+    m_hasText = !trimmed.isEmpty();
+    m_showTextPreview = trimmed.size() > previewThreshold;
+    if (m_showTextPreview)
+        m_previewText = trimmed;
     emit inputChanged();
 }
 
 void ChatScreenState::_clearInput()
 {
-    _messageText.clear();
-    _cursorPosition = 0;
+    m_messageText.clear();
+    m_cursorPosition = 0;
     emit inputTextReplaced(QString(), 0);
     _onTextChanged();
 }
 
 void ChatScreenState::setInputFocused(bool focused)
 {
-    if (_inputFocused == focused)
+    if (m_inputFocused == focused)
         return;
-    _inputFocused = focused;
+    m_inputFocused = focused;
     _onFocusChanged(focused);
 }
 
 void ChatScreenState::_onFocusChanged(bool focused)
 {
-    if (focused && _showEmojiGrid) {
-        _showEmojiGrid = false;
+    if (focused && m_showEmojiGrid) {
+        m_showEmojiGrid = false;
         emit panelsChanged();
     }
 }
@@ -581,7 +581,7 @@ void ChatScreenState::submit(const QString &submittedText)
 {
     if (submittedText.trimmed().isEmpty())
         return;
-    if (submittedText != _messageText)
+    if (submittedText != m_messageText)
         setInputText(submittedText);
     _sendMessage();
 }
@@ -601,9 +601,9 @@ void ChatScreenState::sendQuickReply(const QString &reply)
 void ChatScreenState::insertEmoji(const QString &emoji)
 {
     // Always at the end, whatever the caret or the selection.
-    _messageText += emoji;
-    _cursorPosition = int(_messageText.size());
-    emit inputTextReplaced(_messageText, _cursorPosition);
+    m_messageText += emoji;
+    m_cursorPosition = int(m_messageText.size());
+    emit inputTextReplaced(m_messageText, m_cursorPosition);
     _onTextChanged();
 }
 
@@ -611,22 +611,22 @@ void ChatScreenState::measureInputBar(double height)
 {
     if (height <= 0)
         return;
-    if (std::abs(height - _inputBarHeight) > 1.0) {
-        _inputBarHeight = height;
+    if (std::abs(height - m_inputBarHeight) > 1.0) {
+        m_inputBarHeight = height;
         emit panelsChanged();
     }
 }
 
 void ChatScreenState::_toggleEmojiPicker()
 {
-    _showEmojiGrid = !_showEmojiGrid;
+    m_showEmojiGrid = !m_showEmojiGrid;
     emit panelsChanged();
-    emit inputFocusRequested(!_showEmojiGrid);
+    emit inputFocusRequested(!m_showEmojiGrid);
 }
 
 void ChatScreenState::_toggleCameraQuickAccess()
 {
-    _showCameraQuickAccess = !_showCameraQuickAccess;
+    m_showCameraQuickAccess = !m_showCameraQuickAccess;
     emit panelsChanged();
 }
 
@@ -783,9 +783,9 @@ QCoro::Task<> ChatScreenState::_startVideoCall()
 QCoro::Task<> ChatScreenState::_startCall(CallType callType)
 {
     QPointer<ChatScreenState> self(this);
-    QPointer<WebRTCService> service = _webrtcService;
-    const QString name = _contactName;
-    const QString avatar = _contactAvatar;
+    QPointer<WebRTCService> service = m_webrtcService;
+    const QString name = m_contactName;
+    const QString avatar = m_contactAvatar;
     try {
         if (!service)
             throw Failure(QStringLiteral("Call engine unavailable"));
@@ -839,17 +839,17 @@ CallIndicator chatIndicator(const WebRTCService *service)
 }
 } // namespace
 
-bool ChatScreenState::showCallIndicator() const { return chatIndicator(_webrtcService).visible; }
-QString ChatScreenState::indicatorTitle() const { return chatIndicator(_webrtcService).title; }
-QString ChatScreenState::indicatorSubtitle() const { return chatIndicator(_webrtcService).subtitle; }
-QString ChatScreenState::indicatorIcon() const { return chatIndicator(_webrtcService).icon; }
+bool ChatScreenState::showCallIndicator() const { return chatIndicator(m_webrtcService).visible; }
+QString ChatScreenState::indicatorTitle() const { return chatIndicator(m_webrtcService).title; }
+QString ChatScreenState::indicatorSubtitle() const { return chatIndicator(m_webrtcService).subtitle; }
+QString ChatScreenState::indicatorIcon() const { return chatIndicator(m_webrtcService).icon; }
 
 void ChatScreenState::openCallScreen()
 {
-    if (!_webrtcService)
+    if (!m_webrtcService)
         return;
-    const CallScreenRequest request = callScreenFor(_webrtcService->callType(), _webrtcService->remoteUserName(),
-                                                    _webrtcService->remoteUserAvatar(), QStringLiteral("👤"));
+    const CallScreenRequest request = callScreenFor(m_webrtcService->callType(), m_webrtcService->remoteUserName(),
+                                                    m_webrtcService->remoteUserAvatar(), QStringLiteral("👤"));
     try {
         core::Navigator::instance().push(core::Screen::type(request.typeName, request.properties));
     } catch (const std::exception &e) {
@@ -879,9 +879,9 @@ QCoro::Task<> ChatScreenState::_showContactInfo()
 {
     try {
         QVariantMap properties;
-        properties.insert(QStringLiteral("contactName"), _contactName);
-        properties.insert(QStringLiteral("contactAvatar"), _contactAvatar);
-        properties.insert(QStringLiteral("isOnline"), _isOnline);
+        properties.insert(QStringLiteral("contactName"), m_contactName);
+        properties.insert(QStringLiteral("contactAvatar"), m_contactAvatar);
+        properties.insert(QStringLiteral("isOnline"), m_isOnline);
         QCoro::Task<QVariant> showing = core::OverlayHost::instance().showDialog(
             core::Screen::file(QStringLiteral("screens/messages/ChatContactInfoDialog.qml"), properties));
         co_await showing;
@@ -930,7 +930,7 @@ QCoro::Task<> ChatScreenState::_clearChat()
         const bool confirmed = co_await asking;
         if (!self || !confirmed)
             co_return;
-        _messages->reset({});
+        m_messages->reset({});
         _notice(QStringLiteral("Sohbet temizlendi"));
     } catch (...) {
         core::logUnexpected(QStringLiteral("clearing the chat"));

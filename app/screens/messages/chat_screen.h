@@ -118,28 +118,28 @@ public:
     void classBegin() override;
     void componentComplete() override {}
 
-    QString contactName() const { return _contactName; }
+    QString contactName() const { return m_contactName; }
     void setContactName(const QString &name);
-    QString contactAvatar() const { return _contactAvatar; }
+    QString contactAvatar() const { return m_contactAvatar; }
     void setContactAvatar(const QString &avatar);
-    bool isOnline() const { return _isOnline; }
+    bool isOnline() const { return m_isOnline; }
     void setIsOnline(bool online);
 
-    ChatMessageModel *messages() const { return _messages; }
-    const QList<ChatMessagePtr> &messageRecords() const { return _messages->messages(); }
+    ChatMessageModel *messages() const { return m_messages; }
+    const QList<ChatMessagePtr> &messageRecords() const { return m_messages->messages(); }
     static QStringList quickReplies();
     static QStringList emojis();
     static QStringList replyTexts();
 
-    QString messageText() const { return _messageText; }
-    int cursorPosition() const { return _cursorPosition; }
-    bool hasText() const { return _hasText; }
-    bool showTextPreview() const { return _showTextPreview; }
-    QString previewText() const { return _previewText; }
-    bool showEmojiGrid() const { return _showEmojiGrid; }
-    bool showCameraQuickAccess() const { return _showCameraQuickAccess; }
-    double inputBarHeight() const { return _inputBarHeight; }
-    bool isTyping() const { return _isTyping; }
+    QString messageText() const { return m_messageText; }
+    int cursorPosition() const { return m_cursorPosition; }
+    bool hasText() const { return m_hasText; }
+    bool showTextPreview() const { return m_showTextPreview; }
+    QString previewText() const { return m_previewText; }
+    bool showEmojiGrid() const { return m_showEmojiGrid; }
+    bool showCameraQuickAccess() const { return m_showCameraQuickAccess; }
+    double inputBarHeight() const { return m_inputBarHeight; }
+    bool isTyping() const { return m_isTyping; }
     QString presenceText() const;
 
     bool showCallIndicator() const;
@@ -239,20 +239,20 @@ private:
     void _playMessageSound();
     void _notice(const QString &text, bool red = false);
 
-    QString _contactName;
-    QString _contactAvatar;
-    bool _isOnline = false;
-    QString _messageText;
-    int _cursorPosition = 0;
-    bool _inputFocused = false;
-    double _inputBarHeight = initialInputBarHeight;
-    bool _hasText = false;
-    bool _showEmojiGrid = false;
-    bool _showCameraQuickAccess = false;
-    bool _showTextPreview = false;
-    QString _previewText;
-    bool _isTyping = false;
-    bool _started = false;
-    QPointer<WebRTCService> _webrtcService;
-    ChatMessageModel *_messages;
+    QString m_contactName;
+    QString m_contactAvatar;
+    bool m_isOnline = false;
+    QString m_messageText;
+    int m_cursorPosition = 0;
+    bool m_inputFocused = false;
+    double m_inputBarHeight = initialInputBarHeight;
+    bool m_hasText = false;
+    bool m_showEmojiGrid = false;
+    bool m_showCameraQuickAccess = false;
+    bool m_showTextPreview = false;
+    QString m_previewText;
+    bool m_isTyping = false;
+    bool m_started = false;
+    QPointer<WebRTCService> m_webrtcService;
+    ChatMessageModel *m_messages;
 };

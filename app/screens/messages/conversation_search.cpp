@@ -13,18 +13,18 @@ ConversationSearch::ConversationSearch(MessagesScreenState &screen)
 
 void ConversationSearch::startSearch()
 {
-    if (_isSearching)
+    if (m_isSearching)
         return;
-    _isSearching = true;
+    m_isSearching = true;
     m_screen.rebuild();
     emit isSearchingChanged();
 }
 
 void ConversationSearch::setSearchQuery(const QString &query)
 {
-    if (query == _searchQuery)
+    if (query == m_searchQuery)
         return;
-    _searchQuery = query;
+    m_searchQuery = query;
     m_screen.rebuild();
     emit searchQueryChanged();
     m_screen.conversations()->refresh();
@@ -32,9 +32,9 @@ void ConversationSearch::setSearchQuery(const QString &query)
 
 void ConversationSearch::clearSearch()
 {
-    const bool wasSearching = std::exchange(_isSearching, false);
-    const bool hadQuery = !_searchQuery.isEmpty();
-    _searchQuery.clear();
+    const bool wasSearching = std::exchange(m_isSearching, false);
+    const bool hadQuery = !m_searchQuery.isEmpty();
+    m_searchQuery.clear();
     m_screen.rebuild();
     if (wasSearching)
         emit isSearchingChanged();

@@ -17,8 +17,8 @@ class ConversationSearch : public QObject
 public:
     explicit ConversationSearch(MessagesScreenState &screen);
 
-    bool isSearching() const { return _isSearching; }
-    QString searchQuery() const { return _searchQuery; }
+    bool isSearching() const { return m_isSearching; }
+    QString searchQuery() const { return m_searchQuery; }
 
     Q_INVOKABLE void startSearch();
     Q_INVOKABLE void setSearchQuery(const QString &query);
@@ -30,6 +30,6 @@ signals:
 
 private:
     MessagesScreenState &m_screen;
-    bool _isSearching = false;
-    QString _searchQuery;
+    bool m_isSearching = false;
+    QString m_searchQuery;
 };

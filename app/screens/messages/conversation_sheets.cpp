@@ -57,7 +57,7 @@ QStringList textList(const QVariant &value)
 ConversationSheets::ConversationSheets(MessagesScreenState &screen)
     : QObject(&screen),
       m_screen(screen),
-      _contactService(ContactService::instance())
+      m_contactService(ContactService::instance())
 {
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<> ConversationSheets::inviteContact(ContactRecord contact)
         co_return;
     const QString name = contact->value(keyName).toString();
     try {
-        const bool sent = co_await _contactService.sendInvitation(contact);
+        const bool sent = co_await m_contactService.sendInvitation(contact);
         if (!self)
             co_return;
         if (sent)

@@ -42,5 +42,5 @@ private:
     void addConversation(std::shared_ptr<OrderedRecord> record);
 
     MessagesScreenState &m_screen;
-    ContactService &_contactService;
+    ContactService &m_contactService;
 };

@@ -37,10 +37,10 @@ LocationPickerScreenState::~LocationPickerScreenState() = default;
 
 QString LocationPickerScreenState::selectedLocationText() const
 {
-    if (!_selectedLocation)
+    if (!m_selectedLocation)
         return {};
-    return QString::number(_selectedLocation->latitude, 'f', 4) + QStringLiteral(", ")
-           + QString::number(_selectedLocation->longitude, 'f', 4);
+    return QString::number(m_selectedLocation->latitude, 'f', 4) + QStringLiteral(", ")
+           + QString::number(m_selectedLocation->longitude, 'f', 4);
 }
 
 QVariantList LocationPickerScreenState::nearbyPlaces()
@@ -57,10 +57,10 @@ QVariantList LocationPickerScreenState::nearbyPlaces()
 
 bool LocationPickerScreenState::pageOnStack() const
 {
-    if (!_page)
+    if (!m_page)
         return false;
     const QList<QQuickItem *> pages = core::Navigator::instance().pageItems();
-    for (QQuickItem *item = _page; item; item = item->parentItem())
+    for (QQuickItem *item = m_page; item; item = item->parentItem())
         if (pages.contains(item))
             return true;
     return false;
@@ -69,7 +69,7 @@ bool LocationPickerScreenState::pageOnStack() const
 bool LocationPickerScreenState::isOnTopPage() const
 {
     QQuickItem *top = core::Navigator::instance().topItem();
-    for (QQuickItem *item = _page; item; item = item->parentItem())
+    for (QQuickItem *item = m_page; item; item = item->parentItem())
         if (item == top)
             return true;
     return false;
@@ -77,32 +77,32 @@ bool LocationPickerScreenState::isOnTopPage() const
 
 void LocationPickerScreenState::followPage()
 {
-    if (_pageGone)
+    if (m_pageGone)
         return;
     if (pageOnStack())
-        _pageSeen = true;
-    else if (_pageSeen)
-        _pageGone = true;
+        m_pageSeen = true;
+    else if (m_pageSeen)
+        m_pageGone = true;
 }
 
 bool LocationPickerScreenState::isOpen() const
 {
-    return !_closed && !_pageGone;
+    return !m_closed && !m_pageGone;
 }
 
 void LocationPickerScreenState::start()
 {
-    if (_started)
+    if (m_started)
         return;
-    _started = true;
+    m_started = true;
     // Shown in a view: follow the page, so that answers for a page that has gone are dropped.
-    _page = qobject_cast<QQuickItem *>(parent());
-    if (_page) {
+    m_page = qobject_cast<QQuickItem *>(parent());
+    if (m_page) {
         followPage();
         connect(&core::Navigator::instance(), &core::Navigator::pagesChanged, this, [this] { followPage(); });
-        connect(_page.data(), &QObject::destroyed, this, [this] {
-            if (_pageSeen)
-                _pageGone = true;
+        connect(m_page.data(), &QObject::destroyed, this, [this] {
+            if (m_pageSeen)
+                m_pageGone = true;
         });
     }
     [](QPointer<LocationPickerScreenState> self) -> QCoro::Task<> {
@@ -116,7 +116,7 @@ void LocationPickerScreenState::start()
 
 void LocationPickerScreenState::select(platform::GeoPosition position)
 {
-    _selectedLocation = position;
+    m_selectedLocation = position;
     m_notifier.notifyChanged();
 }
 
@@ -153,14 +153,14 @@ QCoro::Task<> LocationPickerScreenState::_determinePosition()
     }
     if (!self || !self->isOpen())
         co_return;
-    _selectedLocation = chosen;
-    _isLoading = false;
+    m_selectedLocation = chosen;
+    m_isLoading = false;
     m_notifier.notifyChanged();
 }
 
 void LocationPickerScreenState::onMapCreated(QObject *controller)
 {
-    _mapController = qobject_cast<MapController *>(controller);
+    m_mapController = qobject_cast<MapController *>(controller);
     m_notifier.notifyChanged();
 }
 
@@ -180,8 +180,8 @@ void LocationPickerScreenState::selectNearbyPlace(int index)
         return;
     const NearbyPlace &place = places[index];
     select({place.latitude, place.longitude});
-    if (_mapController)
-        _mapController->animateCamera(place.latitude, place.longitude);
+    if (m_mapController)
+        m_mapController->animateCamera(place.latitude, place.longitude);
 }
 
 void LocationPickerScreenState::shareCurrentLocation()
@@ -218,18 +218,18 @@ QCoro::Task<> LocationPickerScreenState::_shareCurrentLocation()
 
 void LocationPickerScreenState::send()
 {
-    if (!_selectedLocation)
+    if (!m_selectedLocation)
         return;
-    handOver(*_selectedLocation);
+    handOver(*m_selectedLocation);
 }
 
 void LocationPickerScreenState::handOver(platform::GeoPosition position)
 {
     if (!isOpen())
         return;
-    _closed = true;
+    m_closed = true;
     emit locationSelected(position.latitude, position.longitude);
-    if (_page && isOnTopPage())
+    if (m_page && isOnTopPage())
         core::Navigator::instance().pop(QVariantMap{{QStringLiteral("latitude"), position.latitude},
                                                     {QStringLiteral("longitude"), position.longitude}});
 }

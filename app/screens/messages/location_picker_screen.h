@@ -48,15 +48,15 @@ public:
     explicit LocationPickerScreenState(QObject *parent = nullptr);
     ~LocationPickerScreenState() override;
 
-    bool isLoading() const { return _isLoading; }
-    bool hasSelection() const { return _selectedLocation.has_value(); }
-    double latitude() const { return _selectedLocation ? _selectedLocation->latitude : 0; }
-    double longitude() const { return _selectedLocation ? _selectedLocation->longitude : 0; }
+    bool isLoading() const { return m_isLoading; }
+    bool hasSelection() const { return m_selectedLocation.has_value(); }
+    double latitude() const { return m_selectedLocation ? m_selectedLocation->latitude : 0; }
+    double longitude() const { return m_selectedLocation ? m_selectedLocation->longitude : 0; }
     // "39.9256, 32.8000": each with four decimals, rounded.
     QString selectedLocationText() const;
     // The nearby places: {name, address, latitude, longitude, icon}.
     static QVariantList nearbyPlaces();
-    bool hasMapController() const { return _mapController != nullptr; }
+    bool hasMapController() const { return m_mapController != nullptr; }
 
     // The page was first shown: find the position.
     Q_INVOKABLE void start();
@@ -95,15 +95,15 @@ private:
     bool pageOnStack() const;
     bool isOnTopPage() const;
 
-    QPointer<MapController> _mapController;
-    std::optional<platform::GeoPosition> _selectedLocation;
-    bool _isLoading = true;
-    bool _started = false;
-    bool _closed = false;
+    QPointer<MapController> m_mapController;
+    std::optional<platform::GeoPosition> m_selectedLocation;
+    bool m_isLoading = true;
+    bool m_started = false;
+    bool m_closed = false;
     // The page this state is shown on: seen on the navigator's stack, and gone from it since.
     void followPage();
-    QPointer<QQuickItem> _page;
-    bool _pageSeen = false;
-    bool _pageGone = false;
+    QPointer<QQuickItem> m_page;
+    bool m_pageSeen = false;
+    bool m_pageGone = false;
     PropertyNotifier m_notifier{this};
 };

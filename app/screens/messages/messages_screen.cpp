@@ -29,14 +29,14 @@ MessagesScreenState::~MessagesScreenState()
 void MessagesScreenState::rebuild()
 {
     // Each build of the screen chooses the action button by the tab shown.
-    core::log(QStringLiteral("Current tab index: %1").arg(_currentTab));
+    core::log(QStringLiteral("Current tab index: %1").arg(m_currentTab));
 }
 
 void MessagesScreenState::setCurrentTab(int index)
 {
-    if (index < 0 || index > 2 || index == _currentTab)
+    if (index < 0 || index > 2 || index == m_currentTab)
         return;
-    _currentTab = index;
+    m_currentTab = index;
     rebuild();
     emit currentTabChanged();
     emit fabIconChanged(); // each tab has an icon of its own
@@ -44,7 +44,7 @@ void MessagesScreenState::setCurrentTab(int index)
 
 QString MessagesScreenState::fabIcon() const
 {
-    switch (_currentTab) {
+    switch (m_currentTab) {
     case 1:
         return QStringLiteral("add");
     case 2:
@@ -56,7 +56,7 @@ QString MessagesScreenState::fabIcon() const
 
 void MessagesScreenState::pressFloatingActionButton()
 {
-    switch (_currentTab) {
+    switch (m_currentTab) {
     case 0:
         core::log(QStringLiteral("Chats FAB pressed"));
         m_sheets->_showNewChatDialog();

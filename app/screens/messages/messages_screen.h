@@ -30,7 +30,7 @@ public:
     explicit MessagesScreenState(QObject *parent = nullptr);
     ~MessagesScreenState() override;
 
-    int currentTab() const { return _currentTab; }
+    int currentTab() const { return m_currentTab; }
     void setCurrentTab(int index);
     QString fabIcon() const;
     ConversationSearch *search() const { return m_search; }
@@ -52,7 +52,7 @@ signals:
     void fabIconChanged();
 
 private:
-    int _currentTab = 0;
+    int m_currentTab = 0;
     ConversationSearch *m_search = nullptr;
     ConversationList *m_conversations = nullptr;
     ConversationSheets *m_sheets = nullptr;

@@ -22,17 +22,17 @@ NewChatSheetState::NewChatSheetState(QObject *parent) : QObject(parent)
 
 void NewChatSheetState::setQuery(const QString &query)
 {
-    if (query == _query)
+    if (query == m_query)
         return;
-    _query = query;
+    m_query = query;
     m_notifier.notifyChanged();
 }
 
 ContactList NewChatSheetState::shownContacts() const
 {
-    if (!_query.isEmpty())
-        return ContactService::instance().searchContacts(_query);
-    return _contacts;
+    if (!m_query.isEmpty())
+        return ContactService::instance().searchContacts(m_query);
+    return m_contacts;
 }
 
 QVariantList NewChatSheetState::rows() const
@@ -58,20 +58,20 @@ void NewChatSheetState::load()
 QCoro::Task<> NewChatSheetState::_load()
 {
     QPointer<NewChatSheetState> self(this);
-    _loading = true;
+    m_loading = true;
     m_notifier.notifyChanged();
     try {
         co_await ContactService::instance().initialize();
         // A load that ends after the sheet has closed changes nothing.
         if (!self)
             co_return;
-        _contacts = ContactService::instance().getCombinedContacts();
+        m_contacts = ContactService::instance().getCombinedContacts();
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Failed to load contacts: ") + failureText(e));
     }
     if (!self)
         co_return;
-    _loading = false;
+    m_loading = false;
     m_notifier.notifyChanged();
 }
 

@@ -23,9 +23,9 @@ class NewChatSheetState : public QObject
 public:
     explicit NewChatSheetState(QObject *parent = nullptr);
 
-    QString query() const { return _query; }
+    QString query() const { return m_query; }
     void setQuery(const QString &query);
-    bool loading() const { return _loading; }
+    bool loading() const { return m_loading; }
     // ContactService.searchContacts(query) while the query is not empty, else the loaded list.
     ContactList shownContacts() const;
     QVariantList rows() const;
@@ -48,8 +48,8 @@ signals:
 
 private:
     void closeWith(const QVariantMap &result);
-    QString _query;
-    ContactList _contacts;
-    bool _loading = false;
+    QString m_query;
+    ContactList m_contacts;
+    bool m_loading = false;
     PropertyNotifier m_notifier{this};
 };

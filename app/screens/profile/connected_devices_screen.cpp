@@ -154,7 +154,7 @@ QString ConnectedDevicesScreenState::_formatTimeAgo(qint64 timeMs) const
 QVariantList ConnectedDevicesScreenState::devices() const
 {
     QVariantList list;
-    for (DeviceSessionRecord device : _connectedDevices) {
+    for (DeviceSessionRecord device : m_connectedDevices) {
         device.insert(QStringLiteral("statusText"),
                       device.value(QStringLiteral("isActive")).toBool()
                           ? QStringLiteral("🟢 Aktif şimdi")
@@ -166,7 +166,7 @@ QVariantList ConnectedDevicesScreenState::devices() const
 
 std::optional<DeviceSessionRecord> ConnectedDevicesScreenState::deviceById(const QString &id) const
 {
-    for (const DeviceSessionRecord &device : _connectedDevices)
+    for (const DeviceSessionRecord &device : m_connectedDevices)
         if (device.value(QStringLiteral("id")).toString() == id)
             return device;
     return std::nullopt;
@@ -185,16 +185,16 @@ void ConnectedDevicesScreenState::showSnackBar(const QString &text, bool success
 QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
 {
     QPointer<ConnectedDevicesScreenState> self(this);
-    const quint64 attempt = ++_loadAttempt;
-    _isLoading = true;
-    _errorMessage.reset();
+    const quint64 attempt = ++m_loadAttempt;
+    m_isLoading = true;
+    m_errorMessage.reset();
     emit changed();
     std::optional<QString> failure;
     QList<DeviceSessionRecord> loaded;
     try {
         SessionManager &sessions = SessionManager::instance();
         const QList<SignedInDevice> active = co_await sessions.activeDevices();
-        if (!self || attempt != _loadAttempt)
+        if (!self || attempt != m_loadAttempt)
             co_return;
         bool currentFound = false;
         for (const SignedInDevice &device : active) {
@@ -228,13 +228,13 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self || attempt != _loadAttempt)
+    if (!self || attempt != m_loadAttempt)
         co_return;
-    _isLoading = false;
+    m_isLoading = false;
     if (failure)
-        _errorMessage = QStringLiteral("Bağlı cihazlar yüklenirken hata: ") + *failure;
+        m_errorMessage = QStringLiteral("Bağlı cihazlar yüklenirken hata: ") + *failure;
     else
-        _connectedDevices = loaded;
+        m_connectedDevices = loaded;
     emit changed();
 }
 
@@ -290,9 +290,9 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
         co_return;
     }
-    _connectedDevices.erase(std::remove_if(_connectedDevices.begin(), _connectedDevices.end(),
+    m_connectedDevices.erase(std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
                                            [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; }),
-                            _connectedDevices.end());
+                            m_connectedDevices.end());
     emit changed();
     showSnackBar(name + QStringLiteral(" oturumu kapatıldı"), true);
 }
@@ -309,7 +309,7 @@ QCoro::Task<> ConnectedDevicesScreenState::_showLogoutAllDialog()
 QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
 {
     QPointer<ConnectedDevicesScreenState> self(this);
-    const QList<DeviceSessionRecord> devices = _connectedDevices;
+    const QList<DeviceSessionRecord> devices = m_connectedDevices;
     QStringList signedOut;
     std::optional<QString> failure;
     for (const DeviceSessionRecord &device : devices) {
@@ -328,11 +328,11 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
         if (!self)
             co_return;
     }
-    _connectedDevices.erase(std::remove_if(_connectedDevices.begin(), _connectedDevices.end(),
+    m_connectedDevices.erase(std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
                                            [&signedOut](const DeviceSessionRecord &d) {
                                                return signedOut.contains(d.value(QStringLiteral("id")).toString());
                                            }),
-                            _connectedDevices.end());
+                            m_connectedDevices.end());
     emit changed();
     if (failure) {
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);

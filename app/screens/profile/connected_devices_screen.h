@@ -29,13 +29,13 @@ public:
     explicit ConnectedDevicesScreenState(QObject *parent = nullptr);
     ~ConnectedDevicesScreenState() override;
 
-    bool isLoading() const { return _isLoading; }
-    QString errorMessage() const { return _errorMessage.value_or(QString()); }
-    bool hasError() const { return _errorMessage.has_value(); }
+    bool isLoading() const { return m_isLoading; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    bool hasError() const { return m_errorMessage.has_value(); }
     // The records, each with its shown status line added (statusText).
     QVariantList devices() const;
-    int deviceCount() const { return int(_connectedDevices.size()); }
-    const QList<DeviceSessionRecord> &connectedDevices() const { return _connectedDevices; }
+    int deviceCount() const { return int(m_connectedDevices.size()); }
+    const QList<DeviceSessionRecord> &connectedDevices() const { return m_connectedDevices; }
 
     // "5 dakika önce", "2 saat önce", "1 gün önce" for a time in ms since the epoch.
     static QString _formatTimeAgo(qint64 timeMs, qint64 nowMs);
@@ -69,9 +69,9 @@ private:
     std::optional<DeviceSessionRecord> deviceById(const QString &id) const;
     void showSnackBar(const QString &text, bool success);
 
-    QList<DeviceSessionRecord> _connectedDevices;
-    bool _isLoading = true;
-    std::optional<QString> _errorMessage;
+    QList<DeviceSessionRecord> m_connectedDevices;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
     // A newer load makes an older one's answer stale.
-    quint64 _loadAttempt = 0;
+    quint64 m_loadAttempt = 0;
 };

@@ -243,20 +243,20 @@ void AddMoneyForm::submit()
 
 // ---- ProfileScreenState: the record ----
 
-ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), _userService(UserService::instance())
+ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), m_userService(UserService::instance())
 {
     _checkAdminStatus();
     // A grant or a withdrawal while the page is shown changes the entry at once; a check stood
     // in by a test answers alone.
     if (!adminCheckOverride)
-        _adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
+        m_adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
 }
 
 ProfileScreenState::~ProfileScreenState() = default;
 
 UserProfileRecord ProfileScreenState::_userData() const
 {
-    if (const auto &record = _userService.userData())
+    if (const auto &record = m_userService.userData())
         return *record;
     const QString now = isoLocalText(core::scheduler().now());
     return UserProfileRecord{
@@ -287,13 +287,13 @@ QString ProfileScreenState::recordText(const QString &key) const
     return textOf(_userData().value(key));
 }
 
-QString ProfileScreenState::fullName() const { return _userService.fullName(); }
-QString ProfileScreenState::initials() const { return _userService.initials(); }
-QString ProfileScreenState::membershipDuration() const { return _userService.membershipDuration(); }
+QString ProfileScreenState::fullName() const { return m_userService.fullName(); }
+QString ProfileScreenState::initials() const { return m_userService.initials(); }
+QString ProfileScreenState::membershipDuration() const { return m_userService.membershipDuration(); }
 
 QUrl ProfileScreenState::profileImageUrl() const
 {
-    const std::optional<QString> &image = _userService.profileImage();
+    const std::optional<QString> &image = m_userService.profileImage();
     return image ? QUrl::fromLocalFile(*image) : QUrl();
 }
 
@@ -316,7 +316,7 @@ QVariantList ProfileScreenState::chips() const
             return;
         chips.append(QVariantMap{{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}});
     };
-    if (const int age = _userService.age(); age > 0)
+    if (const int age = m_userService.age(); age > 0)
         add(QStringLiteral("cake"), QStringLiteral("%1 yaşında").arg(age));
     const QString city = recordText(QStringLiteral("city"));
     const QString country = recordText(QStringLiteral("country"));
@@ -363,12 +363,12 @@ bool ProfileScreenState::privacySwitch(const QString &key) const
 
 QString ProfileScreenState::walletBalanceText() const
 {
-    return u'₺' + QString::number(_walletBalance, 'f', 2);
+    return u'₺' + QString::number(m_walletBalance, 'f', 2);
 }
 
 QString ProfileScreenState::lockedBalanceText() const
 {
-    return QStringLiteral("Kilitli: ₺") + QString::number(_lockedBalance, 'f', 2);
+    return QStringLiteral("Kilitli: ₺") + QString::number(m_lockedBalance, 'f', 2);
 }
 
 // ---- the page's own actions ----
@@ -380,7 +380,7 @@ void ProfileScreenState::setPrivacySwitch(const QString &key, bool value)
     if (!keys.contains(key))
         return;
     // The merge into the live record happens before the call's first wait; storing it runs on.
-    _userService.updateUserData(UserProfileRecord{{key, value}});
+    m_userService.updateUserData(UserProfileRecord{{key, value}});
     emit changed();
 }
 
@@ -401,9 +401,9 @@ QCoro::Task<> ProfileScreenState::_checkAdminStatus()
 
 void ProfileScreenState::_setAdmin(bool admin)
 {
-    if (admin == _isAdmin)
+    if (admin == m_isAdmin)
         return;
-    _isAdmin = admin;
+    m_isAdmin = admin;
     emit changed();
 }
 
@@ -443,7 +443,7 @@ QCoro::Task<> ProfileScreenState::_showLanguageDialog()
 {
     QPointer<ProfileScreenState> self(this);
     const core::Screen dialog = core::Screen::type(QStringLiteral("ProfileLanguageDialog"),
-                                                   {{QStringLiteral("selected"), _selectedLanguage}});
+                                                   {{QStringLiteral("selected"), m_selectedLanguage}});
     const QVariant choice = co_await core::OverlayHost::instance().showDialog(dialog);
     if (!self || choice.typeId() != QMetaType::QString)
         co_return;
@@ -451,7 +451,7 @@ QCoro::Task<> ProfileScreenState::_showLanguageDialog()
                                           QStringLiteral("Deutsch"), QStringLiteral("Français")};
     if (!languages.contains(choice.toString()))
         co_return;
-    _selectedLanguage = choice.toString();
+    m_selectedLanguage = choice.toString();
     emit changed();
 }
 
@@ -513,7 +513,7 @@ void ProfileScreenState::showConnectedDevices()
 
 void ProfileScreenState::openAdminPanel()
 {
-    if (_isAdmin)
+    if (m_isAdmin)
         core::Navigator::instance().push(core::Screen::type(QStringLiteral("AdminDashboardScreen")));
 }
 
@@ -543,7 +543,7 @@ QCoro::Task<> ProfileScreenState::_showLogoutDialog()
     QPointer<core::OverlayEntry> progress = overlays.topOverlay();
     std::optional<QString> failure;
     try {
-        co_await _userService.logout();
+        co_await m_userService.logout();
         // The session, its document and the authentication end too: otherwise the next start
         // would sign the person in again.
         co_await SessionManager::instance().logout();
@@ -629,11 +629,11 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
     std::optional<QString> failure;
     try {
         // Without a record nothing can be stored: say so instead of reporting a success.
-        if (!_userService.userData())
+        if (!m_userService.userData())
             throw Failure(QStringLiteral("Kullanıcı kaydı bulunamadı"));
         if (photo)
-            co_await _userService.saveProfileImage(*photo);
-        const bool stored = co_await _userService.updateUserData(entries);
+            co_await m_userService.saveProfileImage(*photo);
+        const bool stored = co_await m_userService.updateUserData(entries);
         if (!stored)
             throw Failure(QStringLiteral("Profil bilgileri kaydedilemedi"));
     } catch (const std::exception &e) {

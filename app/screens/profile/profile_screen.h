@@ -153,10 +153,10 @@ class ProfileScreenState : public QObject
     Q_PROPERTY(bool allowFriendRequests READ allowFriendRequests NOTIFY changed)
     Q_PROPERTY(bool showOnlineStatus READ showOnlineStatus NOTIFY changed)
     Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY changed)
-    Q_PROPERTY(bool notificationsEnabled MEMBER _notificationsEnabled NOTIFY changed)
-    Q_PROPERTY(bool soundEnabled MEMBER _soundEnabled NOTIFY changed)
-    Q_PROPERTY(bool vibrationEnabled MEMBER _vibrationEnabled NOTIFY changed)
-    Q_PROPERTY(bool darkModeEnabled MEMBER _darkModeEnabled NOTIFY changed)
+    Q_PROPERTY(bool notificationsEnabled MEMBER m_notificationsEnabled NOTIFY changed)
+    Q_PROPERTY(bool soundEnabled MEMBER m_soundEnabled NOTIFY changed)
+    Q_PROPERTY(bool vibrationEnabled MEMBER m_vibrationEnabled NOTIFY changed)
+    Q_PROPERTY(bool darkModeEnabled MEMBER m_darkModeEnabled NOTIFY changed)
     Q_PROPERTY(QString selectedLanguage READ selectedLanguage NOTIFY changed)
     Q_PROPERTY(QString walletBalanceText READ walletBalanceText CONSTANT)
     Q_PROPERTY(QString lockedBalanceText READ lockedBalanceText CONSTANT)
@@ -185,8 +185,8 @@ public:
     bool isPublicProfile() const { return privacySwitch(QStringLiteral("isPublicProfile")); }
     bool allowFriendRequests() const { return privacySwitch(QStringLiteral("allowFriendRequests")); }
     bool showOnlineStatus() const { return privacySwitch(QStringLiteral("showOnlineStatus")); }
-    bool isAdmin() const { return _isAdmin; }
-    QString selectedLanguage() const { return _selectedLanguage; }
+    bool isAdmin() const { return m_isAdmin; }
+    QString selectedLanguage() const { return m_selectedLanguage; }
     QString walletBalanceText() const;
     QString lockedBalanceText() const;
 
@@ -243,14 +243,14 @@ private:
     void _showSuccessSnackbar();
     void showSnackBar(const QString &text, const QColor &background);
 
-    UserService &_userService;
-    bool _isAdmin = false;
-    backend::ListenerRegistration _adminWatch;
-    double _walletBalance = 1250.75;
-    double _lockedBalance = 450.25;
-    bool _notificationsEnabled = true;
-    bool _soundEnabled = true;
-    bool _vibrationEnabled = true;
-    bool _darkModeEnabled = false;
-    QString _selectedLanguage = QStringLiteral("Türkçe");
+    UserService &m_userService;
+    bool m_isAdmin = false;
+    backend::ListenerRegistration m_adminWatch;
+    double m_walletBalance = 1250.75;
+    double m_lockedBalance = 450.25;
+    bool m_notificationsEnabled = true;
+    bool m_soundEnabled = true;
+    bool m_vibrationEnabled = true;
+    bool m_darkModeEnabled = false;
+    QString m_selectedLanguage = QStringLiteral("Türkçe");
 };
