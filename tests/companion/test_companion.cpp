@@ -79,7 +79,7 @@ class TestCompanion : public QObject
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(COMPANION_PATH), arguments);
         Run run;
-        if (!process.waitForStarted(5000))
+        if (!process.waitForStarted(60000))
             return run;
         app->pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
         if (process.state() != QProcess::NotRunning) {

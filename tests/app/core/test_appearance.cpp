@@ -71,9 +71,9 @@ private slots:
     void initTestCase()
     {
         m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (!m_daemon.waitForStarted(3000))
+        if (!m_daemon.waitForStarted(60000)) // fails at once when it is not installed
             QSKIP("dbus-daemon is not installed");
-        QVERIFY(m_daemon.waitForReadyRead(5000));
+        QVERIFY(m_daemon.waitForReadyRead(60000));
         m_address = m_daemon.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address);
     }
@@ -106,13 +106,16 @@ private slots:
     // light with the real signal (namespace, key, variant); other namespaces change nothing.
     void followsThePortal()
     {
+        // A bound for a hang only: the portal answers as soon as it runs, which on a loaded
+        // machine can take seconds for a new process.
+        constexpr int answerMs = 60000;
         QProcess portal;
         portal.start(QCoreApplication::applicationFilePath(), {"--portal", QString::fromUtf8(m_address)});
-        QVERIFY(portal.waitForReadyRead(5000));
+        QVERIFY(portal.waitForReadyRead(answerMs));
         QCOMPARE(portal.readLine().trimmed(), QByteArray("ready"));
         auto announce = [&](const char *nameSpace, int scheme) {
             portal.write(QByteArray("emit ") + nameSpace + ' ' + QByteArray::number(scheme) + '\n');
-            return portal.waitForReadyRead(5000) && portal.readLine().trimmed() == "sent";
+            return portal.waitForReadyRead(answerMs) && portal.readLine().trimmed() == "sent";
         };
 
         Theme &theme = Theme::instance();
@@ -130,7 +133,7 @@ private slots:
         QTRY_VERIFY(theme.dark());
         Theme::resetInstance();
         portal.closeWriteChannel();
-        QVERIFY(portal.waitForFinished(5000));
+        QVERIFY(portal.waitForFinished(answerMs));
     }
 
 private:

@@ -30,7 +30,7 @@ private:
         environment.insert("BACKEND_PEER_FALLBACK_POLL_MS", QString::number(hourMs));
         peer.setProcessEnvironment(environment);
         peer.start(QStringLiteral(BACKEND_PEER), arguments);
-        QVERIFY(peer.waitForStarted(5000));
+        QVERIFY(peer.waitForStarted(60000));
     }
 
     void runPeer(const QStringList &arguments)
