@@ -28,6 +28,16 @@ public:
 };
 } // namespace
 
+namespace {
+bool focusInside(QQuickWindow *window, const QQuickItem *screen)
+{
+    for (const QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+        if (item == screen)
+            return true;
+    return false;
+}
+} // namespace
+
 class TestPushToTalkRealWindow : public QObject
 {
     Q_OBJECT
@@ -161,6 +171,9 @@ private slots:
             }
             CommunityScreenState *s = community();
             QVERIFY(s);
+            // Space goes where the focus is: after a page or another area the screen takes it
+            // back as the page settles, and a person presses once they see the screen again.
+            QTRY_VERIFY(focusInside(view.window(), view.find("communityScreen")));
             const int started = starts(), ended = ends();
             QVERIFY(input.holdKey(Qt::Key_Space, lengths[hold % 8]));
             QTRY_VERIFY(!s->voice()->isPushToTalkKeyDown());
