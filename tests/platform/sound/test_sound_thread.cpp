@@ -86,8 +86,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
-        if (!startSoundServer())
+        // Never the person's own sound server, and none started on demand.
+        QFile clientConfig(m_runtime.filePath(QStringLiteral("client.conf")));
+        QVERIFY(clientConfig.open(QIODevice::WriteOnly));
+        clientConfig.write("autospawn = no\n");
+        clientConfig.close();
+        qputenv("PULSE_CLIENTCONFIG", clientConfig.fileName().toUtf8());
+        if (!startSoundServer()) {
+            m_soundServer.reset();
+            qputenv("PULSE_SERVER", ("unix:" + m_runtime.filePath(QStringLiteral("none"))).toUtf8());
             qInfo("No private sound server: every sound fails for want of an output");
+        }
     }
 
     void soundsPlayWhileTheWindowAsksForDevices()
