@@ -51,6 +51,7 @@ ScannerController::ScannerController(std::unique_ptr<FrameSource> source, Scanne
       m_watcher(std::make_unique<DecodeWatcher>())
 {
     connect(m_source.get(), &FrameSource::frameArrived, this, &ScannerController::onFrame);
+    connect(m_source.get(), &FrameSource::failed, this, &ScannerController::onSourceFailed);
     connect(m_watcher.get(), &DecodeWatcher::finished, this, [this] {
         m_decoding = false;
         onDecoded(m_watcher->result());
@@ -98,6 +99,15 @@ void ScannerController::onFrame(const QImage &frame)
     m_waitingFrame = frame;
     if (!m_decoding)
         decodeWaitingFrame();
+}
+
+void ScannerController::onSourceFailed(const QString &message)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_waitingFrame = {};
+    emit failed(message);
 }
 
 void ScannerController::decodeWaitingFrame()

@@ -54,6 +54,9 @@ public:
 
 signals:
     void frameArrived(const QImage &frame);
+    // The source stopped on its own after a successful start (the device or display went away,
+    // its pipeline failed); message says why. start() may be called again.
+    void failed(const QString &message);
 };
 
 // A running scanner over one frame source. Decoding runs off the UI thread; when frames come
@@ -84,9 +87,12 @@ signals:
     // A frame held at least one code (and, with duplicate suppression, not the codes reported last).
     void detected(const platform::BarcodeCapture &capture);
     void frameChanged();
+    // The running source stopped on its own; the controller is stopped too.
+    void failed(const QString &message);
 
 private:
     void onFrame(const QImage &frame);
+    void onSourceFailed(const QString &message);
     void decodeWaitingFrame();
     void onDecoded(const QList<Barcode> &barcodes);
 
