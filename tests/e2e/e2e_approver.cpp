@@ -8,7 +8,11 @@
 //   e2e_approver signed-out <session id to try to approve directly>
 //   e2e_approver pay <phone> <first name> <last name> <username> <amount> <description> <admin API base>
 //     (the profile's wallet card sends one payment request to the administration server)
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QTextStream>
 #include <QTimer>
@@ -24,6 +28,8 @@
 #include "main.h"
 #include "phone_sign_in.h"
 #include "foundation/scheduler.h"
+#include "scanner/barcode_scanner.h"
+#include "screens/auth/qr_scanner_screen.h"
 #include "services/qr_auth_service.h"
 #include "screens/profile/profile_screen.h"
 #include "services/session_manager.h"
@@ -56,13 +62,94 @@ void answerApprovalDialogs(const QString &mode)
     });
 }
 
+// What the scanner page's camera delivered, for the diagnostics of a scan that never came: lines
+// on standard error as it happens, and the last frame kept as a picture.
+struct ScannerWatch
+{
+    QElapsedTimer sincePush;
+    int frames = 0;
+    QPointer<QRScannerScreenState> state;
+    QPointer<platform::ScannerController> controller;
+};
+ScannerWatch &scannerWatch()
+{
+    static ScannerWatch watch;
+    return watch;
+}
+void trace(const QString &line)
+{
+    std::fprintf(stderr, "[approver] [scanner %lld ms] %s\n", scannerWatch().sincePush.elapsed(), line.toUtf8().constData());
+}
+
+void attachToController()
+{
+    ScannerWatch &watch = scannerWatch();
+    platform::ScannerController *controller = watch.state ? watch.state->scannerController() : nullptr;
+    if (!controller || controller == watch.controller)
+        return;
+    watch.controller = controller;
+    trace(QStringLiteral("controller made"));
+    QObject::connect(controller, &platform::ScannerController::frameChanged, controller, [controller] {
+        const int frames = ++scannerWatch().frames;
+        if (frames == 1 || frames % 20 == 0)
+            trace(QStringLiteral("frame %1 (%2x%3)").arg(frames).arg(controller->lastFrame().width()).arg(controller->lastFrame().height()));
+    });
+    QObject::connect(controller, &platform::ScannerController::detected, controller, [](const platform::BarcodeCapture &capture) {
+        trace(QStringLiteral("detected %1 code(s)").arg(capture.barcodes.size()));
+    });
+    QObject::connect(controller, &platform::ScannerController::failed, controller,
+                     [](const QString &message) { trace(QStringLiteral("camera failed: ") + message); });
+}
+
+QCoro::Task<> watchTheScanner()
+{
+    scannerWatch().sincePush.start();
+    const std::function<bool()> pageShown = [] {
+        QQuickItem *page = core::Navigator::instance().topItem();
+        return page && page->findChild<QRScannerScreenState *>();
+    };
+    const bool shown = co_await companion::waitUntil(pageShown, 20000);
+    if (!shown) {
+        trace(QStringLiteral("the scanner page did not show"));
+        co_return;
+    }
+    QRScannerScreenState *state = core::Navigator::instance().topItem()->findChild<QRScannerScreenState *>();
+    scannerWatch().state = state;
+    trace(QStringLiteral("page shown"));
+    QObject::connect(state, &QRScannerScreenState::changed, state, attachToController);
+    attachToController();
+}
+
+// One line of what the scanner saw, with its last frame decoded once more and kept as a picture.
+QString whatTheScannerSaw()
+{
+    const ScannerWatch &watch = scannerWatch();
+    if (!watch.state)
+        return QStringLiteral("no scanner page");
+    QString line = QStringLiteral("body %1, %2 frame(s)").arg(watch.state->body()).arg(watch.frames);
+    if (!watch.controller)
+        return line + QStringLiteral(", no camera");
+    const QImage frame = watch.controller->lastFrame();
+    line += watch.controller->isRunning() ? QStringLiteral(", running") : QStringLiteral(", stopped");
+    if (frame.isNull())
+        return line;
+    QElapsedTimer decoding;
+    decoding.start();
+    const int codes = int(platform::decodeBarcodes(frame).size());
+    const QString path = QDir::temp().filePath(QStringLiteral("e2e-approver-frame-%1.png").arg(QCoreApplication::applicationPid()));
+    frame.save(path);
+    return line + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3").arg(codes).arg(decoding.elapsed()).arg(path);
+}
+
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
 QCoro::Task<> tryForgedApproval(QString sessionId)
 {
     const std::function<bool()> snackBarShown = [] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); };
     const bool answered = co_await companion::waitUntil(snackBarShown, 20000);
-    if (!answered)
+    if (!answered) {
+        report(QStringLiteral("SAW"), whatTheScannerSaw());
         throw Failure(QStringLiteral("no answer to the scan"));
+    }
     QString outcome = QStringLiteral("approved");
     try {
         const QVariantMap userData{{QStringLiteral("uid"), QStringLiteral("someone-else")}};
@@ -126,6 +213,7 @@ QCoro::Task<> run(QStringList arguments)
         answerApprovalDialogs(mode);
         core::Navigator::instance().pushNamed(QStringLiteral("/qr-scanner"));
         report(QStringLiteral("SCANNER"));
+        watchTheScanner();
         if (!signedIn)
             co_await tryForgedApproval(arguments.value(2));
     } catch (const std::exception &e) {
