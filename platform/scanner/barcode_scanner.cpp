@@ -54,6 +54,7 @@ ScannerController::ScannerController(std::unique_ptr<FrameSource> source, Scanne
     connect(m_source.get(), &FrameSource::failed, this, &ScannerController::onSourceFailed);
     connect(m_watcher.get(), &DecodeWatcher::finished, this, [this] {
         m_decoding = false;
+        ++m_framesDecoded;
         onDecoded(m_watcher->result());
         decodeWaitingFrame();
     });

@@ -81,6 +81,9 @@ public:
 
     // The newest frame, for the camera picture.
     QImage lastFrame() const { return m_lastFrame; }
+    // How many frames were decoded so far, and whether one is being decoded now (diagnostics).
+    int framesDecoded() const { return m_framesDecoded; }
+    bool isDecoding() const { return m_decoding; }
     FrameSource *source() const { return m_source.get(); }
 
 signals:
@@ -101,6 +104,7 @@ private:
     bool m_running = false;
     bool m_torchOn = false;
     bool m_decoding = false;
+    int m_framesDecoded = 0;
     QImage m_lastFrame;
     QImage m_waitingFrame;
     std::optional<QList<Barcode>> m_lastReported;

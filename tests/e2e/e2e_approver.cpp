@@ -17,6 +17,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "app_entry.h"
 #include "backend/backend_app.h"
@@ -35,6 +37,9 @@
 #include "services/session_manager.h"
 
 namespace {
+// Never outlives its test.
+constexpr int lifeMs = 60000;
+
 void report(const QString &word, const QString &text = {})
 {
     std::fprintf(stdout, "%s\t%s\n", qPrintable(word), text.toUtf8().constData());
@@ -120,7 +125,8 @@ QCoro::Task<> watchTheScanner()
     attachToController();
 }
 
-// One line of what the scanner saw, with its last frame decoded once more and kept as a picture.
+// One line of what the scanner saw, with its last frame decoded once more (on a thread of its own,
+// given 10 s: a decode that never ends is worth saying too) and kept as a picture.
 QString whatTheScannerSaw()
 {
     const ScannerWatch &watch = scannerWatch();
@@ -129,26 +135,40 @@ QString whatTheScannerSaw()
     QString line = QStringLiteral("body %1, %2 frame(s)").arg(watch.state->body()).arg(watch.frames);
     if (!watch.controller)
         return line + QStringLiteral(", no camera");
+    line += QStringLiteral(", %1 decoded%2, %3")
+                .arg(watch.controller->framesDecoded())
+                .arg(watch.controller->isDecoding() ? QStringLiteral(" (one decoding now)") : QString())
+                .arg(watch.controller->isRunning() ? QStringLiteral("running") : QStringLiteral("stopped"));
     const QImage frame = watch.controller->lastFrame();
-    line += watch.controller->isRunning() ? QStringLiteral(", running") : QStringLiteral(", stopped");
     if (frame.isNull())
         return line;
-    QElapsedTimer decoding;
-    decoding.start();
-    const int codes = int(platform::decodeBarcodes(frame).size());
     const QString path = QDir::temp().filePath(QStringLiteral("e2e-approver-frame-%1.png").arg(QCoreApplication::applicationPid()));
     frame.save(path);
-    return line + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3").arg(codes).arg(decoding.elapsed()).arg(path);
+    auto decoded = std::make_shared<std::promise<int>>();
+    std::future<int> codes = decoded->get_future();
+    QElapsedTimer decoding;
+    decoding.start();
+    std::thread([decoded, frame] { decoded->set_value(int(platform::decodeBarcodes(frame).size())); }).detach();
+    if (codes.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return line + QStringLiteral(", the last frame's decode takes over 10 s, kept as ") + path;
+    return line + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3").arg(codes.get()).arg(decoding.elapsed()).arg(path);
 }
 
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
 QCoro::Task<> tryForgedApproval(QString sessionId)
 {
-    const std::function<bool()> snackBarShown = [] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); };
-    const bool answered = co_await companion::waitUntil(snackBarShown, 20000);
-    if (!answered) {
+    // The screen answers the scan with a snack bar, or shows its error view when the camera fails;
+    // the bound is only for a hang (this process ends at lifeMs anyway).
+    const std::function<bool()> answeredOrFailed = [] {
+        const ScannerWatch &watch = scannerWatch();
+        return !core::OverlayHost::instance().shownSnackBars().isEmpty()
+               || (watch.state && watch.state->body() == QLatin1String("error"));
+    };
+    const bool answered = co_await companion::waitUntil(answeredOrFailed, lifeMs);
+    if (!answered || core::OverlayHost::instance().shownSnackBars().isEmpty()) {
         report(QStringLiteral("SAW"), whatTheScannerSaw());
-        throw Failure(QStringLiteral("no answer to the scan"));
+        throw Failure(answered ? QStringLiteral("the scanner failed: ") + scannerWatch().state->errorMessage()
+                               : QStringLiteral("no answer to the scan"));
     }
     QString outcome = QStringLiteral("approved");
     try {
@@ -233,8 +253,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "[approver] %s\n", line.toUtf8().constData());
     });
     registerPlatformPlugins();
-    // Never outlives its test.
-    QTimer::singleShot(60000, &application, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(lifeMs, &application, [] { QCoreApplication::exit(3); });
     auto running = run(application.arguments());
     return application.exec();
 }
