@@ -51,8 +51,10 @@ ScannerController::ScannerController(std::unique_ptr<FrameSource> source, Scanne
       m_watcher(std::make_unique<DecodeWatcher>())
 {
     connect(m_source.get(), &FrameSource::frameArrived, this, &ScannerController::onFrame);
+    connect(m_source.get(), &FrameSource::failed, this, &ScannerController::onSourceFailed);
     connect(m_watcher.get(), &DecodeWatcher::finished, this, [this] {
         m_decoding = false;
+        ++m_framesDecoded;
         onDecoded(m_watcher->result());
         decodeWaitingFrame();
     });
@@ -98,6 +100,15 @@ void ScannerController::onFrame(const QImage &frame)
     m_waitingFrame = frame;
     if (!m_decoding)
         decodeWaitingFrame();
+}
+
+void ScannerController::onSourceFailed(const QString &message)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_waitingFrame = {};
+    emit failed(message);
 }
 
 void ScannerController::decodeWaitingFrame()

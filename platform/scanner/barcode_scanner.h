@@ -54,6 +54,9 @@ public:
 
 signals:
     void frameArrived(const QImage &frame);
+    // The source stopped on its own after a successful start (the device or display went away,
+    // its pipeline failed); message says why. start() may be called again.
+    void failed(const QString &message);
 };
 
 // A running scanner over one frame source. Decoding runs off the UI thread; when frames come
@@ -78,15 +81,21 @@ public:
 
     // The newest frame, for the camera picture.
     QImage lastFrame() const { return m_lastFrame; }
+    // How many frames were decoded so far, and whether one is being decoded now (diagnostics).
+    int framesDecoded() const { return m_framesDecoded; }
+    bool isDecoding() const { return m_decoding; }
     FrameSource *source() const { return m_source.get(); }
 
 signals:
     // A frame held at least one code (and, with duplicate suppression, not the codes reported last).
     void detected(const platform::BarcodeCapture &capture);
     void frameChanged();
+    // The running source stopped on its own; the controller is stopped too.
+    void failed(const QString &message);
 
 private:
     void onFrame(const QImage &frame);
+    void onSourceFailed(const QString &message);
     void decodeWaitingFrame();
     void onDecoded(const QList<Barcode> &barcodes);
 
@@ -95,6 +104,7 @@ private:
     bool m_running = false;
     bool m_torchOn = false;
     bool m_decoding = false;
+    int m_framesDecoded = 0;
     QImage m_lastFrame;
     QImage m_waitingFrame;
     std::optional<QList<Barcode>> m_lastReported;

@@ -54,7 +54,9 @@ private:
     core::TimerPtr m_timer;
 };
 
-// The X display of DISPLAY, grabbed through GStreamer's ximagesrc a few times a second.
+// The X display of DISPLAY, grabbed through GStreamer's ximagesrc a few times a second. Once
+// started, its pipeline's errors and warnings are logged; an error, the end of the stream or a
+// broken connection to the display stops it and is reported as failed().
 class ScreenFrameSource : public FrameSource
 {
     Q_OBJECT
@@ -64,13 +66,23 @@ public:
     QCoro::Task<> start() override;
     void stop() override;
 
-    // Called on GStreamer's streaming thread.
-    void deliverFromStreamingThread(const QImage &frame);
+    // The running pipeline, or null: tests post bus messages on it.
+    GstElement *pipelineForTesting() const { return m_pipeline; }
+
+    // The way from GStreamer's threads to this source, one per pipeline: closed when the pipeline
+    // stops, so nothing of an old pipeline reaches a new one.
+    class Link;
+    // Called through the link, on this source's thread.
+    void onPipelineMessage(const QString &element, const QString &text, const QString &detail, bool isError);
+    void onDisplayLost();
 
 private:
+    void failWith(const QString &message);
+
     QString m_displayName;
     int m_framesPerSecond;
     GstElement *m_pipeline = nullptr;
+    std::shared_ptr<Link> m_link;
 };
 
 } // namespace platform

@@ -8,11 +8,17 @@
 //   e2e_approver signed-out <session id to try to approve directly>
 //   e2e_approver pay <phone> <first name> <last name> <username> <amount> <description> <admin API base>
 //     (the profile's wallet card sends one payment request to the administration server)
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "app_entry.h"
 #include "backend/backend_app.h"
@@ -24,11 +30,16 @@
 #include "main.h"
 #include "phone_sign_in.h"
 #include "foundation/scheduler.h"
+#include "scanner/barcode_scanner.h"
+#include "screens/auth/qr_scanner_screen.h"
 #include "services/qr_auth_service.h"
 #include "screens/profile/profile_screen.h"
 #include "services/session_manager.h"
 
 namespace {
+// Never outlives its test.
+constexpr int lifeMs = 60000;
+
 void report(const QString &word, const QString &text = {})
 {
     std::fprintf(stdout, "%s\t%s\n", qPrintable(word), text.toUtf8().constData());
@@ -56,13 +67,109 @@ void answerApprovalDialogs(const QString &mode)
     });
 }
 
+// What the scanner page's camera delivered, for the diagnostics of a scan that never came: lines
+// on standard error as it happens, and the last frame kept as a picture.
+struct ScannerWatch
+{
+    QElapsedTimer sincePush;
+    int frames = 0;
+    QPointer<QRScannerScreenState> state;
+    QPointer<platform::ScannerController> controller;
+};
+ScannerWatch &scannerWatch()
+{
+    static ScannerWatch watch;
+    return watch;
+}
+void trace(const QString &line)
+{
+    std::fprintf(stderr, "[approver] [scanner %lld ms] %s\n", scannerWatch().sincePush.elapsed(), line.toUtf8().constData());
+}
+
+void attachToController()
+{
+    ScannerWatch &watch = scannerWatch();
+    platform::ScannerController *controller = watch.state ? watch.state->scannerController() : nullptr;
+    if (!controller || controller == watch.controller)
+        return;
+    watch.controller = controller;
+    trace(QStringLiteral("controller made"));
+    QObject::connect(controller, &platform::ScannerController::frameChanged, controller, [controller] {
+        const int frames = ++scannerWatch().frames;
+        if (frames == 1 || frames % 20 == 0)
+            trace(QStringLiteral("frame %1 (%2x%3)").arg(frames).arg(controller->lastFrame().width()).arg(controller->lastFrame().height()));
+    });
+    QObject::connect(controller, &platform::ScannerController::detected, controller, [](const platform::BarcodeCapture &capture) {
+        trace(QStringLiteral("detected %1 code(s)").arg(capture.barcodes.size()));
+    });
+    QObject::connect(controller, &platform::ScannerController::failed, controller,
+                     [](const QString &message) { trace(QStringLiteral("camera failed: ") + message); });
+}
+
+QCoro::Task<> watchTheScanner()
+{
+    scannerWatch().sincePush.start();
+    const std::function<bool()> pageShown = [] {
+        QQuickItem *page = core::Navigator::instance().topItem();
+        return page && page->findChild<QRScannerScreenState *>();
+    };
+    const bool shown = co_await companion::waitUntil(pageShown, 20000);
+    if (!shown) {
+        trace(QStringLiteral("the scanner page did not show"));
+        co_return;
+    }
+    QRScannerScreenState *state = core::Navigator::instance().topItem()->findChild<QRScannerScreenState *>();
+    scannerWatch().state = state;
+    trace(QStringLiteral("page shown"));
+    QObject::connect(state, &QRScannerScreenState::changed, state, attachToController);
+    attachToController();
+}
+
+// One line of what the scanner saw, with its last frame decoded once more (on a thread of its own,
+// given 10 s: a decode that never ends is worth saying too) and kept as a picture.
+QString whatTheScannerSaw()
+{
+    const ScannerWatch &watch = scannerWatch();
+    if (!watch.state)
+        return QStringLiteral("no scanner page");
+    QString line = QStringLiteral("body %1, %2 frame(s)").arg(watch.state->body()).arg(watch.frames);
+    if (!watch.controller)
+        return line + QStringLiteral(", no camera");
+    line += QStringLiteral(", %1 decoded%2, %3")
+                .arg(watch.controller->framesDecoded())
+                .arg(watch.controller->isDecoding() ? QStringLiteral(" (one decoding now)") : QString())
+                .arg(watch.controller->isRunning() ? QStringLiteral("running") : QStringLiteral("stopped"));
+    const QImage frame = watch.controller->lastFrame();
+    if (frame.isNull())
+        return line;
+    const QString path = QDir::temp().filePath(QStringLiteral("e2e-approver-frame-%1.png").arg(QCoreApplication::applicationPid()));
+    frame.save(path);
+    auto decoded = std::make_shared<std::promise<int>>();
+    std::future<int> codes = decoded->get_future();
+    QElapsedTimer decoding;
+    decoding.start();
+    std::thread([decoded, frame] { decoded->set_value(int(platform::decodeBarcodes(frame).size())); }).detach();
+    if (codes.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return line + QStringLiteral(", the last frame's decode takes over 10 s, kept as ") + path;
+    return line + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3").arg(codes.get()).arg(decoding.elapsed()).arg(path);
+}
+
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
 QCoro::Task<> tryForgedApproval(QString sessionId)
 {
-    const std::function<bool()> snackBarShown = [] { return !core::OverlayHost::instance().shownSnackBars().isEmpty(); };
-    const bool answered = co_await companion::waitUntil(snackBarShown, 20000);
-    if (!answered)
-        throw Failure(QStringLiteral("no answer to the scan"));
+    // The screen answers the scan with a snack bar, or shows its error view when the camera fails;
+    // the bound is only for a hang (this process ends at lifeMs anyway).
+    const std::function<bool()> answeredOrFailed = [] {
+        const ScannerWatch &watch = scannerWatch();
+        return !core::OverlayHost::instance().shownSnackBars().isEmpty()
+               || (watch.state && watch.state->body() == QLatin1String("error"));
+    };
+    const bool answered = co_await companion::waitUntil(answeredOrFailed, lifeMs);
+    if (!answered || core::OverlayHost::instance().shownSnackBars().isEmpty()) {
+        report(QStringLiteral("SAW"), whatTheScannerSaw());
+        throw Failure(answered ? QStringLiteral("the scanner failed: ") + scannerWatch().state->errorMessage()
+                               : QStringLiteral("no answer to the scan"));
+    }
     QString outcome = QStringLiteral("approved");
     try {
         const QVariantMap userData{{QStringLiteral("uid"), QStringLiteral("someone-else")}};
@@ -126,6 +233,7 @@ QCoro::Task<> run(QStringList arguments)
         answerApprovalDialogs(mode);
         core::Navigator::instance().pushNamed(QStringLiteral("/qr-scanner"));
         report(QStringLiteral("SCANNER"));
+        watchTheScanner();
         if (!signedIn)
             co_await tryForgedApproval(arguments.value(2));
     } catch (const std::exception &e) {
@@ -145,8 +253,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "[approver] %s\n", line.toUtf8().constData());
     });
     registerPlatformPlugins();
-    // Never outlives its test.
-    QTimer::singleShot(60000, &application, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(lifeMs, &application, [] { QCoreApplication::exit(3); });
     auto running = run(application.arguments());
     return application.exec();
 }

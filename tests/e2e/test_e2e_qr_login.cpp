@@ -203,7 +203,8 @@ private slots:
         const QString sessionId = startDesktop();
         QVERIFY(!sessionId.isEmpty());
         startApprover({"signed-out", sessionId});
-        QCOMPARE(m_approver->waitFor("SNACK"),
+        // Bounded only by the approver's own life: it ends with an ERROR line when the scan fails.
+        QCOMPARE(m_approver->waitFor("SNACK", 70000),
                  QStringLiteral("QR işlemi başarısız: Exception: Bu özelliği kullanmak için giriş yapmalısınız"));
         QVERIFY(m_approver->waitFor("DIALOG", 0).isNull());
         // Going round the screen does not help: the backend refuses the approval too.

@@ -50,6 +50,12 @@ public:
         co_return;
     }
     void stop() override { running = false; }
+    // Stops on its own, as a camera unplugged or a display gone does.
+    void failLater(const QString &message)
+    {
+        running = false;
+        emit failed(message);
+    }
     QCoro::Task<> setTorch(bool on) override
     {
         if (!hasTorch)

@@ -111,6 +111,11 @@ void XServer::useForThisProcess()
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+std::unique_ptr<XServer> XServer::startPrivate()
+{
+    return std::unique_ptr<XServer>(new XServer);
+}
+
 XServer::XServer()
 {
     start();

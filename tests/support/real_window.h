@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <memory>
 
 class QQuickItem;
 class QWindow;
@@ -56,6 +57,9 @@ public:
     // Starts the shared server and makes this process's windows X windows on it (sets DISPLAY and
     // QT_QPA_PLATFORM=xcb). Only before the application object exists: call it from initMain.
     static void useForThisProcess();
+    // A server of the caller's own beside the shared one, for a test that takes a display away
+    // from its clients (stop()). Check isRunning() as for the shared one.
+    static std::unique_ptr<XServer> startPrivate();
 
     bool isRunning() const { return m_pid > 0; }
     QString error() const { return m_error; }
@@ -67,6 +71,9 @@ public:
     QImage grabScreen() const;
     QImage grabWindow(const QWindow *window) const;
 
+    // Ends the server now: its clients' connections break. Also done when it goes.
+    void stop();
+
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
@@ -74,7 +81,6 @@ public:
 private:
     XServer();
     void start();
-    void stop();
 
     long m_pid = 0;
     QString m_display;

@@ -124,6 +124,11 @@ QCoro::Task<> QRScannerScreenState::_initializeScanner()
             platform::ScannerOptions{platform::CameraFacing::back, /*suppressDuplicates=*/true});
         connect(m_controller.get(), &platform::ScannerController::detected, this,
                 [this](const platform::BarcodeCapture &report) { _onQRCodeDetected(report); });
+        // A camera that stops on its own later shows the error view too, so "Tekrar Dene" is there.
+        connect(m_controller.get(), &platform::ScannerController::failed, this, [this](const QString &message) {
+            showErrorView(QStringLiteral("Kamera görüntüsü kesildi: ") + message);
+            core::log(QStringLiteral("❌ QR Scanner error: ") + message);
+        });
         emit changed();
         co_await m_controller->start();
         if (!self)

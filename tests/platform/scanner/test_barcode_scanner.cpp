@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <gst/gst.h>
 #include <qcoro/qcorotask.h>
 
 #include "scanner/barcode_scanner.h"
@@ -11,6 +12,8 @@
 #include "scanner/frame_sources.h"
 #include "images/qr_image.h"
 #include "foundation/scheduler.h"
+#include "log_capture.h"
+#include "real_window.h"
 
 using namespace platform;
 
@@ -50,6 +53,18 @@ bool finishDecoding()
         QCoreApplication::sendPostedEvents();
     } while (pool.activeThreadCount() > 0);
     return true;
+}
+
+// Posts a message on the bus of a running screen source as its grabbing element would.
+void postFromGrab(ScreenFrameSource &source, GstMessageType type, const char *text, const char *detail)
+{
+    GstElement *grab = gst_bin_get_by_name(GST_BIN(source.pipelineForTesting()), "grab");
+    GError *error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, text);
+    GstMessage *message = type == GST_MESSAGE_ERROR ? gst_message_new_error(GST_OBJECT(grab), error, detail)
+                                                    : gst_message_new_warning(GST_OBJECT(grab), error, detail);
+    gst_element_post_message(grab, message);
+    g_error_free(error);
+    gst_object_unref(grab);
 }
 
 struct Reports
@@ -182,6 +197,70 @@ private slots:
                                      ScannerOptions{});
         const QString failure = failureOf(controller.start());
         QVERIFY2(failure.startsWith(QStringLiteral("Exception: ")) && failure.size() > 11, qPrintable(failure));
+        QVERIFY(!controller.isRunning());
+    }
+
+    // After the start, the pipeline's warnings are only logged; an error is logged with the element
+    // that posted it, stops the source and reaches the controller's owner.
+    void aPipelineErrorAfterTheStartStopsTheSource()
+    {
+        test_support::XServer &server = test_support::XServer::shared();
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        LogCapture log;
+        auto *source = new ScreenFrameSource(server.display(), 20);
+        ScannerController controller{std::unique_ptr<FrameSource>(source), ScannerOptions{}};
+        QSignalSpy failures(&controller, &ScannerController::failed);
+        int frames = 0;
+        connect(&controller, &ScannerController::frameChanged, &controller, [&] { ++frames; });
+        QCOMPARE(failureOf(controller.start()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 30000);
+
+        postFromGrab(*source, GST_MESSAGE_WARNING, "slow grab", "first line\nsecond line");
+        QTRY_VERIFY(log.contains(QStringLiteral("⚠️ Screen capture warning from grab: slow grab (first line second line)")));
+        QVERIFY(controller.isRunning());
+        QVERIFY(failures.isEmpty());
+
+        postFromGrab(*source, GST_MESSAGE_ERROR, "Could not get image", "XShmGetImage failed");
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(), QStringLiteral("Could not get image"));
+        QVERIFY(log.contains(QStringLiteral("❌ Screen capture error from grab: Could not get image (XShmGetImage failed)")));
+        QVERIFY(!controller.isRunning());
+        QVERIFY(source->pipelineForTesting() == nullptr);
+        // Stopping joined the streaming thread; frames it had posted before are dropped.
+        const int framesAtTheError = frames;
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(frames, framesAtTheError);
+
+        // It starts again.
+        QCOMPARE(failureOf(controller.start()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(frames > framesAtTheError, 30000);
+        QCOMPARE(failures.size(), 1);
+    }
+
+    // Xlib ends the process whose X connection breaks; a screen source's broken display is
+    // reported instead, and the source can be started again (refused while the display is gone).
+    void aDisplayThatGoesAwayUnderARunningSourceIsReported()
+    {
+        std::unique_ptr<test_support::XServer> server = test_support::XServer::startPrivate();
+        QVERIFY2(server->isRunning(), qPrintable(server->error()));
+        const QString display = server->display();
+        LogCapture log;
+        ScannerController controller{std::make_unique<ScreenFrameSource>(display, 20), ScannerOptions{}};
+        QSignalSpy failures(&controller, &ScannerController::failed);
+        int frames = 0;
+        connect(&controller, &ScannerController::frameChanged, &controller, [&] { ++frames; });
+        QCOMPARE(failureOf(controller.start()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 30000);
+
+        server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(failures.size() == 1, 30000);
+        const QString lost = QStringLiteral("Ekran bağlantısı koptu (%1)").arg(display);
+        QCOMPARE(failures.first().first().toString(), lost);
+        QVERIFY(log.contains(QStringLiteral("❌ Screen capture error: ") + lost));
+        QVERIFY(!controller.isRunning());
+
+        const QString again = failureOf(controller.start());
+        QVERIFY2(again.startsWith(QStringLiteral("Exception: ")) && again.size() > 11, qPrintable(again));
         QVERIFY(!controller.isRunning());
     }
 

@@ -199,6 +199,29 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("✅ QR Scanner başarıyla başlatıldı")));
     }
 
+    // A camera that stops after its start shows the error view, so that "Tekrar Dene" is there.
+    void aCameraThatStopsLaterShowsTheErrorView()
+    {
+        LogCapture log;
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("QRScannerScreen"))));
+        QVERIFY(view.waitForText(QStringLiteral("QR kodu çerçeve içine getirin")));
+        QVERIFY(m_scanner->lastSource()->running);
+
+        m_scanner->lastSource()->failLater(QStringLiteral("Ekran bağlantısı koptu (:5)"));
+        QVERIFY(view.waitForText(QStringLiteral("Kamera görüntüsü kesildi: Ekran bağlantısı koptu (:5)")));
+        QVERIFY(view.findText(QStringLiteral("Hata")));
+        QVERIFY(log.contains(QStringLiteral("❌ QR Scanner error: Ekran bağlantısı koptu (:5)")));
+        QVERIFY(!m_scanner->last()->isRunning());
+
+        QVERIFY(view.click(QStringLiteral("retryButton")));
+        QVERIFY(view.waitForText(QStringLiteral("QR kodu çerçeve içine getirin")));
+        QCOMPARE(m_scanner->made.size(), 2);
+        QVERIFY(m_scanner->lastSource()->running);
+        // The stopped camera was let go before the new one was made.
+        QCOMPARE(m_scanner->aliveWhenMade, (QList<int>{0, 0}));
+    }
+
     void torch()
     {
         auto state = startedScanner();
