@@ -19,7 +19,7 @@ namespace media {
 namespace {
 
 // The plug-in files of calls (capture, connection, DTLS, codecs, the far end's decoders), of
-// sounds and of the cameras and scanner, including the device providers behind the device lists:
+// sounds and of the cameras and scanner (the screen's source, the test camera's clips), including the device providers behind the device lists:
 // what may run in the seconds before the registry is whole.
 const char *const earlyPluginFiles[] = {
     "libgstcoreelements.so", "libgstapp.so", "libgstaudioconvert.so", "libgstaudioresample.so",
@@ -27,7 +27,7 @@ const char *const earlyPluginFiles[] = {
     "libgstvolume.so", "libgstwebrtcdsp.so", "libgstpulseaudio.so", "libgstvideo4linux2.so",
     "libgstwebrtc.so", "libgstnice.so", "libgstrtpmanager.so", "libgstrtp.so", "libgstsrtp.so",
     "libgstdtls.so", "libgstopus.so", "libgstvpx.so", "libgstplayback.so", "libgsttypefindfunctions.so",
-    "libgstautodetect.so", "libgstwavparse.so", "libgstjpeg.so",
+    "libgstautodetect.so", "libgstwavparse.so", "libgstjpeg.so", "libgstximagesrc.so", "libgstmatroska.so",
 };
 
 const char *const registryVariables[] = {"GST_REGISTRY", "GST_REGISTRY_1_0"};
