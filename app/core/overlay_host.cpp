@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <coroutine>
 
+#include "core/navigator.h"
 #include "core/result_slot.h"
 
 #include "core/theme.h"
@@ -378,12 +379,37 @@ bool isControl(const QQuickItem *item, double windowHeight)
     return item->inherits("QQuickMouseArea") && item->height() <= windowHeight / 3;
 }
 
+// Frames of uninterrupted movement after which the clearance is measured anyway.
+constexpr int maxUnmeasuredMovingFrames = 30;
+
+} // namespace
+
+// An item the measure looked at (or skipped as hidden): showing, hiding, enabling it or adding a
+// child changes what the measure finds at once; moving, resizing or fading it does so once it stops.
+void OverlayHost::watchItem(QQuickItem *item)
+{
+    const auto changed = [this] { measureOnNextFrame(); };
+    const auto moved = [this] { noteMovement(); };
+    m_itemWatches << connect(item, &QQuickItem::visibleChanged, this, changed)
+                  << connect(item, &QQuickItem::enabledChanged, this, changed)
+                  << connect(item, &QQuickItem::childrenChanged, this, changed)
+                  << connect(item, &QQuickItem::opacityChanged, this, moved)
+                  << connect(item, &QQuickItem::xChanged, this, moved)
+                  << connect(item, &QQuickItem::yChanged, this, moved)
+                  << connect(item, &QQuickItem::widthChanged, this, moved)
+                  << connect(item, &QQuickItem::heightChanged, this, moved);
+}
+
 // The controls shown in band (scene coordinates), outside scrolled content: a list's rows move
 // away with the wheel, the bars and buttons around it do not.
-void collectControls(QQuickItem *item, const QQuickItem *skipped, const QRectF &band, double windowHeight,
-                     QList<QRectF> &found)
+void OverlayHost::collectControls(QQuickItem *item, const QQuickItem *skipped, const QRectF &band, double windowHeight,
+                                  QList<QRectF> &found, bool watch)
 {
-    if (item == skipped || !item->isVisible() || item->opacity() < 0.01 || !item->isEnabled())
+    if (item == skipped)
+        return;
+    if (watch)
+        watchItem(item);
+    if (!item->isVisible() || item->opacity() < 0.01 || !item->isEnabled())
         return;
     const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     if (isControl(item, windowHeight) && box.intersects(band) && box.width() > 0 && box.height() > 0) {
@@ -393,18 +419,23 @@ void collectControls(QQuickItem *item, const QQuickItem *skipped, const QRectF &
     if (item->inherits("QQuickFlickable"))
         return;
     for (QQuickItem *child : item->childItems())
-        collectControls(child, skipped, band, windowHeight, found);
+        collectControls(child, skipped, band, windowHeight, found, watch);
 }
-
-} // namespace
 
 void OverlayHost::updateSnackBarClearance()
 {
+    m_measurePending = false;
+    m_unsettled = false;
+    m_movingFrames = 0;
+    for (const QMetaObject::Connection &watch : std::as_const(m_itemWatches))
+        disconnect(watch);
+    m_itemWatches.clear();
     QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
     if (!m_current || !window) {
         setSnackBarClearance(0);
         return;
     }
+    ++m_clearanceMeasures;
     const QQuickItem *view = m_layer->findChild<QQuickItem *>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
     const QRectF layer = m_layer->mapRectToScene(QRectF(0, 0, m_layer->width(), m_layer->height()));
     const double height = layer.height();
@@ -415,7 +446,7 @@ void OverlayHost::updateSnackBarClearance()
     for (int round = 0; round < 8 && clearance < highest; ++round) {
         const QRectF band(layer.left(), layer.bottom() - clearance - barHeight, layer.width(), barHeight);
         QList<QRectF> controls;
-        collectControls(window->contentItem(), view, band, height, controls);
+        collectControls(window->contentItem(), view, band, height, controls, round == 0);
         if (controls.isEmpty())
             break;
         double top = band.bottom();
@@ -427,16 +458,64 @@ void OverlayHost::updateSnackBarClearance()
     setSnackBarClearance(clearance);
 }
 
+void OverlayHost::measureOnNextFrame()
+{
+    if (m_measurePending)
+        return;
+    m_measurePending = true;
+    if (QQuickWindow *window = m_layer ? m_layer->window() : nullptr)
+        window->update();
+}
+
+void OverlayHost::noteMovement()
+{
+    if (m_moved)
+        return;
+    m_moved = true;
+    if (QQuickWindow *window = m_layer ? m_layer->window() : nullptr)
+        window->update();
+}
+
+void OverlayHost::onFrame()
+{
+    if (m_moved) {
+        // Still moving (a page sliding in, a panel growing): measure where it stops.
+        m_moved = false;
+        m_unsettled = true;
+        if (++m_movingFrames < maxUnmeasuredMovingFrames && !m_measurePending) {
+            // One more frame tells whether it stopped.
+            m_layer->window()->update();
+            return;
+        }
+    }
+    if (m_measurePending || m_unsettled)
+        updateSnackBarClearance();
+}
+
 void OverlayHost::followFrames(bool follow)
 {
     QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
     if (!follow || !window) {
-        disconnect(m_frameWatch);
-        m_frameWatch = {};
+        for (const QMetaObject::Connection &watch : std::as_const(m_layoutWatches))
+            disconnect(watch);
+        m_layoutWatches.clear();
+        for (const QMetaObject::Connection &watch : std::as_const(m_itemWatches))
+            disconnect(watch);
+        m_itemWatches.clear();
+        m_measurePending = m_moved = m_unsettled = false;
+        m_movingFrames = 0;
         return;
     }
-    if (!m_frameWatch)
-        m_frameWatch = connect(window, &QQuickWindow::afterAnimating, this, &OverlayHost::updateSnackBarClearance);
+    if (!m_layoutWatches.isEmpty())
+        return;
+    const auto changed = [this] { measureOnNextFrame(); };
+    m_layoutWatches << connect(window, &QQuickWindow::afterAnimating, this, &OverlayHost::onFrame)
+                    << connect(window, &QWindow::widthChanged, this, changed)
+                    << connect(window, &QWindow::heightChanged, this, changed)
+                    << connect(this, &OverlayHost::overlaysChanged, this, changed)
+                    << connect(&Navigator::instance(), &Navigator::pagesChanged, this, changed);
+    if (auto *view = m_layer->findChild<QQuickItem *>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly))
+        m_layoutWatches << connect(view, &QQuickItem::heightChanged, this, changed);
 }
 
 } // namespace core

@@ -149,8 +149,6 @@ class OverlayHost : public QObject, public Singleton<OverlayHost>
     Q_PROPERTY(QColor snackBarActionColor READ snackBarActionColor NOTIFY snackBarChanged)
     Q_PROPERTY(QList<QObject *> overlays READ overlayObjects NOTIFY overlaysChanged)
     Q_PROPERTY(core::OverlayListModel *overlayModel READ overlayModel CONSTANT)
-    // The height at the window's bottom that the shown page keeps for its own controls (a chat's
-    // input bar, an action button): snack bars are drawn above it. The page sets it while shown.
     // How far above the window's bottom edge the snack bar sits: above every control it would
     // otherwise cover (an input bar, an action button, a panel's buttons), measured while it shows.
     Q_PROPERTY(double snackBarClearance READ snackBarClearance NOTIFY snackBarClearanceChanged)
@@ -195,8 +193,13 @@ public:
     OverlayEntry *topOverlay() const { return m_overlays.isEmpty() ? nullptr : m_overlays.last(); }
 
     double snackBarClearance() const { return m_snackBarClearance; }
-    // Measures the clearance again (the view does so on every frame while a snack bar shows).
+    // Measures the clearance again. While a snack bar shows this happens by itself when the window's
+    // layout changes (its size, a page, an overlay, an item shown, hidden, added or moved), on the
+    // frame after the change; a moving item is measured once it stops (or every few frames of a
+    // long movement), never on frames where nothing changed.
     Q_INVOKABLE void updateSnackBarClearance();
+    // How many times the window's items were walked to measure it (tests).
+    int clearanceMeasureCount() const { return m_clearanceMeasures; }
 
     // ---- the view
     // The root window's overlay layer; contents are built in its engine (now for open ones).
@@ -227,6 +230,12 @@ private:
     void showNextSnackBar();
     void setSnackBarClearance(double clearance);
     void followFrames(bool follow);
+    void measureOnNextFrame();
+    void noteMovement();
+    void onFrame();
+    void watchItem(QQuickItem *item);
+    void collectControls(QQuickItem *item, const QQuickItem *skipped, const QRectF &band, double windowHeight,
+                         QList<QRectF> &found, bool watch);
 
     std::optional<SnackBar> m_current;
     QList<SnackBar> m_queue;
@@ -236,7 +245,15 @@ private:
     OverlayListModel *m_overlayModel = new OverlayListModel(m_overlays, this);
     double m_snackBarClearance = 0;
     QPointer<QQuickItem> m_layer;
-    QMetaObject::Connection m_frameWatch;
+    // While a snack bar shows: the window's frames, size, pages and overlays, and the items seen
+    // by the last measure (whatever changes the controls along the bottom).
+    QList<QMetaObject::Connection> m_layoutWatches;
+    QList<QMetaObject::Connection> m_itemWatches;
+    bool m_measurePending = false;
+    bool m_moved = false;       // an item moved, resized or faded since the last frame
+    bool m_unsettled = false;   // moved since the last measure
+    int m_movingFrames = 0;     // frames in a row with movement, unmeasured
+    int m_clearanceMeasures = 0;
 };
 
 } // namespace core

@@ -103,9 +103,13 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5);
         // An empty text has nothing to cut, whatever its box.
         const bool truncated = !text.isEmpty() && item->property("truncated").toBool();
-        if (outside || truncated)
+        // A text neither wrapped nor elided that is wider than its box runs into what stands beside it.
+        const bool overflowing = !text.isEmpty() && item->inherits("QQuickText") && item->width() > 0
+                                 && item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == 0
+                                 && item->property("contentWidth").toDouble() > item->width() + 1;
+        if (outside || truncated || overflowing)
             std::fprintf(stderr, "  %s %s%s: \"%s\" at %.0f,%.0f %.0fx%.0f\n", qPrintable(screen),
-                         outside ? "OUTSIDE" : "CUT", insideFlickable(item) ? " (in a flickable)" : "",
+                         outside ? "OUTSIDE" : truncated ? "CUT" : "OVERFLOW", insideFlickable(item) ? " (in a flickable)" : "",
                          qPrintable(text.left(60)), r.x(), r.y(), r.width(), r.height());
     }
     for (QQuickItem *child : item->childItems())

@@ -132,6 +132,11 @@ Rectangle {
             }
         }
         HoverHandler { id: hover }
+        readonly property alias hovered: hover.hovered
+        // Only for a pointer moved onto the button: not for one at rest that a click left where
+        // this button then came (the rail shown by the columns button), and not after a click on it.
+        readonly property bool tipWanted: hover.hovered && PointerActivity.movedSincePress
+                                          && !clickArea.pressed && OverlayHost.overlays.length === 0
         // Beside the rail, not over the neighbouring buttons; each button has its own, so moving
         // to the next one hides this one; none stays over a dialog.
         ToolTip {
@@ -139,7 +144,7 @@ Rectangle {
             parent: rb
             x: rb.width + 4
             y: (rb.height - height) / 2
-            visible: hover.hovered && !clickArea.pressed && OverlayHost.overlays.length === 0
+            visible: rb.tipWanted
             delay: 400
             text: rb.tip
         }

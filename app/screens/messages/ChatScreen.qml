@@ -618,10 +618,13 @@ Rectangle {
                                     name: modelData.icon
                                     color: modelData.color
                                 }
+                                // The tile's colour, deepened (lightened in the dark theme) so that
+                                // the small label reads on the tile tinted with it.
                                 Label {
+                                    objectName: "quickCamera_" + modelData.key + "Label"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: modelData.label
-                                    color: modelData.color
+                                    color: Theme.dark ? Qt.lighter(modelData.color, 1.5) : Qt.darker(modelData.color, 1.8)
                                     font.pixelSize: 12
                                 }
                             }

@@ -74,7 +74,7 @@ Rectangle {
             ItemDelegate {
                 objectName: "currentLocationCard"
                 Layout.fillWidth: true
-                implicitHeight: 72
+                implicitHeight: Math.max(72, implicitContentHeight + topPadding + bottomPadding)
                 padding: 12
                 background: Rectangle {
                     radius: 12
@@ -94,10 +94,19 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { Layout.fillWidth: true; text: "Mevcut konumunu paylaş"; font.pixelSize: 16; font.bold: true; color: Theme.onSurface }
-                        Label { Layout.fillWidth: true; text: "Anlık konumunuz"; font.pixelSize: 13; color: Theme.grey }
+                        // In a narrow window the title wraps rather than running into the arrow.
+                        Label {
+                            objectName: "currentLocationTitle"
+                            Layout.fillWidth: true
+                            text: "Mevcut konumunu paylaş"
+                            wrapMode: Text.WordWrap
+                            font.pixelSize: 16
+                            font.bold: true
+                            color: Theme.onSurface
+                        }
+                        Label { Layout.fillWidth: true; text: "Anlık konumunuz"; wrapMode: Text.WordWrap; font.pixelSize: 13; color: Theme.grey }
                     }
-                    MaterialIcon { name: "arrow_forward_ios"; size: 18; color: Theme.grey }
+                    MaterialIcon { objectName: "currentLocationArrow"; name: "arrow_forward_ios"; size: 18; color: Theme.grey }
                 }
                 onClicked: pickerState.shareCurrentLocation()
             }

@@ -156,6 +156,47 @@ private slots:
         QCOMPARE(noticeBox().bottom(), 600.0);
     }
 
+    // While a notice shows, frames of an animation that moves no control do not walk the window's
+    // items; a control shown, built or slid in under the notice still lifts it above the control,
+    // and one hidden lets it down again.
+    void snackBarMeasuresOnLayoutChangesNotFrames()
+    {
+        QmlViewFixture view(QSize(400, 600));
+        OverlayHost &host = OverlayHost::instance();
+        QQuickItem *page = view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/ChangingBottomPage.qml"))));
+        QVERIFY(page);
+        auto boxOf = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto notice = [&] { return boxOf(view.find(QStringLiteral("snackBar"))); };
+        auto clearOf = [&](const QString &control) {
+            QQuickItem *item = view.find(control);
+            return item && item->isVisible() && notice().bottom() <= boxOf(item).top();
+        };
+        host.showSnackBar(snack(QStringLiteral("Kaydedildi"), 60000));
+        QVERIFY(view.waitForText(QStringLiteral("Kaydedildi")));
+        QVERIFY(drawFrames(view.window(), 3));
+        QCOMPARE(host.snackBarClearance(), 0.0);
+
+        const int measured = host.clearanceMeasureCount();
+        QVERIFY(drawFrames(view.window(), 40));
+        QCOMPARE(host.clearanceMeasureCount(), measured);
+
+        page->setProperty("buttonShown", true);
+        QTRY_VERIFY(clearOf(QStringLiteral("shownButton")));
+        page->setProperty("buttonShown", false);
+        QTRY_COMPARE(host.snackBarClearance(), 0.0);
+        page->setProperty("fieldLoaded", true);
+        QTRY_VERIFY(clearOf(QStringLiteral("loadedField")));
+
+        // The sliding button is measured where it stops, not on each frame of its way.
+        const int beforeSlide = host.clearanceMeasureCount();
+        page->setProperty("panelRaised", true);
+        QTRY_VERIFY(clearOf(QStringLiteral("raisedButton")));
+        QVERIFY(drawFrames(view.window(), 5));
+        QVERIFY(clearOf(QStringLiteral("raisedButton")));
+        // (a few: frames the slide skipped on a loaded machine look like stops)
+        QVERIFY2(host.clearanceMeasureCount() - beforeSlide <= 5, qPrintable(QString::number(host.clearanceMeasureCount() - beforeSlide)));
+    }
+
     // A dialog's content answers with OverlayHost.finish(); the awaiting caller gets the value.
     void dialogIsAwaitedAndAnswered()
     {

@@ -693,6 +693,40 @@ private slots:
 
     // ---- the view
 
+    // The quick camera panel's labels read on their tinted tiles, light and dark (text contrast
+    // of at least 4.5:1), while each tile keeps its own colour.
+    void quickCameraLabelsReadOnTheirTiles()
+    {
+        f->signIn();
+        for (const bool dark : {false, true}) {
+            core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+            f->app->clock.advance(500); // the theme's cross-fade
+            QVERIFY(f->open());
+            QmlViewFixture &ui = f->app->ui();
+            QVERIFY(ui.click("cameraToggle"));
+            QQuickItem *panel = ui.find("cameraQuickAccess");
+            QVERIFY(panel);
+            QTRY_COMPARE(panel->scale(), 1.0);
+            const QColor panelColour = panel->property("color").value<QColor>();
+            for (const QString key : {"photo", "video", "gallery"}) {
+                QQuickItem *tile = ui.find("quickCamera_" + key);
+                QQuickItem *label = ui.find("quickCamera_" + key + "Label");
+                QVERIFY2(tile && label, qPrintable(key));
+                const QColor tint = tile->property("color").value<QColor>();
+                const double a = tint.alphaF();
+                const QColor shown = QColor::fromRgbF(tint.redF() * a + panelColour.redF() * (1 - a),
+                                                      tint.greenF() * a + panelColour.greenF() * (1 - a),
+                                                      tint.blueF() * a + panelColour.blueF() * (1 - a));
+                const double ratio = core::Theme::contrastRatio(label->property("color").value<QColor>(), shown);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 %2: %3").arg(key, dark ? "dark" : "light").arg(ratio)));
+            }
+            core::Navigator::instance().pop();
+            QVERIFY(ui.waitForPages());
+        }
+        core::Theme::instance().setMode(core::Theme::Mode::Light);
+        f->app->clock.advance(500);
+    }
+
     void viewSendsOnEnterAndShowsDelivery()
     {
         f->signIn();

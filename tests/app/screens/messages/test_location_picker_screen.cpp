@@ -287,6 +287,37 @@ private slots:
                  QStringLiteral("39.9255, 32.8663"));
     }
 
+    // The current-location card's title is whole inside its card and clear of the arrow, in a
+    // narrow window too (it wraps there), and the card grows to hold it.
+    void theCurrentLocationCardReadsWhole()
+    {
+        m_positioning->serviceEnabled = false;
+        for (const QSize size : {QSize(360, 480), QSize(1100, 860)}) {
+            QmlViewFixture view(size);
+            QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
+            QCoro::Task<QVariant> page =
+                core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
+            QVERIFY(view.waitForPages());
+            QVERIFY(view.waitForText(QStringLiteral("Mevcut konumunu paylaş")));
+            view.settle();
+            const QString where = QString::number(size.width());
+            auto box = [&](const QString &name) {
+                QQuickItem *item = view.find(name);
+                return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+            };
+            QQuickItem *title = view.find(QStringLiteral("currentLocationTitle"));
+            QVERIFY2(title, qPrintable(where));
+            const QRectF titleBox = box(QStringLiteral("currentLocationTitle"));
+            const double painted = title->property("contentWidth").toDouble();
+            QVERIFY2(painted <= title->width() + 0.5, qPrintable(where + ": " + QString::number(painted) + " in "
+                                                                 + QString::number(title->width())));
+            QVERIFY2(titleBox.left() + painted <= box(QStringLiteral("currentLocationArrow")).left(), qPrintable(where));
+            QVERIFY2(box(QStringLiteral("currentLocationCard")).contains(titleBox), qPrintable(where));
+            core::Navigator::instance().pop();
+            QVERIFY(view.waitForPages());
+        }
+    }
+
     void aLateAnswerAfterCloseIsDropped()
     {
         QmlViewFixture view;

@@ -1,0 +1,39 @@
+#pragma once
+#include <QObject>
+#include <QPointF>
+#include <QQmlEngine>
+
+#include "core/singleton.h"
+
+namespace core {
+
+// Whether the pointer has moved since the last button press, in any window of the application.
+// Tooltips wait for such a move: what slides under a pointer at rest (a panel or page opened by the
+// click) is not what the person points at, and a click hides the tip of what was clicked until
+// the pointer moves again.
+class PointerActivity : public QObject, public Singleton<PointerActivity>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool movedSincePress READ movedSincePress NOTIFY movedSincePressChanged)
+public:
+    explicit PointerActivity(SingletonKey);
+    ~PointerActivity() override;
+
+    bool movedSincePress() const { return m_moved; }
+
+signals:
+    void movedSincePressChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setMoved(bool moved);
+
+    bool m_moved = true;
+    QPointF m_pressPosition;
+};
+
+} // namespace core
