@@ -107,19 +107,44 @@ void runRootView()
                                   Qt::QueuedConnection);
         return;
     }
-    // What the first call needs (GStreamer's start-up, its plug-ins, the DTLS certificate) is
-    // made ready on threads of their own from the first frame on: the first frame does not wait
-    // for it nor carry its memory (begun with the program, even GStreamer's start-up alone made
-    // the first frame later and larger), and a call made soon after start-up finds it done or
-    // nearly so (a call made earlier waits only for the rest of it).
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
-        QObject::disconnect(*firstFrame);
-        media::prepareCallsInBackground();
-    }, Qt::QueuedConnection);
+    prepareCallsOnceSignedIn(window);
 }
 
 } // namespace
+
+void prepareCallsOnceSignedIn(QQuickWindow *window, std::function<void()> prepare)
+{
+    struct Progress
+    {
+        bool frameShown = false;
+        bool signedIn = false;
+        bool started = false;
+        backend::ListenerRegistration signIns;
+        QMetaObject::Connection frames;
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto startWhenBoth = [progress, prepare = std::move(prepare)] {
+        if (progress->started || !progress->frameShown || !progress->signedIn)
+            return;
+        progress->started = true;
+        QObject::disconnect(progress->frames);
+        progress->signIns.remove();
+        prepare();
+    };
+    progress->frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [progress, startWhenBoth] {
+        progress->frameShown = true;
+        startWhenBoth();
+    }, Qt::QueuedConnection);
+    try {
+        progress->signIns = backend::Auth::instance().authStateChanges(window, [progress, startWhenBoth](const std::optional<backend::User> &user) {
+            progress->signedIn = user.has_value();
+            startWhenBoth();
+        });
+    } catch (const std::exception &) {
+        // Without the backend nobody signs in: a call, were one made, prepares itself.
+        QObject::disconnect(progress->frames);
+    }
+}
 
 backend::BackendOptions backendOptions()
 {

@@ -1,9 +1,13 @@
 #pragma once
 #include <QList>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "backend/backend_app.h"
 #include "core/navigator.h"
+#include "media/call_preparation.h"
+
+class QQuickWindow;
 
 // The application's start-up and its route table.
 namespace app {
@@ -16,6 +20,13 @@ QCoro::Task<> startUp();
 // What the root view fixes before its window opens: the one supported locale (en_US) and the
 // route table.
 void prepareRootView();
+
+// What the first call needs (GStreamer's start-up, its plug-ins, the DTLS certificate) is made ready
+// on threads of their own from the first frame a signed-in person sees: the first frame does not
+// wait for it, the sign-in screens, where nobody can call, never carry its memory, and a call made
+// soon after finds it done or nearly so (a call made earlier waits only for the rest of it).
+void prepareCallsOnceSignedIn(QQuickWindow *window,
+                              std::function<void()> prepare = [] { media::prepareCallsInBackground(); });
 
 // The backend options supplied with the build.
 backend::BackendOptions backendOptions();

@@ -8,11 +8,13 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
 #include "app_loader.h"
+#include "media/gst_registry.h"
 #include "platform_plugins.h"
 #include "scene_graph_backend.h"
 
@@ -81,10 +83,14 @@ void captureWhenShown(const QString &path, int delayMs)
 int main(int argc, char *argv[])
 {
     chooseWindowSystemOptions();
-    QGuiApplication application(argc, argv);
+    // Named before the application object: the media registry's place in the cache folder is
+    // chosen before any thread runs.
     QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvix"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
+    media::useOwnRegistry(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                          + QStringLiteral("/gstreamer-1.0"));
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvix"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvix2"));
     // Closing the one window ends the process: there is nothing to save, every store is written
     // when it changes.

@@ -3,15 +3,17 @@
 // so the figures measure this program, not a device or a network.
 //
 //   bench_media [calls]                         calls in this process (default 10), the first included
-//   bench_media first [processes] [delay ms] [fresh|existing] [preparation ms]
+//   bench_media first [processes] [delay ms] [fresh|existing] [preparation ms] [own|default]
 //       the first call of each of a number of fresh processes (default 10), made the given time
 //       after the process started (default 1000 ms), as a person's first call after start-up;
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
 //       just updated). The calls' preparation, GStreamer's start-up included, starts the given
 //       time after the process started (default 300 ms: the program starts it at its first
 //       frame, about 300 ms in at low load; a call made before then starts it itself). A first
-//       call made as the main shell is shown: `first 10 300 existing 300`. Prints the first
-//       call's and the later calls' median and p95.
+//       call made as the main shell is shown: `first 10 300 existing 300`. "own" (the default)
+//       starts GStreamer with the program's own registry, as the program does; "default" with
+//       GStreamer's (the program before it kept one). Prints the first call's and the later
+//       calls' median and p95, and the preparation's steps of every first call over 600 ms.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,7 @@
 #include "media/capture_sources.h"
 #include "foundation/log.h"
 #include "media/call_preparation.h"
+#include "media/gst_registry.h"
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "services/webrtc_service.h"
@@ -118,43 +121,74 @@ QList<double> runCalls(int calls)
 
 // One fresh process: start-up, a person's pause, then three calls; the calls' preparation
 // (GStreamer's start-up included) starts when the program would start it.
-int runChild(int delayMs, int preparationMs)
+int runChild(int delayMs, int preparationMs, const QString &registryFolder)
 {
+    if (!registryFolder.isEmpty())
+        media::useOwnRegistry(registryFolder);
     prepareEnvironment();
     QTimer::singleShot(preparationMs, qApp, [] { media::prepareCallsInBackground(); });
     QEventLoop pause;
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);
     pause.exec();
     runCalls(3);
+    media::prepareCallsInBackground().wait();
+    QStringList steps;
+    for (const media::PreparationStep &step : media::preparationSteps())
+        steps << QStringLiteral("%1 %2").arg(step.step).arg(step.ms, 0, 'f', 0);
+    std::printf("steps %s%s\n", media::registryStartsPartial() ? "(partial start) " : "", qPrintable(steps.join(QStringLiteral(", "))));
     return 0;
 }
 
-int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparationMs)
+// One child process; its output, or nothing when it failed.
+QByteArray runOneChild(int delayMs, int preparationMs, const QString &registryFolder, const QString &registryFile)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!registryFile.isEmpty())
+        env.insert(QStringLiteral("GST_REGISTRY"), registryFile);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("child"), QString::number(delayMs), QString::number(preparationMs), registryFolder});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput();
+}
+
+int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparationMs, bool ownRegistry)
 {
     QTemporaryDir registries;
+    const QString shared = QDir(registries.path()).filePath(QStringLiteral("shared"));
+    if (ownRegistry && !freshRegistry)
+        runOneChild(0, 0, shared, {}); // the registry as a previous run left it
     std::vector<double> first, later;
     for (int i = 0; i < processes; ++i) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (freshRegistry)
-            env.insert(QStringLiteral("GST_REGISTRY"), QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("child"), QString::number(delayMs), QString::number(preparationMs)});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        const QString own = freshRegistry ? QDir(registries.path()).filePath(QString::number(i)) : shared;
+        const QString defaultFile = freshRegistry ? QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)) : QString();
+        const QByteArray output = ownRegistry ? runOneChild(delayMs, preparationMs, own, {})
+                                              : runOneChild(delayMs, preparationMs, {}, defaultFile);
+        if (output.isEmpty()) {
             std::printf("process %d failed\n", i);
             continue;
         }
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        double firstMs = 0;
+        QByteArray steps;
+        for (const QByteArray &line : output.split('\n')) {
+            if (line.startsWith("steps "))
+                steps = line;
             if (!line.startsWith("call "))
                 continue;
             const QList<QByteArray> fields = line.split(' ');
             (fields.value(1) == "1" ? first : later).push_back(fields.value(2).toDouble());
+            if (fields.value(1) == "1")
+                firstMs = fields.value(2).toDouble();
         }
+        if (firstMs > 600)
+            std::printf("process %d: first call %.0f ms; %s\n", i, firstMs, steps.constData());
     }
-    std::printf("%d processes, first call %d ms after start, preparation from %d ms, %s registry (load %s)\n",
-                processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing", qPrintable(loadAverage()));
+    std::printf("%d processes, first call %d ms after start, preparation from %d ms, %s %s registry (load %s)\n",
+                processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing", ownRegistry ? "own" : "default",
+                qPrintable(loadAverage()));
     std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(first, 0.5),
                 percentile(first, 0.95), first.empty() ? 0.0 : *std::max_element(first.begin(), first.end()));
     std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
@@ -169,10 +203,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("child"))
-        return runChild(args.value(2).toInt(), args.value(3).toInt());
+        return runChild(args.value(2).toInt(), args.value(3).toInt(), args.value(4));
     if (args.value(1) == QLatin1String("first"))
         return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10, args.size() > 3 ? args[3].toInt() : 1000,
-                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 300);
+                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 300,
+                             args.value(6) != QLatin1String("default"));
 
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     prepareEnvironment();

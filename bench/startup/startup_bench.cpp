@@ -6,6 +6,8 @@
 //   first_frame_ms=<n> rss_mb=<n> platform=<QPA platform>
 //
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb (xvfb-run); run-startup-bench runs both.
+// `startup_bench default-registry` starts GStreamer with its default registry instead of the
+// program's own.
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "app_entry.h"
 #include "core/navigator.h"
 #include "core/root_window.h"
+#include "media/gst_registry.h"
 #include "platform_plugins.h"
 #include "scene_graph_backend.h"
 
@@ -73,6 +77,14 @@ int main(int argc, char *argv[])
     qputenv("TOLVIX_INSTALLATION_DIR", folders.filePath(QStringLiteral("installation")).toUtf8());
 
     chooseWindowSystemOptions();
+    // The host's own registry choice (it is made before the application object), unless asked
+    // for GStreamer's default registry: the program before it kept one, for a comparison.
+    const bool defaultRegistry = argc > 1 && qstrcmp(argv[1], "default-registry") == 0;
+    QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
+    if (!defaultRegistry)
+        media::useOwnRegistry(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                              + QStringLiteral("/gstreamer-1.0"));
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The host's own choice of renderer, so the figures are the program's.

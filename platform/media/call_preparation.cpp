@@ -4,8 +4,12 @@
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
+#include "gst_registry.h"
 #include "gst_support.h"
 
 namespace media {
@@ -61,19 +65,81 @@ struct Stages
     QPromise<void> offer;
 };
 
+// When each step ended, for the benchmark's account of a slow first call.
+class StageClock
+{
+public:
+    void mark(const char *step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_times.append({QString::fromLatin1(step), std::chrono::duration<double, std::milli>(Clock::now() - m_start).count()});
+    }
+    QList<PreparationStep> times()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::mutex m_mutex;
+    Clock::time_point m_start = Clock::now();
+    QList<PreparationStep> m_times;
+};
+
+StageClock &stageClock()
+{
+    static StageClock clock;
+    return clock;
+}
+
+bool everyFactoryFound()
+{
+    GstRegistry *registry = gst_registry_get();
+    auto found = [registry](const char *factory) {
+        GstPluginFeature *feature = gst_registry_lookup_feature(registry, factory);
+        if (feature)
+            gst_object_unref(feature);
+        return feature != nullptr;
+    };
+    auto allFound = [&found](const auto &factories) { return std::all_of(std::begin(factories), std::end(factories), found); };
+    return allFound(captureFactories) && allFound(connectionFactories) && allFound(certificateUsers)
+           && allFound(remoteMediaFactories) && found(certificateFactory);
+}
+
 // The certificate is the longest step (an RSA key, hundreds of milliseconds under load): it starts
 // first and everything else loads beside it.
 void prepareCalls(Stages &stages)
 {
+    StageClock &clock = stageClock();
     ensureGStreamer();
-    std::thread certificate([] { makeOnce(certificateFactory); });
+    // A partial start-up that misses one of them (a plug-in renamed by an upgrade) looks at every
+    // plug-in now: slower, but the call still finds what it is made of.
+    if (registryStartsPartial() && !everyFactoryFound()) {
+        completeRegistry();
+        clock.mark("whole registry");
+    }
+    clock.mark("gstreamer");
+    std::thread certificate([&clock] {
+        makeOnce(certificateFactory);
+        clock.mark("certificate");
+    });
     makeEachOnce(captureFactories);
+    clock.mark("capture");
     stages.capture.finish();
     makeEachOnce(connectionFactories);
+    clock.mark("connection");
     certificate.join();
     makeEachOnce(certificateUsers);
+    clock.mark("offer");
     stages.offer.finish();
     makeEachOnce(remoteMediaFactories);
+    clock.mark("far end");
+    // After a partial start-up, the other plug-ins, for whatever plays or records something else.
+    if (registryStartsPartial()) {
+        completeRegistry();
+        clock.mark("whole registry");
+    }
 }
 
 struct Preparation
@@ -114,6 +180,11 @@ const Preparation &preparation()
 std::shared_future<void> prepareCallsInBackground()
 {
     return preparation().done;
+}
+
+QList<PreparationStep> preparationSteps()
+{
+    return stageClock().times();
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QString>
 #include <future>
 #include <qcoro/qcorotask.h>
 
@@ -6,7 +8,8 @@ namespace media {
 
 // Starts, once, on threads of its own, what the first call would otherwise wait for on the UI
 // thread: GStreamer's start-up (reading, or on a new machine rebuilding, its plug-in registry),
-// loading the plug-ins of a call's pipelines and webrtcbin's DTLS certificate. The future is
+// loading the plug-ins of a call's pipelines and webrtcbin's DTLS certificate, and, where the
+// start-up looked at the calls' plug-ins only, the rest of the plug-in registry. The future is
 // ready when all is done.
 std::shared_future<void> prepareCallsInBackground();
 
@@ -18,6 +21,15 @@ std::shared_future<void> prepareCallsInBackground();
 // - callsPrepared: everything up to the call's offer, the certificate included. What only the
 //   far end's media needs may still be loading: it is made on a streaming thread.
 QCoro::Task<void> captureReady();
+
+// The preparation's steps in the order they ended, each with the milliseconds since it started:
+// where a slow first call's time went.
+struct PreparationStep
+{
+    QString step;
+    double ms;
+};
+QList<PreparationStep> preparationSteps();
 QCoro::Task<void> callsPrepared();
 
 } // namespace media

@@ -2,12 +2,17 @@
 
 #include <QMetaObject>
 
+#include "gst_registry.h"
+
 namespace media {
 
 void ensureGStreamer()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        leavePartialStart();
+    });
 }
 
 GstElement *makeElement(const char *factory, const char *name)

@@ -4,6 +4,7 @@
 #include "core/overlay_host.h"
 #include "fake_preferences.h"
 #include "log_capture.h"
+#include "main.h"
 #include "foundation/registry.h"
 #include "screens/auth/qr_login_screen.h"
 #include "services/session_manager.h"
@@ -111,6 +112,31 @@ private slots:
         QCOMPARE(app.topScreen(), QStringLiteral("QRLoginScreen"));
         QCOMPARE(countQrLoginScreens(app.ui().window()), 1);
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+    }
+
+    // Nobody can call from the sign-in screens: what calls need is prepared from the first frame
+    // a signed-in person sees, once, and not for the QR screen.
+    void callsArePreparedOnceSomeoneIsSignedIn()
+    {
+        StartupFixture app;
+        awaitTask(app::startUp());
+        app.openRootView();
+        int preparations = 0;
+        app::prepareCallsOnceSignedIn(app.ui().window(), [&] { ++preparations; });
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        app.clock.runDue();
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 0);
+
+        app.backend->signInWithPhone("+905551112233");
+        QVERIFY(app.pumpUntil([&] { return preparations > 0; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        awaitTask(backend::Auth::instance().signOut());
+        app.backend->signInWithPhone("+905551112233");
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 1);
     }
 
     // A desktop signed in through a QR login has a user record but no authentication user.
