@@ -19,8 +19,24 @@
 #include "services/webrtc_service.h"
 #include "foundation/unexpected_failure.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace app {
 namespace {
+
+// Memory freed by a chat of long messages (megabytes per message, and as much again while they are
+// read) stays in the process for the next such chat. By default the C library maps each block of
+// a megabyte on its own and gives freed memory back to the system at once; every page of it is
+// then faulted in anew, and on a virtual machine that made such a chat take 150 ms longer to open.
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
 
 // A generated route whose screen is built with the `phoneNumber` text of a string-keyed map.
 core::Route phoneNumberRoute(const QString &name, const QString &screenType)
@@ -170,6 +186,7 @@ void installRoutes(core::Navigator &navigator)
 
 void prepareRootView()
 {
+    keepFreedMemoryForReuse();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installRoutes(core::Navigator::instance());
 }

@@ -5,13 +5,17 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMetaObject>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUuid>
 #include <atomic>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "credentials.h"
@@ -143,7 +147,71 @@ QString parentMatch(const QString &column, const QStringList &pattern, QVariantL
 struct DocumentStore::Statements
 {
     QHash<QString, QSqlQuery> prepared;
+    QHash<QString, sqlite3_stmt *> direct;
+
+    Statements() = default;
+    Statements(const Statements &) = delete;
+    Statements &operator=(const Statements &) = delete;
+    // Before the connection closes: a statement still open keeps SQLite from closing it.
+    ~Statements()
+    {
+        for (sqlite3_stmt *statement : std::as_const(direct))
+            sqlite3_finalize(statement);
+    }
 };
+
+namespace {
+
+sqlite3 *connectionHandle(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+            return connection;
+    throw storeFailure(QStringLiteral("prepare"), QStringLiteral("the connection has no SQLite handle"), false);
+}
+
+// Rows a walk through a collection passes before the documents it still lacks are looked up one by one.
+constexpr int scanBudgetRows = 2000;
+
+QString textColumn(sqlite3_stmt *row, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)), sqlite3_column_bytes(row, column));
+}
+
+QString errorOf(sqlite3_stmt *statement) { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))); }
+
+// Binds as QtSql binds these kinds: text, bytes as a blob, integers.
+void bindAll(sqlite3_stmt *statement, const QVariantList &bindings)
+{
+    for (int i = 0; i < bindings.size(); ++i) {
+        const QVariant &value = bindings[i];
+        int result = SQLITE_MISUSE;
+        switch (value.typeId()) {
+        case QMetaType::QString: {
+            const QByteArray text = value.toString().toUtf8();
+            result = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            result = sqlite3_bind_blob(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            result = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        default:
+            throw storeFailure(QStringLiteral("statement"),
+                               QStringLiteral("cannot bind a value of type %1").arg(QString::fromLatin1(value.typeName())), false);
+        }
+        if (result != SQLITE_OK)
+            throw storeFailure(QStringLiteral("statement"), errorOf(statement), false);
+    }
+}
+
+} // namespace
 
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy)
 {
@@ -312,6 +380,52 @@ QSqlQuery &DocumentStore::statement(const QString &sql)
         it = m_statements->prepared.insert(sql, query);
     }
     return *it;
+}
+
+sqlite3_stmt *DocumentStore::directStatement(const QString &sql)
+{
+    auto it = m_statements->direct.find(sql);
+    if (it == m_statements->direct.end()) {
+        sqlite3 *connection = connectionHandle(database());
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            throw storeFailure(QStringLiteral("prepare"), QString::fromUtf8(sqlite3_errmsg(connection)), false);
+        }
+        it = m_statements->direct.insert(sql, prepared);
+    }
+    return *it;
+}
+
+void DocumentStore::forEachRow(const QString &sql, const QVariantList &bindings,
+                               const std::function<bool(sqlite3_stmt *)> &onRow)
+{
+    sqlite3_stmt *statement = directStatement(sql);
+    // Reset at once, as finish() for QSqlQuery: a statement left open holds its snapshot.
+    struct Reset
+    {
+        sqlite3_stmt *statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{statement};
+    bindAll(statement, bindings);
+    for (;;) {
+        const int result = sqlite3_step(statement);
+        if (result == SQLITE_DONE)
+            return;
+        if (result != SQLITE_ROW) {
+            const int primary = result & 0xFF;
+            throw storeFailure(QStringLiteral("statement"), errorOf(statement),
+                               primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        }
+        if (!onRow(statement))
+            return;
+    }
 }
 
 void DocumentStore::execute(QSqlQuery &query)
@@ -600,8 +714,8 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
     QStringList conditions;
     QString docParent = QStringLiteral("d.parent"), docId = QStringLiteral("d.id");
     QStringList orderAliases;
-    if (!driverField.isEmpty()) {
-        sql = QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id");
+    const bool driven = !driverField.isEmpty();
+    if (driven) {
         docParent = QStringLiteral("o0.parent");
         docId = QStringLiteral("o0.doc_id");
         orderAliases << QStringLiteral("o0");
@@ -614,7 +728,6 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
         conditions << QStringLiteral("o0.parent = ?") << QStringLiteral("o0.field = ?");
         bindings << parent << fieldKey(driverField);
     } else {
-        sql = QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d");
         conditions << QStringLiteral("d.parent = ?");
         bindings << parent;
     }
@@ -654,6 +767,33 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
         bindings << *request.limit;
     }
 
+    // A reader of long texts may meet documents of a megabyte: their ids come from the index alone
+    // and the documents are read apart (readInOrder).
+    if (driven && request.longTextsAsUtf8) {
+        std::optional<QList<QueryRow>> rows;
+        inReadTransaction([&] {
+            QStringList ids;
+            forEachRow(QStringLiteral("SELECT o0.doc_id FROM field_index o0") + sql, bindings, [&](sqlite3_stmt *row) {
+                ids << textColumn(row, 0);
+                return true;
+            });
+            rows = readInOrder(parent, ids, request.longTextsAsUtf8);
+        });
+        if (rows)
+            return *std::move(rows);
+    }
+
+    sql.prepend(driven ? QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id")
+                       : QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d"));
+    QList<QueryRow> rows;
+    // One unreadable document must not hide the others: it is left out and named in the log.
+    const auto addRow = [&](const QString &id, const QByteArray &text) {
+        try {
+            rows << QueryRow{id, decodeDocument(text, request.longTextsAsUtf8)};
+        } catch (const BackendFailure &) {
+            reportUnreadable(parent + QLatin1Char('/') + id);
+        }
+    };
     QSqlQuery &query = statement(sql);
     for (int i = 0; i < bindings.size(); ++i)
         query.bindValue(i, bindings[i]);
@@ -662,17 +802,67 @@ QList<QueryRow> DocumentStore::query(const QueryRequest &request)
     while (query.next())
         raw.append({query.value(0).toString(), query.value(1).toByteArray()});
     query.finish();
-
-    QList<QueryRow> rows;
     rows.reserve(raw.size());
-    for (const auto &[id, text] : raw) {
-        // One unreadable document must not hide the others: it is left out and named in the log.
+    for (const auto &[id, text] : raw)
+        addRow(id, text);
+    return rows;
+}
+
+std::optional<QList<QueryRow>> DocumentStore::readInOrder(const QString &parent, const QStringList &ids, bool longTextsAsUtf8)
+{
+    QHash<QString, std::optional<QVariantMap>> read; // none: unreadable (left out, logged once)
+    const auto take = [&](const QString &id, sqlite3_stmt *row, int column) {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(row, column));
+        const int size = data ? sqlite3_column_bytes(row, column) : 0;
         try {
-            rows << QueryRow{id, decodeDocument(text, request.longTextsAsUtf8)};
+            read.insert(id, decodeDocument(QByteArray::fromRawData(data ? data : "", size), longTextsAsUtf8));
         } catch (const BackendFailure &) {
             reportUnreadable(parent + QLatin1Char('/') + id);
+            read.insert(id, std::nullopt);
         }
+    };
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    if (!wanted.isEmpty()) {
+        // SQLite compares a key with every cell its search passes, and a cell of a megabyte document
+        // is first copied whole (every page of it) for that: fifty lookups in a chat of long messages
+        // took hundreds of milliseconds. One search to the first wanted id, then a walk forward with
+        // no end bound (whose test would copy each cell again) reads the wanted ones where they lie.
+        QByteArray first;
+        for (const QString &id : wanted)
+            if (const QByteArray utf8 = id.toUtf8(); first.isNull() || utf8 < first)
+                first = utf8;
+        const QByteArray wantedJson = QJsonDocument(QJsonArray::fromStringList(QStringList(wanted.cbegin(), wanted.cend())))
+                                          .toJson(QJsonDocument::Compact);
+        int passed = 0;
+        forEachRow(QStringLiteral("SELECT parent, id, CASE WHEN id IN (SELECT value FROM json_each(?)) THEN CAST(data AS BLOB) END"
+                                  " FROM documents WHERE (parent, id) >= (?, ?) ORDER BY parent, id"),
+                   {QString::fromUtf8(wantedJson), parent, QString::fromUtf8(first)}, [&](sqlite3_stmt *row) {
+                       if (textColumn(row, 0) != parent)
+                           return false;
+                       if (sqlite3_column_type(row, 2) != SQLITE_NULL)
+                           take(textColumn(row, 1), row, 2);
+                       // A large collection of which few are wanted: the rest are looked up one by one.
+                       return read.size() < wanted.size() && ++passed < scanBudgetRows;
+                   });
     }
+    for (const QString &id : wanted) {
+        if (read.contains(id))
+            continue;
+        bool found = false;
+        forEachRow(QStringLiteral("SELECT CAST(data AS BLOB) FROM documents WHERE parent = ? AND id = ?"), {parent, id},
+                   [&](sqlite3_stmt *row) {
+                       found = true;
+                       take(id, row, 0);
+                       return false;
+                   });
+        if (!found)
+            return std::nullopt; // an index entry without its document: the joined read decides
+    }
+    QList<QueryRow> rows;
+    rows.reserve(ids.size());
+    for (const QString &id : ids)
+        if (const std::optional<QVariantMap> &data = read.value(id))
+            rows << QueryRow{id, *data};
     return rows;
 }
 

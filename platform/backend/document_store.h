@@ -20,6 +20,7 @@
 class QFileSystemWatcher;
 class QSqlQuery;
 class QTimer;
+struct sqlite3_stmt;
 
 // The SQLite store under the backend: documents, their field index and the authentication tables,
 // in one file shared by every installation (WAL, busy timeout). DocumentStore does the work and is
@@ -138,6 +139,15 @@ private:
     void fillCountsOnce();
     void reportUnreadable(const QString &path);
     void announceCommit();
+    // The same statement run through SQLite's own interface, for reads whose rows are used where
+    // SQLite keeps them (prepared once, like statement()).
+    sqlite3_stmt *directStatement(const QString &sql);
+    // Runs a direct statement with its bound values and gives each row to onRow while it is the
+    // current one, until onRow returns false; the statement is reset afterwards, also when onRow throws.
+    void forEachRow(const QString &sql, const QVariantList &bindings, const std::function<bool(sqlite3_stmt *)> &onRow);
+    // The documents of ids in parent, in that order (unreadable ones left out); none when an id has
+    // no document.
+    std::optional<QList<QueryRow>> readInOrder(const QString &parent, const QStringList &ids, bool longTextsAsUtf8);
 
     QString m_filePath;
     QString m_connectionName;

@@ -1,6 +1,8 @@
 // Documents the store holds but no write could have made (nested too deep, too large, not JSON),
 // and names no store can keep: written straight into the SQLite file of a real store in a
 // temporary folder, as a damaged file or another program would leave them.
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "await_task.h"
@@ -76,7 +78,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray deep = "{\"a\":" + QByteArray("[").repeated(100) + QByteArray("]").repeated(100) + "}";
         const QByteArray large = "{\"a\":\"" + QByteArray(1024 * 1024 + 1, 'x') + "\"}";
-        for (const char *list : {"chat", "users", "user_sessions"}) {
+        // "chat as UTF-8": the chat screen's own read, which takes long texts as UTF-8.
+        for (const char *list : {"chat", "chat as UTF-8", "users", "user_sessions"}) {
             QTest::addRow("%s, nested too deep", list) << QString(list) << deep;
             QTest::addRow("%s, over 1 MiB", list) << QString(list) << large;
             QTest::addRow("%s, not JSON", list) << QString(list) << QByteArray("\xff\xfe{");
@@ -87,21 +90,22 @@ private slots:
         QFETCH(QString, list);
         QFETCH(QByteArray, text);
         Firestore &console = f->backend->console();
+        const bool chat = list.startsWith("chat");
         const auto fields = [&](int n) -> QVariantMap {
-            if (list == "chat")
+            if (chat)
                 return {{"createdAt", QVariant::fromValue(Timestamp(n * 1000000LL))}, {"text", QString::number(n)}};
             if (list == "users")
                 return {{"uid", QString::number(n)}};
             return {{"uid", "me"}, {"isActive", true}, {"n", n}};
         };
-        const QString collection = list == "chat" ? "chats/c/messages" : list;
+        const QString collection = chat ? "chats/c/messages" : list;
         for (int n = 1; n <= 3; ++n)
             awaitTask(console.doc(collection + "/d" + QString::number(n)).set(fields(n)));
         storeRaw(collection, "d2", text);
 
         Query query = console.collection(collection);
-        if (list == "chat")
-            query = query.orderBy("createdAt").limit(50);
+        if (chat)
+            query = list == "chat" ? query.orderBy("createdAt").limit(50) : query.orderBy("createdAt").limit(50).longTextsAsUtf8();
         else if (list == "users")
             query = query.where("uid", Op::NotEqual, "me").limit(50);
         else
@@ -111,6 +115,31 @@ private slots:
             ids << document.id();
         QCOMPARE(ids, (QStringList{"d1", "d3"}));
         QCOMPARE(f->log.startingWith("⚠️ Skipped"), QStringList{"⚠️ Skipped an unreadable document: " + collection + "/d2"});
+    }
+
+    // An index entry whose document another program removed: a query gives the documents that
+    // are there, up to its limit, whichever way it reads texts.
+    void anIndexEntryWithoutItsDocumentIsPassedOver()
+    {
+        for (int n = 1; n <= 4; ++n)
+            awaitTask(db().doc("chats/c/messages/d" + QString::number(n))
+                          .set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(n * 1000LL))}}));
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "orphan");
+            raw.setDatabaseName(f->backend->databaseFile());
+            QVERIFY(raw.open());
+            QSqlQuery remove(raw);
+            QVERIFY(remove.exec("DELETE FROM documents WHERE parent = 'chats/c/messages' AND id = 'd1'"));
+            QCOMPARE(remove.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase("orphan");
+        const Query query = db().collection("chats/c/messages").orderBy("createdAt").limit(2);
+        for (const Query &read : {query, query.longTextsAsUtf8()}) {
+            QStringList ids;
+            for (const DocumentSnapshot &document : awaitTask(read.get()).docs())
+                ids << document.id();
+            QCOMPARE(ids, (QStringList{"d2", "d3"}));
+        }
     }
 
     void writesDeeperThanTheLimitAreRefused()

@@ -30,6 +30,17 @@ QStringList ids(const QuerySnapshot &snapshot)
     return result;
 }
 
+// The ids a query gives, read both ways: a read that takes long texts as UTF-8 goes through
+// SQLite's own interface and must find the very documents, in the same order, that a plain read does.
+QStringList ids(const Query &query)
+{
+    const QStringList plain = ids(awaitTask(query.get()));
+    const QStringList utf8 = ids(awaitTask(query.longTextsAsUtf8().get()));
+    if (plain == utf8)
+        return plain;
+    return {"plain read: " + plain.join(','), "long texts as UTF-8: " + utf8.join(',')};
+}
+
 int typeOf(const QVariant &value) { return value.metaType().id(); }
 
 } // namespace
@@ -257,8 +268,7 @@ private slots:
                        {"none", map({{"other", 1}})},
                        {"list", map({{"v", QVariantList{1}}})},
                        {"m", map({{"v", map({{"k", 1}})}})}});
-        const QuerySnapshot result = awaitTask(db().collection("mixed").where(field, Op(op), value).get());
-        QCOMPARE(ids(result), expected);
+        QCOMPARE(ids(db().collection("mixed").where(field, Op(op), value)), expected);
     }
 
     void orderingAcrossKindsAndLimits()
@@ -276,12 +286,12 @@ private slots:
                        {"k-missing", map({{"w", 1}})}});
         const QStringList ascending{"j-null", "i-false", "h-small", "g-big", "f-time", "e-text",
                                     "d-text", "c-short-list", "b-list", "a-map"};
-        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v").get())), ascending);
+        QCOMPARE(ids(db().collection("mixed").orderBy("v")), ascending);
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
-        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v", true).get())), descending);
-        QCOMPARE(ids(awaitTask(db().collection("mixed").orderBy("v").limit(3).get())), ascending.mid(0, 3));
-        QCOMPARE(ids(awaitTask(db().collection("mixed").limit(2).get())), (QStringList{"a-map", "b-list"}));
+        QCOMPARE(ids(db().collection("mixed").orderBy("v", true)), descending);
+        QCOMPARE(ids(db().collection("mixed").orderBy("v").limit(3)), ascending.mid(0, 3));
+        QCOMPARE(ids(db().collection("mixed").limit(2)), (QStringList{"a-map", "b-list"}));
         QVERIFY(failureOf(db().collection("mixed").limit(0).get()).startsWith("[cloud_firestore/invalid-argument]"));
     }
 
@@ -291,14 +301,14 @@ private slots:
                        {"u2", map({{"firstName", "Ali"}, {"status", "on"}})},
                        {"u3", map({{"firstName", "Mehmet"}, {"status", "off"}, {"joinDate", "2024-03-01"}})},
                        {"u4", map({{"status", "on"}, {"joinDate", "2024-02-01"}})}});
-        QCOMPARE(ids(awaitTask(db().collection("people").orderBy("firstName", true).limit(100).get())),
+        QCOMPARE(ids(db().collection("people").orderBy("firstName", true).limit(100)),
                  (QStringList{"u1", "u3", "u2"}));
-        QCOMPARE(ids(awaitTask(db().collection("people").where("status", Op::Equal, "on").orderBy("joinDate").get())),
+        QCOMPARE(ids(db().collection("people").where("status", Op::Equal, "on").orderBy("joinDate")),
                  (QStringList{"u1", "u4"}));
-        QCOMPARE(ids(awaitTask(db().collection("people").where("joinDate", Op::GreaterThan, "2024-01-15")
-                                   .where("status", Op::Equal, "on").get())),
+        QCOMPARE(ids(db().collection("people").where("joinDate", Op::GreaterThan, "2024-01-15")
+                                   .where("status", Op::Equal, "on")),
                  (QStringList{"u4"}));
-        QCOMPARE(ids(awaitTask(db().collection("people").orderBy("status").orderBy("firstName", true).get())),
+        QCOMPARE(ids(db().collection("people").orderBy("status").orderBy("firstName", true)),
                  (QStringList{"u3", "u1", "u2"}));
     }
 
@@ -309,9 +319,9 @@ private slots:
                                {"new", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-2)))}})},
                                {"text", map({{"timestamp", "2000-01-01T00:00:00"}})}});
         const Timestamp cutoff = Timestamp::fromDateTime(base.addDays(-30));
-        QCOMPARE(ids(awaitTask(db().collection("events").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff)).get())),
+        QCOMPARE(ids(db().collection("events").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff))),
                  QStringList{"old"});
-        QCOMPARE(ids(awaitTask(db().collection("events").where("timestamp", Op::GreaterThan, base.addDays(-30)).get())),
+        QCOMPARE(ids(db().collection("events").where("timestamp", Op::GreaterThan, base.addDays(-30))),
                  QStringList{"new"});
     }
 

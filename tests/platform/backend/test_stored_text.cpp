@@ -149,8 +149,15 @@ private slots:
     {
         QFETCH(QByteArray, text);
         awaitTask(db().doc("things/t").set(QVariantMap{{"a", 0}}));
+        awaitTask(db().doc("things/u").set(QVariantMap{{"a", 1}}));
         QVERIFY(f->backend->storeRawDocument("things", "t", text, true));
         QCOMPARE(failureOf(db().doc("things/t").get()), dataLoss);
+        // A query leaves it out and still gives the readable one, whichever way it reads texts.
+        for (const Query &query : {Query(db().collection("things")), db().collection("things").longTextsAsUtf8()}) {
+            const QList<DocumentSnapshot> docs = awaitTask(query.get()).docs();
+            QCOMPARE(docs.size(), 1);
+            QCOMPARE(docs.first().id(), QString("u"));
+        }
     }
 
     // Documents at the size limit (a message of a million characters) read back whole, their
