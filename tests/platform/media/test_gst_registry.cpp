@@ -17,9 +17,9 @@ using namespace media;
 
 namespace {
 
-// fakesink and volume are early plug-ins, matroskamux and wavenc are not.
-const QStringList copiedPlugins{"libgstcoreelements.so", "libgstvolume.so", "libgstmatroska.so", "libgstwavenc.so"};
-const QStringList probes{"fakesink", "volume", "matroskamux", "wavenc"};
+// fakesink and volume are early plug-ins, flvmux and wavenc are not.
+const QStringList copiedPlugins{"libgstcoreelements.so", "libgstvolume.so", "libgstflv.so", "libgstwavenc.so"};
+const QStringList probes{"fakesink", "volume", "flvmux", "wavenc"};
 
 QString foundProbes()
 {
@@ -126,14 +126,14 @@ private slots:
         ChildResult first = startUp(m_cache, m_plugins, true);
         QCOMPARE(first.fields.value("partial"), QStringLiteral("1"));
         QCOMPARE(first.fields.value("started"), QStringLiteral("fakesink volume"));
-        QCOMPARE(first.fields.value("completed"), QStringLiteral("fakesink volume matroskamux wavenc"));
+        QCOMPARE(first.fields.value("completed"), QStringLiteral("fakesink volume flvmux wavenc"));
         QCOMPARE(first.fields.value("volume"), QStringLiteral("made"));
 
         const ino_t written = inodeOf(registryFile());
         QVERIFY(written != 0);
         ChildResult next = startUp(m_cache, m_plugins, false);
         QCOMPARE(next.fields.value("partial"), QStringLiteral("0"));
-        QCOMPARE(next.fields.value("started"), QStringLiteral("fakesink volume matroskamux wavenc"));
+        QCOMPARE(next.fields.value("started"), QStringLiteral("fakesink volume flvmux wavenc"));
         QCOMPARE(next.fields.value("volume"), QStringLiteral("made"));
         QCOMPARE(inodeOf(registryFile()), written);
     }
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(startUp(m_cache, m_plugins, true).fields.value("partial") == QLatin1String("1"));
         const QString installed = defaultPluginFolders().constLast();
         QVERIFY(install(installed, m_plugins, QStringLiteral("libgstvolume.so")));
-        QVERIFY(QFile::remove(QDir(m_plugins).filePath(QStringLiteral("libgstmatroska.so"))));
+        QVERIFY(QFile::remove(QDir(m_plugins).filePath(QStringLiteral("libgstflv.so"))));
         QVERIFY(QFile::remove(QDir(m_plugins).filePath(QStringLiteral("libgstwavenc.so"))));
 
         ChildResult upgraded = startUp(m_cache, m_plugins, true);
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(QFile::exists(QDir(m_cache).filePath(QStringLiteral("early-plugins/libgstvolume.so"))));
         QVERIFY(QFile::remove(QDir(m_plugins).filePath(QStringLiteral("libgstvolume.so"))));
         ChildResult result = startUp(m_cache, m_plugins, true);
-        QCOMPARE(result.fields.value("completed"), QStringLiteral("fakesink matroskamux wavenc"));
+        QCOMPARE(result.fields.value("completed"), QStringLiteral("fakesink flvmux wavenc"));
         QVERIFY(!QFileInfo(QDir(m_cache).filePath(QStringLiteral("early-plugins/libgstvolume.so"))).isSymLink());
         QVERIFY(!result.fields.contains("volume"));
     }
