@@ -7,10 +7,10 @@
 
 namespace core {
 
-// Whether the pointer has moved since the last button press, in any window of the application.
-// Tooltips wait for such a move: what slides under a pointer at rest (a panel or page opened by the
-// click) is not what the person points at, and a click hides the tip of what was clicked until
-// the pointer moves again.
+// Whether the pointer has moved since the last button press (or since the start), in any window of
+// the application. Tooltips wait for such a move: what slides under a pointer at rest (a panel or
+// page opened by the click, a window opened under it) is not what the person points at, and a
+// click hides the tip of what was clicked until the pointer moves again.
 class PointerActivity : public QObject, public Singleton<PointerActivity>
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ protected:
 private:
     void setMoved(bool moved);
 
-    bool m_moved = true;
+    bool m_moved = false;
     QPointF m_pressPosition;
 };
 

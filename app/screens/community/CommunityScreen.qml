@@ -134,8 +134,10 @@ Rectangle {
         HoverHandler { id: hover }
         readonly property alias hovered: hover.hovered
         // Only for a pointer moved onto the button: not for one at rest that a click left where
-        // this button then came (the rail shown by the columns button), and not after a click on it.
-        readonly property bool tipWanted: hover.hovered && PointerActivity.movedSincePress
+        // this button then came (the rail shown by the columns button) or that the window opened
+        // under, and not after a click on it. PointerActivity is read first so that it is made with
+        // the button and counts the moves from then on.
+        readonly property bool tipWanted: PointerActivity.movedSincePress && hover.hovered
                                           && !clickArea.pressed && OverlayHost.overlays.length === 0
         // Beside the rail, not over the neighbouring buttons; each button has its own, so moving
         // to the next one hides this one; none stays over a dialog.

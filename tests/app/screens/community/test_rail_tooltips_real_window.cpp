@@ -160,6 +160,41 @@ private slots:
         input.moveTo(screenPoint(home, QPointF(2, 2)));
         QTRY_VERIFY(view.findObject("homeButtonTip")->property("visible").toBool());
     }
+
+    // A window that opens under a pointer at rest, as the application does when it starts where the
+    // pointer was left: the button under it is hovered, yet nobody pointed at it.
+    void noTipBeforeThePointerFirstMoves()
+    {
+        test_support::RealInput input;
+        QVERIFY(input.isAvailable());
+        const QPoint farCorner(test_support::XServer::screenWidth - 2, test_support::XServer::screenHeight - 2);
+        input.moveTo(farCorner);
+        // Where the button will be: a first window, away from the pointer, measured and closed.
+        QPoint onHome;
+        {
+            QmlViewFixture view(QSize(360, 480));
+            QVERIFY(view.loadPage(core::Screen::type("CommunityScreen")));
+            QQuickItem *home = view.find("homeButton");
+            QTRY_VERIFY(view.isShown(home));
+            QVERIFY(!view.window()->geometry().contains(farCorner));
+            onHome = screenPoint(home);
+        }
+        // The pointer rests there with no window of ours under it, and the window opens.
+        input.moveTo(onHome);
+        QmlViewFixture view(QSize(360, 480));
+        QVERIFY(view.loadPage(core::Screen::type("CommunityScreen")));
+        QQuickItem *home = view.find("homeButton");
+        QTRY_VERIFY(view.isShown(home));
+        QCOMPARE(screenPoint(home), onHome);
+        QTRY_VERIFY(home->property("hovered").toBool());
+        QVERIFY(drawFrames(view.window(), 2));
+        QVERIFY(!home->property("tipWanted").toBool());
+        QVERIFY(!view.findObject("homeButtonTip")->property("visible").toBool());
+
+        // A move to where no earlier case left the pointer: Qt drops a move to its last known position.
+        input.moveTo(onHome + QPoint(-3, 1));
+        QTRY_VERIFY(view.findObject("homeButtonTip")->property("visible").toBool());
+    }
 };
 
 QTEST_MAIN(TestRailTooltipsRealWindow)
