@@ -105,44 +105,31 @@ void runRootView()
         // may not run yet.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
                                   Qt::QueuedConnection);
-        return;
     }
-    prepareCallsOnceSignedIn(window);
 }
 
 } // namespace
 
-void prepareCallsOnceSignedIn(QQuickWindow *window, std::function<void()> prepare)
+void prepareCallsOnceSignedIn(std::function<void()> prepare)
 {
-    struct Progress
-    {
-        bool frameShown = false;
-        bool signedIn = false;
-        bool started = false;
-        backend::ListenerRegistration signIns;
-        QMetaObject::Connection frames;
-    };
-    auto progress = std::make_shared<Progress>();
-    const auto startWhenBoth = [progress, prepare = std::move(prepare)] {
-        if (progress->started || !progress->frameShown || !progress->signedIn)
-            return;
-        progress->started = true;
-        QObject::disconnect(progress->frames);
-        progress->signIns.remove();
-        prepare();
-    };
-    progress->frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [progress, startWhenBoth] {
-        progress->frameShown = true;
-        startWhenBoth();
-    }, Qt::QueuedConnection);
     try {
-        progress->signIns = backend::Auth::instance().authStateChanges(window, [progress, startWhenBoth](const std::optional<backend::User> &user) {
-            progress->signedIn = user.has_value();
-            startWhenBoth();
+        backend::Auth &auth = backend::Auth::instance();
+        // The stored sign-in the backend restored at its start: known before the first frame.
+        if (auth.currentUser()) {
+            prepare();
+            return;
+        }
+        // The subscription keeps its own handle and ends it at the first sign-in.
+        auto signIns = std::make_shared<backend::ListenerRegistration>();
+        *signIns = auth.authStateChanges(QCoreApplication::instance(),
+                                         [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
+            if (!user)
+                return;
+            signIns->remove();
+            prepare();
         });
     } catch (const std::exception &) {
         // Without the backend nobody signs in: a call, were one made, prepares itself.
-        QObject::disconnect(progress->frames);
     }
 }
 
@@ -191,17 +178,19 @@ void prepareRootView()
     installRoutes(core::Navigator::instance());
 }
 
-QCoro::Task<> startUp()
+QCoro::Task<> startUp(std::function<void()> onceSignedIn)
 {
     // The UI binding: the host made the application object; nothing below may run without it.
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     co_await initializeBackend();
+    if (onceSignedIn)
+        prepareCallsOnceSignedIn(std::move(onceSignedIn));
     co_await initializeServices();
 }
 
 QCoro::Task<> main()
 {
-    co_await startUp();
+    co_await startUp([] { media::prepareCallsInBackground(); });
     runRootView();
 }
 

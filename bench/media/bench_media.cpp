@@ -8,9 +8,12 @@
 //       after the process started (default 1000 ms), as a person's first call after start-up;
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
 //       just updated). The calls' preparation, GStreamer's start-up included, starts the given
-//       time after the process started (default 300 ms: the program starts it at its first
-//       frame, about 300 ms in at low load; a call made before then starts it itself). A first
-//       call made as the main shell is shown: `first 10 300 existing 300`. "own" (the default)
+//       time after the process started (default 300 ms; a call made before then starts it
+//       itself). The program starts it once the start-up knows someone is signed in: after a
+//       start with a stored sign-in as the backend's start ends (200-400 ms in at load 20-25),
+//       whose main shell shows about 900 ms in at that load, so `first 10 900 existing 300` is a
+//       first call made as that shell shows. bench/startup/run-first-call-bench measures the same
+//       call in the program itself (its window, views and services included). "own" (the default)
 //       starts GStreamer with the program's own registry, as the program does; "default" with
 //       GStreamer's (the program before it kept one). Prints the first call's and the later
 //       calls' median and p95, and the preparation's steps of every first call over 600 ms.

@@ -8,8 +8,23 @@
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb (xvfb-run); run-startup-bench runs both.
 // `startup_bench default-registry` starts GStreamer with its default registry instead of the
 // program's own.
+//
+// `startup_bench signed-in [call] [fresh]` measures a start with a stored sign-in instead (a process of its
+// own signs in first): to the first frame that shows the main shell. With `call`, a first video call
+// is made at that frame, as a person who calls at once (test patterns, loopback ICE, no sound), and
+// the line adds the milliseconds from startCall to its logged offer, when the backend's start ended
+// (from then on a stored sign-in is known) and the calls' preparation steps (each with its
+// milliseconds since the preparation started):
+//
+//   first_frame_ms=<n> rss_mb=<n> platform=<p> offer_ms=<n> backend_ms=<n> steps=<step ms,...>
+//
+// "fresh" gives it a new, empty GStreamer registry (a new machine, or GStreamer just updated).
+// run-first-call-bench runs a number of these processes and prints median, p95 and max.
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -22,11 +37,24 @@
 #include <unistd.h>
 
 #include "app_entry.h"
+#include "backend/auth.h"
+#include "backend/backend_app.h"
 #include "core/navigator.h"
 #include "core/root_window.h"
+#include "desktop/folders.h"
+#include "foundation/log.h"
+#include "foundation/registry.h"
+#include "main.h"
+#include "media/call_preparation.h"
+#include "media/capture_sources.h"
 #include "media/gst_registry.h"
+#include "media/peer_connection.h"
 #include "platform_plugins.h"
+#include "preferences/preferences.h"
 #include "scene_graph_backend.h"
+#include "services/session_manager.h"
+#include "services/webrtc_service.h"
+#include "sound/audio_playback.h"
 
 namespace {
 
@@ -68,21 +96,160 @@ bool textShown(QQuickItem *item, const QString &text)
     return false;
 }
 
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    return nullptr;
+}
+
+void useFolders(const QString &root)
+{
+    qputenv("TOLVIX_BACKEND_DIR", QDir(root).filePath(QStringLiteral("backend")).toUtf8());
+    qputenv("TOLVIX_INSTALLATION_DIR", QDir(root).filePath(QStringLiteral("installation")).toUtf8());
+}
+
+// Runs the event loop until the task is done; false when it failed.
+bool finish(QCoro::Task<void> task)
+{
+    bool failed = false;
+    QCoro::Task<void> watched = [](QCoro::Task<void> inner, bool &failed) -> QCoro::Task<void> {
+        try {
+            co_await inner;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "startup_bench: %s\n", e.what());
+            failed = true;
+        }
+    }(std::move(task), failed);
+    while (!watched.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return !failed;
+}
+
+// The installation signs in by SMS code as a person would, and its start-up and session run once,
+// so that the next process of this installation starts signed in.
+QCoro::Task<void> signIn()
+{
+    co_await app::startUp();
+    backend::Auth &auth = backend::Auth::instance();
+    const QString phoneNumber = QStringLiteral("+905551112233");
+    QString verificationId;
+    backend::PhoneVerificationCallbacks callbacks;
+    callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
+    co_await auth.verifyPhoneNumber(phoneNumber, callbacks, -1);
+    QFile outbox(platform::folders::smsOutboxFile());
+    if (verificationId.isEmpty() || !outbox.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no code was sent");
+    const QList<QByteArray> lines = outbox.readAll().trimmed().split('\n');
+    const QString code = QString::fromUtf8(lines.constLast().split('\t').value(2));
+    const backend::UserCredential signedIn = co_await auth.signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, code));
+    platform::require<platform::Preferences>().setString(
+        QStringLiteral("user_data"),
+        QStringLiteral(R"({"uid":"%1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"%2"})").arg(signedIn.user.uid, phoneNumber));
+    QElapsedTimer waited;
+    waited.start();
+    while (!SessionManager::instance().isLoggedIn()) {
+        if (waited.elapsed() > 10000)
+            throw std::runtime_error("no session after the sign-in");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+// The ringtone plays nowhere: playback is not what is measured.
+class SilentPlayback : public platform::AudioPlayback
+{
+    struct Player : platform::AudioPlayer
+    {
+        QCoro::Task<void> play(const QString &) override { co_return; }
+        QCoro::Task<void> stop() override { co_return; }
+        void setLooping(bool value) override { looping = value; }
+        bool isLooping() const override { return looping; }
+        bool isPlaying() const override { return false; }
+        bool looping = false;
+    };
+
+public:
+    std::unique_ptr<platform::AudioPlayer> createPlayer() override { return std::make_unique<Player>(); }
+};
+
+// A first call made the moment the shell shows, ended once its offer is logged.
+QCoro::Task<void> callOnce(double &offerMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool offered = false;
+    core::setLogSink([&](const QString &line) {
+        if (!offered && line.startsWith(QStringLiteral("Signaling message: {type: offer"))) {
+            offered = true;
+            offerMs = clock.nsecsElapsed() / 1e6;
+        }
+    });
+    QCoro::Task<bool> call = WebRTCService::instance().startCall(QStringLiteral("user_bench"), CallType::video,
+                                                                 QStringLiteral("B"), QStringLiteral("Bench"));
+    while (!offered && !call.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    core::setLogSink([](const QString &) {});
+    co_await WebRTCService::instance().endCall();
+}
+
+QString preparationSteps()
+{
+    QStringList steps;
+    for (const media::PreparationStep &step : media::preparationSteps())
+        steps << QStringLiteral("%1 %2").arg(step.step).arg(step.ms, 0, 'f', 0);
+    return steps.join(QLatin1Char(','));
+}
+
+// The signed-in start: one process signs the installation in, a second one is measured.
+int runSignedInStart(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir root;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (QProcess::execute(self, {QStringLiteral("store-sign-in"), root.path()}) != 0) {
+        std::fprintf(stderr, "startup_bench: the sign-in was not stored\n");
+        return 1;
+    }
+    QProcess measured;
+    measured.setProcessChannelMode(QProcess::ForwardedChannels);
+    measured.start(self, QStringList{QStringLiteral("shell"), root.path()} + application.arguments().mid(2));
+    return measured.waitForFinished(60000) ? measured.exitCode() : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "signed-in")
+        return runSignedInStart(argc, argv);
+    // "store-sign-in <folder>" and "shell <folder> [call] [fresh]" are the signed-in start's two
+    // processes; "fresh" gives the second a new, empty GStreamer registry.
+    const bool ownFolder = mode == "store-sign-in" || mode == "shell";
+    const bool shell = mode == "shell";
+    const auto option = [argc, argv](const char *name) {
+        for (int i = 3; i < argc; ++i)
+            if (qstrcmp(argv[i], name) == 0)
+                return true;
+        return false;
+    };
+    const bool callAtFirstFrame = shell && option("call");
     QTemporaryDir folders;
-    qputenv("TOLVIX_BACKEND_DIR", folders.filePath(QStringLiteral("backend")).toUtf8());
-    qputenv("TOLVIX_INSTALLATION_DIR", folders.filePath(QStringLiteral("installation")).toUtf8());
+    const QString root = ownFolder && argc > 2 ? QString::fromLocal8Bit(argv[2]) : folders.path();
+    useFolders(root);
 
     chooseWindowSystemOptions();
     // The host's own registry choice (it is made before the application object), unless asked
     // for GStreamer's default registry: the program before it kept one, for a comparison.
-    const bool defaultRegistry = argc > 1 && qstrcmp(argv[1], "default-registry") == 0;
+    const bool defaultRegistry = mode == "default-registry";
     QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
-    if (!defaultRegistry)
+    if (shell && option("fresh"))
+        media::useOwnRegistry(QDir(root).filePath(QStringLiteral("gstreamer-1.0")));
+    else if (!defaultRegistry)
         media::useOwnRegistry(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                               + QStringLiteral("/gstreamer-1.0"));
     QGuiApplication application(argc, argv);
@@ -90,9 +257,34 @@ int main(int argc, char *argv[])
     // The host's own choice of renderer, so the figures are the program's.
     chooseSceneGraphBackend();
     registerPlatformPlugins();
+    if (mode == "store-sign-in")
+        return finish(signIn()) ? 0 : 1;
+    if (callAtFirstFrame) {
+        media::setLoopbackOnly(true);
+        platform::provide<media::CaptureSources>([] { return std::make_unique<media::TestPatternCaptureSources>(); });
+        platform::provide<platform::AudioPlayback>([] { return std::make_unique<SilentPlayback>(); });
+    }
+    // The backend's start ends with this line; the start-up knows a stored sign-in from then on.
+    double backendMs = -1;
+    core::setLogSink([&backendMs](const QString &line) {
+        if (backendMs < 0 && line.startsWith(QStringLiteral("🔥 Firebase app ID: ")))
+            backendMs = msSinceProcessStart();
+    });
     if (tolvix_app_main() != 0)
         return 1;
 
+    // What the measured frame shows: the main shell after a signed-in start, else the QR screen.
+    const auto shown = [shell](QQuickWindow *window) {
+        if (shell) {
+            QQuickItem *mainScreen = findItem(window->contentItem(), QStringLiteral("mainScreen"));
+            return mainScreen && mainScreen->isVisible();
+        }
+        const core::Navigator::Page *top = core::Navigator::instance().top();
+        return top && top->screen.name() == QLatin1String("QRLoginScreen");
+    };
+    const auto complete = [shell](QQuickWindow *window) {
+        return shell || textShown(window->contentItem(), QStringLiteral("QR kodu telefonunuzla tarayın"));
+    };
     double firstFrameMs = -1;
     bool reported = false;
     // The window appears once start-up has run; then every swapped frame is looked at.
@@ -104,22 +296,28 @@ int main(int argc, char *argv[])
             return;
         watch.stop();
         QObject::connect(window, &QQuickWindow::frameSwapped, &application, [&, window] {
-            const core::Navigator::Page *top = core::Navigator::instance().top();
-            if (firstFrameMs < 0 && top && top->screen.name() == QLatin1String("QRLoginScreen"))
+            if (firstFrameMs < 0 && shown(window))
                 firstFrameMs = msSinceProcessStart();
-            if (!reported && firstFrameMs >= 0 && textShown(window->contentItem(), QStringLiteral("QR kodu telefonunuzla tarayın"))) {
-                std::printf("first_frame_ms=%.0f rss_mb=%.1f platform=%s\n", firstFrameMs, residentMb(),
-                            qPrintable(QGuiApplication::platformName()));
-                std::fflush(stdout);
-                reported = true;
-                QCoreApplication::quit();
+            if (reported || firstFrameMs < 0 || !complete(window))
+                return;
+            reported = true;
+            std::printf("first_frame_ms=%.0f rss_mb=%.1f platform=%s", firstFrameMs, residentMb(),
+                        qPrintable(QGuiApplication::platformName()));
+            if (callAtFirstFrame) {
+                double offerMs = -1;
+                finish(callOnce(offerMs));
+                media::prepareCallsInBackground().wait();
+                std::printf(" offer_ms=%.0f backend_ms=%.0f steps=%s", offerMs, backendMs, qPrintable(preparationSteps()));
             }
+            std::printf("\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
         }, Qt::QueuedConnection);
         window->update();
     });
     watch.start(1);
     QTimer::singleShot(20000, &application, [] {
-        std::fprintf(stderr, "startup_bench: the QR login screen did not show within 20 s\n");
+        std::fprintf(stderr, "startup_bench: the measured screen did not show within 20 s\n");
         QCoreApplication::exit(1);
     });
     return application.exec();

@@ -1,4 +1,5 @@
 #include "call_preparation.h"
+#include "call_preparation_seam.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -59,9 +60,16 @@ void makeEachOnce(const char *const (&factories)[N])
         makeOnce(factory);
 }
 
+std::function<void()> &beforeCertificate()
+{
+    static std::function<void()> hold;
+    return hold;
+}
+
 struct Stages
 {
     QPromise<void> capture;
+    QPromise<void> connection;
     QPromise<void> offer;
 };
 
@@ -121,6 +129,8 @@ void prepareCalls(Stages &stages)
     }
     clock.mark("gstreamer");
     std::thread certificate([&clock] {
+        if (beforeCertificate())
+            beforeCertificate()();
         makeOnce(certificateFactory);
         clock.mark("certificate");
     });
@@ -129,6 +139,7 @@ void prepareCalls(Stages &stages)
     stages.capture.finish();
     makeEachOnce(connectionFactories);
     clock.mark("connection");
+    stages.connection.finish();
     certificate.join();
     makeEachOnce(certificateUsers);
     clock.mark("offer");
@@ -146,6 +157,7 @@ struct Preparation
 {
     std::shared_future<void> done;
     QFuture<void> captureReady;
+    QFuture<void> connectionReady;
     QFuture<void> offerReady;
 };
 
@@ -161,8 +173,10 @@ const Preparation &preparation()
     static const Preparation started = [] {
         auto finished = std::make_shared<std::promise<void>>();
         auto stages = std::make_shared<Stages>();
-        Preparation made{finished->get_future().share(), stages->capture.future(), stages->offer.future()};
+        Preparation made{finished->get_future().share(), stages->capture.future(), stages->connection.future(),
+                         stages->offer.future()};
         stages->capture.start();
+        stages->connection.start();
         stages->offer.start();
         std::thread([finished, stages] {
             prepareCalls(*stages);
@@ -182,6 +196,11 @@ std::shared_future<void> prepareCallsInBackground()
     return preparation().done;
 }
 
+void test_seam::setBeforeCertificate(std::function<void()> hold)
+{
+    beforeCertificate() = std::move(hold);
+}
+
 QList<PreparationStep> preparationSteps()
 {
     return stageClock().times();
@@ -198,6 +217,11 @@ QCoro::Task<void> awaitStage(QFuture<void> stage)
 QCoro::Task<void> captureReady()
 {
     return awaitStage(preparation().captureReady);
+}
+
+QCoro::Task<void> connectionReady()
+{
+    return awaitStage(preparation().connectionReady);
 }
 
 QCoro::Task<void> callsPrepared()

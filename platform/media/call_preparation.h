@@ -18,9 +18,13 @@ std::shared_future<void> prepareCallsInBackground();
 // thread, which stays free meanwhile.
 // - captureReady: the capture pipelines' plug-ins. The certificate may still be being made, so
 //   a call's capture starts meanwhile.
+// - connectionReady: the peer connection's plug-ins and those of its senders. webrtcbin makes its
+//   DTLS transports, which hold the certificate, only for a session description, so a call builds
+//   its connection and adds its tracks while the certificate is still being made.
 // - callsPrepared: everything up to the call's offer, the certificate included. What only the
 //   far end's media needs may still be loading: it is made on a streaming thread.
 QCoro::Task<void> captureReady();
+QCoro::Task<void> connectionReady();
 
 // The preparation's steps in the order they ended, each with the milliseconds since it started:
 // where a slow first call's time went.

@@ -378,6 +378,8 @@ Pending<StructurePtr> PeerConnection::emitWithPromise(const char *signal, gpoint
 
 QCoro::Task<SessionDescription> PeerConnection::createDescription(const char *signal, const char *field, QString type)
 {
+    // The description's DTLS transports hold the certificate.
+    co_await callsPrepared();
     throwIfClosed();
     StructurePtr reply = co_await emitWithPromise(signal, nullptr);
     GstWebRTCSessionDescription *description = nullptr;
@@ -403,6 +405,7 @@ QCoro::Task<SessionDescription> PeerConnection::createAnswer()
 
 QCoro::Task<void> PeerConnection::setDescription(const char *signal, SessionDescription description)
 {
+    co_await callsPrepared();
     throwIfClosed();
     const GstWebRTCSDPType type = sdpType(description.type);
     GstSDPMessage *message = nullptr;
@@ -530,7 +533,7 @@ void PeerConnection::handleState(int gstState)
 
 QCoro::Task<PeerConnectionPtr> createPeerConnection(QVariantMap configuration)
 {
-    co_await callsPrepared();
+    co_await connectionReady();
     // Deleted from the event loop: the last reference may go inside one of its own handlers.
     co_return PeerConnectionPtr(new PeerConnection(std::move(configuration)), [](PeerConnection *connection) {
         connection->close();

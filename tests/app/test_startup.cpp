@@ -114,15 +114,14 @@ private slots:
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
-    // Nobody can call from the sign-in screens: what calls need is prepared from the first frame
-    // a signed-in person sees, once, and not for the QR screen.
-    void callsArePreparedOnceSomeoneIsSignedIn()
+    // Nobody can call from the sign-in screens: what calls need is prepared once someone signs in,
+    // once, and never for the QR screen.
+    void callsArePreparedOnceSomeoneSignsIn()
     {
         StartupFixture app;
-        awaitTask(app::startUp());
-        app.openRootView();
         int preparations = 0;
-        app::prepareCallsOnceSignedIn(app.ui().window(), [&] { ++preparations; });
+        awaitTask(app::startUp([&] { ++preparations; }));
+        app.openRootView();
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
         QVERIFY(drawFrames(app.ui().window(), 3));
         app.clock.runDue();
@@ -131,9 +130,26 @@ private slots:
 
         app.backend->signInWithPhone("+905551112233");
         QVERIFY(app.pumpUntil([&] { return preparations > 0; }));
-        QVERIFY(drawFrames(app.ui().window(), 3));
         awaitTask(backend::Auth::instance().signOut());
         app.backend->signInWithPhone("+905551112233");
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 1);
+    }
+
+    // A stored sign-in is known once the backend has started: the preparation starts then, before
+    // the root view exists, so that the certificate is under way while the shell is being built.
+    void storedSignInPreparesCallsBeforeTheFirstFrame()
+    {
+        StartupFixture app;
+        app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
+        int preparations = 0;
+        awaitTask(app::startUp([&] { ++preparations; }));
+        QCOMPARE(preparations, 1);
+
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
         QVERIFY(drawFrames(app.ui().window(), 3));
         QCoreApplication::processEvents();
         QCOMPARE(preparations, 1);

@@ -1,5 +1,6 @@
-// The preparation start-up begins for the first call: a call made before it waits for it, and
-// afterwards a call's whole set-up, up to its local offer, loads no GStreamer plug-in of its own.
+// The preparation start-up begins for the first call: a call made before it waits for it (its
+// connection only for the plug-ins, its offer for the certificate too), and afterwards a call's
+// whole set-up, up to its local offer, loads no GStreamer plug-in of its own.
 // (A process of its own: which plug-ins are loaded is process state. test_webrtc_loopback sets
 // its first call up while one runs.)
 #include <QSet>
@@ -8,8 +9,10 @@
 #include <gst/gst.h>
 
 #include "await_task.h"
+#include "helper_process.h"
 #include "media/capture_sources.h"
 #include "media/call_preparation.h"
+#include "media/call_preparation_seam.h"
 #include "media/media_devices.h"
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
@@ -85,6 +88,40 @@ private slots:
         const SessionDescription offer = setUpCall();
         QVERIFY(offer.sdp.contains("a=fingerprint:"));
         QTRY_VERIFY_WITH_TIMEOUT(ready(prepareCallsInBackground()), 60000);
+    }
+
+    // A call builds its connection and adds its tracks while the certificate is still being made;
+    // its offer, whose DTLS transports hold the certificate, waits for it. (A process of its own:
+    // the certificate is made once per process.)
+    void aConnectionIsBuiltWhileTheCertificateIsMade()
+    {
+        test_support::HelperProcess child(QStringLiteral("held certificate"));
+        child.environment().insert(QStringLiteral("TEST_HOLD_CERTIFICATE"), QStringLiteral("1"));
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("certificateHeldInItsOwnProcess")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitCode() == 0, qPrintable(child.diagnostics()));
+    }
+
+    void certificateHeldInItsOwnProcess()
+    {
+        if (!qEnvironmentVariableIsSet("TEST_HOLD_CERTIFICATE"))
+            QSKIP("run by aConnectionIsBuiltWhileTheCertificateIsMade, in a process of its own");
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        test_seam::setBeforeCertificate([released] { released.wait(); });
+        StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
+        PeerConnectionPtr connection = awaitTask(createPeerConnection(
+            {{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
+        for (const TrackPtr &track : stream->getTracks())
+            connection->addTrack(track, stream);
+        QCoro::Task<SessionDescription> creating = connection->createOffer();
+        QVERIFY(!ready(prepareCallsInBackground()));
+
+        release.set_value();
+        const SessionDescription offer = awaitTask(std::move(creating));
+        QVERIFY(offer.sdp.contains("a=fingerprint:"));
+        for (const TrackPtr &track : stream->getTracks())
+            track->stop();
     }
 
     void callSetUpLoadsNothingAfterPreparation()
