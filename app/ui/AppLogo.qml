@@ -9,6 +9,8 @@ Item {
     // One decode serves every logo up to the largest that start-up shows (the login page's), the
     // QR login screen's included: the image cache shares it. Qt applies the screen's pixel ratio.
     readonly property int decodedSize: Math.max(size, 100)
+    // Up to 100 device pixels that decode is logo-100.png: the logo already read at that size.
+    readonly property bool decodedSmall: decodedSize * Screen.devicePixelRatio <= 100
     implicitWidth: size
     implicitHeight: size
 
@@ -16,7 +18,7 @@ Item {
         id: image
         objectName: "logoImage"
         anchors.fill: parent
-        source: Assets.url("images/logo.png")
+        source: Assets.url(logo.decodedSmall ? "images/logo-100.png" : "images/logo.png")
         sourceSize.width: logo.decodedSize
         sourceSize.height: logo.decodedSize
         fillMode: Image.PreserveAspectFit

@@ -1,7 +1,13 @@
-// Draws assets/images/logo.png: a rounded indigo square with a white speech bubble holding a "T".
+// Draws assets/images/logo.png: a rounded indigo square with a white speech bubble holding a "T";
+// and logo-100.png beside it: the logo as the views decode it for sizes up to 100 px (read from
+// logo.png scaled, as an Image with that sourceSize reads it), so that start-up reads 4 KB instead
+// of decoding and scaling 512 x 512 pixels to the same picture.
 // Build and run with make_logo.sh (needs only Qt Gui).
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,5 +48,11 @@ int main(int argc, char *argv[])
     stem.addRoundedRect(QRectF(236, 160, 40, 148), 20, 20);
     p.fillPath(bar.united(stem), ink);
     p.end();
-    return image.save(output) ? 0 : 1;
+    if (!image.save(output))
+        return 1;
+
+    QImageReader reader(output);
+    reader.setScaledSize(QSize(100, 100));
+    const QImage small = reader.read();
+    return small.save(QFileInfo(output).dir().filePath(QStringLiteral("logo-100.png"))) ? 0 : 1;
 }

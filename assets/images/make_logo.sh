@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds logo.png beside this script from make_logo.cpp.
+# Rebuilds logo.png and logo-100.png beside this script from make_logo.cpp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)

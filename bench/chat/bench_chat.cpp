@@ -4,13 +4,20 @@
 // among 49 ordinary ones; 50 of 1,000,000 characters) until their first frame, against the
 // ordinary chat. The machine's load is printed with the figures.
 //   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20] [ordinary]
-// "ordinary" leaves the long messages out (for a profile of the ordinary opening alone).
+// "ordinary" leaves the long messages out (for a profile of the ordinary opening alone). Under
+// `valgrind --tool=callgrind --collect-atstart=no` only the counted openings of the 50-message
+// chat are collected, from the page's creation to its first frame with the 50 bubbles.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cstdio>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "await_task.h"
 #include "backend/backend_values.h"
@@ -148,6 +155,8 @@ int main(int argc, char *argv[])
         {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")}, {QStringLiteral("contactAvatar"), QStringLiteral("K")},
          {QStringLiteral("isOnline"), true}});
     for (int run = 0; run <= runs; ++run) { // run 0 warms the caches up and is not counted
+        if (run > 0)
+            CALLGRIND_TOGGLE_COLLECT;
         QElapsedTimer timer;
         timer.start();
         QQuickItem *page = core::createScreenItem(view.engine(), screen, window->contentItem());
@@ -164,6 +173,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         const double opened = timer.nsecsElapsed() / 1e6;
+        if (run > 0)
+            CALLGRIND_TOGGLE_COLLECT;
 
         QElapsedTimer append;
         append.start();

@@ -35,6 +35,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 #include "app_entry.h"
 #include "backend/auth.h"
@@ -316,8 +321,10 @@ int main(int argc, char *argv[])
         window->update();
     });
     watch.start(1);
-    QTimer::singleShot(20000, &application, [] {
-        std::fprintf(stderr, "startup_bench: the measured screen did not show within 20 s\n");
+    // Under valgrind (callgrind for instruction counts) the program runs some fifty times slower.
+    const int timeoutSeconds = RUNNING_ON_VALGRIND ? 600 : 20;
+    QTimer::singleShot(timeoutSeconds * 1000, &application, [timeoutSeconds] {
+        std::fprintf(stderr, "startup_bench: the measured screen did not show within %d s\n", timeoutSeconds);
         QCoreApplication::exit(1);
     });
     return application.exec();

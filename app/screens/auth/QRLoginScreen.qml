@@ -82,7 +82,7 @@ Rectangle {
                 Image {
                     id: logoImage
                     anchors.fill: parent
-                    source: Assets.url("images/logo.png")
+                    source: Assets.url(Screen.devicePixelRatio <= 1 ? "images/logo-100.png" : "images/logo.png")
                     // The decode AppLogo made for the splash and the login page.
                     sourceSize.width: 100
                     sourceSize.height: 100

@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QtTest>
 
 #include "core/assets.h"
@@ -277,6 +278,10 @@ private slots:
         QCOMPARE(logo.size(), QSize(512, 512));
         QCOMPARE(qAlpha(logo.pixel(256, 256)), 255);
         QCOMPARE(qAlpha(logo.pixel(2, 2)), 0); // rounded corners
+        // The views show logo-100.png for logo.png read at 100 px: it stays that very picture.
+        QImageReader atHundred(core::assetPath(QStringLiteral("images/logo.png")));
+        atHundred.setScaledSize(QSize(100, 100));
+        QCOMPARE(QImage(core::assetPath(QStringLiteral("images/logo-100.png"))), atHundred.read());
     }
 
     // The splash with Turkish text, drawn: its letters (ü) leave ink where the label is.
