@@ -37,25 +37,9 @@
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "services/webrtc_service.h"
+#include "../silent_playback.h"
 
 namespace {
-
-// The ringtone plays nowhere: playback is not what is measured.
-class SilentPlayback : public platform::AudioPlayback
-{
-    struct Player : platform::AudioPlayer
-    {
-        QCoro::Task<void> play(const QString &) override { co_return; }
-        QCoro::Task<void> stop() override { co_return; }
-        void setLooping(bool value) override { looping = value; }
-        bool isLooping() const override { return looping; }
-        bool isPlaying() const override { return false; }
-        bool looping = false;
-    };
-
-public:
-    std::unique_ptr<platform::AudioPlayer> createPlayer() override { return std::make_unique<Player>(); }
-};
 
 double percentile(std::vector<double> values, double p)
 {

@@ -60,6 +60,7 @@
 #include "services/session_manager.h"
 #include "services/webrtc_service.h"
 #include "sound/audio_playback.h"
+#include "../silent_playback.h"
 
 namespace {
 
@@ -162,23 +163,6 @@ QCoro::Task<void> signIn()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
 }
-
-// The ringtone plays nowhere: playback is not what is measured.
-class SilentPlayback : public platform::AudioPlayback
-{
-    struct Player : platform::AudioPlayer
-    {
-        QCoro::Task<void> play(const QString &) override { co_return; }
-        QCoro::Task<void> stop() override { co_return; }
-        void setLooping(bool value) override { looping = value; }
-        bool isLooping() const override { return looping; }
-        bool isPlaying() const override { return false; }
-        bool looping = false;
-    };
-
-public:
-    std::unique_ptr<platform::AudioPlayer> createPlayer() override { return std::make_unique<Player>(); }
-};
 
 // A first call made the moment the shell shows, ended once its offer is logged.
 QCoro::Task<void> callOnce(double &offerMs)
