@@ -1,5 +1,5 @@
-# Precompiled headers: most of a file's compile time here is parsing Qt's, QCoro's and the standard
-# library's headers (three quarters of a view suite's 25 s), the same ones in every file. One target,
+# Precompiled headers: a large part of a file's compile time here is parsing Qt's, QCoro's and the
+# standard library's headers, the same ones in every file (2-2.5 s of each file's 3-25 s). One target,
 # tolvix_precompiled, compiled with the flags every target of the project shares (those of the
 # platform library's users), precompiles them once and every other target uses its header, so they
 # are parsed once in a build instead of once a file. Only outside headers are in it: editing the
