@@ -108,8 +108,12 @@ void runRootView()
     }
 }
 
-} // namespace
-
+// What the first call needs (GStreamer's start-up, its plug-ins, the DTLS certificate) is made ready
+// on threads of their own from the moment the start-up knows someone is signed in: at once when the
+// backend restored this installation's stored sign-in, otherwise when a sign-in completes. The
+// certificate alone takes up to most of a second under load, so a call made as the signed-in shell
+// shows finds it done or nearly so; the sign-in screens, where nobody can call, never carry its
+// memory. Once per process: a sign-out and a new sign-in prepare nothing again.
 void prepareCallsOnceSignedIn(std::function<void()> prepare)
 {
     try {
@@ -132,6 +136,8 @@ void prepareCallsOnceSignedIn(std::function<void()> prepare)
         // Without the backend nobody signs in: a call, were one made, prepares itself.
     }
 }
+
+} // namespace
 
 backend::BackendOptions backendOptions()
 {
