@@ -1,5 +1,4 @@
 // libnice uses "signals" as a name, which Qt defines as a keyword: its header goes first.
-#include <agent.h>
 
 #include "peer_connection.h"
 #include "call_preparation.h"
@@ -283,20 +282,23 @@ void PeerConnection::configureIce()
 {
     GstWebRTCICE *ice = nullptr;
     g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
-    NiceAgent *agent = nullptr;
+    // The ICE library is reached only through its objects' properties and signals: it is loaded
+    // with webrtcbin's plug-in, so a process that never calls does not load it (nor its TLS, UPnP
+    // and HTTP libraries).
+    GObject *agent = nullptr;
     if (ice && g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
         g_object_get(ice, "agent", &agent, nullptr);
     if (agent) {
         // No UPnP port mapping: it multicasts discovery requests on the local network.
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
             g_object_set(agent, "upnp", FALSE, nullptr);
-        if (loopbackOnly) {
-            NiceAddress address;
-            nice_address_init(&address);
-            if (nice_address_set_from_string(&address, "127.0.0.1"))
-                nice_agent_add_local_address(agent, &address);
-        }
         g_object_unref(agent);
+    }
+    if (ice && loopbackOnly) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+        if (!added)
+            qWarning("media: the ICE agent did not take the loopback address");
     }
     if (ice)
         gst_object_unref(ice);

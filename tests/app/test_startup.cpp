@@ -137,6 +137,23 @@ private slots:
         QCOMPARE(preparations, 1);
     }
 
+    // The QR screen's process carries none of the calls' network libraries: the ICE library (and
+    // the TLS, UPnP and HTTP libraries it brings) is loaded with the call plug-ins, not with the
+    // program.
+    void theQrScreenLoadsNoCallNetworkLibrary()
+    {
+        StartupFixture app;
+        awaitTask(app::startUp());
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        for (const char *library : {"/libnice.so", "/libgnutls.so", "/libgupnp-", "/libsoup-"})
+            QVERIFY2(!loaded.contains(library), library);
+    }
+
     // A stored sign-in is known once the backend has started: the preparation starts then, before
     // the root view exists, so that the certificate is under way while the shell is being built.
     void storedSignInPreparesCallsBeforeTheFirstFrame()
