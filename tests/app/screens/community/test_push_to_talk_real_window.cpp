@@ -4,12 +4,14 @@
 // sampling): run this suite in the sanitizer build to check it.
 #include <QtTest>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QStyleHints>
 
 #include "call_fixture.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "media/capture_sources.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
 #include "real_window.h"
@@ -29,6 +31,14 @@ public:
 } // namespace
 
 namespace {
+// Deliberate pacing of key presses: ms of real time while this process handles its events.
+void pace(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 bool focusInside(QQuickWindow *window, const QQuickItem *screen)
 {
     for (const QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
@@ -184,6 +194,115 @@ private slots:
         }
         community()->voice()->leaveConnectedChannel();
         QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+    }
+
+    // Space tapped fast, real presses and releases at 20 a second (the rate at which a server's
+    // auto-repeat once toggled the microphone), while joined in push-to-talk mode: on the screen
+    // with its models refreshing, after another area and back, and on the audio settings page
+    // with its level meter reading a live capture. Every press opens the microphone once, every
+    // release closes it, and it is closed after each burst. TOLVIX_PTT_RAPID_SECONDS=<n> makes
+    // each burst n seconds long (a soak for the sanitizer, tcache-less glibc and valgrind runs);
+    // TOLVIX_PTT_DEVICE_MICROPHONE=1 captures the sound server's microphone instead of a test tone.
+    void rapidPressReleasePairs()
+    {
+        const int seconds = qEnvironmentVariableIsSet("TOLVIX_PTT_RAPID_SECONDS")
+            ? qEnvironmentVariableIntValue("TOLVIX_PTT_RAPID_SECONDS") : 1;
+        const int pairs = std::max(1, seconds * 20);
+        // Every wait may be long: the soak runs under valgrind. A passing run goes on as soon as
+        // each condition holds.
+        const int slow = 120000;
+        const bool deviceMicrophone = qEnvironmentVariableIntValue("TOLVIX_PTT_DEVICE_MICROPHONE") == 1;
+        if (deviceMicrophone)
+            platform::provideInstance<media::CaptureSources>(std::make_shared<media::DeviceCaptureSources>());
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
+        QVERIFY(shellPage);
+        auto *shell = shellPage->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
+        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
+        awaitTask(voice().reloadAudioSettings());
+        const auto community = [&]() -> CommunityScreenState * {
+            QQuickItem *screen = view.find("communityScreen");
+            return screen ? screen->property("communityState").value<CommunityScreenState *>() : nullptr;
+        };
+        shell->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(community(), slow);
+        test_support::RealInput input;
+        QVERIFY(input.activate(view.window(), slow));
+        community()->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR", slow));
+        community()->channels()->channelPressed("voice_general");
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)", slow));
+        QVERIFY(input.click(view.find("joinButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(voice().peerConnection() != nullptr, slow);
+        f->clock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(community()->voice()->isConnected(), slow);
+
+        // 25 ms down, 25 ms up; the screen's and the page's timers tick in between, so the models
+        // are rebuilt and the level sampled while the key events arrive.
+        const auto burst = [&] {
+            for (int pair = 0; pair < pairs; ++pair) {
+                if (!input.keyDown(Qt::Key_Space))
+                    return false;
+                pace(25);
+                if (!input.keyUp(Qt::Key_Space))
+                    return false;
+                pace(25);
+                f->clock.advance(100);
+            }
+            return true;
+        };
+        // The server has delivered every event and the screen has handled them.
+        const auto burstOnScreen = [&] {
+            CommunityScreenState *s = community();
+            QVERIFY(s);
+            QTRY_VERIFY_WITH_TIMEOUT(focusInside(view.window(), view.find("communityScreen")), slow);
+            const int started = starts(), ended = ends();
+            QVERIFY(burst());
+            QTRY_COMPARE_WITH_TIMEOUT(ends() - ended, pairs, slow);
+            QCOMPARE(starts() - started, pairs);
+            QVERIFY(!s->voice()->isPushToTalkKeyDown());
+            QVERIFY(!voice().isCurrentUserSpeaking());
+        };
+
+        burstOnScreen();
+        if (QTest::currentTestFailed())
+            return;
+        shell->_selectTab(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!community(), slow);
+        shell->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(community() && community()->voice()->isConnected(), slow);
+        QVERIFY(input.activate(view.window(), slow));
+        burstOnScreen();
+        if (QTest::currentTestFailed())
+            return;
+
+        community()->rail()->selectServer("main_server");
+        QVERIFY(view.click("audioSettingsButton"));
+        QVERIFY(view.waitForPages(slow));
+        QTRY_VERIFY_WITH_TIMEOUT(view.find("communityAudioSettingsScreen"), slow);
+        auto *settings = view.find("communityAudioSettingsScreen")->findChild<CommunityAudioSettingsScreenState *>();
+        QVERIFY(settings);
+        settings->startVoiceMonitoring();
+        QTRY_VERIFY_WITH_TIMEOUT(settings->isMonitoring() && settings->hasRealMicrophone(), slow); // the meter's road
+        QTRY_VERIFY_WITH_TIMEOUT(focusInside(view.window(), view.find("communityAudioSettingsScreen")), slow);
+        const QString closes = QStringLiteral("Kullanıcı konuşma durumu: false");
+        const int closed = lines(closes);
+        QVERIFY(burst());
+        QTRY_COMPARE_WITH_TIMEOUT(lines(closes) - closed, pairs, slow);
+        if (!deviceMicrophone) // the test tone was measured meanwhile
+            QVERIFY(settings->currentVoiceLevel() > 0);
+        QVERIFY(!settings->isPushToTalkPressed());
+        QVERIFY(!voice().isCurrentUserSpeaking());
+        QVERIFY(core::Navigator::instance().pop());
+        QVERIFY(view.waitForPages(slow));
+        burstOnScreen();
+        if (QTest::currentTestFailed())
+            return;
+        community()->voice()->leaveConnectedChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(voice().channelState(), VoiceChannelState::disconnected, slow);
     }
 
     // The audio settings page's own push-to-talk key, with its level monitoring running: the
