@@ -61,6 +61,37 @@ class TestPushToTalkRealWindow : public QObject
     int serviceStarts() const { return lines(QStringLiteral("Push-to-talk basıldı")); }
     int serviceEnds() const { return lines(QStringLiteral("Push-to-talk bırakıldı")); }
 
+    static CommunityScreenState *communityIn(QmlViewFixture &view)
+    {
+        QQuickItem *screen = view.find("communityScreen");
+        return screen ? screen->property("communityState").value<CommunityScreenState *>() : nullptr;
+    }
+
+    // The main shell in push-to-talk mode, on the communities area, joined to the voice channel
+    // through its join button; the window has the keyboard. Each wait is bounded by timeoutMs.
+    void joinInTheShell(QmlViewFixture &view, test_support::RealInput &input, MainScreenState *&shell, int timeoutMs)
+    {
+        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
+        QVERIFY(shellPage);
+        shell = shellPage->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
+        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
+        awaitTask(voice().reloadAudioSettings());
+        shell->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(communityIn(view), timeoutMs);
+        QVERIFY(input.activate(view.window(), timeoutMs));
+        communityIn(view)->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR", timeoutMs));
+        communityIn(view)->channels()->channelPressed("voice_general");
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QVERIFY(view.waitForText("Sesle Katılanlar (4)", timeoutMs));
+        QVERIFY(input.click(view.find("joinButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(voice().peerConnection() != nullptr, timeoutMs);
+        f->clock.advance(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(communityIn(view)->voice()->isConnected(), timeoutMs);
+    }
+
 public:
     static void initMain() { test_support::XServer::useForThisProcess(); }
 
@@ -128,30 +159,12 @@ private slots:
     {
         const int holds = qEnvironmentVariableIsSet("TOLVIX_PTT_HOLDS") ? qEnvironmentVariableIntValue("TOLVIX_PTT_HOLDS") : 18;
         QmlViewFixture view(QSize(1100, 860));
-        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
-        QVERIFY(shellPage);
-        auto *shell = shellPage->findChild<MainScreenState *>();
-        QVERIFY(shell);
-        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
-        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
-        awaitTask(voice().reloadAudioSettings());
-        const auto community = [&]() -> CommunityScreenState * {
-            QQuickItem *screen = view.find("communityScreen");
-            return screen ? screen->property("communityState").value<CommunityScreenState *>() : nullptr;
-        };
-        shell->_selectTab(1);
-        QTRY_VERIFY(community());
         test_support::RealInput input;
-        QVERIFY(input.activate(view.window()));
-        community()->rail()->selectServer("main_server");
-        QVERIFY(view.waitForText("SESLİ KANALLAR"));
-        community()->channels()->channelPressed("voice_general");
-        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
-        QVERIFY(input.click(view.find("joinButton")));
-        WAIT_FOR(voice().peerConnection() != nullptr);
-        f->clock.advance(1000);
-        WAIT_FOR(community()->voice()->isConnected());
+        MainScreenState *shell = nullptr;
+        joinInTheShell(view, input, shell, 8000);
+        if (QTest::currentTestFailed())
+            return;
+        const auto community = [&] { return communityIn(view); };
 
         const int lengths[] = {40, 260, 90, 700, 15, 1300, 420, 160};
         for (int hold = 0; hold < holds; ++hold) {
@@ -215,30 +228,12 @@ private slots:
         if (deviceMicrophone)
             platform::provideInstance<media::CaptureSources>(std::make_shared<media::DeviceCaptureSources>());
         QmlViewFixture view(QSize(1100, 860));
-        QQuickItem *shellPage = view.loadPage(core::Screen::type("MainScreen"));
-        QVERIFY(shellPage);
-        auto *shell = shellPage->findChild<MainScreenState *>();
-        QVERIFY(shell);
-        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
-        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
-        awaitTask(voice().reloadAudioSettings());
-        const auto community = [&]() -> CommunityScreenState * {
-            QQuickItem *screen = view.find("communityScreen");
-            return screen ? screen->property("communityState").value<CommunityScreenState *>() : nullptr;
-        };
-        shell->_selectTab(1);
-        QTRY_VERIFY_WITH_TIMEOUT(community(), slow);
         test_support::RealInput input;
-        QVERIFY(input.activate(view.window(), slow));
-        community()->rail()->selectServer("main_server");
-        QVERIFY(view.waitForText("SESLİ KANALLAR", slow));
-        community()->channels()->channelPressed("voice_general");
-        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)", slow));
-        QVERIFY(input.click(view.find("joinButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(voice().peerConnection() != nullptr, slow);
-        f->clock.advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(community()->voice()->isConnected(), slow);
+        MainScreenState *shell = nullptr;
+        joinInTheShell(view, input, shell, slow);
+        if (QTest::currentTestFailed())
+            return;
+        const auto community = [&] { return communityIn(view); };
 
         // 25 ms down, 25 ms up; the screen's and the page's timers tick in between, so the models
         // are rebuilt and the level sampled while the key events arrive.
