@@ -6,6 +6,7 @@
 #include "media/capture_sources.h"
 #include "fake_audio_playback.h"
 #include "main.h"
+#include "screens/home/main_screen.h"
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "services/user_service.h"
@@ -51,6 +52,30 @@ private slots:
         QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
         if (wraps)
             QVERIFY(text->property("lineCount").toInt() > 1);
+    }
+
+    // The messages area's tab labels are whole in a narrow area too: the shell of the platforms
+    // without the desktop sidebar, its icon rail open beside the area in a 360 px window.
+    void messagesTabsAreWholeBesideTheOpenRail()
+    {
+        StartupFixture app;
+        app::prepareRootView();
+        app.view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        MainScreenState::setDesktopPlatformOverride(false);
+        const auto restore = qScopeGuard([] { MainScreenState::setDesktopPlatformOverride(std::nullopt); });
+        QQuickItem *page = app.ui().loadPage(core::Screen::type("MainScreen"));
+        QVERIFY(page);
+        auto *shell = page->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        shell->_expandSidebar();
+        QVERIFY(app.ui().waitForText("ARAMALAR"));
+        app.ui().settle();
+        for (const char *label : {"SOHBETLER", "ANLIK", "ARAMALAR"}) {
+            QQuickItem *text = app.ui().findText(QString::fromUtf8(label));
+            QVERIFY2(text, label);
+            QTRY_VERIFY2(!text->property("truncated").toBool(), label);
+            QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5, label);
+        }
     }
 
     // The chat's bar shows the contact's whole name beside its three buttons, and the input's hint

@@ -110,12 +110,20 @@ Item {
             Material.background: header.barColor
             Material.accent: "white"
             Repeater {
+                id: tabLabels
                 model: ["SOHBETLER", "ANLIK", "ARAMALAR"]
                 TabButton {
+                    id: tabButton
                     required property string modelData
                     required property int index
                     objectName: "tab" + index
                     text: modelData
+                    // In a narrow bar the label gives up its side padding before it is cut (measured against the
+                    // bar's box: the bar's own width follows its buttons).
+                    readonly property real sidePadding: Math.max(2, Math.min(12, (tabs.parent.width / tabLabels.count - labelWidth.advanceWidth) / 2 - 1))
+                    TextMetrics { id: labelWidth; font: tabButton.font; text: tabButton.text }
+                    leftPadding: sidePadding
+                    rightPadding: sidePadding
                     font.capitalization: Font.MixedCase
                     font.bold: true
                     Material.foreground: tabs.currentIndex === index ? "white" : Qt.rgba(1, 1, 1, 0.7)
