@@ -1,5 +1,3 @@
-// libnice uses "signals" as a name, which Qt defines as a keyword: its header goes first.
-
 #include "peer_connection.h"
 #include "call_preparation.h"
 

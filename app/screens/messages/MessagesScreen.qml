@@ -118,8 +118,8 @@ Item {
                     required property int index
                     objectName: "tab" + index
                     text: modelData
-                    // In a narrow bar the label gives up its side padding before it is cut (measured against the
-                    // bar's box: the bar's own width follows its buttons).
+                    // In a narrow bar the label gives up its side padding before it is cut. Measured
+                    // against the bar's box: the bar's own width follows its buttons.
                     readonly property real sidePadding: Math.max(2, Math.min(12, (tabs.parent.width / tabLabels.count - labelWidth.advanceWidth) / 2 - 1))
                     TextMetrics { id: labelWidth; font: tabButton.font; text: tabButton.text }
                     leftPadding: sidePadding
