@@ -8,7 +8,7 @@
 # TOLVIX_PRECOMPILE=OFF turns it off.
 #
 # QtTest is not in it: its headers test the suite's own QT_TESTCASE_BUILDDIR, which differs by folder.
-# A file that includes GLib's headers itself (GStreamer, libnice) is compiled without it: GLib
+# A file that includes GLib's headers itself (or GStreamer's) is compiled without it: GLib
 # names struct fields "signals", which Qt's keywords turn into "public" once Qt comes first.
 
 option(TOLVIX_PRECOMPILE "Precompile the outside headers every file includes" ON)
@@ -54,7 +54,7 @@ function(tolvix_files_including_glib target out)
       set(source ${source_dir}/${source})
     endif()
     if(EXISTS ${source})
-      file(STRINGS ${source} glib_includes REGEX "^#include <(gst|glib|gio|nice|agent)[/.]")
+      file(STRINGS ${source} glib_includes REGEX "^#include <(gst|glib|gio)[/.]")
       if(glib_includes)
         list(APPEND found ${source})
       endif()
