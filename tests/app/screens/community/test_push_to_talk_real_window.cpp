@@ -287,8 +287,8 @@ private slots:
         const int closed = lines(closes);
         QVERIFY(burst());
         QTRY_COMPARE_WITH_TIMEOUT(lines(closes) - closed, pairs, slow);
-        if (!deviceMicrophone) // the test tone was measured meanwhile
-            QVERIFY(settings->currentVoiceLevel() > 0);
+        if (!deviceMicrophone) // the test tone is measured (the meter reports every 100 ms)
+            QTRY_VERIFY_WITH_TIMEOUT(settings->currentVoiceLevel() > 0, slow);
         QVERIFY(!settings->isPushToTalkPressed());
         QVERIFY(!voice().isCurrentUserSpeaking());
         QVERIFY(core::Navigator::instance().pop());
