@@ -2,13 +2,12 @@
 // AdminService against the administration server, over a store holding many chat messages.
 //   bench_admin_dashboard [messages, default 100000] [runs, default 40]
 #include <QCoreApplication>
-#include <QFile>
-#include <QThread>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
+#include "../bench_figures.h"
 #include "admin_server.h"
 #include "await_task.h"
 #include "services/admin_service.h"
@@ -17,23 +16,15 @@
 using namespace backend;
 using test_support::awaitTask;
 
-namespace {
-
-// The machine's load as /proc/loadavg gives it (1, 5 and 15 minutes), with the number of cores.
-QByteArray machineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray averages = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : "unknown";
-    return averages + " on " + QByteArray::number(QThread::idealThreadCount()) + " cores";
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int messages = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 40;
+    if (messages < 0 || runs < 1) {
+        std::fprintf(stderr, "usage: bench_admin_dashboard [messages >= 0] [runs >= 1]\n");
+        return 2;
+    }
 
     TempBackend backend;
     QTemporaryDir data;
@@ -74,7 +65,7 @@ int main(int argc, char **argv)
     awaitTask(backend.console().doc(QStringLiteral("admins/") + admin).set({{"isActive", true}}));
     AdminService &service = AdminService::instance();
 
-    const QByteArray loadBefore = machineLoad();
+    const QString loadBefore = bench::machineLoad();
     std::vector<double> times;
     qint64 counted = 0;
     std::vector<double> warm;
@@ -97,14 +88,18 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no activities\n");
         Q_UNUSED(alerts);
     }
-    std::sort(warm.begin(), warm.end());
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double p95 = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     std::printf("dashboard load (stats + activities + alerts), %lld messages counted\n", qlonglong(counted));
-    std::printf("  machine load: %s before the runs, %s after\n", loadBefore.constData(), machineLoad().constData());
-    std::printf("  after a new message (%zu runs): median %.1f ms, p95 %.1f ms (target < 150 ms)\n", times.size(), median, p95);
-    std::printf("  store unchanged (%zu runs): median %.1f ms, p95 %.1f ms\n", warm.size(), warm[warm.size() / 2],
-                warm[std::min(warm.size() - 1, size_t(warm.size() * 0.95))]);
+    std::printf("  machine load: %s before the runs, %s after\n", qPrintable(loadBefore), qPrintable(bench::machineLoad()));
+    // The runs alternate between the two kinds: with a single run only one of them has figures.
+    if (!times.empty()) {
+        const bench::Spread cold = bench::spread(times);
+        std::printf("  after a new message (%zu runs): median %.1f ms, p95 %.1f ms (target < 150 ms)\n", times.size(),
+                    cold.median, cold.p95);
+    }
+    if (!warm.empty()) {
+        const bench::Spread unchanged = bench::spread(warm);
+        std::printf("  store unchanged (%zu runs): median %.1f ms, p95 %.1f ms\n", warm.size(), unchanged.median,
+                    unchanged.p95);
+    }
     return 0;
 }

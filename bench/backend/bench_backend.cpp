@@ -10,48 +10,44 @@
 #include <cstdio>
 #include <ctime>
 
+#include "../bench_figures.h"
 #include "await_task.h"
+#include "backend/access_rules.h"
 #include "temp_backend.h"
 
 using namespace backend;
+using bench::spread;
 using test_support::awaitTask;
 
 namespace {
 
-QVariantMap message(int i)
+// The benchmark writes as a signed-in person would, through the rules: its own messages to one
+// receiver, its own user document.
+const QString sender = QStringLiteral("bench");
+
+QVariantMap message(int i, const QString &receiver)
 {
     return {{"text", QStringLiteral("Mesaj numarası %1: merhaba, nasılsın?").arg(i)},
-            {"senderId", QStringLiteral("user%1").arg(i % 7)},
+            {"senderId", sender},
+            {"receiverId", receiver},
             {"type", "text"},
             {"createdAt", QVariant::fromValue(Timestamp(1736942400000 + qint64(i) * 1000))},
             {"isRead", false}};
 }
 
-// Adds count messages, keeping up to inFlight adds queued at once.
-double addMessages(const CollectionReference &collection, int count, int inFlight)
+// Adds count messages to receiver, keeping up to inFlight adds queued at once.
+double addMessages(const CollectionReference &collection, const QString &receiver, int count, int inFlight)
 {
     QElapsedTimer timer;
     timer.start();
     for (int start = 0; start < count; start += inFlight) {
         std::vector<QCoro::Task<DocumentReference>> batch;
         for (int i = start; i < std::min(count, start + inFlight); ++i)
-            batch.push_back(collection.add(message(i)));
+            batch.push_back(collection.add(message(i, receiver)));
         for (auto &task : batch)
             awaitTask(std::move(task), 120000);
     }
     return timer.nsecsElapsed() / 1e6;
-}
-
-struct Spread
-{
-    double median, p95, max;
-};
-
-Spread spread(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * values.size()))]; };
-    return {at(0.5), at(0.95), values.back()};
 }
 
 // The process's CPU time, exactly (rusage counts whole scheduler ticks).
@@ -76,16 +72,22 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const int large = argc > 1 ? std::atoi(argv[1]) : 100000;
     TempBackend backend;
+    backend.signInAs(sender);
     Firestore &db = backend.firestore();
+    const auto chatOf = [](const QString &receiver) {
+        return QStringLiteral("chats/") + detail::chatIdOf(sender, receiver) + QStringLiteral("/messages");
+    };
 
-    const double addMs = addMessages(db.collection("chats/bench/messages"), 10000, 1);
+    const double addMs = addMessages(db.collection(chatOf("user7")), "user7", 10000, 1);
     std::printf("add 10000 messages one by one: %.0f ms (%.3f ms each)\n", addMs, addMs / 10000);
 
-    const double fillMs = addMessages(db.collection("chats/large/messages"), large, 500);
+    // The large collection is filled by the operator: the rules' check is measured by the adds above.
+    const QString largeChat = chatOf("user8");
+    const double fillMs = addMessages(backend.console().collection(largeChat), "user8", large, 500);
     std::printf("add %d messages, 500 in flight: %.0f ms (%.3f ms each)\n", large, fillMs, fillMs / large);
 
     std::vector<double> queryMs;
-    const Query firstPage = db.collection("chats/large/messages").orderBy("createdAt").limit(50);
+    const Query firstPage = db.collection(largeChat).orderBy("createdAt").limit(50);
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -94,20 +96,20 @@ int main(int argc, char *argv[])
         if (page.size() != 50)
             return 1;
     }
-    Spread q = spread(queryMs);
+    bench::Spread q = spread(queryMs);
     std::printf("ordered first 50 of %d: median %.3f ms, p95 %.3f ms, max %.3f ms\n", large, q.median, q.p95, q.max);
     std::vector<double> descendingMs;
     for (int i = 0; i < 100; ++i) {
         QElapsedTimer timer;
         timer.start();
-        awaitTask(db.collection("chats/large/messages").orderBy("createdAt", true).limit(50).get());
+        awaitTask(db.collection(largeChat).orderBy("createdAt", true).limit(50).get());
         descendingMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     q = spread(descendingMs);
     std::printf("ordered last 50 (descending) of %d: median %.3f ms, p95 %.3f ms\n", large, q.median, q.p95);
 
     // In-process: from the write's start to the listener's call.
-    DocumentReference watched = db.doc("bench/watched");
+    DocumentReference watched = db.doc(QStringLiteral("users/") + sender);
     qint64 writeStartNs = 0;
     std::vector<double> localMs;
     QElapsedTimer clock;
@@ -127,7 +129,7 @@ int main(int argc, char *argv[])
 
     // Across processes: the peer stamps each write with the wall clock.
     std::vector<double> remoteMs;
-    ListenerRegistration remote = db.doc("bench/remote").snapshots(&application, [&](const DocumentSnapshot &snapshot) {
+    ListenerRegistration remote = db.doc("users/bench_peer").snapshots(&application, [&](const DocumentSnapshot &snapshot) {
         if (snapshot.exists())
             remoteMs.push_back(double(QDateTime::currentMSecsSinceEpoch() - snapshot.get("t").toLongLong()));
     });
@@ -137,7 +139,7 @@ int main(int argc, char *argv[])
     environment.insert("TOLVIX_BACKEND_DIR", backend.backendDir());
     environment.insert("TOLVIX_INSTALLATION_DIR", backend.rootDir() + "/installations/peer");
     peer.setProcessEnvironment(environment);
-    peer.start(QStringLiteral(BACKEND_PEER), {"writes", "bench/remote", "200", "37"});
+    peer.start(QStringLiteral(BACKEND_PEER), {"writes", "users/bench_peer", "200", "37"});
     while (peer.state() != QProcess::NotRunning)
         waitReal(50);
     waitReal(300);

@@ -19,6 +19,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "../bench_figures.h"
 #include "await_task.h"
 #include "backend/backend_values.h"
 #include "media/capture_sources.h"
@@ -33,21 +34,11 @@
 #include "services/user_service.h"
 #include "temp_backend.h"
 
+using bench::Spread;
+using bench::spread;
 using test_support::awaitTask;
 
 namespace {
-
-struct Spread
-{
-    double median, p95, max;
-};
-
-Spread spread(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * values.size()))]; };
-    return {at(0.5), at(0.95), values.back()};
-}
 
 // Runs the event loop until done() holds after a frame was drawn.
 template<class Done>
@@ -83,14 +74,6 @@ int bubblesBuilt(QQuickItem *page)
     };
     visit(list);
     return count;
-}
-
-QString machineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 } // namespace
@@ -197,7 +180,7 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     Spread s = spread(openMs);
-    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
+    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(bench::loadAverage()));
     std::printf("open to first frame with 50 bubbles (%d runs): median %.2f ms, p95 %.2f ms, max %.2f ms\n", runs,
                 s.median, s.p95, s.max);
     s = spread(loadedMs);
@@ -275,7 +258,7 @@ int main(int argc, char *argv[])
         std::printf("open to first frame, %s (%d runs): median %.2f ms (+%.2f ms), p95 %.2f ms (+%.2f ms)\n", what, runs,
                     long_.median, long_.median - plain.median, long_.p95, long_.p95 - plain.p95);
     }
-    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(machineLoad()));
+    std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(bench::loadAverage()));
     core::setLogSink({});
     return 0;
 }

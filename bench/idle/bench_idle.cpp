@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../bench_figures.h"
 #include "await_task.h"
 #include "backend/backend_app.h"
 #include "desktop/folders.h"
@@ -32,25 +33,13 @@
 #include "temp_backend.h"
 
 using namespace backend;
+using bench::loadAverage;
+using bench::percentile;
 using test_support::awaitTask;
 
 namespace {
 
 const QString latencyDocument = QStringLiteral("bench_idle/latency");
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 // Voluntary context switches of each thread of a process, by thread name: each one is a sleep
 // that a wake-up ends.

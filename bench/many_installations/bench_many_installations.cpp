@@ -18,25 +18,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "../bench_figures.h"
 #include "await_task.h"
 #include "backend/backend_app.h"
 #include "temp_backend.h"
 
 using namespace backend;
+using bench::percentile;
 using test_support::awaitTask;
 
 namespace {
 
 constexpr int watched = 5;
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
 
 QString documentPath(int process) { return QStringLiteral("bench/p%1").arg(process); }
 
@@ -155,7 +148,7 @@ int main(int argc, char *argv[])
 
     std::printf("%d processes, %d s, %d documents watched each\n", processes, seconds, watched);
     std::printf("snapshot latency: p50 %.1f ms, p95 %.1f ms, max %.1f ms (%zu snapshots)\n", percentile(latencies, 0.5),
-                percentile(latencies, 0.95), latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
+                percentile(latencies, 0.95), percentile(latencies, 1),
                 latencies.size());
     std::printf("write latency: p50 %.1f ms, p95 %.1f ms (%zu writes)\n", percentile(writes, 0.5), percentile(writes, 0.95),
                 writes.size());

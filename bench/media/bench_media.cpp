@@ -37,23 +37,13 @@
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "services/webrtc_service.h"
+#include "../bench_figures.h"
 #include "../silent_playback.h"
 
+using bench::loadAverage;
+using bench::percentile;
+
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 void report(const char *what, QList<double> ms)
 {
@@ -177,7 +167,7 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
                 processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing", ownRegistry ? "own" : "default",
                 qPrintable(loadAverage()));
     std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(first, 0.5),
-                percentile(first, 0.95), first.empty() ? 0.0 : *std::max_element(first.begin(), first.end()));
+                percentile(first, 0.95), percentile(first, 1));
     std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
                 percentile(later, 0.95));
     return first.size() == size_t(processes) ? 0 : 1;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <malloc.h>
 
+#include "../bench_figures.h"
 #include "await_task.h"
 #include "core/navigator.h"
 #include "main.h"
@@ -51,30 +52,12 @@ Memory memoryNow()
     return memory;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
 // Draws count frames, one after another, and lets what they queue (deferred deletes) run.
 void drawFramesAndSettle(QQuickWindow *window, int count)
 {
     drawFrames(window, count);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double p95(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(values.size() * 0.95))];
 }
 
 } // namespace
@@ -131,7 +114,7 @@ int main(int argc, char **argv)
     visit(&firstShown); // the first visit also loads and compiles the profile's views
     const Memory baseline = memoryNow();
     std::printf("load=%s renderer=%s window=1100x860 baseline_heap=%.1f baseline_rss=%.1f\n",
-                qPrintable(loadAverage()),
+                qPrintable(bench::loadAverage()),
                 window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "other",
                 cold.heapMb, cold.rssMb);
     std::printf("first shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n",
@@ -149,10 +132,10 @@ int main(int argc, char **argv)
         std::printf("visit=%d shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", i + 1,
                     shownHeap.back(), shownRss.back(), staysHeap.back(), staysRss.back());
     }
-    std::printf("median shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", median(shownHeap),
-                median(shownRss), median(staysHeap), median(staysRss));
-    std::printf("p95 shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", p95(shownHeap), p95(shownRss),
-                p95(staysHeap), p95(staysRss));
+    std::printf("median shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", bench::percentile(shownHeap, 0.5),
+                bench::percentile(shownRss, 0.5), bench::percentile(staysHeap, 0.5), bench::percentile(staysRss, 0.5));
+    std::printf("p95 shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", bench::percentile(shownHeap, 0.95), bench::percentile(shownRss, 0.95),
+                bench::percentile(staysHeap, 0.95), bench::percentile(staysRss, 0.95));
     core::Navigator::instance().popUntil(core::Navigator::removeAll());
     return 0;
 }
