@@ -13,29 +13,13 @@ namespace {
 
 QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
 
-struct CommunityType
-{
-    const char *type;
-    const char *badge;
-    const char *icon;
-    const char *colour;
-    const char *filterLabel;
-};
-constexpr CommunityType communityTypes[] = {
+constexpr ModerationListState::EntryType communityTypes[] = {
     {"community_created", "Oluşturuldu", "add_circle", "green", "Oluşturulan"},
     {"community_updated", "Güncellendi", "edit", "blue", "Güncellenen"},
     {"community_deleted", "Silindi", "delete", "red", "Silinen"},
     {"member_joined", "Üye Katıldı", "person_add", "purple", "Üye Katıldı"},
     {"member_left", "Üye Ayrıldı", "exit_to_app", "orange", "Üye Ayrıldı"},
 };
-
-const CommunityType *typeOf(const QString &type)
-{
-    for (const CommunityType &candidate : communityTypes)
-        if (type == QLatin1String(candidate.type))
-            return &candidate;
-    return nullptr;
-}
 
 // The grey box of both dialogs.
 QVariantMap communityBox(const Json &entry)
@@ -66,12 +50,11 @@ QVariantList CommunityManagementScreenState::statCards() const
 QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
 {
     const QString type = field(entry, "type");
-    const CommunityType *known = typeOf(type);
     const QString community = txt("Topluluk: ") + field(entry, "communityName", txt("Bilinmeyen"));
     const QString id = txt("ID: ") + field(entry, "communityId", txt("N/A"));
     QVariantList blocks;
     QVariantList menu;
-    if (!known) {
+    if (!findType(communityTypes, type)) {
         blocks << line(txt("Bilinmeyen etkinlik türü: ") + type, "grey");
     } else if (type == QLatin1String("community_created")) {
         const bool isPrivate = has(entry, "isPrivate") && entry["isPrivate"].is_boolean() && entry["isPrivate"].get<bool>();
@@ -106,9 +89,7 @@ QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
     }
     if (type == QLatin1String("community_created") || type == QLatin1String("community_updated"))
         menu << menuItem("suspend", txt("Askıya Al"), "pause", "orange") << menuItem("delete", txt("Sil"), "delete", "red");
-    const QVariantMap badge{{txt("label"), known ? txt(known->badge) : txt("Bilinmeyen")},
-                            {txt("icon"), known ? txt(known->icon) : txt("info")},
-                            {txt("colour"), known ? txt(known->colour) : txt("grey")}};
+    const QVariantMap badge = badgeFor(communityTypes, type, "info");
     return {{txt("badge"), badge},
             {txt("time"), entryTime(entry)},
             {txt("blocks"), blocks},
@@ -118,9 +99,7 @@ QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
 
 QVariantMap CommunityManagementScreenState::filterDialogProperties() const
 {
-    QVariantList options{QVariantMap{{txt("label"), txt("Tümü")}, {txt("value"), QString()}}};
-    for (const CommunityType &type : communityTypes)
-        options << QVariantMap{{txt("label"), txt(type.filterLabel)}, {txt("value"), txt(type.type)}};
+    const QVariantList options = typeOptions(communityTypes);
     return {{txt("typeLabel"), txt("Etkinlik Türü")},
             {txt("typeOptions"), options},
             {txt("typeValue"), filter(txt("type"))},

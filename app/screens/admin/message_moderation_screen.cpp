@@ -12,27 +12,11 @@ namespace {
 
 QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
 
-struct MessageType
-{
-    const char *type;
-    const char *badge;
-    const char *icon;
-    const char *colour;
-    const char *filterLabel;
-};
-constexpr MessageType messageTypes[] = {
+constexpr ModerationListState::EntryType messageTypes[] = {
     {"message_sent", "Gönderildi", "send", "green", "Gönderilen"},
     {"message_edited", "Düzenlendi", "edit", "orange", "Düzenlenen"},
     {"message_deleted", "Silindi", "delete", "red", "Silinen"},
 };
-
-const MessageType *typeOf(const QString &type)
-{
-    for (const MessageType &candidate : messageTypes)
-        if (type == QLatin1String(candidate.type))
-            return &candidate;
-    return nullptr;
-}
 
 } // namespace
 
@@ -58,7 +42,6 @@ QVariantList MessageModerationScreenState::statCards() const
 QVariantMap MessageModerationScreenState::cardFor(const Json &entry) const
 {
     const QString type = field(entry, "type");
-    const MessageType *known = typeOf(type);
     // Only the nested name is this screen's: a top-level username is not read.
     QString user = txt("Bilinmeyen");
     if (has(entry, "userInfo") && entry["userInfo"].is_object() && has(entry["userInfo"], "username"))
@@ -78,9 +61,7 @@ QVariantMap MessageModerationScreenState::cardFor(const Json &entry) const
     } else if (type == QLatin1String("message_deleted") && has(entry, "reason")) {
         blocks << line(txt("Silme Nedeni: ") + field(entry, "reason"), "red");
     }
-    const QVariantMap badge{{txt("label"), known ? txt(known->badge) : txt("Bilinmeyen")},
-                            {txt("icon"), known ? txt(known->icon) : txt("chat_bubble")},
-                            {txt("colour"), known ? txt(known->colour) : txt("grey")}};
+    const QVariantMap badge = badgeFor(messageTypes, type, "chat_bubble");
     return {{txt("badge"), badge},
             {txt("time"), entryTime(entry)},
             {txt("blocks"), blocks},
@@ -90,9 +71,7 @@ QVariantMap MessageModerationScreenState::cardFor(const Json &entry) const
 
 QVariantMap MessageModerationScreenState::filterDialogProperties() const
 {
-    QVariantList options{QVariantMap{{txt("label"), txt("Tümü")}, {txt("value"), QString()}}};
-    for (const MessageType &type : messageTypes)
-        options << QVariantMap{{txt("label"), txt(type.filterLabel)}, {txt("value"), txt(type.type)}};
+    const QVariantList options = typeOptions(messageTypes);
     const auto text = [](const char *label, const char *key) {
         return QVariantMap{{txt("label"), txt(label)}, {txt("key"), txt(key)}};
     };

@@ -132,6 +132,30 @@ QVariantMap ModerationListState::menuItem(const char *key, const QString &label,
     return {{txt("key"), txt(key)}, {txt("label"), label}, {txt("icon"), txt(icon)}, {txt("colour"), txt(colour)}};
 }
 
+const ModerationListState::EntryType *ModerationListState::findType(std::span<const EntryType> types, const QString &type)
+{
+    for (const EntryType &candidate : types)
+        if (type == QLatin1String(candidate.type))
+            return &candidate;
+    return nullptr;
+}
+
+QVariantMap ModerationListState::badgeFor(std::span<const EntryType> types, const QString &type, const char *unknownIcon)
+{
+    const EntryType *known = findType(types, type);
+    return {{txt("label"), known ? txt(known->badge) : txt("Bilinmeyen")},
+            {txt("icon"), txt(known ? known->icon : unknownIcon)},
+            {txt("colour"), known ? txt(known->colour) : txt("grey")}};
+}
+
+QVariantList ModerationListState::typeOptions(std::span<const EntryType> types)
+{
+    QVariantList options{QVariantMap{{txt("label"), txt("Tümü")}, {txt("value"), QString()}}};
+    for (const EntryType &type : types)
+        options << QVariantMap{{txt("label"), txt(type.filterLabel)}, {txt("value"), txt(type.type)}};
+    return options;
+}
+
 void ModerationListState::rebuildCards()
 {
     m_cards.clear();

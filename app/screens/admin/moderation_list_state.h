@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -42,6 +43,16 @@ public:
     static constexpr int pageSize = 20;
     // How much of a failed reply's body a failure text carries.
     static constexpr int bodyTextLimit = 200;
+
+    // One kind of log entry: its type, its card's badge and its label in the filters dialog.
+    struct EntryType
+    {
+        const char *type;
+        const char *badge;
+        const char *icon;
+        const char *colour;
+        const char *filterLabel;
+    };
 
     explicit ModerationListState(QObject *parent = nullptr);
     ~ModerationListState() override;
@@ -123,6 +134,13 @@ protected:
     static QVariantMap statCard(const QString &title, const QString &value, const char *icon, const char *colour);
     static QVariantMap line(const QString &text, const char *style = "normal");
     static QVariantMap menuItem(const char *key, const QString &label, const char *icon, const char *colour);
+
+    static const EntryType *findType(std::span<const EntryType> types, const QString &type);
+    // The badge {label, icon, colour} of an entry of type: an unknown type's is "Bilinmeyen" in
+    // grey with unknownIcon.
+    static QVariantMap badgeFor(std::span<const EntryType> types, const QString &type, const char *unknownIcon);
+    // The filters dialog's type choices: "Tümü" (no filter), then each type.
+    static QVariantList typeOptions(std::span<const EntryType> types);
 
     // One entry action: sent once, the id as one path segment (an id that cannot be one sends
     // nothing), 200 = done unless the body says success false; then a snack bar and, when done, a
