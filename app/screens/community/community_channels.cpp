@@ -1,11 +1,7 @@
-#include "community_channels.h"
+#include "screens/community/community_channels.h"
 
-#include "community_members.h"
-#include "community_rail.h"
-#include "community_screen.h"
-#include "community_settings.h"
-#include "community_voice.h"
 #include "core/record_list_model.h"
+#include "screens/community/community_selection.h"
 #include "services/voice_channel_service.h"
 
 #include <QGuiApplication>
@@ -19,15 +15,15 @@
 
 using namespace Qt::StringLiterals;
 
-ChannelColumn::ChannelColumn(CommunityScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+ChannelColumn::ChannelColumn(CommunitySelection &selection, QObject *parent)
+    : QObject(parent),
+      m_selection(selection),
       m_textChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
       m_voiceChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
       m_managementChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"subtitle"_s}, u"id"_s, this))
 {
-    m_channelCounters.insert(u"general_text"_s, 0);
-    m_channelCounters.insert(u"voice_general"_s, 0);
+    m_selection.setCounter(u"general_text"_s, 0);
+    m_selection.setCounter(u"voice_general"_s, 0);
 }
 
 ChannelColumn::~ChannelColumn()
@@ -44,28 +40,30 @@ void ChannelColumn::sync()
     m_notifier.notifyChanged();
 }
 
-QList<ChannelPtr> ChannelColumn::_selectedServerChannels() const
+QString ChannelColumn::selectedChannelIdText() const
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
-    return record ? record->channels : QList<ChannelPtr>();
+    return m_selection.shownChannelId().value_or(QString());
 }
 
-ChannelPtr ChannelColumn::findSelectedChannel(const QString &id) const
+std::optional<QString> ChannelColumn::selectedChannelId() const
 {
-    for (const ChannelPtr &channel : _selectedServerChannels())
-        if (channel->id == id)
-            return channel;
-    return {};
+    return m_selection.shownChannelId();
 }
 
-ChannelPtr ChannelColumn::shownChannelRecord() const
+const QHash<QString, int> &ChannelColumn::channelCounters() const
 {
-    return m_selectedChannelId ? findSelectedChannel(*m_selectedChannelId) : ChannelPtr();
+    return m_selection.channelCounters();
+}
+
+bool ChannelColumn::isOwner() const
+{
+    const CommunityPtr record = m_selection.selectedCommunity();
+    return record && record->isOwner;
 }
 
 QVariantMap ChannelColumn::shownChannel() const
 {
-    const ChannelPtr channel = shownChannelRecord();
+    const ChannelPtr channel = m_selection.shownChannel();
     if (!channel)
         return {};
     return {{u"id"_s, channel->id}, {u"name"_s, channel->name},
@@ -74,28 +72,29 @@ QVariantMap ChannelColumn::shownChannel() const
 
 QVariantList ChannelColumn::channelRows(const QString &type) const
 {
-    const CommunityVoice &voice = *m_screen.voice();
-    const QString me = m_screen.displayName();
+    const QString me = m_selection.displayName();
+    const std::optional<QString> shown = m_selection.shownChannelId();
+    const bool audioMuted = VoiceChannelService::instance().isAudioMuted();
     QVariantList items;
-    for (const ChannelPtr &channel : _selectedServerChannels()) {
+    for (const ChannelPtr &channel : m_selection.channels()) {
         if (channel->type != type)
             continue;
-        const QList<VoiceMemberRecord> members = voice._getActiveChannelMembers(channel->id);
+        const QList<VoiceMemberRecord> members = m_selection.voiceMembers(channel->id);
         int badge = 0;
         if (type == QLatin1String("voice"))
             badge = int(members.size());
         else
-            badge = m_channelCounters.value(channel->id, 0);
+            badge = m_selection.channelCounters().value(channel->id, 0);
         QVariantList memberRows;
         if (type == QLatin1String("voice"))
             for (const VoiceMemberRecord &member : members) {
-                const bool muted = member.isMuted || (member.name == me && voice.isAudioMuted());
+                const bool muted = member.isMuted || (member.name == me && audioMuted);
                 memberRows.append(QVariantMap{{u"name"_s, member.name}, {u"avatar"_s, member.avatar}, {u"isMuted"_s, muted}});
             }
         items.append(QVariantMap{{u"id"_s, channel->id},
                                  {u"name"_s, channel->name},
                                  {u"icon"_s, channel->icon},
-                                 {u"selected"_s, m_selectedChannelId && *m_selectedChannelId == channel->id},
+                                 {u"selected"_s, shown && *shown == channel->id},
                                  {u"badge"_s, badge},
                                  {u"members"_s, memberRows}});
     }
@@ -143,18 +142,18 @@ void ChannelColumn::channelPressed(const QString &channelId)
 
 void ChannelColumn::_onChannelTap(const QString &channelId)
 {
-    m_selectedChannelId = channelId;
-    const ChannelPtr channel = findSelectedChannel(channelId);
+    m_selection.showChannel(channelId);
+    const ChannelPtr channel = m_selection.channel(channelId);
     if (channel && channel->type == QLatin1String("text"))
-        m_channelCounters[channelId] = m_channelCounters.value(channelId, 0) + 1;
-    m_screen.refresh();
+        m_selection.setCounter(channelId, m_selection.channelCounters().value(channelId, 0) + 1);
+    m_selection.notifyChanged();
 }
 
 void ChannelColumn::_onChannelDoubleTap(const QString &channelId)
 {
-    const ChannelPtr channel = findSelectedChannel(channelId);
+    const ChannelPtr channel = m_selection.channel(channelId);
     if (channel && channel->type == QLatin1String("voice"))
-        m_screen.voice()->_joinVoiceChannel(channel);
+        emit voiceChannelChosen(channel);
 }
 
 void ChannelColumn::showServerMenu()
@@ -167,16 +166,16 @@ QCoro::Task<> ChannelColumn::_showServerMenu()
     QPointer<ChannelColumn> self(this);
     try {
         const QVariant choice = co_await core::OverlayHost::instance().showBottomSheet(
-            core::Screen::type(u"ServerMenuSheet"_s, m_screen.screenArgs()));
+            core::Screen::type(u"ServerMenuSheet"_s, m_selection.dialogArgs()));
         if (!self)
             co_return;
         const QString value = choice.toString();
         if (value == QLatin1String("settings"))
-            co_await m_screen.settings()->_showCommunitySettings();
+            emit communitySettingsChosen();
         else if (value == QLatin1String("members"))
-            co_await m_screen.members()->_showMemberManagement();
+            emit memberManagementChosen();
         else if (value == QLatin1String("leave"))
-            co_await m_screen.rail()->_leaveCommunity();
+            emit leaveChosen();
     } catch (...) {
         core::log(u"❌ Topluluk menüsü hatası: "_s + failureText(std::current_exception()));
     }
@@ -184,7 +183,7 @@ QCoro::Task<> ChannelColumn::_showServerMenu()
 
 void ChannelColumn::showAddChannelDialog(const QString &type)
 {
-    if (!m_screen.rail()->isOwner())
+    if (!isOwner())
         return; // only the owner adds channels
     _showAddChannelDialog(type);
 }
@@ -194,7 +193,7 @@ QCoro::Task<> ChannelColumn::_showAddChannelDialog(QString type)
     QPointer<ChannelColumn> self(this);
     try {
         const QVariant result = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"AddChannelDialog"_s, m_screen.screenArgs(props("channelType", type))));
+            core::Screen::type(u"AddChannelDialog"_s, m_selection.dialogArgs(props("channelType", type))));
         if (!self || result.isNull())
             co_return;
         const QString name = result.toString().trimmed();
@@ -207,9 +206,9 @@ QCoro::Task<> ChannelColumn::_showAddChannelDialog(QString type)
 
 void ChannelColumn::_addNewChannel(const QString &name, const QString &type)
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record) {
-        m_screen.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
+        m_selection.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
         return;
     }
     auto channel = std::make_shared<ChannelRecord>();
@@ -218,14 +217,14 @@ void ChannelColumn::_addNewChannel(const QString &name, const QString &type)
     channel->type = type;
     channel->icon = type == QLatin1String("text") ? u"tag"_s : u"volume_up"_s;
     record->channels.append(channel);
-    m_screen.refresh();
-    m_screen.snack(name + u" kanalı oluşturuldu"_s, u"green"_s);
+    m_selection.notifyChanged();
+    m_selection.snack(name + u" kanalı oluşturuldu"_s, u"green"_s);
 }
 
 QVariantList ChannelColumn::managementRows() const
 {
     QVariantList rows;
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record)
         return rows;
     for (const ChannelPtr &channel : record->channels)
@@ -239,7 +238,7 @@ QVariantList ChannelColumn::managementRows() const
 
 void ChannelColumn::showChannelManagement()
 {
-    if (!m_screen.rail()->isOwner())
+    if (!isOwner())
         return;
     [](QPointer<ChannelColumn> self) -> QCoro::Task<> {
         try {
@@ -248,7 +247,7 @@ void ChannelColumn::showChannelManagement()
             options.minHeightFraction = 0.5;
             options.maxHeightFraction = 0.9;
             co_await core::OverlayHost::instance().showBottomSheet(
-                core::Screen::type(u"ChannelManagementSheet"_s, self->m_screen.screenArgs()), options);
+                core::Screen::type(u"ChannelManagementSheet"_s, self->m_selection.dialogArgs()), options);
         } catch (...) {
             core::log(u"❌ Kanal yönetimi açılamadı: "_s + failureText(std::current_exception()));
         }
@@ -257,7 +256,7 @@ void ChannelColumn::showChannelManagement()
 
 void ChannelColumn::moveChannel(int oldIndex, int newIndex)
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record || !record->isOwner)
         return;
     // The sheet's rows follow the live list; a position past its end is ignored.
@@ -266,12 +265,12 @@ void ChannelColumn::moveChannel(int oldIndex, int newIndex)
         return;
     const ChannelPtr channel = record->channels.takeAt(oldIndex);
     record->channels.insert(target, channel);
-    m_screen.refresh();
+    m_selection.notifyChanged();
 }
 
 void ChannelColumn::deleteChannel(const QString &channelId)
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record || !record->isOwner)
         return;
     for (const ChannelPtr &channel : record->channels)
@@ -293,10 +292,10 @@ QCoro::Task<> ChannelColumn::_deleteChannel(ChannelPtr channel)
         const bool confirmed = co_await core::OverlayHost::instance().confirm(question);
         if (!self || !confirmed)
             co_return;
-        if (const CommunityPtr record = m_screen.rail()->selectedCommunity())
+        if (const CommunityPtr record = m_selection.selectedCommunity())
             record->channels.removeOne(channel);
-        m_screen.refresh();
-        m_screen.snack(channel->name + u" kanalı silindi"_s, u"red"_s);
+        m_selection.notifyChanged();
+        m_selection.snack(channel->name + u" kanalı silindi"_s, u"red"_s);
     } catch (...) {
         core::log(u"❌ Kanal silinemedi: "_s + failureText(std::current_exception()));
     }
@@ -309,9 +308,9 @@ void ChannelColumn::openAudioSettings()
 
 void ChannelColumn::openChannelChat()
 {
-    if (!m_selectedChannelId)
+    if (!m_selection.shownChannelId())
         return;
-    const ChannelPtr channel = findSelectedChannel(*m_selectedChannelId);
+    const ChannelPtr channel = m_selection.channel(*m_selection.shownChannelId());
     QString name = channel ? channel->name : u"Bilinmeyen Kanal"_s;
     if (name.isEmpty())
         name = u"Bilinmeyen Kanal"_s;

@@ -8,16 +8,17 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "community_records.h"
 #include "core/property_notifier.h"
 #include "core/record_list_model.h"
 #include "foundation/scheduler.h"
+#include "screens/community/community_records.h"
 
-class CommunityScreenState;
+class CommunitySelection;
 
 // The selected community's channel column: its text and voice channels, which one is shown,
 // taps and double taps on them, the community menu, adding, reordering and deleting channels,
-// and the pages the column opens.
+// and the pages the column opens. What it asks of the other parts (a voice channel to join, the
+// settings, the members, leaving) it signals; the screen passes it on.
 class ChannelColumn : public QObject
 {
     Q_OBJECT
@@ -30,25 +31,19 @@ class ChannelColumn : public QObject
     Q_PROPERTY(QVariantMap shownChannel READ shownChannel NOTIFY shownChannelChanged)
 
 public:
-    explicit ChannelColumn(CommunityScreenState &screen);
+    ChannelColumn(CommunitySelection &selection, QObject *parent);
     ~ChannelColumn() override;
 
     RecordListModel *textChannels() const { return m_textChannels; }
     RecordListModel *voiceChannels() const { return m_voiceChannels; }
     RecordListModel *managementChannels() const { return m_managementChannels; }
-    QString selectedChannelIdText() const { return m_selectedChannelId.value_or(QString()); }
-    std::optional<QString> selectedChannelId() const { return m_selectedChannelId; }
+    QString selectedChannelIdText() const;
+    std::optional<QString> selectedChannelId() const;
     QVariantMap shownChannel() const;
-    QList<ChannelPtr> _selectedServerChannels() const;
-    ChannelPtr findSelectedChannel(const QString &id) const;
-    // The shown channel, if it is one of the selected community's.
-    ChannelPtr shownChannelRecord() const;
-    const QHash<QString, int> &channelCounters() const { return m_channelCounters; }
-    void setCounter(const QString &channelId, int count) { m_channelCounters[channelId] = count; }
+    const QHash<QString, int> &channelCounters() const;
     // The rows as the column and the management sheet show them.
     QVariantList channelRows(const QString &type) const;
     QVariantList managementRows() const;
-    void clearSelection() { m_selectedChannelId.reset(); }
     void sync();
 
     // ---- pure rules
@@ -73,18 +68,22 @@ public:
 signals:
     void selectedChannelIdChanged();
     void shownChannelChanged();
+    // Requests to the other parts.
+    void voiceChannelChosen(ChannelPtr channel);
+    void communitySettingsChosen();
+    void memberManagementChosen();
+    void leaveChosen();
 
 private:
+    bool isOwner() const;
     QCoro::Task<> _showServerMenu();
     QCoro::Task<> _showAddChannelDialog(QString type);
     QCoro::Task<> _deleteChannel(ChannelPtr channel);
 
-    CommunityScreenState &m_screen;
+    CommunitySelection &m_selection;
     RecordListModel *m_textChannels;
     RecordListModel *m_voiceChannels;
     RecordListModel *m_managementChannels;
-    std::optional<QString> m_selectedChannelId;
-    QHash<QString, int> m_channelCounters;
     QString m_pendingTapChannelId;
     core::TimerPtr m_pendingTap;
     PropertyNotifier m_notifier{this};

@@ -1,9 +1,8 @@
-#include "community_members.h"
+#include "screens/community/community_members.h"
 
-#include "community_rail.h"
-#include "community_sheet_rows.h"
-#include "community_screen.h"
-#include "community_settings.h"
+#include "screens/community/community_selection.h"
+#include "screens/community/community_settings.h"
+#include "screens/community/community_sheet_rows.h"
 
 #include "build_settings.h"
 #include "core/overlay_host.h"
@@ -41,7 +40,16 @@ core::Screen bulkActionChoices()
 
 } // namespace
 
-CommunityMembers::CommunityMembers(CommunityScreenState &screen) : QObject(&screen), m_screen(screen) {}
+CommunityMembers::CommunityMembers(CommunitySelection &selection, QObject *parent)
+    : QObject(parent), m_selection(selection)
+{
+}
+
+bool CommunityMembers::isOwner() const
+{
+    const CommunityPtr record = m_selection.selectedCommunity();
+    return record && record->isOwner;
+}
 
 // ---- members
 
@@ -95,11 +103,11 @@ void CommunityMembers::showMemberManagement()
 QCoro::Task<> CommunityMembers::_showMemberManagement()
 {
     try {
-        const CommunityPtr record = m_screen.rail()->selectedCommunity();
+        const CommunityPtr record = m_selection.selectedCommunity();
         const QVariantList members = record ? record->members.value_or(QVariantList()) : QVariantList();
         co_await core::OverlayHost::instance().showBottomSheet(
             core::Screen::type(u"MemberManagementSheet"_s,
-                               m_screen.screenArgs(props("communityName", record ? record->name : QString(), "members", members,
+                               m_selection.dialogArgs(props("communityName", record ? record->name : QString(), "members", members,
                                                  "canManage", bool(record && record->isOwner)))),
             tallSheet(0.8, 0.6, 0.9));
     } catch (...) {
@@ -109,16 +117,16 @@ QCoro::Task<> CommunityMembers::_showMemberManagement()
 
 void CommunityMembers::roleFilterTapped(const QString &label)
 {
-    m_screen.snack(label + u" filtresi uygulandı"_s);
+    m_selection.snack(label + u" filtresi uygulandı"_s);
 }
 
 void CommunityMembers::handleMemberAction(const QString &value, const QVariantMap &member)
 {
-    if (!m_screen.rail()->isOwner())
+    if (!isOwner())
         return; // member tools are the owner's
     const QString name = member.value(u"name"_s).toString();
     if (value == QLatin1String("message"))
-        m_screen.snack(name + u" ile mesajlaşma başlatıldı"_s);
+        m_selection.snack(name + u" ile mesajlaşma başlatıldı"_s);
     else if (value == QLatin1String("role"))
         _showAdvancedRoleManagement(member);
     else if (value == QLatin1String("permissions") || value == QLatin1String("timeout") || value == QLatin1String("kick")
@@ -131,10 +139,10 @@ QCoro::Task<> CommunityMembers::_showAdvancedRoleManagement(QVariantMap member)
     QPointer<CommunityMembers> self(this);
     try {
         const QVariant saved = co_await core::OverlayHost::instance().showBottomSheet(
-            core::Screen::type(u"RoleSheet"_s, m_screen.screenArgs(props("member", member))),
+            core::Screen::type(u"RoleSheet"_s, m_selection.dialogArgs(props("member", member))),
             tallSheet(0.7, 0.5, 0.9));
         if (self && saved.toBool())
-            m_screen.snack(member.value(u"name"_s).toString() + u" roller güncellendi"_s, u"green"_s);
+            m_selection.snack(member.value(u"name"_s).toString() + u" roller güncellendi"_s, u"green"_s);
     } catch (...) {
         core::log(u"❌ Rol yönetimi hatası: "_s + failureText(std::current_exception()));
     }
@@ -156,19 +164,19 @@ QCoro::Task<> CommunityMembers::_confirmMemberDialog(QString type, QVariantMap m
         } else {
             const QVariant answer = co_await core::OverlayHost::instance().showDialog(core::Screen::type(
                 u"MemberActionDialog"_s,
-                m_screen.screenArgs(props("member", member, "action", type))));
+                m_selection.dialogArgs(props("member", member, "action", type))));
             confirmed = answer.toBool();
         }
         if (!self || !confirmed)
             co_return;
         if (type == QLatin1String("permissions"))
-            m_screen.snack(name + u" yetkileri güncellendi"_s, u"green"_s);
+            m_selection.snack(name + u" yetkileri güncellendi"_s, u"green"_s);
         else if (type == QLatin1String("timeout"))
-            m_screen.snack(name + u" geçici olarak susturuldu"_s, u"orange"_s);
+            m_selection.snack(name + u" geçici olarak susturuldu"_s, u"orange"_s);
         else if (type == QLatin1String("kick"))
-            m_screen.snack(name + u" sunucudan atıldı"_s);
+            m_selection.snack(name + u" sunucudan atıldı"_s);
         else if (type == QLatin1String("ban"))
-            m_screen.snack(name + u" yasaklandı"_s, u"red"_s);
+            m_selection.snack(name + u" yasaklandı"_s, u"red"_s);
     } catch (...) {
         core::log(u"❌ Üye işlemi hatası: "_s + failureText(std::current_exception()));
     }
@@ -176,7 +184,7 @@ QCoro::Task<> CommunityMembers::_confirmMemberDialog(QString type, QVariantMap m
 
 void CommunityMembers::showInviteMemberDialog()
 {
-    if (!m_screen.rail()->isOwner())
+    if (!isOwner())
         return;
     _showInviteMemberDialog();
 }
@@ -190,20 +198,20 @@ QCoro::Task<> CommunityMembers::_showInviteMemberDialog()
             co_return;
         const QString value = choice.toString();
         if (value == QLatin1String("link")) {
-            m_screen.snack(u"Davet bağlantısı oluşturuldu: "_s + CommunitySettings::inviteLink(u"tlvx2024"_s),
+            m_selection.snack(u"Davet bağlantısı oluşturuldu: "_s + CommunitySettings::inviteLink(u"tlvx2024"_s),
                   u"green"_s, 3000);
         } else if (value == QLatin1String("temporary")) {
             const QVariant created = co_await core::OverlayHost::instance().showDialog(
-                core::Screen::type(u"TemporaryInviteDialog"_s, m_screen.screenArgs()));
+                core::Screen::type(u"TemporaryInviteDialog"_s, m_selection.dialogArgs()));
             if (self && created.toBool())
-                m_screen.snack(u"Geçici davet oluşturuldu"_s, u"green"_s);
+                m_selection.snack(u"Geçici davet oluşturuldu"_s, u"green"_s);
         } else if (value == QLatin1String("search")) {
             const QVariantMap options = props("title", u"Kullanıcı Ara ve Davet Et"_s, "label", u"Kullanıcı Adı"_s, "hint", u"Örn: @kullaniciadi"_s, "icon", u"search"_s, "note", u"Kullanıcı adını girerek direkt davet gönderebilirsiniz."_s, "confirmLabel", u"Davet Gönder"_s);
             const auto invited = [self](const QString &text) {
                 if (self && !text.trimmed().isEmpty())
-                    self->m_screen.snack(text + u" kullanıcısına davet gönderildi"_s, u"green"_s);
+                    self->m_selection.snack(text + u" kullanıcısına davet gönderildi"_s, u"green"_s);
             };
-            co_await m_screen._showTextDialog(options, invited);
+            co_await m_selection.showTextDialog(options, invited);
         }
     } catch (...) {
         core::log(u"❌ Davet hatası: "_s + failureText(std::current_exception()));
@@ -212,7 +220,7 @@ QCoro::Task<> CommunityMembers::_showInviteMemberDialog()
 
 void CommunityMembers::showBulkMemberActions()
 {
-    if (!m_screen.rail()->isOwner())
+    if (!isOwner())
         return;
     _showBulkMemberActions();
 }
@@ -226,16 +234,16 @@ QCoro::Task<> CommunityMembers::_showBulkMemberActions()
             co_return;
         const QString value = choice.toString();
         if (value == QLatin1String("roles")) {
-            m_screen.snack(u"Toplu rol atama özelliği geliştiriliyor..."_s);
+            m_selection.snack(u"Toplu rol atama özelliği geliştiriliyor..."_s);
         } else if (value == QLatin1String("export")) {
-            m_screen.snack(u"Üye listesi dışa aktarılıyor..."_s, u"blue"_s);
+            m_selection.snack(u"Üye listesi dışa aktarılıyor..."_s, u"blue"_s);
         } else if (value == QLatin1String("message")) {
             const QVariantMap options = props("title", u"Toplu Mesaj Gönder"_s, "label", u"Mesaj"_s, "hint", u"Tüm üyelere gönderilecek mesaj..."_s, "lines", 3, "checkLabel", u"Sadece Çevrimiçi Üyelere"_s, "confirmLabel", u"Gönder"_s);
             const auto sent = [self](const QString &text) {
                 if (self && !text.trimmed().isEmpty())
-                    self->m_screen.snack(u"Mesaj tüm üyelere gönderildi"_s, u"green"_s);
+                    self->m_selection.snack(u"Mesaj tüm üyelere gönderildi"_s, u"green"_s);
             };
-            co_await m_screen._showTextDialog(options, sent);
+            co_await m_selection.showTextDialog(options, sent);
         }
     } catch (...) {
         core::log(u"❌ Toplu işlem hatası: "_s + failureText(std::current_exception()));

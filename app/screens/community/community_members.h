@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-class CommunityScreenState;
+class CommunitySelection;
 
 // The members sheet of the selected community: member cards with their actions, roles, the
 // invite and bulk-action dialogs.
@@ -19,7 +19,7 @@ class CommunityMembers : public QObject
     QML_UNCREATABLE("Owned by the community screen")
 
 public:
-    explicit CommunityMembers(CommunityScreenState &screen);
+    CommunityMembers(CommunitySelection &selection, QObject *parent);
 
     // The role sheet: the selected roles after ticking (checked) or unticking role.
     Q_INVOKABLE static QStringList toggleRole(const QStringList &selected, const QString &role, bool checked);
@@ -41,5 +41,7 @@ private:
     QCoro::Task<> _showAdvancedRoleManagement(QVariantMap member);
     QCoro::Task<> _confirmMemberDialog(QString type, QVariantMap member);
 
-    CommunityScreenState &m_screen;
+    bool isOwner() const;
+
+    CommunitySelection &m_selection;
 };

@@ -1,9 +1,7 @@
-#include "community_rail.h"
+#include "screens/community/community_rail.h"
 
-#include "community_screen.h"
-#include "community_channels.h"
-#include "community_voice.h"
 #include "core/record_list_model.h"
+#include "screens/community/community_selection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -79,9 +77,9 @@ core::Screen addCommunityChoices()
 
 } // namespace
 
-CommunityRail::CommunityRail(CommunityScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+CommunityRail::CommunityRail(CommunitySelection &selection, QObject *parent)
+    : QObject(parent),
+      m_selection(selection),
       m_communities(new RecordListModel({u"id"_s, u"icon"_s, u"name"_s, u"selected"_s, u"hasNotification"_s}, u"id"_s, this))
 {
     auto home = std::make_shared<CommunityRecord>();
@@ -93,7 +91,7 @@ CommunityRail::CommunityRail(CommunityScreenState &screen)
     home->members = QVariantList();
     home->channels = {makeChannel(u"general_text"_s, u"genel"_s, u"text"_s, 1),
                       makeChannel(u"voice_general"_s, u"sesli-sohbet"_s, u"voice"_s, 0)};
-    m_servers.append(home);
+    m_selection.addCommunity(home);
 }
 
 void CommunityRail::sync()
@@ -105,44 +103,49 @@ void CommunityRail::sync()
 QVariantList CommunityRail::railRows() const
 {
     QVariantList items;
-    for (int i = 0; i < m_servers.size(); ++i) {
-        const CommunityPtr &record = m_servers.at(i);
+    const QList<CommunityPtr> &communities = m_selection.communities();
+    const std::optional<QString> selected = m_selection.selectedCommunityId();
+    for (int i = 0; i < communities.size(); ++i) {
+        const CommunityPtr &record = communities.at(i);
         items.append(QVariantMap{{u"id"_s, record->id},
                                  {u"icon"_s, record->icon},
                                  {u"name"_s, record->name},
-                                 {u"selected"_s, m_selectedServerId && *m_selectedServerId == record->id},
+                                 {u"selected"_s, selected && *selected == record->id},
                                  {u"hasNotification"_s, i == 1}});
     }
     return items;
 }
 
-CommunityPtr CommunityRail::selectedCommunity() const
+bool CommunityRail::homeSelected() const
 {
-    if (!m_selectedServerId)
-        return {};
-    for (const CommunityPtr &record : m_servers)
-        if (record->id == *m_selectedServerId)
-            return record;
-    return {};
+    return !m_selection.selectedCommunityId();
+}
+
+QString CommunityRail::selectedServerIdText() const
+{
+    return m_selection.selectedCommunityId().value_or(QString());
 }
 
 QString CommunityRail::_selectedServerName() const
 {
-    const CommunityPtr record = selectedCommunity();
-    return record ? record->name : QString();
+    return m_selection.selectedCommunityName();
 }
 
 bool CommunityRail::isOwner() const
 {
-    const CommunityPtr record = selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     return record && record->isOwner;
+}
+
+const QList<CommunityPtr> &CommunityRail::servers() const
+{
+    return m_selection.communities();
 }
 
 void CommunityRail::select(std::optional<QString> id)
 {
-    m_selectedServerId = std::move(id);
-    m_screen.channels()->clearSelection();
-    m_screen.refresh();
+    m_selection.selectCommunity(std::move(id));
+    m_selection.notifyChanged();
 }
 
 void CommunityRail::selectHome()
@@ -255,7 +258,7 @@ QCoro::Task<> CommunityRail::_showCreateCommunityDialog()
 {
     QPointer<CommunityRail> self(this);
     const QVariant result = co_await core::OverlayHost::instance().showDialog(
-        core::Screen::type(u"CreateCommunityDialog"_s, m_screen.screenArgs()));
+        core::Screen::type(u"CreateCommunityDialog"_s, m_selection.dialogArgs()));
     if (!self || result.typeId() != QMetaType::QVariantMap)
         co_return;
     const QVariantMap values = result.toMap();
@@ -288,14 +291,13 @@ void CommunityRail::_createNewCommunity(const QString &name, const QString &desc
     record->createdAt = isoLocalText(core::scheduler().now());
     record->members = QVariantList();
     record->channels = {defaultChannel(id, true, 1), defaultChannel(id, false, 0)};
-    m_servers.append(record);
-    m_selectedServerId = id;
-    m_screen.refresh();
+    m_selection.addCommunity(record);
+    select(id);
 
     if (isPrivate)
         _showInviteCodeDialog(name, code);
     else
-        m_screen.snack(name + u" topluluğu başarıyla oluşturuldu!"_s, u"green"_s);
+        m_selection.snack(name + u" topluluğu başarıyla oluşturuldu!"_s, u"green"_s);
 }
 
 QCoro::Task<> CommunityRail::_showInviteCodeDialog(QString name, QString code)
@@ -303,7 +305,7 @@ QCoro::Task<> CommunityRail::_showInviteCodeDialog(QString name, QString code)
     try {
         co_await core::OverlayHost::instance().showDialog(core::Screen::type(
             u"InviteCodeDialog"_s,
-            m_screen.screenArgs(props("communityName", name, "code", code))));
+            m_selection.dialogArgs(props("communityName", name, "code", code))));
     } catch (...) {
         core::log(u"❌ Davet kodu gösterilemedi: "_s + failureText(std::current_exception()));
     }
@@ -312,14 +314,14 @@ QCoro::Task<> CommunityRail::_showInviteCodeDialog(QString name, QString code)
 void CommunityRail::copyInviteCode(const QString &code)
 {
     QGuiApplication::clipboard()->setText(code);
-    m_screen.snack(u"Davet kodu kopyalandı!"_s);
+    m_selection.snack(u"Davet kodu kopyalandı!"_s);
 }
 
 QCoro::Task<> CommunityRail::_showJoinWithCodeDialog()
 {
     QPointer<CommunityRail> self(this);
     const QVariant result = co_await core::OverlayHost::instance().showDialog(
-        core::Screen::type(u"JoinWithCodeDialog"_s, m_screen.screenArgs()));
+        core::Screen::type(u"JoinWithCodeDialog"_s, m_selection.dialogArgs()));
     if (!self || result.isNull())
         co_return;
     const QString code = result.toString().trimmed();
@@ -337,10 +339,10 @@ void CommunityRail::_joinCommunityWithCode(const QString &code)
         const PrivateEntry &entry = privateEntries[i];
         const QString name = QString::fromUtf8(entry.name);
         if (_joinCommunity(QString::fromUtf8(entry.id), name, QString::fromUtf8(entry.icon), entry.memberCount, true))
-            m_screen.snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
+            m_selection.snack(name + u" topluluğuna başarıyla katıldınız!"_s, u"green"_s);
         return;
     }
-    m_screen.snack(u"Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."_s, u"red"_s);
+    m_selection.snack(u"Geçersiz davet kodu. Lütfen kodunuzu kontrol edin."_s, u"red"_s);
 }
 
 void CommunityRail::joinPublicCommunity(const QString &id)
@@ -357,7 +359,7 @@ QCoro::Task<> CommunityRail::_joinPublicCommunity(QVariantMap entry)
     QPointer<CommunityRail> self(this);
     try {
         const QVariant result = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"PublicJoinDialog"_s, m_screen.screenArgs(props("entry", entry))));
+            core::Screen::type(u"PublicJoinDialog"_s, m_selection.dialogArgs(props("entry", entry))));
         if (!self || result.toBool() != true)
             co_return;
         _addPublicCommunity(entry);
@@ -371,18 +373,17 @@ void CommunityRail::_addPublicCommunity(const QVariantMap &entry)
     const QString name = entry.value(u"name"_s).toString();
     if (_joinCommunity(entry.value(u"id"_s).toString(), name, entry.value(u"avatar"_s).toString(),
                        entry.value(u"memberCount"_s).toInt(), std::nullopt))
-        m_screen.snack(name + u" topluluğuna katıldınız!"_s, u"green"_s);
+        m_selection.snack(name + u" topluluğuna katıldınız!"_s, u"green"_s);
 }
 
 bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
                                           std::optional<bool> isPrivate)
 {
     // Already in the rail: select it rather than listing it twice.
-    for (const CommunityPtr &record : m_servers)
-        if (record->id == id) {
-            selectServer(id);
-            return false;
-        }
+    if (m_selection.community(id)) {
+        selectServer(id);
+        return false;
+    }
     auto record = std::make_shared<CommunityRecord>();
     record->id = id;
     record->name = name;
@@ -391,9 +392,8 @@ bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const
     record->isOwner = false;
     record->isPrivate = isPrivate;
     record->channels = {defaultChannel(id, true, 0), defaultChannel(id, false, 0)};
-    m_servers.append(record);
-    m_selectedServerId = id;
-    m_screen.refresh();
+    m_selection.addCommunity(record);
+    select(id);
     return true;
 }
 
@@ -401,17 +401,17 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
 {
     QPointer<CommunityRail> self(this);
     try {
-        const CommunityPtr record = selectedCommunity();
+        const CommunityPtr record = m_selection.selectedCommunity();
         if (!record) {
-            m_screen.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
+            m_selection.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
             co_return;
         }
         const QVariant answer = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"LeaveCommunityDialog"_s, m_screen.screenArgs(props("communityName", record->name))));
+            core::Screen::type(u"LeaveCommunityDialog"_s, m_selection.dialogArgs(props("communityName", record->name))));
         if (!self || answer.toBool() != true)
             co_return;
 
-        if (m_screen.voice()->isConnected()) {
+        if (m_selection.joinedVoiceChannelId()) {
             QPointer<VoiceChannelService> voice(&VoiceChannelService::instance());
             co_await voice->leaveChannel();
             if (!self)
@@ -419,11 +419,10 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
             core::log(u"🚪 Left voice channel before leaving community"_s);
         }
 
-        m_servers.removeIf([&](const CommunityPtr &entry) { return entry->id == record->id; });
-        m_selectedServerId.reset();
-        m_screen.channels()->clearSelection();
-        m_screen.voice()->_forgetChannels();
-        m_screen.refresh();
+        m_selection.removeCommunity(record->id);
+        m_selection.selectCommunity(std::nullopt);
+        m_selection.forgetVoiceChannels();
+        m_selection.notifyChanged();
 
         core::log(u"🚪 Successfully left community: "_s + record->name);
         core::SnackBar bar;
@@ -434,12 +433,11 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
         bar.onAction = [self, record] {
             if (!self)
                 return;
-            for (const CommunityPtr &entry : self->m_servers)
-                if (entry->id == record->id)
-                    return; // joined again meanwhile
-            self->m_servers.append(record);
-            self->m_screen.refresh();
-            self->m_screen.snack(u"Topluluka geri döndünüz"_s, u"green"_s);
+            if (self->m_selection.community(record->id))
+                return; // joined again meanwhile
+            self->m_selection.addCommunity(record);
+            self->m_selection.notifyChanged();
+            self->m_selection.snack(u"Topluluka geri döndünüz"_s, u"green"_s);
         };
         core::OverlayHost::instance().showSnackBar(std::move(bar));
     } catch (...) {

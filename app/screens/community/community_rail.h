@@ -8,11 +8,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "community_records.h"
 #include "core/property_notifier.h"
 #include "core/record_list_model.h"
+#include "screens/community/community_records.h"
 
-class CommunityScreenState;
+class CommunitySelection;
 
 // The rail of joined communities and which one is selected, with everything that brings a
 // community in or takes it out: the add, create, join-with-code and invite-code dialogs, the
@@ -30,16 +30,14 @@ class CommunityRail : public QObject
     Q_PROPERTY(QVariantList publicCommunities READ publicCommunities CONSTANT)
 
 public:
-    explicit CommunityRail(CommunityScreenState &screen);
+    CommunityRail(CommunitySelection &selection, QObject *parent);
 
     RecordListModel *communities() const { return m_communities; }
-    bool homeSelected() const { return !m_selectedServerId; }
-    QString selectedServerIdText() const { return m_selectedServerId.value_or(QString()); }
-    std::optional<QString> selectedServerId() const { return m_selectedServerId; }
+    bool homeSelected() const;
+    QString selectedServerIdText() const;
     QString _selectedServerName() const;
     bool isOwner() const;
-    const QList<CommunityPtr> &servers() const { return m_servers; }
-    CommunityPtr selectedCommunity() const;
+    const QList<CommunityPtr> &servers() const;
     static QVariantList publicCommunities();
     // The rail's rows as the view shows them.
     QVariantList railRows() const;
@@ -85,9 +83,7 @@ private:
     QCoro::Task<> _joinPublicCommunity(QVariantMap entry);
     void select(std::optional<QString> id);
 
-    CommunityScreenState &m_screen;
+    CommunitySelection &m_selection;
     RecordListModel *m_communities;
-    QList<CommunityPtr> m_servers;
-    std::optional<QString> m_selectedServerId;
     PropertyNotifier m_notifier{this};
 };

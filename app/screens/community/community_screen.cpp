@@ -1,4 +1,4 @@
-#include "community_screen.h"
+#include "screens/community/community_screen.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -6,13 +6,7 @@
 #include <QQuickWindow>
 #include <utility>
 
-#include "community_channels.h"
-#include "community_members.h"
-#include "community_rail.h"
-#include "community_settings.h"
-#include "community_voice.h"
 #include "core/overlay_host.h"
-#include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "desktop/held_keys.h"
@@ -25,13 +19,22 @@ using namespace Qt::StringLiterals;
 CommunityScreenState::CommunityScreenState(QObject *parent)
     : QObject(parent),
       m_cameraService(WebRTCCameraService::instance()),
-      m_userService(UserService::instance())
+      m_selection(new CommunitySelection(this, UserService::instance()))
 {
-    m_rail = new CommunityRail(*this);
-    m_channels = new ChannelColumn(*this);
-    m_voice = new CommunityVoice(*this);
-    m_settings = new CommunitySettings(*this);
-    m_members = new CommunityMembers(*this);
+    m_rail = new CommunityRail(*m_selection, this);
+    m_channels = new ChannelColumn(*m_selection, this);
+    m_voice = new CommunityVoice(*m_selection, this);
+    m_settings = new CommunitySettings(*m_selection, this);
+    m_members = new CommunityMembers(*m_selection, this);
+    connect(m_selection, &CommunitySelection::changed, this, &CommunityScreenState::refresh);
+    // What the channel column asks of the other parts.
+    connect(m_channels, &ChannelColumn::voiceChannelChosen, m_voice,
+            [this](const ChannelPtr &channel) { m_voice->_joinVoiceChannel(channel); });
+    connect(m_channels, &ChannelColumn::communitySettingsChosen, m_settings,
+            [this] { m_settings->_showCommunitySettings(); });
+    connect(m_channels, &ChannelColumn::memberManagementChosen, m_members,
+            [this] { m_members->_showMemberManagement(); });
+    connect(m_channels, &ChannelColumn::leaveChosen, m_rail, [this] { m_rail->_leaveCommunity(); });
     _initializeServicesOnly();
     m_voice->restoreJoinedChannel();
     refresh();
@@ -41,7 +44,7 @@ CommunityScreenState::~CommunityScreenState()
 {
     if (m_filteredWindow)
         m_filteredWindow->removeEventFilter(this);
-    // The parts go while the screen is whole, newest first (each may read the ones before it).
+    // The parts go while the screen and the selection they read are whole, newest first.
     delete std::exchange(m_members, nullptr);
     delete std::exchange(m_settings, nullptr);
     delete std::exchange(m_voice, nullptr);
@@ -87,15 +90,14 @@ void CommunityScreenState::_initializeServicesOnly()
 
 QString CommunityScreenState::displayName() const
 {
-    const QString name = m_userService.fullName();
-    return name.isEmpty() ? u"Kullanıcı"_s : name;
+    return m_selection->displayName();
 }
 
 QString CommunityScreenState::mainView() const
 {
-    if (m_rail->homeSelected())
+    if (!m_selection->selectedCommunityId())
         return u"directory"_s;
-    const ChannelPtr channel = m_channels->shownChannelRecord();
+    const ChannelPtr channel = m_selection->shownChannel();
     if (!channel)
         return u"welcome"_s;
     return channel->type == QLatin1String("voice") ? u"voice"_s : u"chat"_s;
@@ -117,41 +119,9 @@ bool CommunityScreenState::_isMobile()
     return false; // the desktop host
 }
 
-QVariantMap CommunityScreenState::screenArgs(QVariantMap properties) const
-{
-    properties.insert(u"screenState"_s, QVariant::fromValue<QObject *>(const_cast<CommunityScreenState *>(this)));
-    return properties;
-}
-
-QCoro::Task<> CommunityScreenState::_showTextDialog(QVariantMap options, std::function<void(const QString &)> onConfirm)
-{
-    QPointer<CommunityScreenState> self(this);
-    try {
-        const QVariant result = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"TextFieldDialog"_s, screenArgs(options)));
-        if (!self || result.isNull() || !result.isValid())
-            co_return;
-        onConfirm(result.toString());
-    } catch (...) {
-        core::log(u"❌ İletişim kutusu hatası: "_s + failureText(std::current_exception()));
-    }
-}
-
 void CommunityScreenState::snack(const QString &text, const QString &colour, int durationMs)
 {
-    core::SnackBar bar;
-    bar.text = text;
-    bar.durationMs = durationMs;
-    const core::Theme &theme = core::Theme::instance();
-    if (colour == QLatin1String("green"))
-        bar.background = theme.green();
-    else if (colour == QLatin1String("red"))
-        bar.background = theme.red();
-    else if (colour == QLatin1String("orange"))
-        bar.background = theme.orange();
-    else if (colour == QLatin1String("blue"))
-        bar.background = theme.blue();
-    core::OverlayHost::instance().showSnackBar(std::move(bar));
+    CommunitySelection::snack(text, colour, durationMs);
 }
 
 // ---- push-to-talk key: a filter on the window, so that the key is seen wherever the focus is

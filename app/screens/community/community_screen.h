@@ -8,22 +8,24 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-#include "community_channels.h"
-#include "community_members.h"
-#include "community_rail.h"
-#include "community_records.h"
-#include "community_settings.h"
-#include "community_voice.h"
 #include "core/property_notifier.h"
+#include "screens/community/community_channels.h"
+#include "screens/community/community_members.h"
+#include "screens/community/community_rail.h"
+#include "screens/community/community_records.h"
+#include "screens/community/community_selection.h"
+#include "screens/community/community_settings.h"
+#include "screens/community/community_voice.h"
 
-class UserService;
 class WebRTCCameraService;
 class QQuickWindow;
 
 // The Communities area: the rail of communities, the selected community's channel column and the
 // main area (public directory, welcome view, voice channel view or channel chat), with every
-// dialog and sheet they open. Each of these is a part of its own that the view binds to; this
-// object owns them, decides what the main area shows and routes the push-to-talk key.
+// dialog and sheet they open. Each of these is a part of its own that the view binds to; the
+// parts share the selection (communities, the selected one, its channels) and know no sibling.
+// This object owns them, passes on what one asks of another, decides what the main area shows
+// and routes the push-to-talk key.
 // Everything is in memory and lives as long as this object; the one thing that outlives it is a
 // joined voice channel, which belongs to VoiceChannelService and is shown again by the next screen.
 class CommunityScreenState : public QObject
@@ -63,10 +65,6 @@ public:
     Q_INVOKABLE void onDragUpdate(double deltaX);
     // A few messages that the dialogs answer with (the view calls these).
     Q_INVOKABLE void snack(const QString &text, const QString &colour = {}, int durationMs = 4000);
-    // The arguments of a dialog or sheet of this screen: its properties and the screen.
-    QVariantMap screenArgs(QVariantMap properties = {}) const;
-    // A text-field dialog; onConfirm runs with the typed text unless it was cancelled.
-    QCoro::Task<> _showTextDialog(QVariantMap options, std::function<void(const QString &)> onConfirm);
 
     QQuickItem *keyTarget() const { return m_keyTarget; }
     void setKeyTarget(QQuickItem *item);
@@ -83,7 +81,7 @@ private:
     void _initializeServicesOnly();
 
     WebRTCCameraService &m_cameraService;
-    UserService &m_userService;
+    CommunitySelection *m_selection;
     CommunityRail *m_rail = nullptr;
     ChannelColumn *m_channels = nullptr;
     CommunityVoice *m_voice = nullptr;

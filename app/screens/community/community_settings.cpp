@@ -1,11 +1,8 @@
-#include "community_settings.h"
+#include "screens/community/community_settings.h"
 
-#include "community_channels.h"
-#include "community_rail.h"
-#include "community_sheet_rows.h"
-#include "community_screen.h"
-#include "community_voice.h"
 #include "core/record_list_model.h"
+#include "screens/community/community_selection.h"
+#include "screens/community/community_sheet_rows.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,9 +26,9 @@ using community_sheets::tallSheet;
 
 } // namespace
 
-CommunitySettings::CommunitySettings(CommunityScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+CommunitySettings::CommunitySettings(CommunitySelection &selection, QObject *parent)
+    : QObject(parent),
+      m_selection(selection),
       m_panelChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"isVoice"_s, u"memberCount"_s, u"selected"_s}, u"id"_s, this)),
       m_activeMembers(new RecordListModel({u"name"_s, u"avatar"_s}, u"name"_s, this))
 {
@@ -48,7 +45,7 @@ void CommunitySettings::sync()
 
 QVariantMap CommunitySettings::panelCommunity() const
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record)
         return {{u"name"_s, u"Bilinmeyen Topluluk"_s},
                 {u"memberCount"_s, 0},
@@ -66,8 +63,8 @@ QVariantMap CommunitySettings::panelCommunity() const
 QVariantList CommunitySettings::panelChannelRows() const
 {
     QVariantList rows;
-    const std::optional<QString> shown = m_screen.channels()->selectedChannelId();
-    for (const ChannelPtr &channel : m_screen.channels()->_selectedServerChannels())
+    const std::optional<QString> shown = m_selection.shownChannelId();
+    for (const ChannelPtr &channel : m_selection.channels())
         rows.append(QVariantMap{{u"id"_s, channel->id},
                                 {u"name"_s, channel->name.isEmpty() ? u"Bilinmeyen"_s : channel->name},
                                 {u"icon"_s, channel->icon.isEmpty() ? u"tag"_s : channel->icon},
@@ -80,7 +77,7 @@ QVariantList CommunitySettings::panelChannelRows() const
 QVariantList CommunitySettings::activeMemberRows() const
 {
     QVariantList rows;
-    for (const VoiceMemberRecord &member : m_screen.voice()->_getAllActiveMembers())
+    for (const VoiceMemberRecord &member : m_selection.allVoiceMembers())
         rows.append(QVariantMap{{u"name"_s, member.name.isEmpty() ? u"Bilinmeyen"_s : member.name},
                                 {u"avatar"_s, member.avatar.isEmpty() ? u"?"_s : member.avatar}});
     return rows;
@@ -106,7 +103,7 @@ QString CommunitySettings::inviteLinkHost()
 void CommunitySettings::copyText(const QString &text, const QString &notice)
 {
     QGuiApplication::clipboard()->setText(text);
-    m_screen.snack(notice);
+    m_selection.snack(notice);
 }
 
 // ---- settings sheet
@@ -119,12 +116,12 @@ void CommunitySettings::showCommunitySettings()
 QCoro::Task<> CommunitySettings::_showCommunitySettings()
 {
     try {
-        if (!m_screen.rail()->selectedCommunity()) {
-            m_screen.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
+        if (!m_selection.selectedCommunity()) {
+            m_selection.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
             co_return;
         }
         co_await core::OverlayHost::instance().showBottomSheet(
-            core::Screen::type(u"CommunitySettingsSheet"_s, m_screen.screenArgs()), tallSheet(0.8, 0.6, 0.9));
+            core::Screen::type(u"CommunitySettingsSheet"_s, m_selection.dialogArgs()), tallSheet(0.8, 0.6, 0.9));
     } catch (...) {
         core::log(u"❌ Topluluk ayarları açılamadı: "_s + failureText(std::current_exception()));
     }
@@ -132,24 +129,24 @@ QCoro::Task<> CommunitySettings::_showCommunitySettings()
 
 bool CommunitySettings::renameSelectedCommunity(const QString &name)
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     const QString trimmed = name.trimmed();
     if (!record || !record->isOwner || trimmed.isEmpty())
         return false;
     record->name = trimmed;
-    m_screen.refresh();
-    m_screen.snack(u"Topluluk adı güncellendi"_s, u"green"_s);
+    m_selection.notifyChanged();
+    m_selection.snack(u"Topluluk adı güncellendi"_s, u"green"_s);
     return true;
 }
 
 void CommunitySettings::setSelectedDescription(const QString &description)
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record || !record->isOwner)
         return;
     record->description = description.trimmed();
-    m_screen.refresh();
-    m_screen.snack(u"Açıklama güncellendi"_s, u"green"_s);
+    m_selection.notifyChanged();
+    m_selection.snack(u"Açıklama güncellendi"_s, u"green"_s);
 }
 
 void CommunitySettings::showEditCommunityNameDialog()
@@ -159,7 +156,7 @@ void CommunitySettings::showEditCommunityNameDialog()
 
 QCoro::Task<> CommunitySettings::_showEditCommunityNameDialog()
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record || !record->isOwner)
         co_return;
     QPointer<CommunitySettings> self(this);
@@ -168,7 +165,7 @@ QCoro::Task<> CommunitySettings::_showEditCommunityNameDialog()
         if (self)
             self->renameSelectedCommunity(text);
     };
-    co_await m_screen._showTextDialog(options, apply);
+    co_await m_selection.showTextDialog(options, apply);
 }
 
 void CommunitySettings::showEditDescriptionDialog()
@@ -178,7 +175,7 @@ void CommunitySettings::showEditDescriptionDialog()
 
 QCoro::Task<> CommunitySettings::_showEditDescriptionDialog()
 {
-    const CommunityPtr record = m_screen.rail()->selectedCommunity();
+    const CommunityPtr record = m_selection.selectedCommunity();
     if (!record || !record->isOwner)
         co_return;
     QPointer<CommunitySettings> self(this);
@@ -187,7 +184,7 @@ QCoro::Task<> CommunitySettings::_showEditDescriptionDialog()
         if (self)
             self->setSelectedDescription(text);
     };
-    co_await m_screen._showTextDialog(options, apply);
+    co_await m_selection.showTextDialog(options, apply);
 }
 
 void CommunitySettings::showChangeAvatarDialog()
@@ -224,7 +221,7 @@ void CommunitySettings::generateInviteLink()
 {
     const QString link = inviteLink(_generateRandomInviteCode(core::scheduler().nowMs()));
     core::OverlayHost::instance().showDialog(
-        core::Screen::type(u"InviteLinkDialog"_s, m_screen.screenArgs({{u"link"_s, link}})));
+        core::Screen::type(u"InviteLinkDialog"_s, m_selection.dialogArgs({{u"link"_s, link}})));
 }
 
 void CommunitySettings::showInviteDialog()
@@ -233,7 +230,7 @@ void CommunitySettings::showInviteDialog()
     const QVariantMap options = props("title", u"Üye Davet Et"_s, "label", u"E-posta veya kullanıcı adı"_s, "note", u"Davet linki: "_s + inviteLinkHost() + u"/invite/abc123"_s, "allowBlank", true, "confirmLabel", u"Davet Gönder"_s);
     const auto sent = [self](const QString &) {
         if (self)
-            self->m_screen.snack(u"Davet gönderildi!"_s);
+            self->m_selection.snack(u"Davet gönderildi!"_s);
     };
-    m_screen._showTextDialog(options, sent);
+    m_selection.showTextDialog(options, sent);
 }

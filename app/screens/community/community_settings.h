@@ -9,7 +9,7 @@
 #include "core/property_notifier.h"
 #include "core/record_list_model.h"
 
-class CommunityScreenState;
+class CommunitySelection;
 
 // The selected community's information panel and its settings sheet with the sheet's dialogs:
 // rename, description, avatar, invite link, privacy and default role.
@@ -23,7 +23,7 @@ class CommunitySettings : public QObject
     Q_PROPERTY(RecordListModel *activeMembers READ activeMembers CONSTANT)
 
 public:
-    explicit CommunitySettings(CommunityScreenState &screen);
+    CommunitySettings(CommunitySelection &selection, QObject *parent);
 
     QVariantMap panelCommunity() const;
     RecordListModel *panelChannels() const { return m_panelChannels; }
@@ -59,7 +59,7 @@ private:
     QCoro::Task<> _showEditCommunityNameDialog();
     QCoro::Task<> _showEditDescriptionDialog();
 
-    CommunityScreenState &m_screen;
+    CommunitySelection &m_selection;
     RecordListModel *m_panelChannels;
     RecordListModel *m_activeMembers;
     PropertyNotifier m_notifier{this};

@@ -1,11 +1,9 @@
-#include "community_voice.h"
+#include "screens/community/community_voice.h"
 
 #include <QtGlobal>
 
-#include "community_channels.h"
-#include "community_rail.h"
-#include "community_screen.h"
 #include "core/record_list_model.h"
+#include "screens/community/community_selection.h"
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -43,9 +41,9 @@ QString avatarFor(const QString &name)
 
 } // namespace
 
-CommunityVoice::CommunityVoice(CommunityScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+CommunityVoice::CommunityVoice(CommunitySelection &selection, QObject *parent)
+    : QObject(parent),
+      m_selection(selection),
       m_voiceChannelService(VoiceChannelService::instance()),
       m_participants(new RecordListModel({u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s,
                                           u"isScreenSharing"_s, u"avatar"_s}, u"name"_s, this)),
@@ -54,7 +52,12 @@ CommunityVoice::CommunityVoice(CommunityScreenState &screen)
       m_streamerList(new StreamerList(this))
 {
     // The mute button's icon and the user's own tile follow the microphone at once.
-    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_screen.refresh(); });
+    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_selection.notifyChanged(); });
+    // A left community's channels: no streamers either.
+    connect(&m_selection, &CommunitySelection::voiceChannelsForgotten, this, [this] {
+        m_watchedStreamIds.clear();
+        m_streamerList->clear();
+    });
 }
 
 CommunityVoice::~CommunityVoice()
@@ -77,17 +80,22 @@ void CommunityVoice::sync()
 void CommunityVoice::setStreamers(const QVariantList &streamers)
 {
     m_streamerList->setEntries(streamers);
-    m_screen.refresh();
+    m_selection.notifyChanged();
 }
 
-void CommunityVoice::_forgetChannels()
+bool CommunityVoice::isConnected() const
 {
-    m_connectedVoiceChannelId.reset();
-    m_connectedVoiceChannelName.reset();
-    m_voiceChannelMembers.clear();
-    m_voiceChannelOrder.clear();
-    m_watchedStreamIds.clear();
-    m_streamerList->clear();
+    return m_selection.joinedVoiceChannelId().has_value();
+}
+
+std::optional<QString> CommunityVoice::connectedVoiceChannelId() const
+{
+    return m_selection.joinedVoiceChannelId();
+}
+
+QString CommunityVoice::connectedVoiceChannelNameText() const
+{
+    return m_selection.joinedVoiceChannelName().value_or(QString());
 }
 
 void CommunityVoice::restoreJoinedChannel()
@@ -98,12 +106,13 @@ void CommunityVoice::restoreJoinedChannel()
     const QVariant id = m_voiceChannelService.currentChannelId();
     if (!id.isValid() || id.isNull())
         return;
-    m_connectedVoiceChannelId = id.toString();
-    m_connectedVoiceChannelName = m_voiceChannelService.currentChannelName().toString();
-    _addMemberToChannel(*m_connectedVoiceChannelId, m_screen.displayName());
-    m_screen.channels()->setCounter(*m_connectedVoiceChannelId, int(_getActiveChannelMembers(*m_connectedVoiceChannelId).size()));
+    const QString channelId = id.toString();
+    const QString channelName = m_voiceChannelService.currentChannelName().toString();
+    m_selection.setJoinedVoiceChannel(channelId, channelName);
+    _addMemberToChannel(channelId, m_selection.displayName());
+    m_selection.setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
     _startVoiceActivitySimulation();
-    core::log(u"🔄 Sesli kanal geri yüklendi: "_s + *m_connectedVoiceChannelName);
+    core::log(u"🔄 Sesli kanal geri yüklendi: "_s + channelName);
 }
 
 double CommunityVoice::panelWidth(double windowWidth)
@@ -137,48 +146,24 @@ bool CommunityVoice::_handleKeyEvent(int key, bool pressed, bool autoRepeat, boo
 
 QList<VoiceMemberRecord> CommunityVoice::_getActiveChannelMembers(const QString &channelId) const
 {
-    return m_voiceChannelMembers.value(channelId);
-}
-
-QList<VoiceMemberRecord> CommunityVoice::_getAllActiveMembers() const
-{
-    QList<VoiceMemberRecord> result;
-    for (const QString &channelId : m_voiceChannelOrder)
-        for (const VoiceMemberRecord &member : m_voiceChannelMembers.value(channelId)) {
-            const bool listed = std::any_of(result.cbegin(), result.cend(),
-                                            [&](const VoiceMemberRecord &r) { return r.name == member.name; });
-            if (!listed)
-                result.append(member);
-        }
-    return result;
+    return m_selection.voiceMembers(channelId);
 }
 
 void CommunityVoice::_addMemberToChannel(const QString &channelId, const QString &name)
 {
-    if (!m_voiceChannelMembers.contains(channelId)) {
-        m_voiceChannelMembers.insert(channelId, {});
-        m_voiceChannelOrder.append(channelId);
-    }
-    QList<VoiceMemberRecord> &members = m_voiceChannelMembers[channelId];
-    for (const VoiceMemberRecord &member : members)
-        if (member.name == name)
-            return;
-    members.append(VoiceMemberRecord{name, avatarFor(name), false, false});
-    m_screen.refresh();
+    if (m_selection.addVoiceMember(channelId, name, avatarFor(name)))
+        m_selection.notifyChanged();
 }
 
 void CommunityVoice::_removeMemberFromChannel(const QString &channelId, const QString &name)
 {
-    auto it = m_voiceChannelMembers.find(channelId);
-    if (it == m_voiceChannelMembers.end())
-        return;
-    it->removeIf([&](const VoiceMemberRecord &member) { return member.name == name; });
-    m_screen.refresh();
+    m_selection.removeVoiceMember(channelId, name);
+    m_selection.notifyChanged();
 }
 
 int CommunityVoice::shownMemberCount() const
 {
-    const std::optional<QString> shown = m_screen.channels()->selectedChannelId();
+    const std::optional<QString> shown = m_selection.shownChannelId();
     return shown ? int(_getActiveChannelMembers(*shown).size()) : 0;
 }
 
@@ -192,10 +177,10 @@ QString CommunityVoice::channelHeaderText() const
 
 bool CommunityVoice::userInShownChannel() const
 {
-    const std::optional<QString> shown = m_screen.channels()->selectedChannelId();
+    const std::optional<QString> shown = m_selection.shownChannelId();
     if (!shown)
         return false;
-    const QString name = m_screen.displayName();
+    const QString name = m_selection.displayName();
     const QList<VoiceMemberRecord> members = _getActiveChannelMembers(*shown);
     return std::any_of(members.cbegin(), members.cend(), [&](const VoiceMemberRecord &m) { return m.name == name; });
 }
@@ -208,8 +193,8 @@ bool CommunityVoice::isAudioMuted() const
 QVariantList CommunityVoice::participantRows() const
 {
     QVariantList entries;
-    const QString me = m_screen.displayName();
-    if (const std::optional<QString> shown = m_screen.channels()->selectedChannelId())
+    const QString me = m_selection.displayName();
+    if (const std::optional<QString> shown = m_selection.shownChannelId())
         for (const VoiceMemberRecord &member : _getActiveChannelMembers(*shown)) {
             const QString name = member.name.isEmpty() ? u"Unknown"_s : member.name;
             // The user's own tile shows the microphone as it is: muted through the mute button.
@@ -257,21 +242,22 @@ QVariantList CommunityVoice::watchedStreamerRows() const
 
 void CommunityVoice::joinShownChannel()
 {
-    if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
+    if (const ChannelPtr channel = m_selection.shownChannel())
         _joinVoiceChannel(channel);
 }
 
 void CommunityVoice::leaveShownChannel()
 {
-    if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
+    if (const ChannelPtr channel = m_selection.shownChannel())
         _leaveVoiceChannel(channel->id, channel->name, channel);
 }
 
 void CommunityVoice::leaveConnectedChannel()
 {
-    if (!m_connectedVoiceChannelId)
+    const std::optional<QString> joined = m_selection.joinedVoiceChannelId();
+    if (!joined)
         return;
-    _leaveVoiceChannel(*m_connectedVoiceChannelId, m_connectedVoiceChannelName.value_or(QString()));
+    _leaveVoiceChannel(*joined, m_selection.joinedVoiceChannelName().value_or(QString()));
 }
 
 void CommunityVoice::toggleMute()
@@ -294,14 +280,14 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
     m_isJoining = true;
     QPointer<CommunityVoice> self(this);
     QPointer<VoiceChannelService> voice(&m_voiceChannelService);
-    const QString name = m_screen.displayName();
+    const QString name = m_selection.displayName();
     std::exception_ptr failure;
     try {
-        if (m_connectedVoiceChannelId && *m_connectedVoiceChannelId != channel->id) {
-            _removeMemberFromChannel(*m_connectedVoiceChannelId, name);
-            core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + m_connectedVoiceChannelName.value_or(QString()));
+        if (const std::optional<QString> previous = m_selection.joinedVoiceChannelId(); previous && *previous != channel->id) {
+            _removeMemberFromChannel(*previous, name);
+            core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + m_selection.joinedVoiceChannelName().value_or(QString()));
         }
-        co_await voice->joinChannel(channel->id, channel->name, m_screen.rail()->_selectedServerName());
+        co_await voice->joinChannel(channel->id, channel->name, m_selection.selectedCommunityName());
         if (!self)
             co_return;
         m_isJoining = false;
@@ -309,14 +295,13 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
         if (!voice || voice->channelState() != VoiceChannelState::connected)
             co_return;
         _activateAudioForChannel();
-        m_connectedVoiceChannelId = channel->id;
-        m_connectedVoiceChannelName = channel->name;
-        m_screen.refresh();
+        m_selection.setJoinedVoiceChannel(channel->id, channel->name);
+        m_selection.notifyChanged();
         _startVoiceActivitySimulation();
         _addMemberToChannel(channel->id, name);
-        m_screen.channels()->setCounter(channel->id, int(_getActiveChannelMembers(channel->id).size()));
-        m_screen.refresh();
-        m_screen.snack(channel->name + u" kanalına katıldınız"_s, u"green"_s);
+        m_selection.setCounter(channel->id, int(_getActiveChannelMembers(channel->id).size()));
+        m_selection.notifyChanged();
+        m_selection.snack(channel->name + u" kanalına katıldınız"_s, u"green"_s);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -326,13 +311,12 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
         co_return;
     m_isJoining = false;
     // Nothing of the failed join stays: no channel shown as joined, no capture left open.
-    if (m_connectedVoiceChannelId)
-        _removeMemberFromChannel(*m_connectedVoiceChannelId, name);
-    m_connectedVoiceChannelId.reset();
-    m_connectedVoiceChannelName.reset();
+    if (const std::optional<QString> joined = m_selection.joinedVoiceChannelId())
+        _removeMemberFromChannel(*joined, name);
+    m_selection.clearJoinedVoiceChannel();
     stopSimulation();
-    m_screen.refresh();
-    m_screen.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
+    m_selection.notifyChanged();
+    m_selection.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
     try {
         if (voice)
             co_await voice->leaveChannel();
@@ -346,18 +330,17 @@ QCoro::Task<> CommunityVoice::_leaveVoiceChannel(QString channelId, QString chan
     QPointer<CommunityVoice> self(this);
     QPointer<VoiceChannelService> voice(&m_voiceChannelService);
     try {
-        _removeMemberFromChannel(channelId, m_screen.displayName());
-        m_connectedVoiceChannelId.reset();
-        m_connectedVoiceChannelName.reset();
-        m_screen.channels()->setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
+        _removeMemberFromChannel(channelId, m_selection.displayName());
+        m_selection.clearJoinedVoiceChannel();
+        m_selection.setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
         if (record)
             record->isActive = false;
-        m_screen.refresh();
+        m_selection.notifyChanged();
         if (voice)
             co_await voice->leaveChannel();
         core::log(u"🚪 Voice channel left: "_s + channelName);
         if (self)
-            m_screen.snack(channelName + u" kanalından ayrıldınız"_s, u"orange"_s);
+            m_selection.snack(channelName + u" kanalından ayrıldınız"_s, u"orange"_s);
     } catch (...) {
         core::log(u"❌ Error leaving voice channel: "_s + failureText(std::current_exception()));
     }
@@ -374,7 +357,7 @@ void CommunityVoice::_startVoiceActivitySimulation()
     if (m_voiceActivityTimer)
         m_voiceActivityTimer->cancel();
     m_voiceActivityTimer = core::scheduler().periodic(simulationIntervalMs, this, [this](core::Timer &timer) {
-        if (!m_connectedVoiceChannelId) {
+        if (!m_selection.joinedVoiceChannelId()) {
             timer.cancel();
             return;
         }
@@ -393,48 +376,48 @@ void CommunityVoice::_simulateVoiceActivity()
 {
     m_speakingUsers.clear();
     if (m_isPushToTalkActive || m_isPushToTalkKeyDown) {
-        const QString name = m_screen.displayName();
+        const QString name = m_selection.displayName();
         m_speakingUsers.insert(name, true);
         core::log(u"🎤 "_s + name + u" konuşuyor"_s);
     }
-    m_screen.refresh();
+    m_selection.notifyChanged();
 }
 
 void CommunityVoice::_handlePushToTalkStart()
 {
-    if (!m_connectedVoiceChannelId || !m_voiceChannelService.pushToTalkEnabled())
+    if (!m_selection.joinedVoiceChannelId() || !m_voiceChannelService.pushToTalkEnabled())
         return;
     m_voiceChannelService.handlePushToTalk(true);
     m_isPushToTalkActive = true;
-    m_speakingUsers.insert(m_screen.displayName(), true);
-    m_screen.refresh();
+    m_speakingUsers.insert(m_selection.displayName(), true);
+    m_selection.notifyChanged();
     core::log(u"🎤 Mikrofon etkinleştirildi (Push-to-talk) - Konuşma başladı"_s);
 }
 
 void CommunityVoice::_handlePushToTalkEnd()
 {
-    const bool applies = m_connectedVoiceChannelId && m_voiceChannelService.pushToTalkEnabled();
+    const bool applies = m_selection.joinedVoiceChannelId() && m_voiceChannelService.pushToTalkEnabled();
     // Speaking that was started always ends with the release, even when the mode was switched
     // off or the channel left meanwhile.
     if (!applies && !m_isPushToTalkActive)
         return;
     m_voiceChannelService.handlePushToTalk(false);
     m_isPushToTalkActive = false;
-    m_speakingUsers.insert(m_screen.displayName(), false);
-    m_screen.refresh();
+    m_speakingUsers.insert(m_selection.displayName(), false);
+    m_selection.notifyChanged();
     core::log(u"🔇 Mikrofon kapatıldı (Push-to-talk) - Konuşma bitti"_s);
 }
 
 void CommunityVoice::toggleCommunityPanel()
 {
     m_showCommunityPanel = !m_showCommunityPanel;
-    m_screen.refresh();
+    m_selection.notifyChanged();
 }
 
 void CommunityVoice::closeCommunityPanel()
 {
     m_showCommunityPanel = false;
-    m_screen.refresh();
+    m_selection.notifyChanged();
 }
 
 void CommunityVoice::toggleStreamWatching(const QString &streamerId)
@@ -444,16 +427,16 @@ void CommunityVoice::toggleStreamWatching(const QString &streamerId)
         m_watchedStreamIds.insert(streamerId);
     else
         m_watchedStreamIds.remove(streamerId);
-    m_screen.refresh();
+    m_selection.notifyChanged();
     for (const QVariant &entry : m_streamerList->entries()) {
         const QVariantMap streamer = entry.toMap();
         if (streamer.value(u"id"_s).toString() != streamerId)
             continue;
         const QString name = streamer.value(u"name"_s).toString();
         if (watched)
-            m_screen.snack(name + u" yayınını izlemeye başladınız"_s, u"green"_s, 2000);
+            m_selection.snack(name + u" yayınını izlemeye başladınız"_s, u"green"_s, 2000);
         else
-            m_screen.snack(name + u" yayınını izlemeyi bıraktınız"_s, u"orange"_s, 2000);
+            m_selection.snack(name + u" yayınını izlemeyi bıraktınız"_s, u"orange"_s, 2000);
         return;
     }
 }
@@ -461,8 +444,8 @@ void CommunityVoice::toggleStreamWatching(const QString &streamerId)
 void CommunityVoice::openBulkWatchingWindow()
 {
     QString channelName = u"Bilinmeyen Kanal"_s;
-    if (m_screen.rail()->selectedServerId()) {
-        if (const ChannelPtr channel = m_screen.channels()->shownChannelRecord())
+    if (m_selection.selectedCommunityId()) {
+        if (const ChannelPtr channel = m_selection.shownChannel())
             if (!channel->name.isEmpty())
                 channelName = channel->name;
     }

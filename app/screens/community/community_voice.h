@@ -9,17 +9,18 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "community_records.h"
 #include "core/property_notifier.h"
 #include "core/record_list_model.h"
 #include "foundation/scheduler.h"
+#include "screens/community/community_records.h"
 
-class CommunityScreenState;
+class CommunitySelection;
 class VoiceChannelService;
 
 // The voice view: joining and leaving a voice channel through the voice-channel service, who is
 // in which channel, the participants' tiles with the speaking simulation, push-to-talk, the
-// streamers and the sliding community panel.
+// streamers and the sliding community panel. Who is in which channel is kept with the selection,
+// where the channel column and the information panel read it too.
 class CommunityVoice : public QObject
 {
     Q_OBJECT
@@ -40,12 +41,12 @@ class CommunityVoice : public QObject
 public:
     static constexpr int simulationIntervalMs = 2000;
 
-    explicit CommunityVoice(CommunityScreenState &screen);
+    CommunityVoice(CommunitySelection &selection, QObject *parent);
     ~CommunityVoice() override;
 
-    bool isConnected() const { return m_connectedVoiceChannelId.has_value(); }
-    std::optional<QString> connectedVoiceChannelId() const { return m_connectedVoiceChannelId; }
-    QString connectedVoiceChannelNameText() const { return m_connectedVoiceChannelName.value_or(QString()); }
+    bool isConnected() const;
+    std::optional<QString> connectedVoiceChannelId() const;
+    QString connectedVoiceChannelNameText() const;
     QString channelHeaderText() const;
     bool userInShownChannel() const;
     bool isAudioMuted() const;
@@ -62,7 +63,6 @@ public:
     void sync();
 
     QList<VoiceMemberRecord> _getActiveChannelMembers(const QString &channelId) const;
-    QList<VoiceMemberRecord> _getAllActiveMembers() const;
     const QHash<QString, bool> &speakingUsers() const { return m_speakingUsers; }
     bool isPushToTalkKeyDown() const { return m_isPushToTalkKeyDown; }
     bool isPushToTalkActive() const { return m_isPushToTalkActive; }
@@ -89,8 +89,6 @@ public:
     bool _handleKeyEvent(int key, bool pressed, bool autoRepeat, bool textInputFocused);
     // A channel joined by an earlier screen is still open in the service: shown as joined.
     void restoreJoinedChannel();
-    // The left community's channels: nobody shown in any, no streamers.
-    void _forgetChannels();
     // Tests and the restored state put streamers in (nothing in the product adds any).
     void setStreamers(const QVariantList &streamers);
 
@@ -114,17 +112,12 @@ private:
     void _handlePushToTalkStart();
     void _handlePushToTalkEnd();
 
-    CommunityScreenState &m_screen;
+    CommunitySelection &m_selection;
     VoiceChannelService &m_voiceChannelService;
     RecordListModel *m_participants;
     RecordListModel *m_streamers;
     RecordListModel *m_watchedStreamers;
     QVariantList m_activeVideoStreams;
-    // Channel id → members, in the order channels got their first member.
-    QStringList m_voiceChannelOrder;
-    QHash<QString, QList<VoiceMemberRecord>> m_voiceChannelMembers;
-    std::optional<QString> m_connectedVoiceChannelId;
-    std::optional<QString> m_connectedVoiceChannelName;
     StreamerList *m_streamerList = nullptr;
     QSet<QString> m_watchedStreamIds;
     bool m_showCommunityPanel = false;

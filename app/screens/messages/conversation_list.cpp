@@ -7,7 +7,6 @@
 #include "core/overlay_host.h"
 #include "screens/messages/conversation_search.h"
 #include "screens/messages/messages_notices.h"
-#include "screens/messages/messages_screen.h"
 
 namespace {
 const QString keyId = QStringLiteral("id");
@@ -19,17 +18,18 @@ const QString keyIsPinned = QStringLiteral("isPinned");
 const QString keyIsMuted = QStringLiteral("isMuted");
 } // namespace
 
-ConversationList::ConversationList(MessagesScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+ConversationList::ConversationList(const ConversationSearch &search, QObject *parent)
+    : QObject(parent),
+      m_search(search),
       m_tiles(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
+    connect(&search, &ConversationSearch::searchQueryChanged, this, &ConversationList::refresh);
 }
 
 std::vector<ConversationList::Entry> ConversationList::_filteredConversations() const
 {
     std::vector<Entry> shown;
-    const QString searchQuery = m_screen.search()->searchQuery();
+    const QString searchQuery = m_search.searchQuery();
     if (!searchQuery.isEmpty()) {
         // Not trimmed: a blank in the query is a blank to find.
         const QString query = searchQuery.toLower();
@@ -79,7 +79,7 @@ void ConversationList::moveToFront(const Record &record)
 void ConversationList::removeConversations(const QString &id)
 {
     std::erase_if(m_entries.entries(), [&](const Entry &entry) { return entry.record->value(keyId).toString() == id; });
-    m_screen.rebuild();
+    emit stateChanged();
     refresh();
 }
 
@@ -136,7 +136,7 @@ QCoro::Task<> ConversationList::showConversationOptions(quint64 token)
     if (action == QLatin1String("pin") || action == QLatin1String("mute")) {
         const QString &key = action == QLatin1String("pin") ? keyIsPinned : keyIsMuted;
         record->insert(key, !record->value(key).toBool());
-        m_screen.rebuild();
+        emit stateChanged();
         refresh();
     } else if (action == QLatin1String("archive")) {
         messages::showNotice(record->value(keyName).toString() + QStringLiteral(" arşivlendi"));

@@ -9,10 +9,11 @@
 #include "core/record_list_model.h"
 #include "screens/messages/messages_entries.h"
 
-class MessagesScreenState;
+class ConversationSearch;
 
 // The conversations tab: the conversations, newest first, the tiles shown for them (pinned first,
-// or the search's matches) and what a tile does: open, options, swipe to delete or archive.
+// or the search's matches) and what a tile does: open, options, swipe to delete or archive. It is
+// the one owner of the area's conversations: the sheets add and move them through it.
 class ConversationList : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     using Record = messages::Record;
     using Entry = messages::Entry;
 
-    explicit ConversationList(MessagesScreenState &screen);
+    ConversationList(const ConversationSearch &search, QObject *parent);
 
     RecordListModel *tiles() const { return m_tiles; }
     const std::vector<Entry> &entries() const { return m_entries.entries(); }
@@ -59,10 +60,14 @@ public:
     // Opens ChatScreen for a partner.
     static void openChat(const QString &name, const QString &avatar, bool isOnline);
 
+signals:
+    // Something the screen shows changed.
+    void stateChanged();
+
 private:
     void removeConversations(const QString &id);
 
-    MessagesScreenState &m_screen;
+    const ConversationSearch &m_search;
     messages::EntryList m_entries;
     RecordListModel *m_tiles;
 };

@@ -2,21 +2,14 @@
 
 #include <utility>
 
-#include "screens/messages/conversation_list.h"
-#include "screens/messages/messages_screen.h"
-
-ConversationSearch::ConversationSearch(MessagesScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen)
-{
-}
+ConversationSearch::ConversationSearch(QObject *parent) : QObject(parent) {}
 
 void ConversationSearch::startSearch()
 {
     if (m_isSearching)
         return;
     m_isSearching = true;
-    m_screen.rebuild();
+    emit stateChanged();
     emit isSearchingChanged();
 }
 
@@ -25,9 +18,8 @@ void ConversationSearch::setSearchQuery(const QString &query)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
-    m_screen.rebuild();
+    emit stateChanged();
     emit searchQueryChanged();
-    m_screen.conversations()->refresh();
 }
 
 void ConversationSearch::clearSearch()
@@ -35,10 +27,9 @@ void ConversationSearch::clearSearch()
     const bool wasSearching = std::exchange(m_isSearching, false);
     const bool hadQuery = !m_searchQuery.isEmpty();
     m_searchQuery.clear();
-    m_screen.rebuild();
+    emit stateChanged();
     if (wasSearching)
         emit isSearchingChanged();
     if (hadQuery)
         emit searchQueryChanged();
-    m_screen.conversations()->refresh();
 }

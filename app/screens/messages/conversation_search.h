@@ -3,9 +3,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class MessagesScreenState;
-
-// The app bar's search over the conversations: whether the field is open and what it holds.
+// The app bar's search over the conversations: whether the field is open and what it holds. The
+// conversation list reads the query here and follows searchQueryChanged.
 class ConversationSearch : public QObject
 {
     Q_OBJECT
@@ -15,7 +14,7 @@ class ConversationSearch : public QObject
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
 
 public:
-    explicit ConversationSearch(MessagesScreenState &screen);
+    explicit ConversationSearch(QObject *parent);
 
     bool isSearching() const { return m_isSearching; }
     QString searchQuery() const { return m_searchQuery; }
@@ -27,9 +26,10 @@ public:
 signals:
     void isSearchingChanged();
     void searchQueryChanged();
+    // Something the screen shows changed.
+    void stateChanged();
 
 private:
-    MessagesScreenState &m_screen;
     bool m_isSearching = false;
     QString m_searchQuery;
 };

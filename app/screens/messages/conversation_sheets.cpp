@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "screens/messages/conversation_list.h"
-#include "screens/messages/messages_screen.h"
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -54,9 +53,9 @@ QStringList textList(const QVariant &value)
 
 } // namespace
 
-ConversationSheets::ConversationSheets(MessagesScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+ConversationSheets::ConversationSheets(ConversationList &conversations, QObject *parent)
+    : QObject(parent),
+      m_conversations(conversations),
       m_contactService(ContactService::instance())
 {
 }
@@ -68,7 +67,7 @@ QString ConversationSheets::avatarLetter(const QString &name)
 
 void ConversationSheets::addConversation(std::shared_ptr<OrderedRecord> record)
 {
-    m_screen.conversations()->prepend(std::move(record));
+    m_conversations.prepend(std::move(record));
 }
 
 void ConversationSheets::_showNewChatDialog()
@@ -204,8 +203,8 @@ void ConversationSheets::_createGroup(const QString &name, const QString &descri
     record->insert(QStringLiteral("members"), members);
     record->insert(QStringLiteral("description"), description);
     addConversation(record);
-    m_screen.rebuild();
-    m_screen.conversations()->refresh();
+    emit stateChanged();
+    m_conversations.refresh();
     messages::showNotice(name + QStringLiteral(" grubu oluşturuldu"), core::Theme::green(), 4000, QStringLiteral("Aç"),
                          [name, avatar] { ConversationList::openChat(name, avatar, true); });
 }
@@ -218,8 +217,8 @@ void ConversationSheets::_createBroadcast(const QString &name, const QStringList
     record->insert(QStringLiteral("isBroadcast"), true);
     record->insert(QStringLiteral("recipients"), recipients);
     addConversation(record);
-    m_screen.rebuild();
-    m_screen.conversations()->refresh();
+    emit stateChanged();
+    m_conversations.refresh();
     messages::showNotice(name + QStringLiteral(" yayın listesi oluşturuldu"), core::Theme::orange(), 4000,
                          QStringLiteral("Aç"), [name, avatar] { ConversationList::openChat(name, avatar, true); });
 }
@@ -228,7 +227,7 @@ void ConversationSheets::_sendBulkMessage(const QString &message, const QStringL
 {
     const QString isGroup = QStringLiteral("isGroup");
     const QString isBroadcast = QStringLiteral("isBroadcast");
-    ConversationList &conversations = *m_screen.conversations();
+    ConversationList &conversations = m_conversations;
     for (const QString &recipient : recipients) {
         const auto found = conversations.findFirst([&](const OrderedRecord &record) {
             return record.value(keyName).toString() == recipient && !isTrue(record, isGroup) && !isTrue(record, isBroadcast);
@@ -246,7 +245,7 @@ void ConversationSheets::_sendBulkMessage(const QString &message, const QStringL
             addConversation(record);
         }
     }
-    m_screen.rebuild();
+    emit stateChanged();
     conversations.refresh();
     messages::showNotice(QStringLiteral("Mesaj %1 kişiye başarıyla gönderildi").arg(recipients.size()),
                          core::Theme::purple(), 3000, QStringLiteral("Tamam"));

@@ -7,7 +7,7 @@
 
 #include "services/contact_service.h"
 
-class MessagesScreenState;
+class ConversationList;
 
 // The flows that start a conversation: the new chat sheet (a chat, an invitation, or on to a
 // group or a broadcast), the new group and broadcast sheets and the bulk message.
@@ -18,7 +18,7 @@ class ConversationSheets : public QObject
     QML_UNCREATABLE("Owned by the messages screen")
 
 public:
-    explicit ConversationSheets(MessagesScreenState &screen);
+    ConversationSheets(ConversationList &conversations, QObject *parent);
 
     Q_INVOKABLE void _showNewChatDialog();
     Q_INVOKABLE void _showNewGroupDialog();
@@ -37,10 +37,14 @@ public:
     // The avatar letter of a conversation: its first character, upper-cased (an emoji stays whole).
     static QString avatarLetter(const QString &name);
 
+signals:
+    // Something the screen shows changed.
+    void stateChanged();
+
 private:
     // A new conversation is shown first.
     void addConversation(std::shared_ptr<OrderedRecord> record);
 
-    MessagesScreenState &m_screen;
+    ConversationList &m_conversations;
     ContactService &m_contactService;
 };

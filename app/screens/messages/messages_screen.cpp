@@ -7,18 +7,22 @@
 
 MessagesScreenState::MessagesScreenState(QObject *parent)
     : QObject(parent),
-      m_search(new ConversationSearch(*this)),
-      m_conversations(new ConversationList(*this)),
-      m_sheets(new ConversationSheets(*this)),
-      m_statuses(new StatusStrip(*this)),
+      m_search(new ConversationSearch(this)),
+      m_conversations(new ConversationList(*m_search, this)),
+      m_sheets(new ConversationSheets(*m_conversations, this)),
+      m_statuses(new StatusStrip(this)),
       m_calls(new CallHistory(this))
 {
+    connect(m_search, &ConversationSearch::stateChanged, this, &MessagesScreenState::rebuild);
+    connect(m_conversations, &ConversationList::stateChanged, this, &MessagesScreenState::rebuild);
+    connect(m_sheets, &ConversationSheets::stateChanged, this, &MessagesScreenState::rebuild);
+    connect(m_statuses, &StatusStrip::stateChanged, this, &MessagesScreenState::rebuild);
     rebuild();
 }
 
 MessagesScreenState::~MessagesScreenState()
 {
-    // The parts go while the screen is whole, newest first (each may read the ones before it).
+    // The parts go newest first: each may read the ones made before it.
     delete std::exchange(m_calls, nullptr);
     delete std::exchange(m_statuses, nullptr);
     delete std::exchange(m_sheets, nullptr);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "screens/messages/messages_screen.h"
+
 
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -48,9 +48,8 @@ void closeViewer()
 
 } // namespace
 
-StatusStrip::StatusStrip(MessagesScreenState &screen)
-    : QObject(&screen),
-      m_screen(screen),
+StatusStrip::StatusStrip(QObject *parent)
+    : QObject(parent),
       m_recentStatusList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
     m_notifier.notifyChanged();
@@ -58,7 +57,7 @@ StatusStrip::StatusStrip(MessagesScreenState &screen)
 
 void StatusStrip::changed()
 {
-    m_screen.rebuild();
+    emit stateChanged();
     m_recentStatusList->setRecords(recentStatusItems());
     m_notifier.notifyChanged();
 }

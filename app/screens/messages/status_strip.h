@@ -11,7 +11,6 @@
 #include "core/record_list_model.h"
 #include "screens/messages/messages_entries.h"
 
-class MessagesScreenState;
 
 // The statuses tab: the user's own row, the recent statuses of other people, the viewer and its
 // actions (viewers, delete, reply) and the creation of text, image and video statuses.
@@ -28,7 +27,7 @@ public:
     using Record = messages::Record;
     using Entry = messages::Entry;
 
-    explicit StatusStrip(MessagesScreenState &screen);
+    explicit StatusStrip(QObject *parent);
 
     bool statusesEmpty() const { return m_entries.empty(); }
     bool hasOwnStatus() const;
@@ -68,6 +67,8 @@ public:
 signals:
     void statusesEmptyChanged();
     void hasOwnStatusChanged();
+    // Something the screen shows changed.
+    void stateChanged();
 
 private:
     enum class StatusKind { Text, Image, Video };
@@ -76,7 +77,6 @@ private:
     // A change of the list: the screen's build, then the tiles and the flags that changed.
     void changed();
 
-    MessagesScreenState &m_screen;
     messages::EntryList m_entries;
     RecordListModel *m_recentStatusList;
     PropertyNotifier m_notifier{this};
