@@ -290,19 +290,9 @@ bool Navigator::back()
 
 // ---- QML
 
-QCoro::QmlTask Navigator::pushRoute(const QString &name, const QVariant &arguments)
-{
-    return pushNamed(name, arguments);
-}
-
 QCoro::QmlTask Navigator::pushType(const QString &typeName, const QVariantMap &properties)
 {
     return push(Screen::type(typeName, properties));
-}
-
-QCoro::QmlTask Navigator::replaceWithRoute(const QString &name, const QVariant &arguments)
-{
-    return pushReplacementNamed(name, arguments);
 }
 
 // ---- reading

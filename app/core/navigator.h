@@ -114,10 +114,8 @@ public:
     // sheet when one is open, else maybePop(). True when something closed or the request was used.
     Q_INVOKABLE bool back();
 
-    // For QML: open a route or a module type; the returned task's then() gets the result.
-    Q_INVOKABLE QCoro::QmlTask pushRoute(const QString &name, const QVariant &arguments = {});
+    // For QML: open a module type; the returned task's then() gets the result.
     Q_INVOKABLE QCoro::QmlTask pushType(const QString &typeName, const QVariantMap &properties = {});
-    Q_INVOKABLE QCoro::QmlTask replaceWithRoute(const QString &name, const QVariant &arguments = {});
 
     // ---- reading the stack (tests, the mirror)
     int depth() const { return int(m_pages.size()); }

@@ -96,7 +96,6 @@ public:
 
     // The appearance the system reports changed (the watcher calls this).
     void setSystemDark(bool dark);
-    bool systemDark() const { return m_systemDark; }
 
 #define TOLVIX_THEME_GETTER(role) QColor role() const { return m_current.role; }
     TOLVIX_THEME_GETTER(primary)

@@ -118,7 +118,6 @@ public:
 
     const QList<QueryFilter> &filters() const { return m_filters; }
     const QList<QueryOrder> &orders() const { return m_orders; }
-    std::optional<int> limitCount() const { return m_limit; }
 
 protected:
     friend class Firestore;

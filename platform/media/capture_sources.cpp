@@ -102,7 +102,6 @@ CaptureSource TestPatternCaptureSources::camera(int index, const VideoRequest &)
 {
     if (index < 0 || index >= m_options.cameras)
         throw deviceNotFound(QStringLiteral("camera"));
-    ++m_cameraCaptures;
     // Small frames whatever the ideal: tests must stay light on a two-core machine.
     const QString pattern = index % 2 == 0 ? QStringLiteral("smpte") : QStringLiteral("ball");
     return {makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")

@@ -79,13 +79,11 @@ public:
     Options &options() { return m_options; }
     // How many captures each device has handed out.
     int microphoneCaptures() const { return m_microphoneCaptures; }
-    int cameraCaptures() const { return m_cameraCaptures; }
     int displayCaptures() const { return m_displayCaptures; }
 
 private:
     Options m_options;
     std::atomic<int> m_microphoneCaptures = 0;
-    std::atomic<int> m_cameraCaptures = 0;
     std::atomic<int> m_displayCaptures = 0;
 };
 

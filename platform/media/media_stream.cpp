@@ -84,7 +84,6 @@ void TrackFeed::deliver(GstSample *sample)
     if (m_ended)
         return;
     std::lock_guard lock(m_mutex);
-    ++m_delivered;
     if (m_consumers.empty())
         return;
     GstSample *delivered = m_enabled ? gst_sample_ref(sample) : blankSample(sample, m_kind);

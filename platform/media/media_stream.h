@@ -43,7 +43,6 @@ public:
     // Stops all delivery for good.
     void end();
     void deliver(GstSample *sample);
-    quint64 deliveredSamples() const { return m_delivered; }
 
 private:
     const TrackKind m_kind;
@@ -52,7 +51,6 @@ private:
     quint64 m_nextId = 1;
     std::atomic<bool> m_enabled = true;
     std::atomic<bool> m_ended = false;
-    std::atomic<quint64> m_delivered = 0;
 };
 
 // The microphone processing a track applies (webrtcdsp and volume).
@@ -86,7 +84,6 @@ public:
     void setEnabled(bool enabled) { m_feed->setEnabled(enabled); }
     // readyState "live" until stop() (or the end of its capture).
     bool isLive() const { return m_live; }
-    bool isRemote() const { return !m_capture; }
     // Stops the capture for good; the track delivers nothing any more.
     void stop();
 

@@ -359,11 +359,6 @@ SenderPtr PeerConnection::addTrack(TrackPtr track, StreamPtr)
     return sender;
 }
 
-QList<StreamPtr> PeerConnection::getRemoteStreams() const
-{
-    return m_remoteStream ? QList<StreamPtr>{m_remoteStream} : QList<StreamPtr>{};
-}
-
 Pending<StructurePtr> PeerConnection::emitWithPromise(const char *signal, gpointer argument)
 {
     m_pending.removeIf([](const Pending<StructurePtr> &pending) { return pending.isDone(); });
@@ -418,10 +413,6 @@ QCoro::Task<void> PeerConnection::setDescription(const char *signal, SessionDesc
     Pending<StructurePtr> done = emitWithPromise(signal, native);
     gst_webrtc_session_description_free(native);
     co_await done;
-    if (local)
-        m_localDescription = description;
-    else
-        m_remoteDescription = description;
 }
 
 QCoro::Task<void> PeerConnection::setLocalDescription(SessionDescription description)

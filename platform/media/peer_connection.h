@@ -75,12 +75,9 @@ public:
 
     QVariantMap configuration() const { return m_configuration; }
     PeerConnectionState connectionState() const { return m_state; }
-    std::optional<SessionDescription> localDescription() const { return m_localDescription; }
-    std::optional<SessionDescription> remoteDescription() const { return m_remoteDescription; }
 
     SenderPtr addTrack(TrackPtr track, StreamPtr stream);
     QList<SenderPtr> getSenders() const { return m_senders; }
-    QList<StreamPtr> getRemoteStreams() const;
 
     QCoro::Task<SessionDescription> createOffer();
     QCoro::Task<SessionDescription> createAnswer();
@@ -119,8 +116,6 @@ private:
     GstElement *m_webrtc = nullptr;
     QList<SenderPtr> m_senders;
     StreamPtr m_remoteStream;
-    std::optional<SessionDescription> m_localDescription;
-    std::optional<SessionDescription> m_remoteDescription;
     QString m_lastLocalSdp; // what mids ICE candidates refer to, set before the answer of webrtcbin
     PeerConnectionState m_state = PeerConnectionState::New;
     bool m_closed = false;

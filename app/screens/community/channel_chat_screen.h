@@ -37,7 +37,6 @@ public:
     // Opens the emoji panel; a chosen emoji arrives through emojiChosen.
     Q_INVOKABLE void _showEmojiPicker();
     Q_INVOKABLE static QString appendEmoji(const QString &fieldText, const QString &emoji) { return fieldText + emoji; }
-    Q_INVOKABLE static QStringList emojiList() { return emojis; }
     // The part of the timestamp's standard text after the first blank: 14:05:09.123.
     static QString timeText(const QDateTime &timestamp);
 

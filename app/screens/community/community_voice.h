@@ -68,7 +68,6 @@ public:
     bool isPushToTalkActive() const { return m_isPushToTalkActive; }
     bool simulationRunning() const { return m_voiceActivityTimer && m_voiceActivityTimer->isActive(); }
     StreamerList *streamerList() const { return m_streamerList; }
-    const QSet<QString> &watchedStreamIds() const { return m_watchedStreamIds; }
 
     // ---- pure rules
     static int participantColumnsFor(int entries) { return entries > 8 ? 6 : 4; }
