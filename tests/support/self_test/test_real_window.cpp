@@ -1,6 +1,7 @@
 // The real-window fixture and the helper process: a private X server that never resets and never
 // outlives its suite, input that goes through the server, pictures of what it shows.
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -123,10 +124,15 @@ private slots:
         const qint64 server = suite.waitFor(QStringLiteral("SERVER")).toLongLong();
         const qint64 sleeper = suite.waitFor(QStringLiteral("SLEEPER")).toLongLong();
         QVERIFY2(!display.isEmpty() && server > 0 && sleeper > 0, qPrintable(suite.diagnostics()));
+        // A connection to that server, made while it runs. The display number itself proves
+        // nothing afterwards: once free, a suite running beside this one may take it.
+        QLocalSocket connection;
+        connection.connectToServer(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
+        QVERIFY(connection.waitForConnected(5000));
         QVERIFY(suite.waitForFinished());
         QCOMPARE(suite.exitCode(), -1); // it aborted
         QVERIFY(QTest::qWaitFor([&] { return processGone(server) && processGone(sleeper); }, 10000));
-        QVERIFY(!serverAnswers(display));
+        QVERIFY(connection.state() == QLocalSocket::UnconnectedState || connection.waitForDisconnected(5000));
     }
 
     void aHelpersLinesAndExitAreRead()
