@@ -729,6 +729,14 @@ private slots:
         QVERIFY(voice().isCurrentUserSpeaking());
         view.loadPage(core::Screen::type("MarketplaceScreen"));
         QTRY_VERIFY(!page->isVisible());
+        // The key's auto-repeat goes on behind the page: still speaking.
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeatedUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+            QCoreApplication::sendEvent(view.window(), &repeatedUp);
+            QKeyEvent repeatedDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+            QCoreApplication::sendEvent(view.window(), &repeatedDown);
+            QVERIFY(voice().isCurrentUserSpeaking());
+        }
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &up);
         QVERIFY(!s->voice()->isPushToTalkKeyDown());
