@@ -64,6 +64,9 @@ int dieWithServerAndHelper(int argc, char **argv)
     printf("DISPLAY\t%s\nSERVER\t%lld\nSLEEPER\t%s\n", qPrintable(display), XServer::shared().processId(),
            qPrintable(sleeperPid));
     fflush(stdout);
+    // Once the test has connected to the server (it makes the file), or after 20 s.
+    const QString connected = qEnvironmentVariable("REAL_WINDOW_CONNECTED");
+    (void)QTest::qWaitFor([&] { return QFile::exists(connected); }, 20000);
     (void)QTest::qWaitFor([]() -> bool { throw std::runtime_error("escaped"); }, 1000);
     return 0;
 }
@@ -118,7 +121,10 @@ private slots:
     void aSuiteThatDiesLeavesNothingRunning()
     {
         HelperProcess suite(QStringLiteral("dying suite"));
+        QTemporaryDir dir;
+        const QString connected = dir.filePath(QStringLiteral("connected"));
         suite.environment().insert(QStringLiteral("REAL_WINDOW_SELF_TEST"), QStringLiteral("die"));
+        suite.environment().insert(QStringLiteral("REAL_WINDOW_CONNECTED"), connected);
         suite.start(QCoreApplication::applicationFilePath());
         const QString display = suite.waitFor(QStringLiteral("DISPLAY"));
         const qint64 server = suite.waitFor(QStringLiteral("SERVER")).toLongLong();
@@ -129,6 +135,7 @@ private slots:
         QLocalSocket connection;
         connection.connectToServer(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
         QVERIFY(connection.waitForConnected(5000));
+        QFile(connected).open(QIODevice::WriteOnly);
         QVERIFY(suite.waitForFinished());
         QCOMPARE(suite.exitCode(), -1); // it aborted
         QVERIFY(QTest::qWaitFor([&] { return processGone(server) && processGone(sleeper); }, 10000));
