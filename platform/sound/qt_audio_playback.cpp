@@ -21,9 +21,8 @@
 namespace platform {
 
 // The thread the media objects live on; it stops when its last user is gone, after every job
-// given before, or when the application object goes, whichever comes first. Its event loop needs
-// the application object: stopped only in the exit handlers after main, the thread no longer
-// answered and the process never ended.
+// given before, or when the application object goes, whichever comes first: left to the exit
+// handlers after main, its event loop no longer ran the last job and the process never ended.
 class SoundThread
 {
 public:
@@ -51,9 +50,10 @@ public:
     {
         {
             const QMutexLocker lock(&runningMutex);
-            if (!running().remove(this))
+            if (m_stopped)
                 return;
             m_stopped = true;
+            running().remove(this);
         }
         QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
         m_thread.wait();
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    // Run while the application object is destroyed, before the exit handlers.
+    // Run on the main thread while the application object is destroyed, before the exit handlers.
     static void stopAll()
     {
         QList<SoundThread *> threads;
@@ -101,10 +101,11 @@ private:
         for (SoundThread *thread : threads)
             thread->stop();
     }
+    // Never destroyed: a thread made without an application object is stopped in the exit handlers.
     static QSet<SoundThread *> &running()
     {
-        static QSet<SoundThread *> threads;
-        return threads;
+        static auto *threads = new QSet<SoundThread *>;
+        return *threads;
     }
     static inline QMutex runningMutex;
     static inline bool stopAtExitInstalled = false;
@@ -116,7 +117,6 @@ private:
 
 namespace {
 
-// The player's media objects, made, used and deleted on the sound thread only.
 // The player's media objects, made, used and deleted on the sound thread only; a child of the
 // thread's context, so a player still alive when the thread stops goes with it.
 struct SoundThreadPlayer : QObject
