@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -78,6 +79,31 @@ void captureWhenShown(const QString &path, int delayMs)
         });
     });
 }
+// ---- sounds for the host's exit test (TOLVIX_HOST_PLAY_SOUNDS=1): once the window shows, the
+// application's two notification sounds are started through its own sound service, as a chat and a
+// voice channel start them; the test then closes the window and times the exit.
+void playSoundsWhenShown()
+{
+    auto *poll = new QTimer(qApp);
+    poll->start(50);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(candidate);
+            QQmlEngine *engine = quick && quick->isVisible() ? qmlEngine(quick) : nullptr;
+            if (!engine)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            const int type = qmlTypeId("Tolvix", 1, 0, "SoundService");
+            QObject *sounds = type >= 0 ? engine->singletonInstance<QObject *>(type) : nullptr;
+            const bool started = sounds && QMetaObject::invokeMethod(sounds, "startMessageSound")
+                && QMetaObject::invokeMethod(sounds, "startChannelJoinSound");
+            if (!started)
+                std::fprintf(stderr, "tolvix2: the sound service cannot be reached\n");
+            return;
+        }
+    });
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -103,6 +129,9 @@ int main(int argc, char *argv[])
     const QString capturePath = qEnvironmentVariable("TOLVIX_HOST_CAPTURE");
     if (!capturePath.isEmpty())
         captureWhenShown(capturePath, qEnvironmentVariableIntValue("TOLVIX_HOST_CAPTURE_DELAY_MS") ?: 700);
+
+    if (qEnvironmentVariableIntValue("TOLVIX_HOST_PLAY_SOUNDS") == 1)
+        playSoundsWhenShown();
 
     if (int failed = startApplicationLibrary(appLibraryPath()))
         return failed;

@@ -233,10 +233,16 @@ QCoro::Task<media::PeerConnectionPtr> WebRTCService::_createPeerConnection(quint
     const QVariantMap configuration{
         {"iceServers", QVariantList{QVariantMap{{"urls", stunServerUrl()}}}},
         {"iceCandidatePoolSize", 10}};
+    // Taken before the wait: the service may be gone when it resumes (a reset, the exit).
+    QPointer<WebRTCService> self(this);
     // The handlers belong to the call that asked for the connection (given, not read after the
     // wait, when another call may hold m_callId).
     media::PeerConnectionPtr connection = co_await m_openPeerConnection(configuration);
-    QPointer<WebRTCService> self(this);
+    if (!self) {
+        // Nobody holds it or will close it.
+        co_await closeQuietly(connection);
+        co_return media::PeerConnectionPtr();
+    }
 
     connection->onConnectionState = [this, self, callId](media::PeerConnectionState state) {
         if (!self || callId != m_callId)

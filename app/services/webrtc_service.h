@@ -128,7 +128,7 @@ private:
     QCoro::Task<media::StreamPtr> _getUserMedia(CallType callType);
     QCoro::Task<media::PeerConnectionPtr> _createPeerConnection(quint64 callId);
     // Closes a connection no call holds any more; its handlers are dropped first. Never throws.
-    QCoro::Task<void> closeQuietly(media::PeerConnectionPtr connection);
+    static QCoro::Task<void> closeQuietly(media::PeerConnectionPtr connection);
     void _sendSignalingMessage(const nlohmann::ordered_json &message);
     QCoro::Task<void> _simulateSignaling(QString targetUserId, QString callTypeName, quint64 callId);
     void _updateCallState(CallState state);

@@ -67,8 +67,10 @@ GstBusSyncReply onClipMessage(GstBus *, GstMessage *message, gpointer data)
 
 QCoro::Task<> writeTestClip(QString path, qint64 lengthMs, bool withAudio)
 {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    // Always through gst_init, which returns once GStreamer is up with its registry: a start-up
+    // running on another thread counts as initialised while it still builds the registry, and
+    // elements looked up meanwhile are missing.
+    gst_init(nullptr, nullptr);
     constexpr int framesPerSecond = 10;
     constexpr int samplesPerBuffer = 960; // 20 ms at 48 kHz
     const qint64 frames = std::max<qint64>(1, lengthMs * framesPerSecond / 1000);

@@ -335,8 +335,10 @@ QCoro::Task<> ScreenFrameSource::start()
     if (m_displayName.isEmpty())
         throw Failure(QStringLiteral("Ekran bulunamadı"), QStringLiteral("no-display"));
     stop();
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    // Always through gst_init, which returns once GStreamer is up with its registry: a start-up
+    // running on another thread counts as initialised while it still builds the registry, and
+    // elements looked up meanwhile are missing.
+    gst_init(nullptr, nullptr);
     const QByteArray description =
         QByteArrayLiteral("ximagesrc name=grab use-damage=false show-pointer=false ! video/x-raw,framerate=")
         + QByteArray::number(m_framesPerSecond)

@@ -2,12 +2,15 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QMutex>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 #include <QUrl>
 #include <atomic>
@@ -18,7 +21,8 @@
 namespace platform {
 
 // The thread the media objects live on; it stops when its last user is gone, after every job
-// given before.
+// given before, or when the application object goes, whichever comes first: left to the exit
+// handlers after main, its event loop no longer ran the last job and the process never ended.
 class SoundThread
 {
 public:
@@ -27,18 +31,45 @@ public:
         m_thread.setObjectName(QStringLiteral("tolvix-sound"));
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
+        // The media objects are the context's children: they go with it, on the thread.
         QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
         m_thread.start();
+        const QMutexLocker lock(&runningMutex);
+        running().insert(this);
+        if (QCoreApplication::instance() && !stopAtExitInstalled) {
+            qAddPostRoutine(stopAll);
+            stopAtExitInstalled = true;
+        }
     }
-    ~SoundThread()
-    {
-        post([] { QThread::currentThread()->quit(); });
-        m_thread.wait();
-    }
+    ~SoundThread() { stop(); }
     SoundThread(const SoundThread &) = delete;
     SoundThread &operator=(const SoundThread &) = delete;
 
-    void post(std::function<void()> job) { QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection); }
+    // Ends the thread after the jobs given so far; later jobs are dropped.
+    void stop()
+    {
+        {
+            const QMutexLocker lock(&runningMutex);
+            if (m_stopped)
+                return;
+            m_stopped = true;
+            running().remove(this);
+        }
+        QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+        m_thread.wait();
+    }
+
+    QObject *context() const { return m_context; }
+
+    // False once the thread is stopped: the job is dropped.
+    bool post(std::function<void()> job)
+    {
+        const QMutexLocker lock(&runningMutex);
+        if (m_stopped)
+            return false;
+        QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
+        return true;
+    }
 
     // Runs job there; its text (empty: success) comes back as a future.
     QFuture<QString> run(std::function<QString()> job)
@@ -46,26 +77,53 @@ public:
         auto promise = std::make_shared<QPromise<QString>>();
         QFuture<QString> future = promise->future();
         promise->start();
-        post([promise, job = std::move(job)] {
+        const bool posted = post([promise, job = std::move(job)] {
             promise->addResult(job());
             promise->finish();
         });
+        if (!posted) {
+            promise->addResult(QStringLiteral("The sound system has stopped"));
+            promise->finish();
+        }
         return future;
     }
 
 private:
+    // Run on the main thread while the application object is destroyed, before the exit handlers.
+    static void stopAll()
+    {
+        QList<SoundThread *> threads;
+        {
+            const QMutexLocker lock(&runningMutex);
+            threads = running().values();
+            stopAtExitInstalled = false;
+        }
+        for (SoundThread *thread : threads)
+            thread->stop();
+    }
+    // Never destroyed: a thread made without an application object is stopped in the exit handlers.
+    static QSet<SoundThread *> &running()
+    {
+        static auto *threads = new QSet<SoundThread *>;
+        return *threads;
+    }
+    static inline QMutex runningMutex;
+    static inline bool stopAtExitInstalled = false;
+
     QThread m_thread;
     QObject *m_context = nullptr;
+    bool m_stopped = false;
 };
 
 namespace {
 
-// The player's media objects, made, used and deleted on the sound thread only.
-struct SoundThreadPlayer
+// The player's media objects, made, used and deleted on the sound thread only; a child of the
+// thread's context, so a player still alive when the thread stops goes with it.
+struct SoundThreadPlayer : QObject
 {
     QMediaPlayer player;
     QAudioOutput output;
-    SoundThreadPlayer() { player.setAudioOutput(&output); }
+    explicit SoundThreadPlayer(QObject *context) : QObject(context) { player.setAudioOutput(&output); }
 };
 
 class QtAudioPlayer : public AudioPlayer
@@ -76,8 +134,9 @@ public:
     {
         auto media = m_media;
         auto playing = m_playing;
-        m_thread->post([media, playing] {
-            *media = new SoundThreadPlayer;
+        QObject *context = m_thread->context();
+        m_thread->post([media, playing, context] {
+            *media = new SoundThreadPlayer(context);
             QObject::connect(&(*media)->player, &QMediaPlayer::playbackStateChanged, &(*media)->player,
                              [playing](QMediaPlayer::PlaybackState state) { *playing = state == QMediaPlayer::PlayingState; });
         });

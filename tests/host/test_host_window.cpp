@@ -2,7 +2,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "helper_process.h"
 #include "ink_share.h"
+#include "private_sound_server.h"
 #include "real_window.h"
 
 using test_support::inkShare;
@@ -101,6 +103,62 @@ private slots:
         for (const ShownText &shown : texts)
             turkishDrawn = turkishDrawn || (hasTurkishLetter(shown.text) && inkShare(image, shown.rect) > 0.03);
         QVERIFY2(turkishDrawn, "no Turkish text drawn");
+    }
+
+    // Closing the window ends the process, also once sounds have played: the sound threads stop
+    // while the application object exists, not in the exit handlers after main.
+    void closingTheWindowEndsTheProcessAfterSounds_data()
+    {
+        QTest::addColumn<bool>("soundServer");
+        QTest::newRow("no sound server") << false;
+        QTest::newRow("private sound server") << true;
+    }
+    void closingTheWindowEndsTheProcessAfterSounds()
+    {
+        QFETCH(bool, soundServer);
+        const test_support::XServer &server = test_support::XServer::shared();
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        using test_support::PrivateSoundServer;
+        const PrivateSoundServer sound(soundServer ? PrivateSoundServer::Start : PrivateSoundServer::None);
+        if (soundServer && !sound.isRunning())
+            QSKIP("PulseAudio is not installed or does not start here");
+        QTemporaryDir dir;
+        test_support::HelperProcess host(QStringLiteral("host"));
+        QProcessEnvironment &env = host.environment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("DISPLAY"), server.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TOLVIX_HOST_PLAY_SOUNDS"), QStringLiteral("1"));
+        sound.applyTo(env);
+        host.start(QStringLiteral(TOLVIX_HOST_BINARY));
+
+        // Both sounds are through, played or failed for want of an output.
+        const auto through = [&](const QString &played, const QString &failed) {
+            return host.errors().contains(played) || host.errors().contains(failed);
+        };
+        const bool sounded = QTest::qWaitFor([&] {
+            return through(QStringLiteral("Message sound played"), QStringLiteral("Error playing message sound: "))
+                && through(QStringLiteral("Channel join sound played"), QStringLiteral("Error playing channel join sound: "));
+        }, 60000);
+        QVERIFY2(sounded, qPrintable(host.diagnostics()));
+        if (soundServer)
+            QVERIFY2(host.errors().contains(QStringLiteral("Message sound played")), qPrintable(host.diagnostics()));
+
+        test_support::RealInput input(server.display());
+        QCOMPARE(input.closeWindows(), 1);
+        QElapsedTimer closed;
+        closed.start();
+        // Beyond the bound only as a guard against a hang; the time is checked below.
+        const bool ended = host.waitForFinished(10000);
+        const qint64 took = closed.elapsed();
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running 10 s after its window closed\n") + host.diagnostics()));
+        qInfo("ended %lld ms after its window closed", took);
+        QVERIFY2(host.exitCode() == 0, qPrintable(host.diagnostics()));
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("ended %1 ms after its window closed").arg(took)));
     }
 
     // Without its application library beside it the host says so and fails.

@@ -12,6 +12,10 @@
 // fails the wait with "Exception: timed out", so a broken test ends instead of hanging.
 namespace test_support {
 
+// The bound of a wait for what other threads bring (a call's set-up on GStreamer's threads): a guard
+// against a hang only, never a measure of speed, so that a loaded machine passes as an idle one does.
+constexpr int hangGuardMs = 60000;
+
 namespace detail {
 template<class T>
 QCoro::Task<void> finish(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error, QEventLoop &loop,

@@ -38,5 +38,6 @@ struct CallFixture
     LogCapture log;
 };
 
-// GStreamer answers on its own threads: wait (in real time) for what they bring to the UI thread.
-#define WAIT_FOR(condition) QTRY_VERIFY_WITH_TIMEOUT(condition, 8000)
+// GStreamer answers on its own threads: wait (in real time) for what they bring to the UI thread,
+// as long as it takes.
+#define WAIT_FOR(condition) QTRY_VERIFY_WITH_TIMEOUT(condition, test_support::hangGuardMs)

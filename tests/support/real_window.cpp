@@ -1,4 +1,5 @@
 #include "real_window.h"
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -309,6 +310,48 @@ bool RealInput::activate(QWindow *window, int timeoutMs)
     moveTo(window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2)));
     window->requestActivate();
     return QTest::qWaitForWindowActive(window, timeoutMs);
+}
+
+int RealInput::closeWindows()
+{
+    if (!m_display)
+        return 0;
+    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    const Window root = DefaultRootWindow(m_display);
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, root, &rootReturn, &parent, &children, &count))
+        return 0;
+    int asked = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        Atom *offered = nullptr;
+        int offeredCount = 0;
+        if (!XGetWMProtocols(m_display, children[i], &offered, &offeredCount))
+            continue;
+        const bool closable = std::find(offered, offered + offeredCount, deleteWindow) != offered + offeredCount;
+        XFree(offered);
+        if (!closable)
+            continue;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = children[i];
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, children[i], False, NoEventMask, &event);
+        ++asked;
+    }
+    if (children)
+        XFree(children);
+    flush();
+    return asked;
 }
 
 void RealInput::moveTo(QPoint screenPosition)

@@ -122,6 +122,10 @@ public:
     // Holds key down for ms of real time while this process handles its events, so the window sees
     // the server's auto-repeat (press and release pairs), then lets it go.
     bool holdKey(Qt::Key key, int ms);
+    // Asks every shown top-level window on the server that offers it to close, as a window manager does
+    // for a person's click on its close button (WM_DELETE_WINDOW). Returns how many were asked.
+    int closeWindows();
+
     // Types text key by key into the focused window; letters the keyboard map lacks (Turkish ones,
     // emoji) are put on spare keys first, as xdotool does.
     bool typeText(const QString &text);

@@ -373,6 +373,28 @@ private slots:
         QVERIFY(!logged("Error starting call: "));
     }
 
+    // The service goes (a test's reset, the program's exit) while the connection is being made:
+    // the set-up that resumes later touches nothing of it, and the late connection is closed with
+    // no handler left on it.
+    void serviceGoneDuringConnectionSetUp()
+    {
+        media::Pending<bool> gate;
+        auto opened = std::make_shared<media::PeerConnectionPtr>();
+        WebRTCServiceTestAccess::holdConnection(engine(), gate, opened);
+        QCoro::Task<bool> start = engine().startCall("user_1", CallType::audio, "A", "Ali");
+        WAIT_FOR(engine().localStream() != nullptr);
+        WebRTCService::resetInstance();
+        gate.resolve(true);
+        QCOMPARE(awaitTask(std::move(start)), false);
+        QVERIFY(*opened);
+        QVERIFY(!(*opened)->onConnectionState);
+        QVERIFY(!(*opened)->onIceCandidate);
+        QVERIFY(!(*opened)->onAddStream);
+        QVERIFY(!(*opened)->onRemoveStream);
+        QCOMPARE((*opened)->connectionState(), media::PeerConnectionState::Closed);
+        QVERIFY(!WebRTCService::hasInstance());
+    }
+
     // A second endCall while the first is releasing ends only when the call is over.
     void overlappingEndCallsBothEndIdle()
     {

@@ -10,10 +10,8 @@
 
 #include "foundation/failure.h"
 #include "await_task.h"
-#include "helper_process.h"
+#include "private_sound_server.h"
 #include "sound/qt_audio_playback.h"
-
-using test_support::HelperProcess;
 
 // The sound thread plays while the window's thread asks the device list, as a voice channel with
 // the message sound, the ringtone and the camera or scanner does. With a private sound server
@@ -24,35 +22,7 @@ class TestSoundThread : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_runtime;
-    std::unique_ptr<HelperProcess> m_soundServer;
-
-    // A private PulseAudio with one null sink, when the program is installed; the process's own
-    // sound server setting points at it before Qt Multimedia first looks.
-    bool startSoundServer()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program.isEmpty())
-            return false;
-        const QString socket = m_runtime.filePath(QStringLiteral("native"));
-        m_soundServer = std::make_unique<HelperProcess>(QStringLiteral("pulseaudio"));
-        m_soundServer->environment().insert(QStringLiteral("HOME"), m_runtime.path());
-        m_soundServer->environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        m_soundServer->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                       QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-                                       QStringLiteral("module-null-sink sink_name=fake"), QStringLiteral("-L"),
-                                       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(socket) && m_soundServer->isRunning() && !deadline.hasExpired())
-            QTest::qWait(20);
-        if (!QFile::exists(socket)) {
-            qWarning().noquote() << m_soundServer->diagnostics();
-            return false;
-        }
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        return true;
-    }
+    std::unique_ptr<test_support::PrivateSoundServer> m_soundServer;
 
     // What the window's thread asks while sounds play.
     static int askDevices()
@@ -85,18 +55,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_runtime.isValid());
-        // Never the person's own sound server, and none started on demand.
-        QFile clientConfig(m_runtime.filePath(QStringLiteral("client.conf")));
-        QVERIFY(clientConfig.open(QIODevice::WriteOnly));
-        clientConfig.write("autospawn = no\n");
-        clientConfig.close();
-        qputenv("PULSE_CLIENTCONFIG", clientConfig.fileName().toUtf8());
-        if (!startSoundServer()) {
-            m_soundServer.reset();
-            qputenv("PULSE_SERVER", ("unix:" + m_runtime.filePath(QStringLiteral("none"))).toUtf8());
+        // The process's own sound server setting points at it before Qt Multimedia first looks.
+        m_soundServer = std::make_unique<test_support::PrivateSoundServer>(test_support::PrivateSoundServer::Start);
+        m_soundServer->applyToThisProcess();
+        if (!m_soundServer->isRunning())
             qInfo("No private sound server: every sound fails for want of an output");
-        }
     }
 
     void soundsPlayWhileTheWindowAsksForDevices()
@@ -142,7 +105,7 @@ private slots:
         qInfo("%d sounds started, %d failed for want of an output; %d device answers on this thread", played,
               failed, askDevices());
         // With the private server every sound plays; without one none does.
-        if (m_soundServer)
+        if (m_soundServer->isRunning())
             QCOMPARE(failed, 0);
         else
             QCOMPARE(played, 0);

@@ -1,6 +1,7 @@
 // The real-window fixture and the helper process: a private X server that never resets and never
 // outlives its suite, input that goes through the server, pictures of what it shows.
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -63,6 +64,9 @@ int dieWithServerAndHelper(int argc, char **argv)
     printf("DISPLAY\t%s\nSERVER\t%lld\nSLEEPER\t%s\n", qPrintable(display), XServer::shared().processId(),
            qPrintable(sleeperPid));
     fflush(stdout);
+    // Once the test has connected to the server (it makes the file), or after 20 s.
+    const QString connected = qEnvironmentVariable("REAL_WINDOW_CONNECTED");
+    (void)QTest::qWaitFor([&] { return QFile::exists(connected); }, 20000);
     (void)QTest::qWaitFor([]() -> bool { throw std::runtime_error("escaped"); }, 1000);
     return 0;
 }
@@ -117,16 +121,25 @@ private slots:
     void aSuiteThatDiesLeavesNothingRunning()
     {
         HelperProcess suite(QStringLiteral("dying suite"));
+        QTemporaryDir dir;
+        const QString connected = dir.filePath(QStringLiteral("connected"));
         suite.environment().insert(QStringLiteral("REAL_WINDOW_SELF_TEST"), QStringLiteral("die"));
+        suite.environment().insert(QStringLiteral("REAL_WINDOW_CONNECTED"), connected);
         suite.start(QCoreApplication::applicationFilePath());
         const QString display = suite.waitFor(QStringLiteral("DISPLAY"));
         const qint64 server = suite.waitFor(QStringLiteral("SERVER")).toLongLong();
         const qint64 sleeper = suite.waitFor(QStringLiteral("SLEEPER")).toLongLong();
         QVERIFY2(!display.isEmpty() && server > 0 && sleeper > 0, qPrintable(suite.diagnostics()));
+        // A connection to that server, made while it runs. The display number itself proves
+        // nothing afterwards: once free, a suite running beside this one may take it.
+        QLocalSocket connection;
+        connection.connectToServer(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
+        QVERIFY(connection.waitForConnected(5000));
+        QFile(connected).open(QIODevice::WriteOnly);
         QVERIFY(suite.waitForFinished());
         QCOMPARE(suite.exitCode(), -1); // it aborted
         QVERIFY(QTest::qWaitFor([&] { return processGone(server) && processGone(sleeper); }, 10000));
-        QVERIFY(!serverAnswers(display));
+        QVERIFY(connection.state() == QLocalSocket::UnconnectedState || connection.waitForDisconnected(5000));
     }
 
     void aHelpersLinesAndExitAreRead()

@@ -265,7 +265,7 @@ private slots:
             permission->grant = c.granted;
             QVERIFY(view->loadPage(core::Screen::type("ChatScreen", {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}})));
             QVERIFY(view->click(c.button));
-            QVERIFY2(view->waitForText(QString::fromUtf8(c.shown), 8000), c.shown);
+            QVERIFY2(view->waitForText(QString::fromUtf8(c.shown), test_support::hangGuardMs), c.shown);
             QCOMPARE(engine().callState(), CallState::none);
             overlays().clearSnackBars();
             navigator().pop();
@@ -336,7 +336,7 @@ private slots:
         QVERIFY(shown("localPreview"));
 
         // The local camera reaches the preview.
-        QTRY_VERIFY_WITH_TIMEOUT(engine().localRenderer()->renderedFrames() > 0, 8000);
+        WAIT_FOR(engine().localRenderer()->renderedFrames() > 0);
     }
 
     void videoScreenForAnAudioCall()

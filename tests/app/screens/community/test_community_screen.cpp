@@ -644,6 +644,73 @@ private slots:
         QVERIFY(voiceShown);
     }
 
+    // Space held down as the X server delivers it, through the window: the first press, then
+    // auto-repeated events (release-press pairs, or presses only where the server reports a held
+    // key once), then the last release. Only the first press and the last release talk; a hold
+    // whose first press was typed into a field never talks, however its repeats go on.
+    void heldSpaceRepeatsThroughTheView_data()
+    {
+        QTest::addColumn<bool>("pairs");
+        QTest::addColumn<bool>("startedInField");
+        QTest::newRow("release-press pairs") << true << false;
+        QTest::newRow("repeated presses") << false << false;
+        QTest::newRow("pairs after a press typed into a field") << true << true;
+        QTest::newRow("presses after a press typed into a field") << false << true;
+    }
+    void heldSpaceRepeatsThroughTheView()
+    {
+        QFETCH(bool, pairs);
+        QFETCH(bool, startedInField);
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        pushToTalkMode(true);
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        joinShown(*s);
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+            QCoreApplication::sendEvent(view.window(), &event);
+        };
+        const QString started = QStringLiteral("🎤 Mikrofon etkinleştirildi (Push-to-talk) - Konuşma başladı");
+        const QString ended = QStringLiteral("🔇 Mikrofon kapatıldı (Push-to-talk) - Konuşma bitti");
+
+        if (startedInField) {
+            // The text channel beside the joined voice channel: the first press types a blank.
+            tapOnce(*s, "general_text");
+            QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+            QQuickItem *field = view.find("messageField");
+            QVERIFY(field);
+            field->forceActiveFocus();
+            send(QEvent::KeyPress, false);
+            QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
+        } else {
+            page->forceActiveFocus();
+            send(QEvent::KeyPress, false);
+            QVERIFY(voice().isCurrentUserSpeaking());
+        }
+        // The focus leaves the field while the key is still held.
+        page->forceActiveFocus();
+        const bool talking = !startedInField;
+        for (int i = 0; i < 5; ++i) {
+            if (pairs)
+                send(QEvent::KeyRelease, true);
+            QCOMPARE(voice().isCurrentUserSpeaking(), talking);
+            send(QEvent::KeyPress, true);
+            QCOMPARE(voice().isCurrentUserSpeaking(), talking);
+            QCOMPARE(s->voice()->isPushToTalkActive(), talking);
+        }
+        f->clock.advance(2000);
+        QCOMPARE(s->voice()->participants()->records().first().toMap().value("isSpeaking").toBool(), talking);
+        send(QEvent::KeyRelease, false);
+        QVERIFY(!voice().isCurrentUserSpeaking());
+        QVERIFY(!s->voice()->isPushToTalkKeyDown());
+        QCOMPARE(f->log.lines().count(started), talking ? 1 : 0);
+        QCOMPARE(f->log.lines().count(ended), talking ? 1 : 0);
+        awaitTask(voice().leaveChannel());
+    }
+
     // Space held while a page slides over the screen (the audio settings): the release reaches a
     // hidden screen and still ends the speaking, and the next hold after coming back talks again.
     // A screen that goes while the key is held (another area) closes the microphone.
@@ -662,6 +729,14 @@ private slots:
         QVERIFY(voice().isCurrentUserSpeaking());
         view.loadPage(core::Screen::type("MarketplaceScreen"));
         QTRY_VERIFY(!page->isVisible());
+        // The key's auto-repeat goes on behind the page: still speaking.
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeatedUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+            QCoreApplication::sendEvent(view.window(), &repeatedUp);
+            QKeyEvent repeatedDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+            QCoreApplication::sendEvent(view.window(), &repeatedDown);
+            QVERIFY(voice().isCurrentUserSpeaking());
+        }
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
         QCoreApplication::sendEvent(view.window(), &up);
         QVERIFY(!s->voice()->isPushToTalkKeyDown());

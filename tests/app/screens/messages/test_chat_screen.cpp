@@ -89,7 +89,9 @@ class TestChatScreen : public QObject
             chat->start();
         return chat;
     }
-    bool pump(const std::function<bool()> &done) { return f->app->pumpUntil(done); }
+    // Every wait here is for something that comes (a store's write, a call's set-up): bounded only
+    // against a hang.
+    bool pump(const std::function<bool()> &done) { return f->app->pumpUntil(done, test_support::hangGuardMs); }
     int soundsPlayed() const { return int(f->log.lines().count(QStringLiteral("Message sound played"))); }
 
     void addStored(const QString &chatId, QVariantMap document)

@@ -1,0 +1,40 @@
+#pragma once
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "helper_process.h"
+
+// A private PulseAudio with one null sink for a suite (never the person's own sound server, and
+// none started on demand), or, where the program is not installed or does not start, a sound
+// server setting that names no server, so that every sound fails for want of an output.
+//
+//   PrivateSoundServer sound(PrivateSoundServer::Start);
+//   sound.applyTo(host.environment());     // a helper process's sound setting
+//   sound.applyToThisProcess();            // before Qt Multimedia first looks
+namespace test_support {
+
+class PrivateSoundServer
+{
+public:
+    enum Choice { Start, None };
+    explicit PrivateSoundServer(Choice choice);
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer &) = delete;
+    PrivateSoundServer &operator=(const PrivateSoundServer &) = delete;
+
+    // Whether a server runs (false when asked for none or when it could not start).
+    bool isRunning() const { return m_server != nullptr; }
+
+    void applyTo(QProcessEnvironment &environment) const;
+    void applyToThisProcess() const;
+
+private:
+    QTemporaryDir m_runtime;
+    std::unique_ptr<HelperProcess> m_server;
+    QString m_serverAddress;
+    QString m_clientConfig;
+};
+
+} // namespace test_support
