@@ -1,25 +1,23 @@
 #pragma once
-#include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
-#include <QTcpServer>
 #include <QUrlQuery>
-#include <memory>
 #include <optional>
-#include <variant>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-class QTcpSocket;
+#include "admin_routes.h"
+#include "http_server.h"
+#include "wallet_store.h"
 
 // The administration HTTP API over loopback: statistics and message logs from the backend store
-// (read through the store's document API as its trusted operator, like any other client), community logs (none are stored: an empty page), payment requests and wallet transactions kept
-// in the server's own database, and the user-side payment request. Every "/api/admin/..." call needs
-// the `admin-token` header to hold the ID token of a signed-in, active administrator.
+// (read through the store's document API as its trusted operator, like any other client), community
+// logs (none are stored: an empty page), payment requests and wallet transactions kept in the
+// server's own database, and the user-side payment request. The HTTP layer is HttpServer, who may
+// call what is AdminRoutes, the server's own SQL is WalletStore; this class holds the handlers.
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -33,28 +31,16 @@ public:
         quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
         QString dataFolder;         // the server's own database lives here
     };
-    struct Request
-    {
-        QByteArray method;
-        QByteArray rawPath; // still percent-encoded
-        QUrlQuery query;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-        quint16 localPort = 0;
-    };
-    struct Response
-    {
-        int status = 200;
-        nlohmann::ordered_json body;
-    };
+    using Request = HttpRequest;
+    using Response = HttpResponse;
 
     explicit AdminServer(Options options, QObject *parent = nullptr);
     ~AdminServer() override;
 
     // Refuses any address that is not loopback. The backend app must be initialised first.
     bool start(QString *error);
-    quint16 port() const { return m_api.serverPort(); }
-    quint16 suspendPort() const { return m_suspend.serverPort(); }
+    quint16 port() const { return m_http->serverPort(0); }
+    quint16 suspendPort() const { return m_options.suspendPort != 0 ? m_http->serverPort(1) : 0; }
 
     // One request, as the connection hands it over (tests call it too).
     QCoro::Task<Response> handle(Request request);
@@ -72,23 +58,13 @@ public:
     // maxPaymentRequestsPerMinute from one phone number.
     static constexpr double maxPaymentAmount = 100'000.0;
     static constexpr int maxPaymentRequestsPerMinute = 3;
-    int openConnections() const { return int(m_connections.size()); }
+    int openConnections() const { return m_http->openConnections(); }
     // Connections whose headers have arrived and whose body is still coming.
-    int requestsInProgress() const;
+    int requestsInProgress() const { return m_http->requestsInProgress(); }
 
 private:
-    struct Connection;
-    void accept(QTcpServer &server);
-    void readFrom(QTcpSocket *socket);
-    // The request once its headers are complete, or the refusal that answers it.
-    static std::variant<Request, Response> parseHead(const QByteArray &head, quint16 localPort);
-    void armDeadline(QTcpSocket *socket, qint64 ms);
-    void drop(QTcpSocket *socket);
-    static void finishWriting(QTcpSocket *socket);
-    QCoro::Task<void> answer(QTcpSocket *socket, std::variant<Request, Response> request);
+    friend class AdminRoutes;
 
-    // None when the caller is an active administrator; else the refusal (401, 403).
-    QCoro::Task<std::optional<Response>> refuseUnlessAdministrator(const Request &request);
     QCoro::Task<Response> stats();
     QCoro::Task<Response> messageLogs(QUrlQuery query);
     // The name a message log shows for its sender; empty when unknown or unreadable.
@@ -102,18 +78,16 @@ private:
     Response paymentRequest(const QByteArray &body);
     // The amount rounded to whole cents, none when it breaks the rules above.
     static std::optional<double> paymentAmount(double amount);
-    qint64 recentPaymentRequests(const QString &phone);
     Response paymentRequests();
     Response walletTransactions();
     Response walletStats();
     Response decide(const QString &encodedId, bool approve);
 
-    QSqlDatabase wallet() const; // the server's own records
+    QSqlDatabase wallet() const { return m_wallet.database(); } // the server's own records
 
     Options m_options;
-    QTcpServer m_api;
-    QTcpServer m_suspend;
-    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
-    QString m_walletConnection;
+    WalletStore m_wallet;
+    AdminRoutes m_routes{*this};
+    HttpServer *m_http;
     QSet<QString> m_unreadableLogged;
 };
