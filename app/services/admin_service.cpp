@@ -571,6 +571,49 @@ QCoro::Task<bool> AdminService::rejectPaymentRequest(QString id)
     co_return decided;
 }
 
+// ---- the user-side payment request ----
+
+QCoro::Task<void> AdminService::requestPayment(QString phoneNumber, double amount, QString description)
+{
+    ordered_json body = ordered_json::object();
+    body["phoneNumber"] = phoneNumber.toStdString();
+    body["amount"] = amount;
+    body["description"] = description.toStdString();
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+
+    using core::http::CallFailure;
+    core::http::Reply reply;
+    try {
+        QCoro::Task<core::http::Reply> sending = core::http::send(
+            "POST", apiUrl(txt("/payment-request")), {{"Content-Type", "application/json"}}, payload, callTimeoutMs);
+        reply = co_await sending;
+    } catch (const CallFailure &failure) {
+        switch (failure.kind()) {
+        case CallFailure::Kind::InvalidAddress:
+            throw Failure(txt("Geçersiz sunucu adresi"));
+        case CallFailure::Kind::InsecureAddress:
+            throw Failure(txt("Sunucu adresi https olmalıdır"));
+        case CallFailure::Kind::TimedOut:
+            throw Failure(txt("Sunucu %1 saniye içinde yanıt vermedi").arg(callTimeoutMs / 1000));
+        case CallFailure::Kind::NoReply:
+            break;
+        }
+        throw Failure(failure.detail());
+    }
+    if (reply.status != 200)
+        throw Failure(txt("Sunucu hatası: %1").arg(reply.status));
+    const ordered_json answer = ordered_json::parse(reply.body.toStdString(), nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw Failure(txt("Sunucu yanıtı okunamadı"));
+    const auto success = answer.find("success");
+    if (success != answer.end() && success->is_boolean() && success->get<bool>())
+        co_return;
+    const auto error = answer.find("error");
+    if (error == answer.end() || error->is_null())
+        throw Failure(txt("Bilinmeyen hata"));
+    throw Failure(error->is_string() ? QString::fromStdString(error->get<std::string>()) : QString::fromStdString(error->dump()));
+}
+
 QString AdminService::recordText(const OrderedRecord &record)
 {
     QStringList parts;

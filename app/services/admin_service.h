@@ -65,6 +65,10 @@ public:
     QCoro::Task<WalletRecord> getWalletStats();
     QCoro::Task<bool> approvePaymentRequest(QString id);
     QCoro::Task<bool> rejectPaymentRequest(QString id);
+    // The user-side payment request: POST "/payment-request" with Content-Type alone and the body
+    // {phoneNumber, amount, description}. Completes when the server took it; otherwise throws a
+    // Failure whose text says why, in the profile's words. It needs no signed-in person.
+    static QCoro::Task<void> requestPayment(QString phoneNumber, double amount, QString description);
 
     // ---- user moderation and maintenance on the document database ----
     QCoro::Task<QList<AdminUserEntry>> getAllUsers(QString sortField);
