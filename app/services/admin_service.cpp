@@ -1,6 +1,7 @@
 #include "services/admin_service.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "backend/auth.h"
@@ -485,39 +486,53 @@ QCoro::Task<QList<ActivityItem>> AdminService::getRecentActivities()
 
 // ---- wallet ----
 
-QCoro::Task<QList<WalletRecord>> AdminService::fetchWalletList(QString path, QString failureLeadIn)
+QCoro::Task<WalletPage> AdminService::fetchWalletList(QString path, QString failureLeadIn)
 {
     try {
         const HttpReply reply = co_await send("GET", apiUrl(path));
         const std::optional<ordered_json> body = successfulBody(reply);
         if (!body)
-            co_return QList<WalletRecord>();
+            co_return WalletPage();
         if (!body->contains("data") || !(*body)["data"].is_array())
             throw Failure(txt("data is not a list"));
-        QList<WalletRecord> records;
+        WalletPage page;
         for (const ordered_json &entry : (*body)["data"]) {
             if (!entry.is_object())
                 throw Failure(txt("A list entry is not an object"));
-            records << entry;
+            page.items << entry;
         }
-        co_return records;
+        // A page number the reply does not give (or gives as no whole number) is the first.
+        const auto whole = [&](const char *key, qint64 fallback) {
+            const auto found = body->find(key);
+            return found != body->end() && found->is_number_integer() ? std::max<qint64>(found->get<qint64>(), 0) : fallback;
+        };
+        page.total = whole("total", page.items.size());
+        page.page = int(std::clamp<qint64>(whole("page", 1), 1, INT_MAX));
+        page.totalPages = int(std::clamp<qint64>(whole("totalPages", 1), 1, INT_MAX));
+        co_return page;
     } catch (const std::exception &e) {
         core::log(failureLeadIn + failureText(e));
     }
-    co_return QList<WalletRecord>();
+    co_return WalletPage();
 }
 
 QCoro::Task<QList<WalletRecord>> AdminService::getWalletTransactions()
 {
-    QList<WalletRecord> records = co_await fetchWalletList(txt("/admin/wallet-transactions"),
-                                                           txt("❌ Failed to fetch wallet transactions: "));
-    co_return records;
+    WalletPage records = co_await fetchWalletList(txt("/admin/wallet-transactions"),
+                                                  txt("❌ Failed to fetch wallet transactions: "));
+    co_return records.items;
 }
 
 QCoro::Task<QList<WalletRecord>> AdminService::getPaymentRequests()
 {
-    QList<WalletRecord> records = co_await fetchWalletList(txt("/admin/payment-requests"),
-                                                           txt("❌ Failed to fetch payment requests: "));
+    WalletPage first = co_await getPaymentRequestPage(1);
+    co_return first.items;
+}
+
+QCoro::Task<WalletPage> AdminService::getPaymentRequestPage(int page)
+{
+    const QString path = txt("/admin/payment-requests?page=%1&limit=%2").arg(std::max(page, 1)).arg(paymentRequestPageSize);
+    WalletPage records = co_await fetchWalletList(path, txt("❌ Failed to fetch payment requests: "));
     co_return records;
 }
 

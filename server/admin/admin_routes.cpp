@@ -96,7 +96,7 @@ QCoro::Task<HttpResponse> AdminRoutes::handle(HttpRequest request)
         if (resource == QLatin1String("communities"))
             co_return m_server.communityLogs(request.query);
         if (resource == QLatin1String("payment-requests"))
-            co_return m_server.paymentRequests();
+            co_return m_server.paymentRequests(request.query);
         if (resource == QLatin1String("wallet-transactions"))
             co_return m_server.walletTransactions();
         if (resource == QLatin1String("wallet-stats"))

@@ -4,8 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QRegularExpression>
 #include <cmath>
-#include <limits>
 
 #include "backend/auth.h"
 #include "backend/auth_engine.h"
@@ -96,9 +96,9 @@ AdminServer::AdminServer(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 {
     HttpServer::Limits limits;
-    limits.headerDeadlineMs = headerDeadlineMs;
+    limits.headerDeadlineMs = m_options.headerDeadlineMs;
     limits.requestDeadlineMs = requestDeadlineMs;
-    limits.maxConnections = maxConnections;
+    limits.maxConnections = m_options.maxConnections;
     limits.maxHeaderBytes = maxHeaderBytes;
     limits.maxBodyBytes = maxBodyBytes;
     limits.bodyLimits.insert("/api/payment-request", maxPaymentRequestBytes);
@@ -328,6 +328,9 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
     const qint64 hours = request.contains("duration") && request["duration"].is_string()
                              ? QString::fromStdString(request["duration"].get<std::string>()).toLongLong(&hoursOk)
                              : 0;
+    // Beyond the bound the end would leave what a time stamp holds.
+    if (hoursOk && hours > maxSuspensionHours)
+        co_return fail(400, "Geçersiz süre");
     fields.insert(QStringLiteral("suspendedUntil"),
                   hoursOk && hours > 0 ? QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + hours * 3'600'000))
                                        : QVariant());
@@ -337,6 +340,46 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
 }
 
 // ---- payment requests and wallet transactions ----
+
+std::optional<qint64> AdminServer::paymentCents(const QByteArray &body)
+{
+    // The number as the body wrote it: a double has already rounded 99999.999 to 100000.
+    struct AmountText : nlohmann::json_sax<ordered_json>
+    {
+        int depth = 0;
+        bool atAmount = false;
+        std::optional<std::string> text;
+        void value(std::string lexeme)
+        {
+            if (depth == 1 && atAmount)
+                text = std::move(lexeme);
+            atAmount = false;
+        }
+        bool null() override { value({}); return true; }
+        bool boolean(bool) override { value({}); return true; }
+        bool number_integer(number_integer_t v) override { value(std::to_string(v)); return true; }
+        bool number_unsigned(number_unsigned_t v) override { value(std::to_string(v)); return true; }
+        bool number_float(number_float_t, const string_t &lexeme) override { value(lexeme); return true; }
+        bool string(string_t &) override { value({}); return true; }
+        bool binary(binary_t &) override { value({}); return true; }
+        bool start_object(std::size_t) override { value({}); ++depth; return true; }
+        bool end_object() override { --depth; return true; }
+        bool start_array(std::size_t) override { value({}); ++depth; return true; }
+        bool end_array() override { --depth; return true; }
+        bool key(string_t &name) override { atAmount = depth == 1 && name == "amount"; return true; }
+        bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    } sax;
+    if (!ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &sax) || !sax.text)
+        return std::nullopt;
+    static const QRegularExpression plainDecimal(QStringLiteral("^(0|[1-9][0-9]{0,8})(?:\\.([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch match = plainDecimal.match(QString::fromStdString(*sax.text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 cents = match.captured(1).toLongLong() * 100 + match.captured(2).leftJustified(2, u'0').toLongLong();
+    if (cents < 1 || cents > qint64(maxPaymentAmount) * 100)
+        return std::nullopt;
+    return cents;
+}
 
 std::optional<double> AdminServer::paymentAmount(double amount)
 {
@@ -361,23 +404,32 @@ AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
     if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
         !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
         return fail(400, "Eksik ya da hatalı alanlar");
-    const std::optional<double> amount = paymentAmount(request["amount"].get<double>());
-    if (!amount)
+    const std::optional<qint64> cents = paymentCents(body);
+    if (!cents)
         return fail(400, "Geçersiz tutar");
+    const double amount = double(*cents) / 100;
     const QString phone = QString::fromStdString(request["phoneNumber"].get<std::string>());
     if (!backend::detail::AuthEngine::isValidPhoneNumber(phone))
         return fail(400, "Geçersiz telefon numarası");
     const qint64 now = core::scheduler().nowMs();
-    if (m_wallet.paymentRequestsSince(phone, now - 60'000) >= maxPaymentRequestsPerMinute)
+    if (m_wallet.paymentRequestsSince(phone, now - 60'000) >= maxPaymentRequestsPerMinute ||
+        m_wallet.paymentRequestsSince(now - 60'000) >= maxPaymentRequestsPerMinuteOverall)
         return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
-    const QString id = m_wallet.addPaymentRequest(*amount, phone, QString::fromStdString(request["description"].get<std::string>()), now);
+    const QString id = m_wallet.addPaymentRequest(amount, phone, QString::fromStdString(request["description"].get<std::string>()), now);
     core::log(QStringLiteral("💳 Payment request stored: ") + id);
     return ok({{"id", utf8(id)}});
 }
 
-AdminServer::Response AdminServer::paymentRequests()
+AdminServer::Response AdminServer::paymentRequests(const QUrlQuery &query)
 {
-    return ok(m_wallet.paymentRequests(0, std::numeric_limits<int>::max()));
+    // Paged as the log lists are; `data` stays the list, the paging comes beside it.
+    const auto [pageNumber, limit] = paging(query);
+    const qint64 total = m_wallet.paymentRequestCount();
+    Response response = ok(m_wallet.paymentRequests(qint64(pageNumber - 1) * limit, limit));
+    response.body["page"] = pageNumber;
+    response.body["total"] = total;
+    response.body["totalPages"] = std::max<qint64>(1, (total + limit - 1) / limit);
+    return response;
 }
 
 AdminServer::Response AdminServer::walletTransactions() { return ok(m_wallet.walletTransactions()); }

@@ -30,6 +30,9 @@ public:
         quint16 port = 3001;        // the administration API
         quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
         QString dataFolder;         // the server's own database lives here
+        // What a client that sends nothing useful may hold (tests shorten them).
+        qint64 headerDeadlineMs = AdminServer::headerDeadlineMs;
+        int maxConnections = AdminServer::maxConnections;
     };
     using Request = HttpRequest;
     using Response = HttpResponse;
@@ -47,17 +50,22 @@ public:
 
     // Limits on what one client may hold: the headers must arrive within headerDeadlineMs of the
     // connection, the body within requestDeadlineMs of the headers, and the reply be taken within
-    // requestDeadlineMs; at most maxConnections are open at once (times on the scheduler).
-    static constexpr qint64 headerDeadlineMs = 10'000;
+    // requestDeadlineMs; at most maxConnections are open at once, and when they are, the oldest
+    // that has not handed over a whole request makes room (times on the scheduler).
+    static constexpr qint64 headerDeadlineMs = 5'000;
     static constexpr qint64 requestDeadlineMs = 30'000;
-    static constexpr int maxConnections = 64;
+    static constexpr int maxConnections = 512;
     static constexpr qsizetype maxHeaderBytes = 16 * 1024;
     static constexpr qsizetype maxBodyBytes = 64 * 1024;
     static constexpr qsizetype maxPaymentRequestBytes = 4 * 1024;
-    // Payment requests: an amount in (0, maxPaymentAmount] with at most two decimals, and at most
-    // maxPaymentRequestsPerMinute from one phone number.
+    // Payment requests: an amount in (0, maxPaymentAmount] written with at most two decimals, at
+    // most maxPaymentRequestsPerMinute from one phone number and maxPaymentRequestsPerMinuteOverall
+    // from all of them together.
     static constexpr double maxPaymentAmount = 100'000.0;
     static constexpr int maxPaymentRequestsPerMinute = 3;
+    static constexpr int maxPaymentRequestsPerMinuteOverall = 30;
+    // A community suspension lasts at most this many hours (ten years); longer ones are refused.
+    static constexpr qint64 maxSuspensionHours = 87'600;
     int openConnections() const { return m_http->openConnections(); }
     // Connections whose headers have arrived and whose body is still coming.
     int requestsInProgress() const { return m_http->requestsInProgress(); }
@@ -76,9 +84,12 @@ private:
     QCoro::Task<Response> deleteCommunity(QString encodedId);
     QCoro::Task<Response> suspendCommunity(QString encodedId, QByteArray body);
     Response paymentRequest(const QByteArray &body);
-    // The amount rounded to whole cents, none when it breaks the rules above.
+    // The amount of a request body as its JSON text wrote it, in whole cents; none when it is not
+    // a plain decimal with at most two decimals inside the bounds above.
+    static std::optional<qint64> paymentCents(const QByteArray &body);
+    // A stored amount rounded to whole cents, none when it breaks the bounds above.
     static std::optional<double> paymentAmount(double amount);
-    Response paymentRequests();
+    Response paymentRequests(const QUrlQuery &query);
     Response walletTransactions();
     Response walletStats();
     Response decide(const QString &encodedId, bool approve);

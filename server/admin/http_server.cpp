@@ -88,7 +88,7 @@ quint16 HttpServer::serverPort(int index) const
 void HttpServer::accept(QTcpServer &server)
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
-        if (m_connections.size() >= m_limits.maxConnections) {
+        if (m_connections.size() >= m_limits.maxConnections && !evictIdlest()) {
             // Every place answers a request: said at once, so a client can try again later; the
             // socket goes with its reply and is not kept past the time for headers either way.
             connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });

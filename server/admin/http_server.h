@@ -34,6 +34,11 @@ struct HttpResponse
 
 // A small HTTP/1.1 server on one or more ports, one request per connection, with limits on what
 // one client may hold. It runs on the Qt event loop of its process: no thread of its own.
+//
+// A connection that has not handed a whole request to the handler (headers or body still coming,
+// or refused before that) holds nothing anyone else needs: when every place is taken, the oldest of
+// those is closed to make room, so clients that trickle or send nothing can delay no one. Only when
+// every place holds a request being answered is a newcomer refused with 503.
 
 class HttpServer : public QObject
 {
@@ -42,10 +47,10 @@ public:
     struct Limits
     {
         // From the connection to the end of the headers; bytes arriving do not renew it.
-        qint64 headerDeadlineMs = 10'000;
+        qint64 headerDeadlineMs = 5'000;
         // From the headers to the end of the body, and again for the reply to be taken.
         qint64 requestDeadlineMs = 30'000;
-        int maxConnections = 64;
+        int maxConnections = 512;
         qsizetype maxHeaderBytes = 16 * 1024;
         qsizetype maxBodyBytes = 64 * 1024;
         // Tighter body limits by raw path.

@@ -6,7 +6,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "desktop/folders.h"
 #include "foundation/failure.h"
 
 using nlohmann::ordered_json;
@@ -14,6 +17,7 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr qint64 dayMs = 86'400'000;
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
@@ -28,6 +32,24 @@ qint64 scalar(QSqlQuery &query)
     const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
     query.finish();
     return value;
+}
+
+// The database file exists with mode 0600 before SQLite opens it: SQLite gives its -wal and -shm
+// files the mode of the database file. Files an older server left wider are narrowed.
+bool makePrivateFiles(const QString &databasePath)
+{
+    if (!QFile::exists(databasePath)) {
+        const int fd = ::open(QFile::encodeName(databasePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString path = databasePath + suffix;
+        if (QFile::exists(path) && !QFile::setPermissions(path, ownerOnly))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -49,11 +71,15 @@ QSqlDatabase WalletStore::database() const { return QSqlDatabase::database(m_con
 
 bool WalletStore::open(const QString &folder, QString *error)
 {
-    if (!QDir().mkpath(folder)) {
+    if (!platform::folders::ensurePrivateFolder(folder)) {
         *error = QStringLiteral("the data folder cannot be created: ") + folder;
         return false;
     }
     const QString path = QDir(folder).filePath(QStringLiteral("admin_server.sqlite"));
+    if (!makePrivateFiles(path)) {
+        *error = QStringLiteral("the server database cannot be made private: ") + path;
+        return false;
+    }
     QSqlDatabase walletDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     walletDb.setDatabaseName(path);
     walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -67,6 +93,7 @@ bool WalletStore::open(const QString &folder, QString *error)
              " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
              "CREATE INDEX IF NOT EXISTS payment_requests_by_phone ON payment_requests (phone_number, created_ms)",
+             "CREATE INDEX IF NOT EXISTS payment_requests_by_time ON payment_requests (created_ms)",
              "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
              " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",

@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 
 // The administration server's own records in admin_server.sqlite: payment requests, wallet
-// transactions and message deletions.
+// transactions and message deletions. The folder and its files (the -wal and -shm files too) are
+// the owner's alone: the requests carry phone numbers.
 class WalletStore
 {
 public:
@@ -14,7 +15,8 @@ public:
     WalletStore(const WalletStore &) = delete;
     WalletStore &operator=(const WalletStore &) = delete;
 
-    // Makes the folder, opens (or creates) the database in it and prepares its tables.
+    // Makes the folder private (0700, files 0600), opens (or creates) the database in it and
+    // prepares its tables.
     bool open(const QString &folder, QString *error);
     QSqlDatabase database() const;
 
