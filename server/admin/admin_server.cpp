@@ -105,7 +105,10 @@ AdminServer::AdminServer(Options options, QObject *parent)
     m_http = new HttpServer(std::move(limits), [this](Request request) { return handle(std::move(request)); }, this);
 }
 
-AdminServer::~AdminServer() = default;
+AdminServer::~AdminServer()
+{
+    delete m_http; // its connections go before the records their handlers write
+}
 
 bool AdminServer::start(QString *error)
 {

@@ -289,7 +289,7 @@ QCoro::Task<void> WalletAdminScreenState::_loadPaymentRequests()
         if (!self)
             co_return;
         // Decisions elsewhere can leave fewer pages than the one on show: the last one is shown.
-        if (requests.items.isEmpty() && m_requestPage > requests.totalPages) {
+        if (requests.items.isEmpty() && requests.page == m_requestPage && m_requestPage > requests.totalPages) {
             m_requestPage = requests.totalPages;
             requests = co_await AdminService::instance().getPaymentRequestPage(m_requestPage);
             if (!self)
