@@ -1,6 +1,7 @@
 #include "services/admin_service.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "backend/auth.h"
@@ -485,39 +486,53 @@ QCoro::Task<QList<ActivityItem>> AdminService::getRecentActivities()
 
 // ---- wallet ----
 
-QCoro::Task<QList<WalletRecord>> AdminService::fetchWalletList(QString path, QString failureLeadIn)
+QCoro::Task<WalletPage> AdminService::fetchWalletList(QString path, QString failureLeadIn)
 {
     try {
         const HttpReply reply = co_await send("GET", apiUrl(path));
         const std::optional<ordered_json> body = successfulBody(reply);
         if (!body)
-            co_return QList<WalletRecord>();
+            co_return WalletPage();
         if (!body->contains("data") || !(*body)["data"].is_array())
             throw Failure(txt("data is not a list"));
-        QList<WalletRecord> records;
+        WalletPage page;
         for (const ordered_json &entry : (*body)["data"]) {
             if (!entry.is_object())
                 throw Failure(txt("A list entry is not an object"));
-            records << entry;
+            page.items << entry;
         }
-        co_return records;
+        // A page number the reply does not give (or gives as no whole number) is the first.
+        const auto whole = [&](const char *key, qint64 fallback) {
+            const auto found = body->find(key);
+            return found != body->end() && found->is_number_integer() ? std::max<qint64>(found->get<qint64>(), 0) : fallback;
+        };
+        page.total = whole("total", page.items.size());
+        page.page = int(std::clamp<qint64>(whole("page", 1), 1, INT_MAX));
+        page.totalPages = int(std::clamp<qint64>(whole("totalPages", 1), 1, INT_MAX));
+        co_return page;
     } catch (const std::exception &e) {
         core::log(failureLeadIn + failureText(e));
     }
-    co_return QList<WalletRecord>();
+    co_return WalletPage();
 }
 
 QCoro::Task<QList<WalletRecord>> AdminService::getWalletTransactions()
 {
-    QList<WalletRecord> records = co_await fetchWalletList(txt("/admin/wallet-transactions"),
-                                                           txt("❌ Failed to fetch wallet transactions: "));
-    co_return records;
+    WalletPage records = co_await fetchWalletList(txt("/admin/wallet-transactions"),
+                                                  txt("❌ Failed to fetch wallet transactions: "));
+    co_return records.items;
 }
 
 QCoro::Task<QList<WalletRecord>> AdminService::getPaymentRequests()
 {
-    QList<WalletRecord> records = co_await fetchWalletList(txt("/admin/payment-requests"),
-                                                           txt("❌ Failed to fetch payment requests: "));
+    WalletPage first = co_await getPaymentRequestPage(1);
+    co_return first.items;
+}
+
+QCoro::Task<WalletPage> AdminService::getPaymentRequestPage(int page)
+{
+    const QString path = txt("/admin/payment-requests?page=%1&limit=%2").arg(std::max(page, 1)).arg(paymentRequestPageSize);
+    WalletPage records = co_await fetchWalletList(path, txt("❌ Failed to fetch payment requests: "));
     co_return records;
 }
 
@@ -569,6 +584,49 @@ QCoro::Task<bool> AdminService::rejectPaymentRequest(QString id)
     const bool decided = co_await decidePaymentRequest(id, txt("reject"),
                                                        txt("❌ Failed to reject payment request: "));
     co_return decided;
+}
+
+// ---- the user-side payment request ----
+
+QCoro::Task<void> AdminService::requestPayment(QString phoneNumber, double amount, QString description)
+{
+    ordered_json body = ordered_json::object();
+    body["phoneNumber"] = phoneNumber.toStdString();
+    body["amount"] = amount;
+    body["description"] = description.toStdString();
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+
+    using core::http::CallFailure;
+    core::http::Reply reply;
+    try {
+        QCoro::Task<core::http::Reply> sending = core::http::send(
+            "POST", apiUrl(txt("/payment-request")), {{"Content-Type", "application/json"}}, payload, callTimeoutMs);
+        reply = co_await sending;
+    } catch (const CallFailure &failure) {
+        switch (failure.kind()) {
+        case CallFailure::Kind::InvalidAddress:
+            throw Failure(txt("Geçersiz sunucu adresi"));
+        case CallFailure::Kind::InsecureAddress:
+            throw Failure(txt("Sunucu adresi https olmalıdır"));
+        case CallFailure::Kind::TimedOut:
+            throw Failure(txt("Sunucu %1 saniye içinde yanıt vermedi").arg(callTimeoutMs / 1000));
+        case CallFailure::Kind::NoReply:
+            break;
+        }
+        throw Failure(failure.detail());
+    }
+    if (reply.status != 200)
+        throw Failure(txt("Sunucu hatası: %1").arg(reply.status));
+    const ordered_json answer = ordered_json::parse(reply.body.toStdString(), nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw Failure(txt("Sunucu yanıtı okunamadı"));
+    const auto success = answer.find("success");
+    if (success != answer.end() && success->is_boolean() && success->get<bool>())
+        co_return;
+    const auto error = answer.find("error");
+    if (error == answer.end() || error->is_null())
+        throw Failure(txt("Bilinmeyen hata"));
+    throw Failure(error->is_string() ? QString::fromStdString(error->get<std::string>()) : QString::fromStdString(error->dump()));
 }
 
 QString AdminService::recordText(const OrderedRecord &record)

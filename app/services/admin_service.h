@@ -31,6 +31,15 @@ using ActivityItem = OrderedRecord;        // id, type, description, time, messa
 using AdminUserEntry = OrderedRecord;      // id, then the `users` document's fields
 using WalletRecord = nlohmann::ordered_json;
 
+// One page of payment requests, newest first; the paging fields come beside `data` in the reply.
+struct WalletPage
+{
+    QList<WalletRecord> items;
+    int page = 1;
+    int totalPages = 1;
+    qint64 total = 0;
+};
+
 // The administration side's one service: the administrator check, the administration HTTP API
 // (statistics, alerts, recent activity, wallet records and decisions) and the user moderation and
 // maintenance actions that work directly on the document database. It keeps no state between calls.
@@ -61,10 +70,18 @@ public:
     QCoro::Task<QList<SystemAlert>> getSystemAlerts();
     QCoro::Task<QList<ActivityItem>> getRecentActivities();
     QCoro::Task<QList<WalletRecord>> getWalletTransactions();
+    // The first page of payment requests.
     QCoro::Task<QList<WalletRecord>> getPaymentRequests();
+    // Page `page` (from 1) of paymentRequestPageSize requests; an empty first page on failure.
+    QCoro::Task<WalletPage> getPaymentRequestPage(int page);
+    static constexpr int paymentRequestPageSize = 20;
     QCoro::Task<WalletRecord> getWalletStats();
     QCoro::Task<bool> approvePaymentRequest(QString id);
     QCoro::Task<bool> rejectPaymentRequest(QString id);
+    // The user-side payment request: POST "/payment-request" with Content-Type alone and the body
+    // {phoneNumber, amount, description}. Completes when the server took it; otherwise throws a
+    // Failure whose text says why, in the profile's words. It needs no signed-in person.
+    static QCoro::Task<void> requestPayment(QString phoneNumber, double amount, QString description);
 
     // ---- user moderation and maintenance on the document database ----
     QCoro::Task<QList<AdminUserEntry>> getAllUsers(QString sortField);
@@ -110,7 +127,8 @@ public:
 
 private:
     QCoro::Task<DashboardStatistics> _getFallbackStatistics();
-    QCoro::Task<QList<WalletRecord>> fetchWalletList(QString path, QString failureLeadIn);
+    // A wallet list, with the paging the reply gives beside it (one page of all when none).
+    QCoro::Task<WalletPage> fetchWalletList(QString path, QString failureLeadIn);
     QCoro::Task<bool> decidePaymentRequest(QString id, QString decision, QString failureLeadIn);
     QCoro::Task<void> _logAdminAction(QVariantMap action);
     // Throws unless the signed-in user is an active administrator.

@@ -1,15 +1,11 @@
 #include "admin_server.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpSocket>
 #include <QUrl>
-#include <QUuid>
+#include <QRegularExpression>
 #include <cmath>
-#include <sys/socket.h>
 
 #include "backend/auth.h"
 #include "backend/auth_engine.h"
@@ -19,7 +15,6 @@
 #include "backend/firestore.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
-#include "foundation/unexpected_failure.h"
 
 using nlohmann::ordered_json;
 
@@ -95,47 +90,25 @@ ordered_json parseObject(const QByteArray &body)
     return value;
 }
 
-const char *reason(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Internal Server Error";
-    }
-}
-
-QByteArray statusLine(int status)
-{
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-}
-
 } // namespace
 
 AdminServer::AdminServer(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)),
-      m_walletConnection(QStringLiteral("admin-server-wallet-") + QUuid::createUuid().toString(QUuid::Id128))
+    : QObject(parent), m_options(std::move(options))
 {
-    connect(&m_api, &QTcpServer::newConnection, this, [this] { accept(m_api); });
-    connect(&m_suspend, &QTcpServer::newConnection, this, [this] { accept(m_suspend); });
+    HttpServer::Limits limits;
+    limits.headerDeadlineMs = m_options.headerDeadlineMs;
+    limits.requestDeadlineMs = requestDeadlineMs;
+    limits.maxConnections = m_options.maxConnections;
+    limits.maxHeaderBytes = maxHeaderBytes;
+    limits.maxBodyBytes = maxBodyBytes;
+    limits.bodyLimits.insert("/api/payment-request", maxPaymentRequestBytes);
+    m_http = new HttpServer(std::move(limits), [this](Request request) { return handle(std::move(request)); }, this);
 }
 
 AdminServer::~AdminServer()
 {
-    if (QSqlDatabase::contains(m_walletConnection)) {
-        QSqlDatabase::database(m_walletConnection, false).close();
-        QSqlDatabase::removeDatabase(m_walletConnection);
-    }
+    delete m_http; // its connections go before the records their handlers write
 }
-
-QSqlDatabase AdminServer::wallet() const { return QSqlDatabase::database(m_walletConnection, false); }
 
 bool AdminServer::start(QString *error)
 {
@@ -143,330 +116,21 @@ bool AdminServer::start(QString *error)
         *error = QStringLiteral("refusing to listen on %1: only loopback addresses are served").arg(m_options.host.toString());
         return false;
     }
-    if (!QDir().mkpath(m_options.dataFolder)) {
-        *error = QStringLiteral("the data folder cannot be created: ") + m_options.dataFolder;
+    if (!m_wallet.open(m_options.dataFolder, error))
         return false;
-    }
-    QSqlDatabase walletDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_walletConnection);
-    walletDb.setDatabaseName(QDir(m_options.dataFolder).filePath(QStringLiteral("admin_server.sqlite")));
-    walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!walletDb.open()) {
-        *error = QStringLiteral("the server database cannot be opened: ") + walletDb.lastError().text();
+    if (!m_http->listen(m_options.host, m_options.port, error))
         return false;
-    }
-    for (const char *sql : {
-             "PRAGMA journal_mode=WAL",
-             "CREATE TABLE IF NOT EXISTS payment_requests (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
-             " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
-             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
-             "CREATE INDEX IF NOT EXISTS payment_requests_by_phone ON payment_requests (phone_number, created_ms)",
-             "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
-             " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
-             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",
-             "CREATE TABLE IF NOT EXISTS message_deletions (path TEXT NOT NULL, reason TEXT NOT NULL,"
-             " deleted_ms INTEGER NOT NULL)",
-         }) {
-        QSqlQuery query(walletDb);
-        if (!query.exec(QString::fromLatin1(sql))) {
-            *error = QStringLiteral("the server database cannot be prepared: ") + query.lastError().text();
-            return false;
-        }
-        query.finish();
-    }
-    if (!m_api.listen(m_options.host, m_options.port)) {
-        *error = QStringLiteral("cannot listen on port %1: %2").arg(m_options.port).arg(m_api.errorString());
-        return false;
-    }
-    if (m_options.suspendPort != 0 && !m_suspend.listen(m_options.host, m_options.suspendPort)) {
-        *error = QStringLiteral("cannot listen on port %1: %2").arg(m_options.suspendPort).arg(m_suspend.errorString());
-        m_api.close();
+    if (m_options.suspendPort != 0 && !m_http->listen(m_options.host, m_options.suspendPort, error)) {
+        m_http->close();
         return false;
     }
     return true;
 }
 
-// ---- HTTP/1.1, one request per connection ----
-
-struct AdminServer::Connection
-{
-    QByteArray buffer;
-    std::optional<Request> request; // set once the headers are complete
-    core::TimerPtr deadline;
-    bool answered = false;
-};
-
-void AdminServer::accept(QTcpServer &server)
-{
-    while (QTcpSocket *socket = server.nextPendingConnection()) {
-        if (m_connections.size() >= maxConnections) {
-            // Full: said at once, so a client can try again later; the socket goes with its reply
-            // and is not kept past the time for headers either way.
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            core::scheduler().singleShot(headerDeadlineMs, socket, [socket] { socket->abort(); });
-            socket->write(statusLine(503) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
-            finishWriting(socket);
-            continue;
-        }
-        socket->setParent(this);
-        m_connections.insert(socket, std::make_shared<Connection>());
-        armDeadline(socket, headerDeadlineMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-    }
-}
-
-int AdminServer::requestsInProgress() const
-{
-    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                             [](const std::shared_ptr<Connection> &c) { return c->request && !c->answered; }));
-}
-
-void AdminServer::armDeadline(QTcpSocket *socket, qint64 ms)
-{
-    const std::shared_ptr<Connection> connection = m_connections.value(socket);
-    if (!connection)
-        return;
-    if (connection->deadline)
-        connection->deadline->cancel();
-    connection->deadline = core::scheduler().singleShot(ms, socket, [this, socket] {
-        socket->abort();
-        drop(socket);
-    });
-}
-
-void AdminServer::drop(QTcpSocket *socket)
-{
-    if (const std::shared_ptr<Connection> connection = m_connections.take(socket); connection && connection->deadline)
-        connection->deadline->cancel();
-    socket->deleteLater();
-}
-
-std::variant<AdminServer::Request, AdminServer::Response> AdminServer::parseHead(const QByteArray &head, quint16 localPort)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || requestLine[0].isEmpty())
-        return fail(400, "Bad request");
-    Request request;
-    request.localPort = localPort;
-    request.method = requestLine[0];
-    const QByteArray target = requestLine[1];
-    const qsizetype question = target.indexOf('?');
-    request.rawPath = question < 0 ? target : target.left(question);
-    if (question >= 0)
-        request.query.setQuery(QString::fromUtf8(target.mid(question + 1)));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        // Two values for the credential or the body's length: which one counts would be a guess.
-        if ((name == "admin-token" || name == "content-length") && request.headers.contains(name))
-            return fail(400, "Bad request");
-        request.headers.insert(name, line.mid(colon + 1).trimmed());
-    }
-    bool lengthOk = true;
-    const qint64 length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
-    const qsizetype limit = request.rawPath == "/api/payment-request" ? maxPaymentRequestBytes : maxBodyBytes;
-    if (!lengthOk || length < 0)
-        return fail(400, "Bad request");
-    if (length > limit)
-        return fail(413, "Request too large");
-    return request;
-}
-
-void AdminServer::readFrom(QTcpSocket *socket)
-{
-    const std::shared_ptr<Connection> connection = m_connections.value(socket);
-    if (!connection || connection->answered) {
-        socket->readAll(); // one request per connection: the rest is ignored
-        return;
-    }
-    QByteArray &buffer = connection->buffer;
-    buffer += socket->readAll();
-    if (!connection->request) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        // The cap holds however the headers arrive: trickled or in one write.
-        if ((headerEnd < 0 && buffer.size() > maxHeaderBytes) || headerEnd > maxHeaderBytes) {
-            connection->answered = true;
-            QCoro::Task<void> answering = answer(socket, fail(431, "Request headers too large"));
-            Q_UNUSED(answering);
-            return;
-        }
-        if (headerEnd < 0)
-            return;
-        std::variant<Request, Response> head = parseHead(buffer.left(headerEnd), socket->localPort());
-        if (std::holds_alternative<Response>(head)) {
-            connection->answered = true;
-            QCoro::Task<void> answering = answer(socket, std::move(head));
-            Q_UNUSED(answering);
-            return;
-        }
-        connection->request = std::get<Request>(std::move(head));
-        buffer.remove(0, headerEnd + 4);
-        armDeadline(socket, requestDeadlineMs);
-    }
-    const qint64 length = connection->request->headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < length)
-        return; // the rest of the body is still coming
-    Request request = std::move(*connection->request);
-    request.body = buffer.left(length);
-    buffer.clear();
-    connection->answered = true;
-    // The handler's own awaits are bounded; the deadline starts again for the reply.
-    if (connection->deadline)
-        connection->deadline->cancel();
-    QCoro::Task<void> answering = answer(socket, std::move(request));
-    Q_UNUSED(answering);
-}
-
-QCoro::Task<void> AdminServer::answer(QTcpSocket *socket, std::variant<Request, Response> request)
-{
-    QPointer<QTcpSocket> target(socket);
-    const bool refused = std::holds_alternative<Response>(request); // before the whole request was read
-    Response response;
-    try {
-        if (refused)
-            response = std::get<Response>(std::move(request));
-        else
-            response = co_await handle(std::get<Request>(std::move(request)));
-    } catch (const std::exception &e) {
-        core::log(QStringLiteral("❌ Admin server request failed: ") + failureText(e));
-        response = fail(500, "Internal error");
-    } catch (...) {
-        core::logUnexpected(QStringLiteral("an admin server request"));
-        response = fail(500, "Internal error");
-    }
-    if (!target)
-        co_return;
-    const QByteArray body = QByteArray::fromStdString(response.body.dump());
-    QByteArray head = statusLine(response.status);
-    head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
-            "\r\nConnection: close\r\n\r\n";
-    // A client that never takes its reply does not keep the connection.
-    armDeadline(target, requestDeadlineMs);
-    target->write(head + body);
-    if (refused)
-        finishWriting(target);
-    else
-        target->disconnectFromHost();
-}
-
-void AdminServer::finishWriting(QTcpSocket *socket)
-{
-    // A refusal may come before the client has sent everything. Only our side closes: what still
-    // comes is read and dropped, so the kernel never answers it with a reset that would discard
-    // the reply. The client closes its side on the end of the reply; the connection's deadline
-    // covers one that does not.
-    socket->flush();
-    const auto shutDown = [socket] {
-        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-    };
-    if (socket->bytesToWrite() == 0)
-        shutDown();
-    else
-        connect(socket, &QTcpSocket::bytesWritten, socket, shutDown);
-}
-
-// ---- who calls ----
-
-// The `admin-token` header holds the caller's own ID token: the authentication service says whose
-// it is (unexpired, not revoked, an enabled account), and that person's `admins` document must be
-// active. No shared secret opens the API.
-QCoro::Task<std::optional<AdminServer::Response>> AdminServer::refuseUnlessAdministrator(const Request &request)
-{
-    const QByteArray token = request.headers.value("admin-token");
-    QString uid;
-    try {
-        QCoro::Task<QString> verifying = backend::Auth::instance().verifyIdToken(QString::fromLatin1(token));
-        uid = co_await verifying;
-    } catch (const std::exception &e) {
-        core::log(QStringLiteral("⚠️ Administration call refused: ") + failureText(e));
-        co_return fail(401, "Unauthorized");
-    }
-    try {
-        QCoro::Task<backend::DocumentSnapshot> reading =
-            backend::Firestore::instance().operatorConsole().collection(QStringLiteral("admins")).doc(uid).get();
-        const backend::DocumentSnapshot admin = co_await reading;
-        const QVariant active = admin.get(QStringLiteral("isActive"));
-        if (admin.exists() && active.metaType().id() == QMetaType::Bool && active.toBool())
-            co_return std::nullopt;
-    } catch (const std::exception &e) {
-        core::log(QStringLiteral("⚠️ Administrator check failed: ") + failureText(e));
-        co_return fail(503, "Service unavailable");
-    }
-    core::log(QStringLiteral("⚠️ Administration call refused: not an active administrator"));
-    co_return fail(403, "Forbidden");
-}
-
-// ---- routing ----
-
 QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
 {
-    const QString path = QString::fromUtf8(request.rawPath);
-    const QByteArray &method = request.method;
-    const bool onSuspendPort = m_suspend.isListening() && request.localPort == m_suspend.serverPort() &&
-                               m_suspend.serverPort() != m_api.serverPort();
-
-    if (!onSuspendPort && path == QLatin1String("/") && method == "GET")
-        co_return ok(ordered_json::object());
-    if (!onSuspendPort && path == QLatin1String("/api/payment-request")) {
-        if (method != "POST")
-            co_return fail(405, "Method not allowed");
-        co_return paymentRequest(request.body);
-    }
-    if (!path.startsWith(QLatin1String("/api/admin/")))
-        co_return fail(404, "Not found");
-    if (const std::optional<Response> refusal = co_await refuseUnlessAdministrator(request))
-        co_return *refusal;
-
-    const QStringList parts = path.mid(int(strlen("/api/admin/"))).split(u'/');
-    const bool suspendCall = method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&
-                             parts[2] == QLatin1String("suspend");
-    // The suspension call has a port of its own when one is configured, and only that call is on it.
-    if (onSuspendPort || (suspendCall && !m_suspend.isListening())) {
-        if (suspendCall) {
-            Response suspended = co_await suspendCommunity(parts[1], request.body);
-            co_return suspended;
-        }
-        co_return fail(404, "Not found");
-    }
-    const QString &resource = parts[0];
-    if (parts.size() == 1 && method == "GET") {
-        if (resource == QLatin1String("stats")) {
-            Response statistics = co_await stats();
-            co_return statistics;
-        }
-        if (resource == QLatin1String("messages")) {
-            Response logs = co_await messageLogs(request.query);
-            co_return logs;
-        }
-        if (resource == QLatin1String("communities"))
-            co_return communityLogs(request.query);
-        if (resource == QLatin1String("payment-requests"))
-            co_return paymentRequests();
-        if (resource == QLatin1String("wallet-transactions"))
-            co_return walletTransactions();
-        if (resource == QLatin1String("wallet-stats"))
-            co_return walletStats();
-    }
-    if (parts.size() == 2 && method == "DELETE") {
-        if (resource == QLatin1String("messages")) {
-            Response deleted = co_await deleteMessage(parts[1], request.body);
-            co_return deleted;
-        }
-        if (resource == QLatin1String("communities")) {
-            Response deleted = co_await deleteCommunity(parts[1]);
-            co_return deleted;
-        }
-    }
-    if (parts.size() == 3 && method == "POST" && resource == QLatin1String("payment-requests") &&
-        (parts[2] == QLatin1String("approve") || parts[2] == QLatin1String("reject")))
-        co_return decide(parts[1], parts[2] == QLatin1String("approve"));
-    co_return fail(404, "Not found");
+    HttpResponse response = co_await m_routes.handle(std::move(request));
+    co_return response;
 }
 
 // ---- statistics and logs from the backend store ----
@@ -615,12 +279,7 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId,
         co_return fail(404, "Mesaj bulunamadı");
     QCoro::Task<void> removing = console.doc(path).remove();
     co_await removing;
-    QSqlQuery record(wallet());
-    record.prepare(QStringLiteral("INSERT INTO message_deletions (path, reason, deleted_ms) VALUES (?, ?, ?)"));
-    record.addBindValue(path);
-    record.addBindValue(reasonText);
-    record.addBindValue(core::scheduler().nowMs());
-    exec(record);
+    m_wallet.recordMessageDeletion(path, reasonText, core::scheduler().nowMs());
     co_return ok(ordered_json::object());
 }
 
@@ -672,6 +331,9 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
     const qint64 hours = request.contains("duration") && request["duration"].is_string()
                              ? QString::fromStdString(request["duration"].get<std::string>()).toLongLong(&hoursOk)
                              : 0;
+    // Beyond the bound the end would leave what a time stamp holds.
+    if (hoursOk && hours > maxSuspensionHours)
+        co_return fail(400, "Geçersiz süre");
     fields.insert(QStringLiteral("suspendedUntil"),
                   hoursOk && hours > 0 ? QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + hours * 3'600'000))
                                        : QVariant());
@@ -681,6 +343,46 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
 }
 
 // ---- payment requests and wallet transactions ----
+
+std::optional<qint64> AdminServer::paymentCents(const QByteArray &body)
+{
+    // The number as the body wrote it: a double has already rounded 99999.999 to 100000.
+    struct AmountText : nlohmann::json_sax<ordered_json>
+    {
+        int depth = 0;
+        bool atAmount = false;
+        std::optional<std::string> text;
+        void value(std::string lexeme)
+        {
+            if (depth == 1 && atAmount)
+                text = std::move(lexeme);
+            atAmount = false;
+        }
+        bool null() override { value({}); return true; }
+        bool boolean(bool) override { value({}); return true; }
+        bool number_integer(number_integer_t v) override { value(std::to_string(v)); return true; }
+        bool number_unsigned(number_unsigned_t v) override { value(std::to_string(v)); return true; }
+        bool number_float(number_float_t, const string_t &lexeme) override { value(lexeme); return true; }
+        bool string(string_t &) override { value({}); return true; }
+        bool binary(binary_t &) override { value({}); return true; }
+        bool start_object(std::size_t) override { value({}); ++depth; return true; }
+        bool end_object() override { --depth; return true; }
+        bool start_array(std::size_t) override { value({}); ++depth; return true; }
+        bool end_array() override { --depth; return true; }
+        bool key(string_t &name) override { atAmount = depth == 1 && name == "amount"; return true; }
+        bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    } sax;
+    if (!ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &sax) || !sax.text)
+        return std::nullopt;
+    static const QRegularExpression plainDecimal(QStringLiteral("^(0|[1-9][0-9]{0,8})(?:\\.([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch match = plainDecimal.match(QString::fromStdString(*sax.text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 cents = match.captured(1).toLongLong() * 100 + match.captured(2).leftJustified(2, u'0').toLongLong();
+    if (cents < 1 || cents > qint64(maxPaymentAmount) * 100)
+        return std::nullopt;
+    return cents;
+}
 
 std::optional<double> AdminServer::paymentAmount(double amount)
 {
@@ -694,16 +396,6 @@ std::optional<double> AdminServer::paymentAmount(double amount)
     return whole / 100;
 }
 
-qint64 AdminServer::recentPaymentRequests(const QString &phone)
-{
-    QSqlQuery recent(wallet());
-    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE phone_number = ? AND created_ms > ?"));
-    recent.addBindValue(phone);
-    recent.addBindValue(core::scheduler().nowMs() - 60'000);
-    exec(recent);
-    return scalar(recent);
-}
-
 AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
 {
     ordered_json request;
@@ -715,150 +407,53 @@ AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
     if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
         !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
         return fail(400, "Eksik ya da hatalı alanlar");
-    const std::optional<double> amount = paymentAmount(request["amount"].get<double>());
-    if (!amount)
+    const std::optional<qint64> cents = paymentCents(body);
+    if (!cents)
         return fail(400, "Geçersiz tutar");
+    const double amount = double(*cents) / 100;
     const QString phone = QString::fromStdString(request["phoneNumber"].get<std::string>());
     if (!backend::detail::AuthEngine::isValidPhoneNumber(phone))
         return fail(400, "Geçersiz telefon numarası");
-    if (recentPaymentRequests(phone) >= maxPaymentRequestsPerMinute)
-        return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
     const qint64 now = core::scheduler().nowMs();
-    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
-    QSqlQuery insert(wallet());
-    insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
-                                  " created_at, created_ms) VALUES (?, ?, 'pending', ?, ?, ?, ?)"));
-    insert.addBindValue(id);
-    insert.addBindValue(*amount);
-    insert.addBindValue(phone);
-    insert.addBindValue(QString::fromStdString(request["description"].get<std::string>()));
-    insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));
-    insert.addBindValue(now);
-    exec(insert);
+    if (m_wallet.paymentRequestsSince(phone, now - 60'000) >= maxPaymentRequestsPerMinute ||
+        m_wallet.paymentRequestsSince(now - 60'000) >= maxPaymentRequestsPerMinuteOverall)
+        return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
+    const QString id = m_wallet.addPaymentRequest(amount, phone, QString::fromStdString(request["description"].get<std::string>()), now);
     core::log(QStringLiteral("💳 Payment request stored: ") + id);
     return ok({{"id", utf8(id)}});
 }
 
-AdminServer::Response AdminServer::paymentRequests()
+AdminServer::Response AdminServer::paymentRequests(const QUrlQuery &query)
 {
-    QSqlQuery rows(wallet());
-    rows.prepare(QStringLiteral("SELECT id, amount, status, phone_number, description, created_at FROM payment_requests"
-                                " ORDER BY created_ms DESC, id"));
-    exec(rows);
-    ordered_json list = ordered_json::array();
-    while (rows.next())
-        list.push_back({{"id", utf8(rows.value(0).toString())},
-                        {"amount", rows.value(1).toDouble()},
-                        {"status", utf8(rows.value(2).toString())},
-                        {"phoneNumber", utf8(rows.value(3).toString())},
-                        {"description", utf8(rows.value(4).toString())},
-                        {"createdAt", utf8(rows.value(5).toString())}});
-    rows.finish();
-    return ok(std::move(list));
+    // Paged as the log lists are; `data` stays the list, the paging comes beside it.
+    const auto [pageNumber, limit] = paging(query);
+    const qint64 total = m_wallet.paymentRequestCount();
+    Response response = ok(m_wallet.paymentRequests(qint64(pageNumber - 1) * limit, limit));
+    response.body["page"] = pageNumber;
+    response.body["total"] = total;
+    response.body["totalPages"] = std::max<qint64>(1, (total + limit - 1) / limit);
+    return response;
 }
 
-AdminServer::Response AdminServer::walletTransactions()
-{
-    QSqlQuery rows(wallet());
-    rows.prepare(QStringLiteral("SELECT id, amount, type, from_phone, to_phone, description, created_at"
-                                " FROM wallet_transactions ORDER BY created_ms DESC, id"));
-    exec(rows);
-    ordered_json list = ordered_json::array();
-    while (rows.next())
-        list.push_back({{"id", utf8(rows.value(0).toString())},
-                        {"amount", rows.value(1).toDouble()},
-                        {"type", utf8(rows.value(2).toString())},
-                        {"fromPhone", utf8(rows.value(3).toString())},
-                        {"toPhone", utf8(rows.value(4).toString())},
-                        {"description", utf8(rows.value(5).toString())},
-                        {"createdAt", utf8(rows.value(6).toString())}});
-    rows.finish();
-    return ok(std::move(list));
-}
+AdminServer::Response AdminServer::walletTransactions() { return ok(m_wallet.walletTransactions()); }
 
-AdminServer::Response AdminServer::walletStats()
-{
-    const qint64 now = core::scheduler().nowMs();
-    QSqlQuery query(wallet());
-    query.prepare(QStringLiteral("SELECT COALESCE(SUM(amount), 0), COUNT(*),"
-                                 " COALESCE(SUM(CASE WHEN created_ms > ? THEN amount ELSE 0 END), 0)"
-                                 " FROM wallet_transactions"));
-    query.addBindValue(now - dayMs);
-    exec(query);
-    query.next();
-    const double balance = query.value(0).toDouble();
-    const qint64 completed = query.value(1).toLongLong();
-    const double daily = query.value(2).toDouble();
-    query.finish();
-    QSqlQuery pending(wallet());
-    pending.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE status = 'pending'"));
-    exec(pending);
-    return ok({{"totalBalance", balance},
-               {"pendingRequests", scalar(pending)},
-               {"completedTransactions", completed},
-               {"dailyVolume", daily}});
-}
+AdminServer::Response AdminServer::walletStats() { return ok(m_wallet.walletStats(core::scheduler().nowMs())); }
 
 AdminServer::Response AdminServer::decide(const QString &encodedId, bool approve)
 {
     const std::optional<QString> id = segment(encodedId);
     if (!id)
         return fail(400, "Geçersiz istek kimliği");
-    QSqlDatabase db = wallet();
-    if (!db.transaction())
-        throw Failure(db.lastError().text());
-    try {
-        QSqlQuery find(db);
-        find.prepare(QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
-        find.addBindValue(*id);
-        exec(find);
-        if (!find.next()) {
-            find.finish();
-            db.rollback();
-            return fail(404, "Ödeme isteği bulunamadı");
-        }
-        const QString status = find.value(0).toString();
-        const double amount = find.value(1).toDouble();
-        const QString phone = find.value(2).toString();
-        const QString description = find.value(3).toString();
-        find.finish();
-        // A request is decided once: only from "pending".
-        if (status != QLatin1String("pending")) {
-            db.rollback();
-            return reply(200, {{"success", false}, {"error", "Bu istek zaten sonuçlandırılmış"}});
-        }
-        // A request stored before amounts were checked never reaches the balance.
-        if (approve && !paymentAmount(amount)) {
-            db.rollback();
-            return reply(200, {{"success", false}, {"error", "Geçersiz tutar"}});
-        }
-        const qint64 now = core::scheduler().nowMs();
-        QSqlQuery update(db);
-        update.prepare(QStringLiteral("UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
-        update.addBindValue(approve ? QStringLiteral("approved") : QStringLiteral("rejected"));
-        update.addBindValue(now);
-        update.addBindValue(*id);
-        exec(update);
-        if (approve) {
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone,"
-                                          " description, created_at, created_ms, request_id)"
-                                          " VALUES (?, ?, 'deposit', ?, '', ?, ?, ?, ?)"));
-            insert.addBindValue(QUuid::createUuid().toString(QUuid::Id128).left(20));
-            insert.addBindValue(amount);
-            // A deposit is the requesting user's own top-up: its card names that user.
-            insert.addBindValue(phone);
-            insert.addBindValue(description);
-            insert.addBindValue(QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODateWithMs));
-            insert.addBindValue(now);
-            insert.addBindValue(*id);
-            exec(insert);
-        }
-        if (!db.commit())
-            throw Failure(db.lastError().text());
-    } catch (...) {
-        db.rollback();
-        throw;
+    const auto allowed = [](double amount) { return paymentAmount(amount).has_value(); };
+    switch (m_wallet.decide(*id, approve, core::scheduler().nowMs(), allowed)) {
+    case WalletStore::Decision::NotFound:
+        return fail(404, "Ödeme isteği bulunamadı");
+    case WalletStore::Decision::AlreadyDecided:
+        return reply(200, {{"success", false}, {"error", "Bu istek zaten sonuçlandırılmış"}});
+    case WalletStore::Decision::InvalidAmount:
+        return reply(200, {{"success", false}, {"error", "Geçersiz tutar"}});
+    case WalletStore::Decision::Decided:
+        break;
     }
     core::log((approve ? QStringLiteral("✅ Payment request approved: ") : QStringLiteral("❌ Payment request rejected: ")) + *id);
     return ok(ordered_json::object());

@@ -1,25 +1,23 @@
 #pragma once
-#include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
-#include <QTcpServer>
 #include <QUrlQuery>
-#include <memory>
 #include <optional>
-#include <variant>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-class QTcpSocket;
+#include "admin_routes.h"
+#include "http_server.h"
+#include "wallet_store.h"
 
 // The administration HTTP API over loopback: statistics and message logs from the backend store
-// (read through the store's document API as its trusted operator, like any other client), community logs (none are stored: an empty page), payment requests and wallet transactions kept
-// in the server's own database, and the user-side payment request. Every "/api/admin/..." call needs
-// the `admin-token` header to hold the ID token of a signed-in, active administrator.
+// (read through the store's document API as its trusted operator, like any other client), community
+// logs (none are stored: an empty page), payment requests and wallet transactions kept in the
+// server's own database, and the user-side payment request. The HTTP layer is HttpServer, who may
+// call what is AdminRoutes, the server's own SQL is WalletStore; this class holds the handlers.
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -32,63 +30,49 @@ public:
         quint16 port = 3001;        // the administration API
         quint16 suspendPort = 3000; // the community suspension call alone; 0 = on the API port
         QString dataFolder;         // the server's own database lives here
+        // What a client that sends nothing useful may hold (tests shorten them).
+        qint64 headerDeadlineMs = AdminServer::headerDeadlineMs;
+        int maxConnections = AdminServer::maxConnections;
     };
-    struct Request
-    {
-        QByteArray method;
-        QByteArray rawPath; // still percent-encoded
-        QUrlQuery query;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-        quint16 localPort = 0;
-    };
-    struct Response
-    {
-        int status = 200;
-        nlohmann::ordered_json body;
-    };
+    using Request = HttpRequest;
+    using Response = HttpResponse;
 
     explicit AdminServer(Options options, QObject *parent = nullptr);
     ~AdminServer() override;
 
     // Refuses any address that is not loopback. The backend app must be initialised first.
     bool start(QString *error);
-    quint16 port() const { return m_api.serverPort(); }
-    quint16 suspendPort() const { return m_suspend.serverPort(); }
+    quint16 port() const { return m_http->serverPort(0); }
+    quint16 suspendPort() const { return m_options.suspendPort != 0 ? m_http->serverPort(1) : 0; }
 
     // One request, as the connection hands it over (tests call it too).
     QCoro::Task<Response> handle(Request request);
 
     // Limits on what one client may hold: the headers must arrive within headerDeadlineMs of the
     // connection, the body within requestDeadlineMs of the headers, and the reply be taken within
-    // requestDeadlineMs; at most maxConnections are open at once (times on the scheduler).
-    static constexpr qint64 headerDeadlineMs = 10'000;
+    // requestDeadlineMs; at most maxConnections are open at once, and when they are, the oldest
+    // that has not handed over a whole request makes room (times on the scheduler).
+    static constexpr qint64 headerDeadlineMs = 5'000;
     static constexpr qint64 requestDeadlineMs = 30'000;
-    static constexpr int maxConnections = 64;
+    static constexpr int maxConnections = 512;
     static constexpr qsizetype maxHeaderBytes = 16 * 1024;
     static constexpr qsizetype maxBodyBytes = 64 * 1024;
     static constexpr qsizetype maxPaymentRequestBytes = 4 * 1024;
-    // Payment requests: an amount in (0, maxPaymentAmount] with at most two decimals, and at most
-    // maxPaymentRequestsPerMinute from one phone number.
+    // Payment requests: an amount in (0, maxPaymentAmount] written with at most two decimals, at
+    // most maxPaymentRequestsPerMinute from one phone number and maxPaymentRequestsPerMinuteOverall
+    // from all of them together.
     static constexpr double maxPaymentAmount = 100'000.0;
     static constexpr int maxPaymentRequestsPerMinute = 3;
-    int openConnections() const { return int(m_connections.size()); }
+    static constexpr int maxPaymentRequestsPerMinuteOverall = 30;
+    // A community suspension lasts at most this many hours (ten years); longer ones are refused.
+    static constexpr qint64 maxSuspensionHours = 87'600;
+    int openConnections() const { return m_http->openConnections(); }
     // Connections whose headers have arrived and whose body is still coming.
-    int requestsInProgress() const;
+    int requestsInProgress() const { return m_http->requestsInProgress(); }
 
 private:
-    struct Connection;
-    void accept(QTcpServer &server);
-    void readFrom(QTcpSocket *socket);
-    // The request once its headers are complete, or the refusal that answers it.
-    static std::variant<Request, Response> parseHead(const QByteArray &head, quint16 localPort);
-    void armDeadline(QTcpSocket *socket, qint64 ms);
-    void drop(QTcpSocket *socket);
-    static void finishWriting(QTcpSocket *socket);
-    QCoro::Task<void> answer(QTcpSocket *socket, std::variant<Request, Response> request);
+    friend class AdminRoutes;
 
-    // None when the caller is an active administrator; else the refusal (401, 403).
-    QCoro::Task<std::optional<Response>> refuseUnlessAdministrator(const Request &request);
     QCoro::Task<Response> stats();
     QCoro::Task<Response> messageLogs(QUrlQuery query);
     // The name a message log shows for its sender; empty when unknown or unreadable.
@@ -100,20 +84,21 @@ private:
     QCoro::Task<Response> deleteCommunity(QString encodedId);
     QCoro::Task<Response> suspendCommunity(QString encodedId, QByteArray body);
     Response paymentRequest(const QByteArray &body);
-    // The amount rounded to whole cents, none when it breaks the rules above.
+    // The amount of a request body as its JSON text wrote it, in whole cents; none when it is not
+    // a plain decimal with at most two decimals inside the bounds above.
+    static std::optional<qint64> paymentCents(const QByteArray &body);
+    // A stored amount rounded to whole cents, none when it breaks the bounds above.
     static std::optional<double> paymentAmount(double amount);
-    qint64 recentPaymentRequests(const QString &phone);
-    Response paymentRequests();
+    Response paymentRequests(const QUrlQuery &query);
     Response walletTransactions();
     Response walletStats();
     Response decide(const QString &encodedId, bool approve);
 
-    QSqlDatabase wallet() const; // the server's own records
+    QSqlDatabase wallet() const { return m_wallet.database(); } // the server's own records
 
     Options m_options;
-    QTcpServer m_api;
-    QTcpServer m_suspend;
-    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
-    QString m_walletConnection;
+    WalletStore m_wallet;
+    AdminRoutes m_routes{*this};
+    HttpServer *m_http;
     QSet<QString> m_unreadableLogged;
 };

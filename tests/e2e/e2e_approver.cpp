@@ -34,6 +34,7 @@
 #include "screens/auth/qr_scanner_screen.h"
 #include "services/qr_auth_service.h"
 #include "screens/profile/profile_screen.h"
+#include "services/admin_service.h"
 #include "services/session_manager.h"
 
 namespace {
@@ -183,7 +184,7 @@ QCoro::Task<> tryForgedApproval(QString sessionId)
 // The wallet card's request, from this installation's signed-in user.
 QCoro::Task<> sendPaymentRequest(QString amount, QString description, QString adminApiBase)
 {
-    ProfileScreenState::setAdminApiBaseUrlForTesting(adminApiBase);
+    AdminService::apiSettings().baseUrl = adminApiBase;
     ProfileScreenState profile;
     co_await profile._submitPaymentRequest(amount, description);
     report(QStringLiteral("PAID"), amount);

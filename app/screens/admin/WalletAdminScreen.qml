@@ -302,6 +302,33 @@ Page {
                     }
                     Item { implicitHeight: 0 }
                 }
+                // Paging row, as the moderation lists page theirs.
+                footer: RowLayout {
+                    objectName: "requestPagingRow"
+                    visible: !wallet.isLoadingRequests && wallet.requestPageCount > 1
+                    width: requestList.width
+                    height: visible ? implicitHeight + 16 : 0
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    ToolButton {
+                        objectName: "previousRequestPageButton"
+                        enabled: wallet.requestPage > 1
+                        contentItem: MaterialIcon { name: "chevron_left"; color: parent.enabled ? Theme.onSurface : Theme.outline }
+                        onClicked: wallet.previousRequestPage()
+                    }
+                    Label {
+                        objectName: "requestPageLabel"
+                        text: wallet.requestPage + " / " + wallet.requestPageCount
+                        color: Theme.onBackground
+                    }
+                    ToolButton {
+                        objectName: "nextRequestPageButton"
+                        enabled: wallet.requestPage < wallet.requestPageCount
+                        contentItem: MaterialIcon { name: "chevron_right"; color: parent.enabled ? Theme.onSurface : Theme.outline }
+                        onClicked: wallet.nextRequestPage()
+                    }
+                    Item { Layout.fillWidth: true }
+                }
                 delegate: Card {
                     id: requestCard
                     objectName: "requestCard"

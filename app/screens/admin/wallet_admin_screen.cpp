@@ -250,6 +250,24 @@ void WalletAdminScreenState::refreshTransactions()
     Q_UNUSED(loading);
 }
 
+void WalletAdminScreenState::previousRequestPage()
+{
+    if (m_requestPage <= 1)
+        return;
+    --m_requestPage;
+    QCoro::Task<void> loading = _loadPaymentRequests();
+    Q_UNUSED(loading);
+}
+
+void WalletAdminScreenState::nextRequestPage()
+{
+    if (m_requestPage >= m_requestPageCount)
+        return;
+    ++m_requestPage;
+    QCoro::Task<void> loading = _loadPaymentRequests();
+    Q_UNUSED(loading);
+}
+
 QCoro::Task<void> WalletAdminScreenState::_loadData()
 {
     // Started together; each loader checks the screen is still there when its answer comes.
@@ -267,10 +285,19 @@ QCoro::Task<void> WalletAdminScreenState::_loadPaymentRequests()
     m_isLoadingRequests = true;
     publish();
     try {
-        QList<WalletRecord> requests = co_await AdminService::instance().getPaymentRequests();
+        WalletPage requests = co_await AdminService::instance().getPaymentRequestPage(m_requestPage);
         if (!self)
             co_return;
-        m_paymentRequests = std::move(requests);
+        // Decisions elsewhere can leave fewer pages than the one on show: the last one is shown.
+        if (requests.items.isEmpty() && requests.page == m_requestPage && m_requestPage > requests.totalPages) {
+            m_requestPage = requests.totalPages;
+            requests = co_await AdminService::instance().getPaymentRequestPage(m_requestPage);
+            if (!self)
+                co_return;
+        }
+        m_paymentRequests = std::move(requests.items);
+        m_requestPage = requests.page;
+        m_requestPageCount = requests.totalPages;
         publish();
     } catch (...) {
         // The service answers an empty list on failure; nothing else may escape.

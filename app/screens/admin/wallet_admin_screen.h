@@ -30,6 +30,9 @@ class WalletAdminScreenState : public QObject
     Q_PROPERTY(QString dailyVolumeText READ dailyVolumeText NOTIFY dailyVolumeTextChanged)
     Q_PROPERTY(QString totalBalanceText READ totalBalanceText NOTIFY totalBalanceTextChanged)
     Q_PROPERTY(QString completedTransactionsText READ completedTransactionsText NOTIFY completedTransactionsTextChanged)
+    // The page of payment requests on show (from 1) and how many there are.
+    Q_PROPERTY(int requestPage READ requestPage NOTIFY requestPageChanged)
+    Q_PROPERTY(int requestPageCount READ requestPageCount NOTIFY requestPageCountChanged)
     Q_PROPERTY(QString payeeName READ payeeName CONSTANT)
     Q_PROPERTY(QString payeeBank READ payeeBank CONSTANT)
     Q_PROPERTY(QString payeeIban READ payeeIban CONSTANT)
@@ -56,6 +59,8 @@ public:
 
     bool isLoadingRequests() const { return m_isLoadingRequests; }
     bool isLoadingTransactions() const { return m_isLoadingTransactions; }
+    int requestPage() const { return m_requestPage; }
+    int requestPageCount() const { return m_requestPageCount; }
     QVariantList paymentRequests() const;
     QVariantList transactions() const;
     // The same cards as rows by their record's id, for the view.
@@ -73,6 +78,9 @@ public:
     Q_INVOKABLE void start();
     // "Yenile" of the transactions tab.
     Q_INVOKABLE void refreshTransactions();
+    // The paging row of the requests tab: the page before or after the one on show.
+    Q_INVOKABLE void previousRequestPage();
+    Q_INVOKABLE void nextRequestPage();
     // "Onayla" / "Reddet" of the request card at index (as listed in paymentRequests).
     Q_INVOKABLE void approvePaymentRequest(int index);
     Q_INVOKABLE void rejectPaymentRequest(int index);
@@ -92,6 +100,8 @@ signals:
     void dailyVolumeTextChanged();
     void totalBalanceTextChanged();
     void completedTransactionsTextChanged();
+    void requestPageChanged();
+    void requestPageCountChanged();
 
 private:
     // The request's id when a decision may be sent for it now.
@@ -106,6 +116,8 @@ private:
     bool m_started = false;
     QList<WalletRecord> m_paymentRequests;
     bool m_isLoadingRequests = false;
+    int m_requestPage = 1;
+    int m_requestPageCount = 1;
     QList<WalletRecord> m_transactions;
     bool m_isLoadingTransactions = false;
     WalletRecord m_walletStats;

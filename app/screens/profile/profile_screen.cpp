@@ -3,11 +3,9 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "backend/backend_values.h"
 #include "build_settings.h"
-#include "core/http_client.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -21,12 +19,9 @@
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
 
-using json = nlohmann::ordered_json;
-
 namespace {
 
 const QString dayFormat = QStringLiteral("yyyy-MM-dd");
-std::optional<QString> adminApiBaseOverride;
 std::function<QCoro::Task<bool>()> adminCheckOverride;
 
 QString textOf(const QVariant &value)
@@ -803,49 +798,10 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     showSnackBar(QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."), core::Theme::green());
 }
 
-QString ProfileScreenState::adminApiBaseUrl()
-{
-    return adminApiBaseOverride.value_or(QString::fromUtf8(build_settings::adminApiBaseUrl));
-}
-
-void ProfileScreenState::setAdminApiBaseUrlForTesting(const QString &baseUrl)
-{
-    adminApiBaseOverride = baseUrl.isEmpty() ? std::nullopt : std::optional<QString>(baseUrl);
-}
-
 void ProfileScreenState::setAdminCheckForTesting(std::function<QCoro::Task<bool>()> check)
 {
     adminCheckOverride = std::move(check);
 }
-
-namespace {
-
-// The payment request through the one administration client; its failures in this screen's words.
-QCoro::Task<core::http::Reply> sendPayment(QUrl url, QByteArray payload)
-{
-    using core::http::CallFailure;
-    constexpr qint64 limitMs = ProfileScreenState::paymentRequestTimeoutMs;
-    try {
-        QCoro::Task<core::http::Reply> sending =
-            core::http::send("POST", url, {{"Content-Type", "application/json"}}, payload, limitMs);
-        core::http::Reply reply = co_await sending;
-        co_return reply;
-    } catch (const CallFailure &failure) {
-        switch (failure.kind()) {
-        case CallFailure::Kind::InvalidAddress:
-            throw Failure(QStringLiteral("Geçersiz sunucu adresi"));
-        case CallFailure::Kind::InsecureAddress:
-            throw Failure(QStringLiteral("Sunucu adresi https olmalıdır"));
-        case CallFailure::Kind::TimedOut:
-            throw Failure(QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi").arg(limitMs / 1000));
-        case CallFailure::Kind::NoReply:
-            break;
-        }
-        throw Failure(failure.detail());
-    }
-}
-
-} // namespace
 
 QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QString descriptionText)
 {
@@ -857,28 +813,9 @@ QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QStr
         if (!std::isfinite(*amount))
             throw Failure(QStringLiteral("Geçerli bir tutar girin"));
         const QVariant phone = _userData().value(QStringLiteral("phoneNumber"));
-        json body = json::object();
-        body["phoneNumber"] = textOf(phone).toStdString();
-        body["amount"] = *amount;
-        body["description"] = descriptionText.toStdString();
-        const QByteArray payload = QByteArray::fromStdString(body.dump());
-
-        const QUrl url(adminApiBaseUrl() + QStringLiteral("/payment-request"));
-        QCoro::Task<core::http::Reply> sending = sendPayment(url, payload);
-        const core::http::Reply reply = co_await sending;
-        if (reply.status != 200)
-            throw Failure(QStringLiteral("Sunucu hatası: %1").arg(reply.status));
-        const json answer = json::parse(reply.body.toStdString(), nullptr, false);
-        if (answer.is_discarded() || !answer.is_object())
-            throw Failure(QStringLiteral("Sunucu yanıtı okunamadı"));
-        const auto success = answer.find("success");
-        if (success != answer.end() && success->is_boolean() && success->get<bool>())
-            co_return;
-        const auto error = answer.find("error");
-        if (error == answer.end() || error->is_null())
-            throw Failure(QStringLiteral("Bilinmeyen hata"));
-        throw Failure(error->is_string() ? QString::fromStdString(error->get<std::string>())
-                                         : QString::fromStdString(error->dump()));
+        QCoro::Task<void> sending = AdminService::requestPayment(textOf(phone), *amount, descriptionText);
+        co_await sending;
+        co_return;
     } catch (const std::exception &e) {
         failure = failureText(e);
     }

@@ -162,9 +162,6 @@ class ProfileScreenState : public QObject
     Q_PROPERTY(QString lockedBalanceText READ lockedBalanceText CONSTANT)
 
 public:
-    // The same limit as the administrator's calls (AdminService::callTimeoutMs).
-    static constexpr qint64 paymentRequestTimeoutMs = 30000;
-
     explicit ProfileScreenState(QObject *parent = nullptr);
     ~ProfileScreenState() override;
 
@@ -227,9 +224,6 @@ public:
     // The platform's floating-point parse: blanks around, sign, decimal point, exponent; also
     // "Infinity" and "NaN". Nothing when the text is not a number.
     static std::optional<double> parseAmount(const QString &text);
-    // Base address of the administration API (the build's setting unless a test set another).
-    static QString adminApiBaseUrl();
-    static void setAdminApiBaseUrlForTesting(const QString &baseUrl);
     // Answers the administrator check in place of AdminService (tests); empty: AdminService.
     static void setAdminCheckForTesting(std::function<QCoro::Task<bool>()> check);
 

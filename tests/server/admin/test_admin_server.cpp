@@ -46,13 +46,18 @@ private:
 
     AdminService &service() { return AdminService::instance(); }
 
-    void startServer()
+    AdminServer::Options serverOptions() const
     {
-        m_server.reset();
         AdminServer::Options options;
         options.port = 0;
         options.suspendPort = 0;
         options.dataFolder = m_data->path();
+        return options;
+    }
+    void startServer() { startServer(serverOptions()); }
+    void startServer(const AdminServer::Options &options)
+    {
+        m_server.reset();
         m_server = std::make_unique<AdminServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -212,6 +217,12 @@ private slots:
         QTest::newRow("huge") << payment("1e308") << 400;
         QTest::newRow("three decimals") << payment("10.005") << 400;
         QTest::newRow("over the ceiling") << payment("100000.01") << 400;
+        // The text is checked, not the double it parses to: these round to whole cents.
+        QTest::newRow("three decimals, rounding up to the ceiling") << payment("99999.999") << 400;
+        QTest::newRow("three decimals above a thousand") << payment("1234.567") << 400;
+        QTest::newRow("three decimals, the last a zero") << payment("150.000") << 400;
+        QTest::newRow("float noise") << payment("0.30000000000000004") << 400;
+        QTest::newRow("exponent") << payment("1.5e2") << 400;
         QTest::newRow("no phone number") << payment("50", "") << 400;
         QTest::newRow("phone number as words") << payment("50", "telefonum") << 400;
         QTest::newRow("phone number too short") << payment("50", "+90555") << 400;
@@ -231,16 +242,22 @@ private slots:
 
     void paymentAmountsAreStoredInWholeCents()
     {
-        for (const QByteArray &amount : {QByteArray("150"), QByteArray("99.5"), QByteArray("0.30000000000000004"),
-                                          QByteArray("100000")}) {
-            const AdminService::HttpReply reply = postPayment(payment(amount, "+90555111" + QByteArray::number(2200 + amount.size())));
-            QVERIFY2(reply.status == 200, amount.constData());
+        // As the profile writes them (150 goes as 150.0) and as other clients may.
+        const QList<std::pair<QByteArray, double>> amounts{
+            {"150", 150.0},       {"150.0", 150.0},         {"99.5", 99.5},     {"0.3", 0.3},
+            {"0.01", 0.01},       {"99999.99", 99999.99},   {"100000", 100000.0}, {"100000.00", 100000.0}};
+        QList<double> expected;
+        for (qsizetype i = 0; i < amounts.size(); ++i) {
+            const AdminService::HttpReply reply = postPayment(payment(amounts[i].first, "+9055511122" + QByteArray::number(10 + i)));
+            QVERIFY2(reply.status == 200, amounts[i].first.constData());
+            expected << amounts[i].second;
         }
         QList<double> stored;
         for (const WalletRecord &request : awaitTask(service().getPaymentRequests()))
             stored << request["amount"].get<double>();
         std::sort(stored.begin(), stored.end());
-        QCOMPARE(stored, (QList<double>{0.3, 99.5, 150.0, 100000.0}));
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(stored, expected);
     }
 
     void aPhoneNumberMakesAFewRequestsAMinute()
@@ -254,6 +271,73 @@ private slots:
         m_clock->advance(60'000);
         QCOMPARE(postPayment(payment("10")).status, 200);
         QCOMPARE(awaitTask(service().getPaymentRequests()).size(), AdminServer::maxPaymentRequestsPerMinute + 2);
+    }
+
+    void allNumbersTogetherMakeAFewRequestsAMinute()
+    {
+        // Each from a number of its own, as a flood from made-up numbers comes.
+        const auto number = [](int i) { return "+90555" + QByteArray::number(1000000 + i); };
+        for (int i = 0; i < AdminServer::maxPaymentRequestsPerMinuteOverall; ++i)
+            QCOMPARE(postPayment(payment("10", number(i))).status, 200);
+        const AdminService::HttpReply refused = postPayment(payment("10", number(999)));
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(json(refused)["success"], false);
+        m_clock->advance(60'000);
+        QCOMPARE(postPayment(payment("10", number(999))).status, 200);
+        QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], AdminServer::maxPaymentRequestsPerMinuteOverall + 1);
+    }
+
+    void paymentRequestsArePaged_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("totalPages");
+        QTest::addColumn<int>("firstIndex"); // of the 45 requests, newest first
+        QTest::newRow("no paging asked: the first 20") << "" << 20 << 1 << 3 << 0;
+        QTest::newRow("second page") << "?page=2&limit=20" << 20 << 2 << 3 << 20;
+        QTest::newRow("last page") << "?page=3&limit=20" << 5 << 3 << 3 << 40;
+        QTest::newRow("past the end") << "?page=9&limit=20" << 0 << 9 << 3 << -1;
+        QTest::newRow("a limit over 100 is 100") << "?page=1&limit=5000" << 45 << 1 << 1 << 0;
+        QTest::newRow("nonsense is the default") << "?page=x&limit=-4" << 20 << 1 << 3 << 0;
+    }
+    void paymentRequestsArePaged()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, count);
+        QFETCH(int, page);
+        QFETCH(int, totalPages);
+        QFETCH(int, firstIndex);
+        // 45 requests of 1, 2, ... 45, a second apart; the limits let 30 a minute through.
+        for (int i = 1; i <= 45; ++i) {
+            QCOMPARE(postPayment(payment(QByteArray::number(i), "+90555" + QByteArray::number(1000000 + i))).status, 200);
+            m_clock->advance(i % 25 == 0 ? 60'000 : 1000);
+        }
+        const AdminService::HttpReply reply = call("GET", "/admin/payment-requests" + query);
+        QCOMPARE(reply.status, 200);
+        const ordered_json body = json(reply);
+        QVERIFY(body["data"].is_array());
+        QCOMPARE(int(body["data"].size()), count);
+        QCOMPARE(body["page"], page);
+        QCOMPARE(body["totalPages"], totalPages);
+        QCOMPARE(body["total"], 45);
+        if (firstIndex >= 0)
+            QCOMPARE(body["data"][0]["amount"], double(45 - firstIndex));
+    }
+
+    void theServiceReadsOnePageAtATime()
+    {
+        for (int i = 1; i <= 25; ++i)
+            QCOMPARE(postPayment(payment(QByteArray::number(i), "+90555" + QByteArray::number(1000000 + i))).status, 200);
+        const WalletPage first = awaitTask(service().getPaymentRequestPage(1));
+        QCOMPARE(first.items.size(), AdminService::paymentRequestPageSize);
+        QCOMPARE(first.page, 1);
+        QCOMPARE(first.totalPages, 2);
+        QCOMPARE(first.total, 25);
+        const WalletPage second = awaitTask(service().getPaymentRequestPage(2));
+        QCOMPARE(second.items.size(), 5);
+        QCOMPARE(second.page, 2);
+        QCOMPARE(awaitTask(service().getPaymentRequests()).size(), AdminService::paymentRequestPageSize);
     }
 
     void aRequestStoredBeforeTheRulesNeverReachesTheBalance()
@@ -436,20 +520,127 @@ private slots:
 
     void connectionsAreCapped()
     {
+        AdminServer::Options options = serverOptions();
+        options.maxConnections = 64; // the rule of the real cap, with fewer sockets than it
+        startServer(options);
         std::vector<std::unique_ptr<QTcpSocket>> held;
-        for (int i = 0; i < AdminServer::maxConnections; ++i) {
+        for (int i = 0; i < options.maxConnections; ++i) {
             held.push_back(connectRaw());
             QVERIFY(held.back());
         }
+        // Full of connections that have sent nothing: a newcomer is taken, the oldest makes room.
         QTcpSocket extra;
         extra.connectToHost(QHostAddress::LocalHost, m_server->port());
         QVERIFY(extra.waitForConnected(5000));
-        QVERIFY(exchange(extra, {}).startsWith("HTTP/1.1 503 "));
-        QCOMPARE(m_server->openConnections(), AdminServer::maxConnections);
+        QTRY_COMPARE(held.front()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(m_server->openConnections(), options.maxConnections);
+        for (size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(held[i]->state(), QAbstractSocket::ConnectedState);
 
         m_clock->advance(AdminServer::headerDeadlineMs);
         QCOMPARE(m_server->openConnections(), 0);
         QCOMPARE(call("GET", "/admin/stats").status, 200);
+    }
+
+    void slowAndSilentClientsHoldNoOneUp()
+    {
+        // A small house and a short time for the headers, on the manual clock: the same rules as
+        // the real ones, in seconds of real time.
+        AdminServer::Options options = serverOptions();
+        options.maxConnections = 16;
+        options.headerDeadlineMs = 2000;
+        startServer(options);
+        const auto open = [this] {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_server->port());
+            return socket;
+        };
+        // One legitimate call, served within a bound of real time whatever the others hold.
+        const auto served = [this] {
+            QElapsedTimer took;
+            took.start();
+            const AdminService::HttpReply reply =
+                awaitTask(service().send("GET", AdminService::apiUrl("/admin/wallet-stats")), 3000);
+            return reply.status == 200 && took.elapsed() < 2000;
+        };
+
+        // Every place taken by sockets that say nothing.
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < options.maxConnections; ++i)
+            silent.push_back(open());
+        QTRY_COMPARE(m_server->openConnections(), options.maxConnections);
+        QVERIFY(served());
+        silent.push_back(open()); // full again
+        QTRY_COMPARE(m_server->openConnections(), options.maxConnections);
+        QVERIFY(served());
+
+        // Half the places trickle a request line a byte every half second, reopened when dropped,
+        // for longer than the time for headers; a legitimate call comes every half second.
+        const QByteArray line = "GET /api/admin/stats HTTP/1.1\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> trickling;
+        for (int i = 0; i < options.maxConnections / 2; ++i)
+            trickling.push_back(open());
+        int calls = 0, ok = 0;
+        for (int tick = 0; tick < 12; ++tick) {
+            for (auto &socket : trickling) {
+                if (socket->state() == QAbstractSocket::UnconnectedState)
+                    socket = open();
+                else if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->write(line.mid(tick % line.size(), 1));
+            }
+            QCoreApplication::processEvents();
+            m_clock->advance(500);
+            ++calls;
+            ok += served() ? 1 : 0;
+        }
+        QCOMPARE(ok, calls);
+        // What still says nothing goes when its time for headers is over.
+        m_clock->advance(options.headerDeadlineMs);
+        QTRY_COMPARE(m_server->openConnections(), 0);
+    }
+
+    void theDataFolderAndItsFilesAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("leftWide");
+        QTest::newRow("made by this server") << false;
+        QTest::newRow("left world-readable by an older one") << true;
+    }
+    void theDataFolderAndItsFilesAreTheOwnersAlone()
+    {
+        QFETCH(bool, leftWide);
+        const QString folder = m_data->filePath("admin-server");
+        const QString database = folder + "/admin_server.sqlite";
+        const QFileDevice::Permissions wideFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther;
+        const QFileDevice::Permissions wideFile =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (leftWide) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, wideFolder));
+            for (const QString &suffix : {QString(), QString("-wal"), QString("-shm")}) {
+                QFile file(database + suffix);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.close();
+                QVERIFY(QFile::setPermissions(database + suffix, wideFile));
+            }
+        }
+        AdminServer::Options options = serverOptions();
+        options.dataFolder = folder;
+        startServer(options);
+        QCOMPARE(postPayment(payment("25")).status, 200); // the phone number is written
+
+        const QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &path) {
+            // Only the owner's, group's and others' bits: Qt adds the "user" bits of the caller.
+            return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        QCOMPARE(mode(folder), ownerFolder);
+        for (const QString &suffix : {QString(), QString("-wal"), QString("-shm")}) {
+            QVERIFY2(QFile::exists(database + suffix), qPrintable(suffix));
+            QCOMPARE(mode(database + suffix), ownerFile);
+        }
     }
 
     void malformedHeadsAreRefused_data()
@@ -503,6 +694,42 @@ private slots:
         const AdminService::HttpReply reply = call(method, path, R"({"reason":"x"})");
         QCOMPARE(reply.status, 400);
         QCOMPARE(json(reply)["success"], false);
+    }
+
+    void suspensionsAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("hours"); // of the stored end; -1: none (indefinite)
+        QTest::newRow("48 hours") << QByteArray(R"({"reason":"r","duration":"48"})") << 200 << qint64(48);
+        QTest::newRow("ten years, the longest") << QByteArray(R"({"reason":"r","duration":"87600"})") << 200 << qint64(87600);
+        QTest::newRow("no duration: indefinite") << QByteArray(R"({"reason":"r"})") << 200 << qint64(-1);
+        QTest::newRow("an hour past ten years") << QByteArray(R"({"reason":"r","duration":"87601"})") << 400 << qint64(0);
+        QTest::newRow("overflowing the time stamp") << QByteArray(R"({"reason":"r","duration":"2562047788016"})") << 400 << qint64(0);
+        QTest::newRow("the largest integer") << QByteArray(R"({"reason":"r","duration":"9223372036854775807"})") << 400 << qint64(0);
+    }
+    void suspensionsAreBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(qint64, hours);
+        Firestore &console = m_backend->console();
+        awaitTask(console.doc("communities/k1").set({{"name", "Kod"}}));
+        const AdminService::HttpReply reply = call("POST", "/admin/communities/k1/suspend", body);
+        QCOMPARE(reply.status, status);
+        const DocumentSnapshot community = awaitTask(console.doc("communities/k1").get());
+        if (status != 200) {
+            QCOMPARE(json(reply)["success"], false);
+            QVERIFY(!community.get("isSuspended").isValid()); // nothing written
+            return;
+        }
+        const QVariant until = community.get("suspendedUntil");
+        if (hours < 0) {
+            QVERIFY(backend::isNull(until));
+        } else {
+            QVERIFY(until.canConvert<Timestamp>());
+            QCOMPARE(until.value<Timestamp>().toMSecsSinceEpoch(), m_clock->nowMs() + hours * 3'600'000);
+        }
     }
 
     void communitiesAreSuspendedAndDeletedOnlyWhenStored()

@@ -387,6 +387,47 @@ private slots:
         }
     }
 
+    void requestsArePagedThroughTheView()
+    {
+        // 21 requests on the project's server: the newest 20 (amounts 20 down to 1) on the first
+        // page, the first one of 150 alone on the second.
+        startAdminServerWithOneRequest();
+        for (int i = 1; i <= 20; ++i) {
+            m_clock->advance(1000);
+            const QByteArray body = QString("{\"phoneNumber\":\"+90555%1\",\"amount\":%2,\"description\":\"havale\"}")
+                                        .arg(1000000 + i).arg(i).toUtf8();
+            QCOMPARE(awaitTask(AdminService::instance().send("POST", AdminService::apiUrl("/payment-request"), body, false)).status, 200);
+        }
+        QmlViewFixture view(QSize(360, 720));
+        QQuickItem *page = view.loadPage(core::Screen::type("WalletAdminScreen"));
+        QVERIFY(page);
+        WalletAdminScreenState *state = page->findChild<WalletAdminScreenState *>();
+        QVERIFY(state);
+        QTRY_COMPARE(state->paymentRequests().size(), AdminService::paymentRequestPageSize);
+        QCOMPARE(card(*state, 0)["amount"], QVariant("₺20.00"));
+        QCOMPARE(state->requestPageCount(), 2);
+        QVERIFY(view.findText("1 / 2"));
+
+        QQuickItem *list = view.find("requestList");
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QPointer<QQuickItem> next = view.find("nextRequestPageButton");
+        QTRY_VERIFY(next && view.isShown(next));
+        QVERIFY(view.click(next));
+        QTRY_COMPARE(state->requestPage(), 2);
+        QTRY_VERIFY(!state->isLoadingRequests());
+        QCOMPARE(state->paymentRequests().size(), 1);
+        QCOMPARE(card(*state, 0)["amount"], QVariant("₺150.00"));
+        QVERIFY(view.waitForText("₺150.00"));
+        QVERIFY(view.waitForText("2 / 2"));
+
+        // Deciding reloads the page on show, not the first one.
+        QVERIFY(view.click("approveButton"));
+        QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
+        QTRY_COMPARE(card(*state, 0)["statusText"], QVariant("Onaylandı"));
+        QCOMPARE(state->requestPage(), 2);
+    }
+
     void tabsShowCards()
     {
         serveRequests(R"([{"id":"r1","amount":"1234.5","phoneNumber":"+905551112233","description":"havale"},

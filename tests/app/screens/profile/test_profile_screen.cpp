@@ -14,6 +14,7 @@
 #include "instant_animations.h"
 #include "foundation/registry.h"
 #include "screens/profile/profile_screen.h"
+#include "services/admin_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
@@ -88,6 +89,7 @@ class TestProfileScreen : public QObject
     std::shared_ptr<FakePicker> picker;
     std::shared_ptr<FakeCropper> cropper;
     ProfileScreenState *state = nullptr;
+    const AdminService::ApiSettings m_savedApiSettings = AdminService::apiSettings();
 
     bool openPage()
     {
@@ -139,7 +141,7 @@ private slots:
         app.reset();
         platform::resetRegistry();
         ProfileScreenState::setAdminCheckForTesting({});
-        ProfileScreenState::setAdminApiBaseUrlForTesting({});
+        AdminService::apiSettings() = m_savedApiSettings;
     }
 
     // ---- the page
@@ -679,7 +681,7 @@ private slots:
         QFETCH(QByteArray, json);
         HttpFixtureServer server;
         server.respond("/api/payment-request", 200, R"({"success":true,"data":{"id":"r1"}})");
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         saveRecord({{"uid", "u1"}, {"phoneNumber", phone}});
         QVERIFY(openPage());
         AddMoneyForm *form = openAddMoney();
@@ -730,7 +732,7 @@ private slots:
             response.headers.insert("Location", server.url("/api/elsewhere").toString().toUtf8());
         server.respond("/api/payment-request", response);
         server.respond("/api/elsewhere", 200, R"({"success":true})");
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         AddMoneyForm *form = openAddMoney();
         form->amount = "150";
@@ -766,7 +768,7 @@ private slots:
         QFETCH(QString, snack);
         HttpFixtureServer server;
         server.respond("/api/payment-request", 200, R"({"success":true})");
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         AddMoneyForm *form = openAddMoney();
         form->amount = amount;
@@ -779,7 +781,7 @@ private slots:
 
     void plainHttpOnlyToThisMachine()
     {
-        ProfileScreenState::setAdminApiBaseUrlForTesting("http://admin.example.com/api");
+        AdminService::apiSettings().baseUrl = "http://admin.example.com/api";
         QVERIFY(openPage());
         QCOMPARE(test_support::failureOf(state->_submitPaymentRequest("150", "0555")),
                  QStringLiteral("Exception: Ödeme isteği gönderilemedi: Exception: Sunucu adresi https olmalıdır"));
@@ -789,7 +791,7 @@ private slots:
     {
         HttpFixtureServer server;
         server.respond("/api/payment-request", 200, R"({"success":true})", 60000);
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         AddMoneyForm *form = openAddMoney();
         form->amount = "150";
@@ -811,7 +813,7 @@ private slots:
     {
         HttpFixtureServer server;
         server.respond("/api/payment-request", 200, R"({"success":true})", 1000);
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         state->showInfoDialog("Hata Bildir"); // an overlay beneath the add-money dialog
         AddMoneyForm *form = openAddMoney();
@@ -831,7 +833,7 @@ private slots:
     void moneyTransferSendsNothing()
     {
         HttpFixtureServer server;
-        ProfileScreenState::setAdminApiBaseUrlForTesting(server.baseUrl() + "/api");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         QVERIFY(clickInList("sendMoneyTile"));
         QVERIFY(app->ui().typeText("transferAmountField", "100"));

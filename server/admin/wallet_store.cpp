@@ -1,0 +1,286 @@
+#include "wallet_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "desktop/folders.h"
+#include "foundation/failure.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr qint64 dayMs = 86'400'000;
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+void exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw Failure(query.lastError().text());
+}
+
+qint64 scalar(QSqlQuery &query)
+{
+    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return value;
+}
+
+// The database file exists with mode 0600 before SQLite opens it: SQLite gives its -wal and -shm
+// files the mode of the database file. Files an older server left wider are narrowed.
+bool makePrivateFiles(const QString &databasePath)
+{
+    if (!QFile::exists(databasePath)) {
+        const int fd = ::open(QFile::encodeName(databasePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString path = databasePath + suffix;
+        if (QFile::exists(path) && !QFile::setPermissions(path, ownerOnly))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+WalletStore::WalletStore()
+    : m_connection(QStringLiteral("admin-server-wallet-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+}
+
+WalletStore::~WalletStore()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QSqlDatabase WalletStore::database() const { return QSqlDatabase::database(m_connection, false); }
+
+bool WalletStore::open(const QString &folder, QString *error)
+{
+    if (!platform::folders::ensurePrivateFolder(folder)) {
+        *error = QStringLiteral("the data folder cannot be created: ") + folder;
+        return false;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("admin_server.sqlite"));
+    if (!makePrivateFiles(path)) {
+        *error = QStringLiteral("the server database cannot be made private: ") + path;
+        return false;
+    }
+    QSqlDatabase walletDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    walletDb.setDatabaseName(path);
+    walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!walletDb.open()) {
+        *error = QStringLiteral("the server database cannot be opened: ") + walletDb.lastError().text();
+        return false;
+    }
+    for (const char *sql : {
+             "PRAGMA journal_mode=WAL",
+             "CREATE TABLE IF NOT EXISTS payment_requests (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
+             " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
+             "CREATE INDEX IF NOT EXISTS payment_requests_by_phone ON payment_requests (phone_number, created_ms)",
+             "CREATE INDEX IF NOT EXISTS payment_requests_by_time ON payment_requests (created_ms)",
+             "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
+             " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",
+             "CREATE TABLE IF NOT EXISTS message_deletions (path TEXT NOT NULL, reason TEXT NOT NULL,"
+             " deleted_ms INTEGER NOT NULL)",
+         }) {
+        QSqlQuery query(walletDb);
+        if (!query.exec(QString::fromLatin1(sql))) {
+            *error = QStringLiteral("the server database cannot be prepared: ") + query.lastError().text();
+            return false;
+        }
+        query.finish();
+    }
+    return true;
+}
+
+qint64 WalletStore::paymentRequestsSince(const QString &phone, qint64 sinceMs)
+{
+    QSqlQuery recent(database());
+    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE phone_number = ? AND created_ms > ?"));
+    recent.addBindValue(phone);
+    recent.addBindValue(sinceMs);
+    exec(recent);
+    return scalar(recent);
+}
+
+qint64 WalletStore::paymentRequestsSince(qint64 sinceMs)
+{
+    QSqlQuery recent(database());
+    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE created_ms > ?"));
+    recent.addBindValue(sinceMs);
+    exec(recent);
+    return scalar(recent);
+}
+
+QString WalletStore::addPaymentRequest(double amount, const QString &phone, const QString &description, qint64 nowMs)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
+    QSqlQuery insert(database());
+    insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
+                                  " created_at, created_ms) VALUES (?, ?, 'pending', ?, ?, ?, ?)"));
+    insert.addBindValue(id);
+    insert.addBindValue(amount);
+    insert.addBindValue(phone);
+    insert.addBindValue(description);
+    insert.addBindValue(QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs));
+    insert.addBindValue(nowMs);
+    exec(insert);
+    return id;
+}
+
+qint64 WalletStore::paymentRequestCount()
+{
+    QSqlQuery count(database());
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests"));
+    exec(count);
+    return scalar(count);
+}
+
+ordered_json WalletStore::paymentRequests(qint64 offset, int limit)
+{
+    QSqlQuery rows(database());
+    rows.prepare(QStringLiteral("SELECT id, amount, status, phone_number, description, created_at FROM payment_requests"
+                                " ORDER BY created_ms DESC, id LIMIT ? OFFSET ?"));
+    rows.addBindValue(limit);
+    rows.addBindValue(offset);
+    exec(rows);
+    ordered_json list = ordered_json::array();
+    while (rows.next())
+        list.push_back({{"id", utf8(rows.value(0).toString())},
+                        {"amount", rows.value(1).toDouble()},
+                        {"status", utf8(rows.value(2).toString())},
+                        {"phoneNumber", utf8(rows.value(3).toString())},
+                        {"description", utf8(rows.value(4).toString())},
+                        {"createdAt", utf8(rows.value(5).toString())}});
+    rows.finish();
+    return list;
+}
+
+ordered_json WalletStore::walletTransactions()
+{
+    QSqlQuery rows(database());
+    rows.prepare(QStringLiteral("SELECT id, amount, type, from_phone, to_phone, description, created_at"
+                                " FROM wallet_transactions ORDER BY created_ms DESC, id"));
+    exec(rows);
+    ordered_json list = ordered_json::array();
+    while (rows.next())
+        list.push_back({{"id", utf8(rows.value(0).toString())},
+                        {"amount", rows.value(1).toDouble()},
+                        {"type", utf8(rows.value(2).toString())},
+                        {"fromPhone", utf8(rows.value(3).toString())},
+                        {"toPhone", utf8(rows.value(4).toString())},
+                        {"description", utf8(rows.value(5).toString())},
+                        {"createdAt", utf8(rows.value(6).toString())}});
+    rows.finish();
+    return list;
+}
+
+ordered_json WalletStore::walletStats(qint64 nowMs)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT COALESCE(SUM(amount), 0), COUNT(*),"
+                                 " COALESCE(SUM(CASE WHEN created_ms > ? THEN amount ELSE 0 END), 0)"
+                                 " FROM wallet_transactions"));
+    query.addBindValue(nowMs - dayMs);
+    exec(query);
+    query.next();
+    const double balance = query.value(0).toDouble();
+    const qint64 completed = query.value(1).toLongLong();
+    const double daily = query.value(2).toDouble();
+    query.finish();
+    QSqlQuery pending(database());
+    pending.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE status = 'pending'"));
+    exec(pending);
+    return {{"totalBalance", balance},
+            {"pendingRequests", scalar(pending)},
+            {"completedTransactions", completed},
+            {"dailyVolume", daily}};
+}
+
+WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint64 nowMs,
+                                          const std::function<bool(double)> &amountAllowed)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw Failure(db.lastError().text());
+    try {
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
+        find.addBindValue(id);
+        exec(find);
+        if (!find.next()) {
+            find.finish();
+            db.rollback();
+            return Decision::NotFound;
+        }
+        const QString status = find.value(0).toString();
+        const double amount = find.value(1).toDouble();
+        const QString phone = find.value(2).toString();
+        const QString description = find.value(3).toString();
+        find.finish();
+        // A request is decided once: only from "pending".
+        if (status != QLatin1String("pending")) {
+            db.rollback();
+            return Decision::AlreadyDecided;
+        }
+        // A request stored before amounts were checked never reaches the balance.
+        if (approve && !amountAllowed(amount)) {
+            db.rollback();
+            return Decision::InvalidAmount;
+        }
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
+        update.addBindValue(approve ? QStringLiteral("approved") : QStringLiteral("rejected"));
+        update.addBindValue(nowMs);
+        update.addBindValue(id);
+        exec(update);
+        if (approve) {
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone,"
+                                          " description, created_at, created_ms, request_id)"
+                                          " VALUES (?, ?, 'deposit', ?, '', ?, ?, ?, ?)"));
+            insert.addBindValue(QUuid::createUuid().toString(QUuid::Id128).left(20));
+            insert.addBindValue(amount);
+            // A deposit is the requesting user's own top-up: its card names that user.
+            insert.addBindValue(phone);
+            insert.addBindValue(description);
+            insert.addBindValue(QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs));
+            insert.addBindValue(nowMs);
+            insert.addBindValue(id);
+            exec(insert);
+        }
+        if (!db.commit())
+            throw Failure(db.lastError().text());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return Decision::Decided;
+}
+
+void WalletStore::recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs)
+{
+    QSqlQuery record(database());
+    record.prepare(QStringLiteral("INSERT INTO message_deletions (path, reason, deleted_ms) VALUES (?, ?, ?)"));
+    record.addBindValue(path);
+    record.addBindValue(reason);
+    record.addBindValue(nowMs);
+    exec(record);
+}
