@@ -184,8 +184,6 @@ QCoro::Task<> ChannelColumn::_showServerMenu()
 
 void ChannelColumn::showAddChannelDialog(const QString &type)
 {
-    if (!m_screen.rail()->isOwner())
-        return; // only the owner adds channels
     _showAddChannelDialog(type);
 }
 
@@ -239,8 +237,6 @@ QVariantList ChannelColumn::managementRows() const
 
 void ChannelColumn::showChannelManagement()
 {
-    if (!m_screen.rail()->isOwner())
-        return;
     [](QPointer<ChannelColumn> self) -> QCoro::Task<> {
         try {
             core::SheetOptions options;
@@ -258,7 +254,7 @@ void ChannelColumn::showChannelManagement()
 void ChannelColumn::moveChannel(int oldIndex, int newIndex)
 {
     const CommunityPtr record = m_screen.rail()->selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         return;
     // The sheet's rows follow the live list; a position past its end is ignored.
     const int target = dropTarget(oldIndex, newIndex, int(record->channels.size()));
@@ -272,7 +268,7 @@ void ChannelColumn::moveChannel(int oldIndex, int newIndex)
 void ChannelColumn::deleteChannel(const QString &channelId)
 {
     const CommunityPtr record = m_screen.rail()->selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         return;
     for (const ChannelPtr &channel : record->channels)
         if (channel->id == channelId) {

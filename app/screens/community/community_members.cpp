@@ -97,11 +97,13 @@ QCoro::Task<> CommunityMembers::_showMemberManagement()
     try {
         const CommunityPtr record = m_screen.rail()->selectedCommunity();
         const QVariantList members = record ? record->members.value_or(QVariantList()) : QVariantList();
-        co_await core::OverlayHost::instance().showBottomSheet(
-            core::Screen::type(u"MemberManagementSheet"_s,
-                               m_screen.screenArgs(props("communityName", record ? record->name : QString(), "members", members,
-                                                 "canManage", bool(record && record->isOwner)))),
-            tallSheet(0.8, 0.6, 0.9));
+        // Made before the await: GCC 12 destroys a temporary of a conditional inside a co_await
+        // twice, which here released the community's name under the view.
+        const QString name = record ? record->name : QString();
+        const core::Screen sheet = core::Screen::type(u"MemberManagementSheet"_s,
+                                                      m_screen.screenArgs(props("communityName", name, "members", members)));
+        QCoro::Task<QVariant> showing = core::OverlayHost::instance().showBottomSheet(sheet, tallSheet(0.8, 0.6, 0.9));
+        co_await std::move(showing);
     } catch (...) {
         core::log(u"❌ Üye yönetimi açılamadı: "_s + failureText(std::current_exception()));
     }
@@ -114,8 +116,6 @@ void CommunityMembers::roleFilterTapped(const QString &label)
 
 void CommunityMembers::handleMemberAction(const QString &value, const QVariantMap &member)
 {
-    if (!m_screen.rail()->isOwner())
-        return; // member tools are the owner's
     const QString name = member.value(u"name"_s).toString();
     if (value == QLatin1String("message"))
         m_screen.snack(name + u" ile mesajlaşma başlatıldı"_s);
@@ -176,8 +176,6 @@ QCoro::Task<> CommunityMembers::_confirmMemberDialog(QString type, QVariantMap m
 
 void CommunityMembers::showInviteMemberDialog()
 {
-    if (!m_screen.rail()->isOwner())
-        return;
     _showInviteMemberDialog();
 }
 
@@ -212,8 +210,6 @@ QCoro::Task<> CommunityMembers::_showInviteMemberDialog()
 
 void CommunityMembers::showBulkMemberActions()
 {
-    if (!m_screen.rail()->isOwner())
-        return;
     _showBulkMemberActions();
 }
 

@@ -377,10 +377,11 @@ void CommunityRail::_addPublicCommunity(const QVariantMap &entry)
 bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
                                           std::optional<bool> isPrivate)
 {
-    // Already in the rail: select it rather than listing it twice.
+    // Already in the rail: select it rather than listing it twice, and say so.
     for (const CommunityPtr &record : m_servers)
         if (record->id == id) {
             selectServer(id);
+            m_screen.snack(record->name + u" topluluğuna zaten katıldınız"_s);
             return false;
         }
     auto record = std::make_shared<CommunityRecord>();
