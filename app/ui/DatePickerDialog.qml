@@ -60,6 +60,14 @@ Item {
         if (selectable(day))
             selected = day
     }
+    // The year list opens on the shown year, not at its top (the last year).
+    onChoosingYearChanged: {
+        if (!choosingYear)
+            return
+        column.forceLayout()
+        years.forceLayout()
+        years.positionViewAtIndex(last.getFullYear() - shownYear, GridView.Center)
+    }
     function accept() { OverlayHost.finish(picker, dayText(selected)) }
     function cancel() { OverlayHost.finish(picker, null) }
 
