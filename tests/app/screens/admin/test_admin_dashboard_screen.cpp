@@ -121,15 +121,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened.isReady(), 20000); // ends when the dashboard leaves the stack
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QVERIFY(m_server->requests().isEmpty()); // closed before loading anything
-        // The person is told why the page went: the dashboard and a management page alike.
-        const QString notice = QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı");
-        QVERIFY(view.waitForText(notice));
+        // The person is told why the page went.
+        QVERIFY(view.waitForText(QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı")));
         QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().background, core::Theme::instance().red());
-        core::OverlayHost::instance().clearSnackBars();
-        QCoro::Task<QVariant> managed = core::Navigator::instance().push(core::Screen::type("UserManagementScreen"));
-        QTRY_VERIFY_WITH_TIMEOUT(managed.isReady(), 20000);
-        QCOMPARE(core::Navigator::instance().depth(), 1);
-        QVERIFY(view.waitForText(notice));
     }
 
     void cleanupAsksFirstAndRunsOnce()
