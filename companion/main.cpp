@@ -20,6 +20,7 @@
 #include "qr_approval.h"
 #include "foundation/scheduler.h"
 #include "services/phone_auth_service.h"
+#include "services/session_manager.h"
 #include "services/user_service.h"
 
 namespace {
@@ -180,6 +181,8 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tolvix-companion"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
+    // The device lists of the account name this installation as the companion it is.
+    SessionManager::installationDeviceType() = QStringLiteral("companion");
     const bool verbose = options.verbose;
     core::setLogSink([verbose](const QString &line) {
         if (verbose)

@@ -519,3 +519,27 @@ void OverlayHost::followFrames(bool follow)
 }
 
 } // namespace core
+
+namespace {
+QQuickItem *firstTextField(QQuickItem *item)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (!child->isVisible() || !child->isEnabled())
+            continue;
+        if ((child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit"))
+            && !child->property("readOnly").toBool())
+            return child;
+        if (QQuickItem *inner = firstTextField(child))
+            return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool core::OverlayHost::focusFirstField(QQuickItem *content)
+{
+    QQuickItem *field = content ? firstTextField(content) : nullptr;
+    if (field)
+        field->forceActiveFocus(Qt::OtherFocusReason);
+    return field != nullptr;
+}

@@ -187,6 +187,9 @@ public:
     // The user's dismissal (barrier click, Escape): closes the top overlay with a null result when
     // it is dismissible. True when an overlay was open (closed or not): the request is used up.
     Q_INVOKABLE bool dismissTop();
+    // Gives the keyboard to the first visible, enabled, editable text field of an overlay's
+    // content, in reading order, so that typing starts there; false when it has none.
+    Q_INVOKABLE static bool focusFirstField(QQuickItem *content);
 
     QList<OverlayEntry *> overlays() const { return m_overlays; }
     OverlayListModel *overlayModel() const { return m_overlayModel; }

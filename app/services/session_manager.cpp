@@ -248,6 +248,12 @@ qint64 storedTimeMs(const QVariant &value)
 
 } // namespace
 
+QString &SessionManager::installationDeviceType()
+{
+    static QString type;
+    return type;
+}
+
 QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
 {
     const std::optional<QString> uid = currentUserId();
@@ -267,6 +273,9 @@ QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
                                                                          : document.id().mid(uid->size() + 1);
         device.path = document.reference().path();
         device.platform = data.value(QStringLiteral("platform")).toString();
+        const QVariant deviceType = data.value(QStringLiteral("deviceType"));
+        if (deviceType.typeId() == QMetaType::QString)
+            device.deviceType = deviceType.toString();
         device.isWeb = data.value(QStringLiteral("isWeb")).toBool();
         device.lastActivityMs = storedTimeMs(data.value(QStringLiteral("lastActivity")));
         device.isCurrent = document.id() == ownDocumentId;
@@ -295,6 +304,8 @@ QCoro::Task<> SessionManager::_saveSessionToFirestore(LocalSessionRecord record)
         const QString deviceId = _getOrCreateDeviceId();
         QVariantMap document = record.toVariantMap();
         document.insert(QStringLiteral("deviceId"), deviceId);
+        if (!installationDeviceType().isEmpty())
+            document.insert(QStringLiteral("deviceType"), installationDeviceType());
         document.insert(QStringLiteral("lastActivity"), FieldValue::serverTimestamp());
         document.insert(QStringLiteral("isActive"), true);
         co_await sessionDocument(record.value(QStringLiteral("uid")).toString(), deviceId)

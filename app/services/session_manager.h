@@ -22,6 +22,7 @@ struct SignedInDevice
     QString deviceId;
     QString path; // the document that keeps the device signed in
     QString platform;
+    QString deviceType; // what another program on the account calls itself; empty for the app
     bool isWeb = false;
     qint64 lastActivityMs = 0; // 0 when the document has no readable time
     bool isCurrent = false;    // this installation's own document
@@ -59,6 +60,10 @@ public:
     // This installation's device id (made and stored on first use): the second half of its
     // user_sessions document id.
     QString deviceId() { return _getOrCreateDeviceId(); }
+    // What this installation is, where it is not the application itself: written into its
+    // session document so that the device lists can tell it from the application. Set before
+    // the first sign-in of the process.
+    static QString &installationDeviceType();
 
     // The signed-in person's active devices as their user_sessions documents say. Throws
     // "Oturum bulunamadı" without a session; a store failure as it comes.

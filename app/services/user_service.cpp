@@ -88,6 +88,7 @@ QCoro::Task<> UserService::saveUserData(std::shared_ptr<UserProfileRecord> recor
 {
     m_userData = std::move(record);
     storeUserData();
+    emit userDataChanged();
     co_return;
 }
 
@@ -118,8 +119,10 @@ QCoro::Task<bool> UserService::updateUserData(UserProfileRecord entries)
     const UserProfileRecord before = *record;
     for (const auto &[key, value] : entries.entries())
         record->insert(key, value);
-    if (storeUserData())
+    if (storeUserData()) {
+        emit userDataChanged();
         co_return true;
+    }
     // Same object, old entries: holders of the live record see what is stored.
     *record = before;
     co_return false;
@@ -128,6 +131,7 @@ QCoro::Task<bool> UserService::updateUserData(UserProfileRecord entries)
 QCoro::Task<> UserService::clearUserData()
 {
     m_userData.reset();
+    emit userDataChanged();
     try {
         preferences().remove(userDataKey);
     } catch (const std::exception &e) {

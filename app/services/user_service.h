@@ -84,6 +84,10 @@ public:
     Q_INVOKABLE int age() const;
     Q_INVOKABLE QString membershipDuration() const;
 
+signals:
+    // The current record was replaced, changed or forgotten.
+    void userDataChanged();
+
 private:
     void loadUserData();
     // Writes the current record; false (logged) when it cannot be stored.

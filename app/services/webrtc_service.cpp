@@ -127,6 +127,7 @@ QCoro::Task<bool> WebRTCService::startCall(QString targetUserId, CallType callTy
 {
     if (m_callState != CallState::none) {
         core::log(QStringLiteral("Call already in progress"));
+        m_lastStartFailureReason = QStringLiteral("Devam eden bir arama var");
         co_return false;
     }
     const quint64 callId = ++m_callId;

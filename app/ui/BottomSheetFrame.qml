@@ -91,7 +91,9 @@ Item {
         content.parent = contentArea
         content.anchors.fill = contentArea
         content.visible = true
-        content.forceActiveFocus()
+        // Typing starts in the sheet's first field, where it has one.
+        if (!OverlayHost.focusFirstField(content))
+            content.forceActiveFocus()
     }
     onContentChanged: place()
     Component.onCompleted: place()

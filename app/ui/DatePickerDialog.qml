@@ -119,6 +119,16 @@ Item {
             cellWidth: width / 3
             cellHeight: 48
             model: picker.last.getFullYear() - picker.first.getFullYear() + 1
+            // It opens on the shown year, not at its top (the last year), once laid out.
+            function revealShownYear() {
+                if (!visible || width <= 0 || height <= 0)
+                    return
+                forceLayout()
+                positionViewAtIndex(picker.last.getFullYear() - picker.shownYear, GridView.Center)
+            }
+            onVisibleChanged: revealShownYear()
+            onWidthChanged: revealShownYear()
+            onHeightChanged: revealShownYear()
             delegate: TextButton {
                 required property int index
                 readonly property int year: picker.last.getFullYear() - index

@@ -29,21 +29,6 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 150 } }
     }
 
-    // The first text field the person can type in, in reading order, or null.
-    function firstTextField(item) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (!child.visible || !child.enabled)
-                continue
-            if ((child instanceof TextInput || child instanceof TextEdit) && !child.readOnly)
-                return child
-            const inner = firstTextField(child)
-            if (inner)
-                return inner
-        }
-        return null
-    }
-
     // Keys typed as soon as the dialog shows go to its first text field (or to the content).
     function place() {
         if (!content)
@@ -51,10 +36,7 @@ Item {
         content.parent = card
         content.anchors.fill = card
         content.visible = true
-        const field = firstTextField(content)
-        if (field)
-            field.forceActiveFocus()
-        else
+        if (!OverlayHost.focusFirstField(content))
             content.forceActiveFocus()
     }
     onContentChanged: place()

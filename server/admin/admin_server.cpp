@@ -147,13 +147,15 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     QCoro::Task<backend::DocumentCount> countingMessages =
         console.countDocuments(QLatin1String(messagePattern), {now - dayMs, now - 7 * dayMs});
     const backend::DocumentCount messages = co_await countingMessages;
-    const qint64 totalMessages = messages.total;
     const qint64 lastDay = messages.createdAfter.value(0);
     const qint64 lastWeek = messages.createdAfter.value(1);
     QSqlQuery deletions(wallet());
     deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
     exec(deletions);
     const qint64 deletes = scalar(deletions);
+    // A deleted message is gone from the store but was sent: the total counts it, so that
+    // deletions over the total is the share of all messages sent that were deleted.
+    const qint64 totalMessages = messages.total + deletes;
     ordered_json data = {
         {"database",
          {{"totalUsers", users}, {"totalCommunities", communities}, {"totalChannels", 0}, {"totalMembers", 0},

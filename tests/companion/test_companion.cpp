@@ -172,6 +172,21 @@ private slots:
         QVERIFY(desktopFile.open(QIODevice::ReadOnly));
         QVERIFY(!desktopFile.readAll().contains(uid.toUtf8()));
 
+        // The account's device list tells the companion from this desktop: it names itself.
+        const backend::QuerySnapshot sessions = awaitTask(backend::Firestore::instance().operatorConsole()
+                                                              .collection("user_sessions").where("uid", backend::Op::Equal, uid).get());
+        QStringList kinds;
+        for (const backend::DocumentSnapshot &session : sessions.docs())
+            kinds << session.data().value("deviceType", "-").toString();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({"-", "companion"}));
+        QVERIFY(app->ui().loadPage(core::Screen::type("ConnectedDevicesScreen")));
+        QVERIFY(app->ui().waitForText("Tolvix Companion (Linux)", 10000));
+        QVERIFY(app->ui().findText("Bu Cihaz (Linux)"));
+        QVERIFY(!app->ui().findText("Masaüstü Uygulama (Linux)"));
+        QVERIFY(app->ui().findText("Linux • Tolvix Companion"));
+        core::Navigator::instance().pop();
+
         // A second run keeps its session: no new code is asked for.
         QRLoginPayload payload;
         const QString next = storedRequest(payload);

@@ -1,5 +1,7 @@
 #include "admin_dashboard_screen.h"
 
+#include "admin_gate.h"
+
 #include <QPointer>
 #include <utility>
 
@@ -94,7 +96,7 @@ QCoro::Task<void> AdminDashboardScreenState::_checkAdminAndLoad()
             co_return;
         if (!admin) {
             core::log(txt("❌ Admin dashboard closed: the signed-in user is not an administrator"));
-            core::Navigator::instance().pop();
+            closeWithoutAdminRights();
             co_return;
         }
         co_await _loadDashboardData();

@@ -1,6 +1,8 @@
 #include "admin_gate.h"
 
 #include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
 #include "foundation/log.h"
 #include "services/admin_service.h"
 
@@ -12,7 +14,16 @@ QCoro::Task<bool> admitAdministrator(QPointer<QObject> page, QString pageName)
         co_return false;
     if (!admin) {
         core::log(QStringLiteral("❌ %1 closed: the signed-in user is not an administrator").arg(pageName));
-        core::Navigator::instance().pop();
+        closeWithoutAdminRights();
     }
     co_return admin;
+}
+
+void closeWithoutAdminRights()
+{
+    core::Navigator::instance().pop();
+    core::SnackBar notice;
+    notice.text = QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı");
+    notice.background = core::Theme::instance().red();
+    core::OverlayHost::instance().showSnackBar(notice);
 }

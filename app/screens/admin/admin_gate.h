@@ -6,5 +6,8 @@
 
 // Every administration page asks, when it opens, whether the signed-in person is an active
 // administrator (a page can be pushed without passing the dashboard). True lets the page load;
-// false closes it (when it still exists) and says so in the log.
+// false closes it (when it still exists) and says so in the log and to the person.
 QCoro::Task<bool> admitAdministrator(QPointer<QObject> page, QString pageName);
+
+// Closes the top administration page of a person who is no administrator (any more), telling them why.
+void closeWithoutAdminRights();

@@ -106,7 +106,7 @@ Flickable {
         InfoCard {
             icon: "bolt"
             title: "Hızlı İşlemler"
-            ActionRow { visible: info.screenState.rail.isOwner; label: "Yeni Kanal Oluştur"; icon: "add"; onTapped: info.screenState.channels.showAddChannelDialog("text") }
+            ActionRow { label: "Yeni Kanal Oluştur"; icon: "add"; onTapped: info.screenState.channels.showAddChannelDialog("text") }
             ActionRow { label: "Üye Davet Et"; icon: "person_add"; onTapped: info.settings.showInviteDialog() }
             ActionRow { label: "Topluluk Ayarları"; icon: "settings"; onTapped: info.settings.showCommunitySettings() }
             ActionRow { label: "Mesaj Panelini Aç"; icon: "chat"; onTapped: info.screenState.channels.openChannelChat() }

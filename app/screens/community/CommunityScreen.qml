@@ -277,7 +277,6 @@ Rectangle {
                                     }
                                     ToolButton {
                                         objectName: "addChannel_" + modelData.type
-                                        visible: screen.rail.isOwner
                                         implicitWidth: 28
                                         implicitHeight: 28
                                         contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; color: Theme.secondaryText }

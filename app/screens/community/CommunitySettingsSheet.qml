@@ -82,8 +82,8 @@ Item {
                 spacing: 10
                 SettingsCard {
                     title: "Topluluk Bilgileri"
-                    SettingsRow { objectName: "renameRow"; visible: screenState.rail.isOwner; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: settings.panelCommunity.name; onClicked: settings.showEditCommunityNameDialog() }
-                    SettingsRow { objectName: "descriptionRow"; visible: screenState.rail.isOwner; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: settings.showEditDescriptionDialog() }
+                    SettingsRow { objectName: "renameRow"; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: settings.panelCommunity.name; onClicked: settings.showEditCommunityNameDialog() }
+                    SettingsRow { objectName: "descriptionRow"; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: settings.showEditDescriptionDialog() }
                     SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: settings.showChangeAvatarDialog() }
                 }
                 SettingsCard {
@@ -93,7 +93,6 @@ Item {
                     SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: settings.showDefaultRoleSettings() }
                 }
                 SettingsCard {
-                    visible: screenState.rail.isOwner
                     title: "Kanal Ayarları"
                     SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: screenState.channels.showAddChannelDialog("text") }
                     SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: screenState.channels.showChannelManagement() }

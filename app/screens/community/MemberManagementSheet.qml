@@ -10,7 +10,6 @@ Item {
     property var screenState: null
     property string communityName
     property var members: []
-    property bool canManage: false
     readonly property var labels: { "message": "Mesaj Gönder", "role": "Rol Yönet", "permissions": "Özel Yetkiler",
                                      "timeout": "Geçici Sustur", "kick": "Sunucudan At", "ban": "Yasakla" }
     ColumnLayout {
@@ -25,9 +24,9 @@ Item {
                 Label { text: "Üye Yönetimi"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                 Label { objectName: "memberCountLine"; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; color: Theme.grey }
             }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
+            ToolButton { ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
                 contentItem: MaterialIcon { name: "person_add"; color: Theme.primary } }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
+            ToolButton { ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
                 contentItem: MaterialIcon { name: "checklist"; color: Theme.primary } }
         }
         ListView {
@@ -76,7 +75,6 @@ Item {
                         Label { visible: card.modelData.lastSeen !== undefined; text: "Son görülme: " + (card.modelData.lastSeen || ""); textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.grey }
                     }
                     ToolButton {
-                        visible: sheet.canManage
                         contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
                         onClicked: menu.open()
                         Menu {

@@ -55,12 +55,6 @@ const QHash<QString, int> &ChannelColumn::channelCounters() const
     return m_selection.channelCounters();
 }
 
-bool ChannelColumn::isOwner() const
-{
-    const CommunityPtr record = m_selection.selectedCommunity();
-    return record && record->isOwner;
-}
-
 QVariantMap ChannelColumn::shownChannel() const
 {
     const ChannelPtr channel = m_selection.shownChannel();
@@ -183,8 +177,6 @@ QCoro::Task<> ChannelColumn::_showServerMenu()
 
 void ChannelColumn::showAddChannelDialog(const QString &type)
 {
-    if (!isOwner())
-        return; // only the owner adds channels
     _showAddChannelDialog(type);
 }
 
@@ -238,8 +230,6 @@ QVariantList ChannelColumn::managementRows() const
 
 void ChannelColumn::showChannelManagement()
 {
-    if (!isOwner())
-        return;
     [](QPointer<ChannelColumn> self) -> QCoro::Task<> {
         try {
             core::SheetOptions options;
@@ -257,7 +247,7 @@ void ChannelColumn::showChannelManagement()
 void ChannelColumn::moveChannel(int oldIndex, int newIndex)
 {
     const CommunityPtr record = m_selection.selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         return;
     // The sheet's rows follow the live list; a position past its end is ignored.
     const int target = dropTarget(oldIndex, newIndex, int(record->channels.size()));
@@ -271,7 +261,7 @@ void ChannelColumn::moveChannel(int oldIndex, int newIndex)
 void ChannelColumn::deleteChannel(const QString &channelId)
 {
     const CommunityPtr record = m_selection.selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         return;
     for (const ChannelPtr &channel : record->channels)
         if (channel->id == channelId) {

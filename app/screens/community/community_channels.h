@@ -75,7 +75,6 @@ signals:
     void leaveChosen();
 
 private:
-    bool isOwner() const;
     QCoro::Task<> _showServerMenu();
     QCoro::Task<> _showAddChannelDialog(QString type);
     QCoro::Task<> _deleteChannel(ChannelPtr channel);

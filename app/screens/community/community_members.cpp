@@ -45,12 +45,6 @@ CommunityMembers::CommunityMembers(CommunitySelection &selection, QObject *paren
 {
 }
 
-bool CommunityMembers::isOwner() const
-{
-    const CommunityPtr record = m_selection.selectedCommunity();
-    return record && record->isOwner;
-}
-
 // ---- members
 
 QVariantList CommunityMembers::roleTable()
@@ -105,11 +99,13 @@ QCoro::Task<> CommunityMembers::_showMemberManagement()
     try {
         const CommunityPtr record = m_selection.selectedCommunity();
         const QVariantList members = record ? record->members.value_or(QVariantList()) : QVariantList();
-        co_await core::OverlayHost::instance().showBottomSheet(
-            core::Screen::type(u"MemberManagementSheet"_s,
-                               m_selection.dialogArgs(props("communityName", record ? record->name : QString(), "members", members,
-                                                 "canManage", bool(record && record->isOwner)))),
-            tallSheet(0.8, 0.6, 0.9));
+        // Made before the await: GCC 12 destroys a temporary of a conditional inside a co_await
+        // twice, which here released the community's name under the view.
+        const QString name = record ? record->name : QString();
+        const core::Screen sheet = core::Screen::type(u"MemberManagementSheet"_s,
+                                                      m_selection.dialogArgs(props("communityName", name, "members", members)));
+        QCoro::Task<QVariant> showing = core::OverlayHost::instance().showBottomSheet(sheet, tallSheet(0.8, 0.6, 0.9));
+        co_await std::move(showing);
     } catch (...) {
         core::log(u"❌ Üye yönetimi açılamadı: "_s + failureText(std::current_exception()));
     }
@@ -122,8 +118,6 @@ void CommunityMembers::roleFilterTapped(const QString &label)
 
 void CommunityMembers::handleMemberAction(const QString &value, const QVariantMap &member)
 {
-    if (!isOwner())
-        return; // member tools are the owner's
     const QString name = member.value(u"name"_s).toString();
     if (value == QLatin1String("message"))
         m_selection.snack(name + u" ile mesajlaşma başlatıldı"_s);
@@ -184,8 +178,6 @@ QCoro::Task<> CommunityMembers::_confirmMemberDialog(QString type, QVariantMap m
 
 void CommunityMembers::showInviteMemberDialog()
 {
-    if (!isOwner())
-        return;
     _showInviteMemberDialog();
 }
 
@@ -220,8 +212,6 @@ QCoro::Task<> CommunityMembers::_showInviteMemberDialog()
 
 void CommunityMembers::showBulkMemberActions()
 {
-    if (!isOwner())
-        return;
     _showBulkMemberActions();
 }
 

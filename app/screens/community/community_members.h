@@ -41,7 +41,5 @@ private:
     QCoro::Task<> _showAdvancedRoleManagement(QVariantMap member);
     QCoro::Task<> _confirmMemberDialog(QString type, QVariantMap member);
 
-    bool isOwner() const;
-
     CommunitySelection &m_selection;
 };

@@ -379,9 +379,10 @@ void CommunityRail::_addPublicCommunity(const QVariantMap &entry)
 bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
                                           std::optional<bool> isPrivate)
 {
-    // Already in the rail: select it rather than listing it twice.
-    if (m_selection.community(id)) {
+    // Already in the rail: select it rather than listing it twice, and say so.
+    if (const CommunityPtr joined = m_selection.community(id)) {
         selectServer(id);
+        m_selection.snack(joined->name + u" topluluğuna zaten katıldınız"_s);
         return false;
     }
     auto record = std::make_shared<CommunityRecord>();

@@ -131,7 +131,7 @@ bool CommunitySettings::renameSelectedCommunity(const QString &name)
 {
     const CommunityPtr record = m_selection.selectedCommunity();
     const QString trimmed = name.trimmed();
-    if (!record || !record->isOwner || trimmed.isEmpty())
+    if (!record || trimmed.isEmpty())
         return false;
     record->name = trimmed;
     m_selection.notifyChanged();
@@ -142,7 +142,7 @@ bool CommunitySettings::renameSelectedCommunity(const QString &name)
 void CommunitySettings::setSelectedDescription(const QString &description)
 {
     const CommunityPtr record = m_selection.selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         return;
     record->description = description.trimmed();
     m_selection.notifyChanged();
@@ -157,7 +157,7 @@ void CommunitySettings::showEditCommunityNameDialog()
 QCoro::Task<> CommunitySettings::_showEditCommunityNameDialog()
 {
     const CommunityPtr record = m_selection.selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         co_return;
     QPointer<CommunitySettings> self(this);
     const QVariantMap options = props("title", u"Topluluk Adını Değiştir"_s, "label", u"Yeni topluluk adı"_s, "text", record->name, "maxLength", 50, "confirmLabel", u"Kaydet"_s);
@@ -176,7 +176,7 @@ void CommunitySettings::showEditDescriptionDialog()
 QCoro::Task<> CommunitySettings::_showEditDescriptionDialog()
 {
     const CommunityPtr record = m_selection.selectedCommunity();
-    if (!record || !record->isOwner)
+    if (!record)
         co_return;
     QPointer<CommunitySettings> self(this);
     const QVariantMap options = props("title", u"Açıklama Düzenle"_s, "label", u"Topluluk açıklaması"_s, "text", record->description.value_or(QString()), "maxLength", 200, "lines", 3, "allowBlank", true, "confirmLabel", u"Kaydet"_s);

@@ -71,6 +71,8 @@ MainScreenState::MainScreenState(QObject *parent) : QObject(parent), m_isDesktop
             &MainScreenState::_onCallStateChanged);
     connect(&VoiceChannelService::instance(), &VoiceChannelService::changed, this,
             &MainScreenState::_onCallStateChanged);
+    // A profile edit shows in the sidebar's footer at once.
+    connect(&UserService::instance(), &UserService::userDataChanged, this, &MainScreenState::userChanged);
 }
 
 MainScreenState::~MainScreenState()

@@ -23,8 +23,8 @@ class MainScreenState : public QObject
     // Where the selected area's screen is placed; set by the view.
     Q_PROPERTY(QQuickItem *areaHost READ areaHost WRITE setAreaHost NOTIFY areaHostChanged)
     Q_PROPERTY(QQuickItem *currentArea READ currentArea NOTIFY currentAreaChanged)
-    Q_PROPERTY(QString userFullName READ userFullName NOTIFY rebuilt)
-    Q_PROPERTY(QString userInitials READ userInitials NOTIFY rebuilt)
+    Q_PROPERTY(QString userFullName READ userFullName NOTIFY userChanged)
+    Q_PROPERTY(QString userInitials READ userInitials NOTIFY userChanged)
     // The floating call indicator, as of the last rebuild.
     Q_PROPERTY(bool showCallIndicator READ showCallIndicator NOTIFY rebuilt)
     Q_PROPERTY(bool indicatorShowsVoiceChannel READ indicatorShowsVoiceChannel NOTIFY rebuilt)
@@ -83,6 +83,7 @@ public:
 signals:
     void selectedIndexChanged();
     void sidebarExpandedChanged();
+    void userChanged();
     void areaHostChanged();
     void currentAreaChanged();
     // Something the frame shows changed (call state, user record): the view reads it again.

@@ -24,13 +24,21 @@ Rectangle {
             input.text = text
             input.cursorPosition = cursor
         }
+        // While the emoji grid is open the grid holds the keyboard (the input would close it on
+        // gaining the focus) and hands typed keys on to the input.
         onInputFocusRequested: focused => {
             if (focused)
                 input.forceActiveFocus()
+            else if (emojiPanel.item)
+                emojiPanel.item.forceActiveFocus()
             else
                 input.focus = false
         }
     }
+
+    // A chat opens ready for typing: the keyboard focus the page gets goes on to the input.
+    StackView.onActivated: input.forceActiveFocus()
+    onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()
 
     Component.onCompleted: {
         chat.start()
@@ -368,6 +376,7 @@ Rectangle {
         }
 
         Loader {
+            id: emojiPanel
             objectName: "emojiGrid"
             active: chat.showEmojiGrid
             visible: active
@@ -379,6 +388,7 @@ Rectangle {
                 cellWidth: width / 8
                 cellHeight: Math.min(cellWidth, 250 / 4)
                 model: chat.emojis
+                Keys.forwardTo: [input]
                 delegate: Item {
                     required property string modelData
                     required property int index
@@ -444,6 +454,7 @@ Rectangle {
                     spacing: 6
                     ToolButton {
                         objectName: "emojiButton"
+                        focusPolicy: Qt.NoFocus
                         contentItem: MaterialIcon {
                             name: chat.showEmojiGrid ? "keyboard" : "insert_emoticon"
                             color: Theme.primary

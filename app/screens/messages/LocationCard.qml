@@ -19,7 +19,9 @@ Item {
     // which every renderer draws, where a mask needs shaders.
     property color cornerColor: "transparent"
     readonly property real cornerRadius: 12
+    // The map provider answers a failed fetch with an empty image (it logs the failure itself).
     readonly property bool mapFailed: mapImage.status === Image.Error
+        || (mapImage.status === Image.Ready && mapImage.implicitWidth === 0)
     implicitWidth: Math.max(280, Math.min(320, availableWidth))
     implicitHeight: implicitWidth >= 320 ? 220 : 200
 
@@ -79,7 +81,7 @@ Item {
             sourceSize.height: 220
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
-            visible: status === Image.Ready
+            visible: status === Image.Ready && !card.mapFailed
         }
 
         Rectangle {

@@ -54,8 +54,9 @@ Rectangle {
             }
         }
 
+        // Its place is kept while nobody is chosen: the rows below must not move under the
+        // pointer when the first person is picked or the last one removed.
         RecipientChips {
-            visible: group.selected.length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.preferredHeight: 76

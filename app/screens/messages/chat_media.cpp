@@ -1,5 +1,6 @@
 #include "chat_media.h"
 
+#include <QHash>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -47,6 +48,14 @@ QString staticMapUrlBody(double latitude, double longitude)
                          "&style=feature:transit|element:labels|visibility:off");
 }
 
+// Failed fetches per point (UI thread only). A failure is an empty image that Qt's image cache
+// keeps under its address, so the next card of that point asks under a new one.
+QHash<QString, int> &failedMapFetches()
+{
+    static QHash<QString, int> failures;
+    return failures;
+}
+
 // One static map fetch. It lives on the UI thread (where its network manager is); the image loader
 // thread only waits for finished().
 class StaticMapResponse : public QQuickImageResponse
@@ -77,7 +86,9 @@ public:
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
     }
-    QString errorString() const override { return m_error; }
+    // A failed fetch answers no image rather than an error: Qt would print the error as a
+    // warning of its own beside our log line. The card takes an empty image for a failure.
+    QString errorString() const override { return {}; }
     void cancel() override
     {
         if (m_reply)
@@ -112,7 +123,7 @@ private:
 
     void fail(const QString &error)
     {
-        m_error = error;
+        ++failedMapFetches()[pointText(m_latitude, m_longitude)];
         core::log(QStringLiteral("❌ Map loading error: ") + error);
         emit finished();
     }
@@ -122,7 +133,6 @@ private:
     QSize m_requestedSize;
     QPointer<QNetworkReply> m_reply;
     QImage m_image;
-    QString m_error;
 };
 
 } // namespace
@@ -173,9 +183,12 @@ QString mapSearchUrl(double latitude, double longitude)
     return mapSettings().mapSearchBaseUrl + QStringLiteral("/maps/search/?api=1&query=") + pointText(latitude, longitude);
 }
 
+
 QString staticMapImageSource(double latitude, double longitude)
 {
-    return QStringLiteral("image://staticmap/") + pointText(latitude, longitude);
+    const QString point = pointText(latitude, longitude);
+    const int failures = failedMapFetches().value(point);
+    return QStringLiteral("image://staticmap/") + point + (failures ? u'/' + QString::number(failures) : QString());
 }
 
 QString mediaImageSource(const QString &path)
@@ -194,8 +207,9 @@ QImage readMediaImage(const QString &path, const QSize &requestedSize)
 QQuickImageResponse *StaticMapImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     bool latOk = false, lngOk = false;
-    const double latitude = id.section(QLatin1Char(','), 0, 0).toDouble(&latOk);
-    const double longitude = id.section(QLatin1Char(','), 1, 1).toDouble(&lngOk);
+    const QString point = id.section(QLatin1Char('/'), 0, 0); // after it: the attempt after failures
+    const double latitude = point.section(QLatin1Char(','), 0, 0).toDouble(&latOk);
+    const double longitude = point.section(QLatin1Char(','), 1, 1).toDouble(&lngOk);
     auto *response = new StaticMapResponse(latitude, longitude, requestedSize);
     response->moveToThread(QCoreApplication::instance()->thread());
     if (!latOk || !lngOk || !isValidPoint(latitude, longitude)) {

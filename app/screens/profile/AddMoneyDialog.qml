@@ -92,6 +92,16 @@ Item {
                         }
                     }
                 }
+                // The hint goes once a sum is typed: the field's name then stands above it, in a
+                // place kept for it so that nothing moves.
+                Label {
+                    objectName: "amountFieldLabel"
+                    Layout.leftMargin: 44
+                    text: amountField.placeholderText
+                    opacity: amountField.text.length > 0 ? 1 : 0
+                    font.pixelSize: 12
+                    color: Theme.primary
+                }
                 TextField {
                     id: amountField
                     objectName: "amountField"

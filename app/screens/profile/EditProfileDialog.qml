@@ -46,6 +46,9 @@ Item {
         onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.form[key] = text
         leftPadding: 44
         topPadding: 20
+        // Tab moves on to the next control instead of typing a tab into the biography.
+        Keys.onTabPressed: event => nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: event => nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 18 }
         Label { visible: area.text.length > 0; text: area.label; x: 44; y: 2; font.pixelSize: 11; color: Theme.primary }
     }
@@ -98,6 +101,27 @@ Item {
             text: "+ " + editor.buttonLabel
             onClicked: editor.addClicked()
         }
+    }
+
+    // The control that gets the keyboard (Tab, Shift+Tab) is scrolled into the form's view.
+    function revealFocused(item) {
+        const flick = scroll.contentItem
+        let inside = item
+        while (inside && inside !== flick)
+            inside = inside.parent
+        if (!inside || !flick.contentItem)
+            return
+        const box = item.mapToItem(flick.contentItem, 0, 0, item.width, item.height)
+        const margin = 8
+        if (box.y - margin < flick.contentY)
+            flick.contentY = Math.max(0, box.y - margin)
+        else if (box.y + box.height + margin > flick.contentY + flick.height)
+            flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height,
+                                                  box.y + box.height + margin - flick.height))
+    }
+    Connections {
+        target: dialog.Window.window
+        function onActiveFocusItemChanged() { dialog.revealFocused(dialog.Window.activeFocusItem) }
     }
 
     ColumnLayout {

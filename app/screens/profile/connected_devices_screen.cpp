@@ -27,8 +27,13 @@ QString typeOfPlatform(const QString &platform, bool isWeb)
     return QStringLiteral("desktop");
 }
 
+// The companion program calls itself so in its session document.
+const QString companionType = QStringLiteral("companion");
+
 QString nameOfType(const QString &type)
 {
+    if (type == companionType)
+        return QStringLiteral("Tolvix Companion");
     if (type == QLatin1String("mobile"))
         return QStringLiteral("Mobil Cihaz");
     if (type == QLatin1String("web"))
@@ -38,6 +43,8 @@ QString nameOfType(const QString &type)
 
 QString clientOfType(const QString &type)
 {
+    if (type == companionType)
+        return QStringLiteral("Tolvix Companion");
     if (type == QLatin1String("mobile"))
         return QStringLiteral("Tolvix Mobile");
     if (type == QLatin1String("web"))
@@ -200,7 +207,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
         for (const SignedInDevice &device : active) {
             const bool isCurrent = device.isCurrent;
             const QString platform = isCurrent ? platformName() : device.platform;
-            const QString type = typeOfPlatform(platform, device.isWeb);
+            const QString type = !isCurrent && device.deviceType == companionType
+                                     ? companionType : typeOfPlatform(platform, device.isWeb);
             const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
                                            : nameOfType(type) + QStringLiteral(" (") + platform + u')';
             const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : device.lastActivityMs;

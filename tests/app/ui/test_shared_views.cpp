@@ -193,6 +193,35 @@ private slots:
         QFile::remove(dialogFile);
     }
 
+    // The year list opens on the shown year (a birth year decades back), not on its top row, the
+    // latest year; a click there shows that year's months.
+    void yearListOpensAtTheShownYear()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QCoro::Task<QVariant> picking = core::OverlayHost::instance().showDialog(Screen::file(
+            QStringLiteral("ui/DatePickerDialog.qml"),
+            {{"initialDate", "1990-05-12"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
+        QVERIFY(view.waitForText(QStringLiteral("12 Mayıs 1990")));
+        view.settle();
+        QVERIFY(view.click(QStringLiteral("monthYearButton")));
+        view.settle();
+        QQuickItem *list = view.find(QStringLiteral("yearList"));
+        QVERIFY(list && view.isShown(list));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QQuickItem *year = nullptr;
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *item : content->childItems())
+            if (item->property("year").toInt() == 1990)
+                year = item;
+        QVERIFY(year);
+        const QRectF box = year->mapRectToScene(QRectF(0, 0, year->width(), year->height()));
+        QVERIFY2(shown.contains(box), qPrintable(QString("1990 at %1, list %2..%3").arg(box.top()).arg(shown.top()).arg(shown.bottom())));
+        QVERIFY(view.click(year));
+        QVERIFY(view.waitForText(QStringLiteral("Mayıs 1990  \u25BE")));
+        core::OverlayHost::instance().close();
+    }
+
     // A control's tooltip goes when a dialog covers the window, without the pointer moving.
     void tooltipGoesUnderADialog()
     {

@@ -437,13 +437,33 @@ private slots:
         QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment("../x"), "{}").status, 400);
 
         const DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
-        QCOMPARE(stats.value("totalMessages").toLongLong(), 2);
+        // The deleted message was sent: it stays in the total the deletion share is taken of.
+        QCOMPARE(stats.value("totalMessages").toLongLong(), 3);
         QCOMPARE(stats.value("totalDeletes").toLongLong(), 1);
         QCOMPARE(stats.value("totalCommunities").toLongLong(), 1);
         QCOMPARE(stats.value("dailyMessages").toLongLong(), 2);
         const QList<ActivityItem> activities = awaitTask(service().getRecentActivities());
         QCOMPARE(activities.size(), 2);
         QCOMPARE(activities.first().value("description").toString(), QString("Bilinmeyen yeni mesaj gönderdi"));
+    }
+
+    // One of two sent messages deleted is half of them in the dashboard's alert, not all of them.
+    void dashboardDeletionShareIsOfAllSentMessages()
+    {
+        Firestore &console = m_backend->console();
+        QStringList ids;
+        for (int i = 0; i < 2; ++i) {
+            const DocumentReference added = awaitTask(console.collection("chats/chat_a_u1/messages")
+                                                          .add({{"text", QString("mesaj %1").arg(i)}, {"senderId", "u1"},
+                                                                {"createdAt", FieldValue::serverTimestamp()}}));
+            ids << "chat_a_u1/" + added.id();
+        }
+        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"spam"})").status, 200);
+        // The alert the dashboard shows, as this server's statistics make it.
+        QStringList alerts;
+        for (const SystemAlert &alert : awaitTask(service().getSystemAlerts()))
+            alerts << alert.value("description").toString();
+        QVERIFY2(alerts.contains("Mesajların %50'i silindi"), qPrintable(alerts.join(" | ")));
     }
 
     void oneUnreadableMessageLeavesTheRestOfThePage()

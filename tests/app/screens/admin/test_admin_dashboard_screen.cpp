@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/singleton.h"
+#include "core/theme.h"
 #include "http_fixture_server.h"
 #include "qml_view_fixture.h"
 #include "foundation/scheduler.h"
@@ -120,6 +121,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened.isReady(), 20000); // ends when the dashboard leaves the stack
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QVERIFY(m_server->requests().isEmpty()); // closed before loading anything
+        // The person is told why the page went.
+        QVERIFY(view.waitForText(QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı")));
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().background, core::Theme::instance().red());
     }
 
     void cleanupAsksFirstAndRunsOnce()

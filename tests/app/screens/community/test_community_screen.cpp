@@ -328,24 +328,107 @@ private slots:
         QCOMPARE(lastSnack(), QStringLiteral("Topluluk bilgileri bulunamadı"));
     }
 
-    void ownerGating()
+    // Communities live in this installation's memory, so one joined by code or from the
+    // directory has the same channel and member tools as one the user owns.
+    void everyCommunityHasItsTools()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        struct Joined { const char *how; std::function<void()> join; };
+        const QList<Joined> joins = {
+            {"code", [&] { s->rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV"); }},
+            {"directory", [&] { s->rail()->joinPublicCommunity("public1"); answer("PublicJoinDialog", true); }},
+        };
+        for (const Joined &joined : joins) {
+            joined.join();
+            overlays().clearSnackBars();
+            QVERIFY2(!s->rail()->isOwner(), joined.how);
+            const CommunityPtr record = s->rail()->selectedCommunity();
+            for (const char *type : {"text", "voice"}) {
+                const QString button = QStringLiteral("addChannel_") + type;
+                QTRY_VERIFY2(view.find(button) && view.isShown(view.find(button)), joined.how);
+            }
+            QVERIFY(view.click("addChannel_voice"));
+            answer("AddChannelDialog", "Oyun");
+            QCOMPARE(record->channels.last()->name, QStringLiteral("oyun"));
+            QCOMPARE(record->channels.last()->type, QStringLiteral("voice"));
+
+            // The settings sheet: rename, description, and both channel rows.
+            s->settings()->showCommunitySettings();
+            QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+            QVERIFY(view.waitForText("Kanal Ayarları"));
+            QVERIFY(view.click("renameRow"));
+            QTRY_COMPARE(topName(), QStringLiteral("TextFieldDialog"));
+            overlays().close(QStringLiteral(" Benim "));
+            QTRY_COMPARE(record->name, QStringLiteral("Benim"));
+            QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+            QVERIFY(view.scrollIntoView("manageChannelsRow"));
+            QVERIFY(view.click("manageChannelsRow"));
+            QTRY_COMPARE(topName(), QStringLiteral("ChannelManagementSheet"));
+            overlays().close();
+            QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+            overlays().close();
+            QTRY_VERIFY(!overlays().topOverlay());
+            s->channels()->moveChannel(0, 3);
+            QCOMPARE(record->channels.last()->type, QStringLiteral("text"));
+            s->channels()->deleteChannel(record->channels.last()->id);
+            answer("ConfirmationDialog", true);
+            QCOMPARE(record->channels.size(), 2);
+
+            // The member sheet's header tools.
+            s->members()->showMemberManagement();
+            QTRY_COMPARE(topName(), QStringLiteral("MemberManagementSheet"));
+            s->members()->showInviteMemberDialog();
+            QTRY_VERIFY(topName() != QStringLiteral("MemberManagementSheet"));
+            overlays().close();
+            QTRY_COMPARE(topName(), QStringLiteral("MemberManagementSheet"));
+            overlays().close();
+            QTRY_VERIFY(!overlays().topOverlay());
+        }
+
+        // The information panel's quick action.
+        tapOnce(*s, s->rail()->selectedCommunity()->channels.last()->id);
+        QTRY_COMPARE(s->mainView(), QStringLiteral("voice"));
+        s->voice()->toggleCommunityPanel();
+        QVERIFY(view.waitForText("Yeni Kanal Oluştur"));
+        view.settle();
+        QVERIFY(view.clickText("Yeni Kanal Oluştur"));
+        QTRY_COMPARE(topName(), QStringLiteral("AddChannelDialog"));
+        overlays().close();
+    }
+
+    // Joining a directory community a second time selects the one in the rail and says so.
+    void joiningAgainSaysItIsJoined()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        for (int round = 0; round < 2; ++round) {
+            overlays().clearSnackBars();
+            s->rail()->selectHome();
+            QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+            view.settle();
+            QVERIFY(view.click("communityCard_public1"));
+            QTRY_COMPARE(topName(), QStringLiteral("PublicJoinDialog"));
+            view.settle();
+            QVERIFY(view.click("joinButton"));
+            QTRY_VERIFY(!overlays().topOverlay());
+            QCOMPARE(s->rail()->selectedServerIdText(), QStringLiteral("public1"));
+        }
+        int listed = 0;
+        for (const CommunityPtr &record : s->rail()->servers())
+            listed += record->id == QLatin1String("public1");
+        QCOMPARE(listed, 1);
+        QCOMPARE(lastSnack(), QStringLiteral("🌍 Genel Sohbet topluluğuna zaten katıldınız"));
+        QVERIFY(view.waitForText("🌍 Genel Sohbet topluluğuna zaten katıldınız"));
+    }
+
+    void renameAndDescriptionRules()
     {
         CommunityScreenState s;
-        s.rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
-        QVERIFY(!s.rail()->isOwner());
-        s.channels()->showAddChannelDialog("text");
-        s.channels()->showChannelManagement();
-        s.members()->showInviteMemberDialog();
-        s.members()->showBulkMemberActions();
-        s.settings()->showEditCommunityNameDialog();
-        QCoreApplication::processEvents();
-        QVERIFY(overlays().overlays().isEmpty());
-        s.channels()->moveChannel(0, 2);
-        QCOMPARE(s.rail()->servers().last()->channels.first()->type, QStringLiteral("text"));
-        QVERIFY(!s.settings()->renameSelectedCommunity("Yeni"));
-        s.channels()->deleteChannel("private1_general");
-        QVERIFY(overlays().overlays().isEmpty());
-
         // The owner's tools and the rename/description rules.
         s.rail()->selectServer("main_server");
         QVERIFY(!s.settings()->renameSelectedCommunity("   "));

@@ -11,6 +11,8 @@
 #include "foundation/registry.h"
 #include "screens/home/call_indicator.h"
 #include "screens/home/main_screen.h"
+#include "screens/profile/profile_screen.h"
+#include "services/user_service.h"
 #include "services/voice_channel_service.h"
 #include "startup_fixture.h"
 
@@ -191,6 +193,27 @@ private slots:
         QVERIFY(app->ui().click("verbButton"));
         QVERIFY(QTest::qWaitFor([&] { return navigator.depth() == 1; }, 2000));
         QVERIFY(app->ui().window()->isVisible());
+    }
+
+    // A profile edit saved in the profile area shows in the sidebar's footer at once.
+    void sidebarNameFollowsAProfileEdit()
+    {
+        test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{{"firstName", "Ayşe"}, {"lastName", "Kaya"}}));
+        QVERIFY(openShell());
+        QCOMPARE(app->ui().find("footerName")->property("text").toString(), QStringLiteral("Ayşe Kaya"));
+        shell->_selectTab(3);
+        QTRY_VERIFY(shell->currentArea() && shell->currentArea()->findChild<ProfileScreenState *>());
+        shell->currentArea()->findChild<ProfileScreenState *>()->showEditProfileDialog();
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        auto *field = app->ui().find("firstNameField");
+        QVERIFY(field);
+        field->setProperty("text", QString());
+        QVERIFY(app->ui().typeText("firstNameField", "Zeynep"));
+        QVERIFY(app->ui().click("editSaveButton"));
+        QVERIFY(app->pumpUntil([] { return !core::OverlayHost::instance().topOverlay(); }));
+        QTRY_COMPARE(app->ui().find("footerName")->property("text").toString(), QStringLiteral("Zeynep Kaya"));
+        QCOMPARE(shell->userInitials(), QStringLiteral("ZK"));
     }
 
     void desktopSidebarExpandsUnderThePointer()

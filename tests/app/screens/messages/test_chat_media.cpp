@@ -133,6 +133,9 @@ private slots:
             QCOMPARE(opened, QList<QUrl>({QUrl("https://search.test/maps/search/?api=1&query=41.0082,28.9784")}));
             for (const QString &line : f.log.lines() + warnings())
                 QVERIFY2(!line.contains(key), qPrintable(line));
+            // The failure is said once, in the log line above: Qt adds no warning of its own.
+            for (const QString &line : warnings())
+                QVERIFY2(!line.contains("QQuickImage") && !line.contains("HTTP 404"), qPrintable(line));
 
             // With a service that answers, the picture shows.
             QImage png(320, 220, QImage::Format_RGB32);

@@ -647,7 +647,8 @@ private slots:
         QCOMPARE(chat->indicatorSubtitle(), QStringLiteral("Aranıyor..."));
         QCOMPARE(chat->indicatorIcon(), QStringLiteral("videocam"));
         chat->startAudioCall(); // a second press while the first call runs
-        QVERIFY(pump([&] { return snackTexts().contains("Sesli arama başlatılamadı"); }));
+        // Refused with the reason: the call that runs.
+        QVERIFY(pump([&] { return snackTexts().contains("Sesli arama başlatılamadı: Devam eden bir arama var"); }));
         QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().background, core::Theme::red());
         QVERIFY(pump([&] {
             f->app->clock.advance(100);
@@ -821,6 +822,35 @@ private slots:
         QCOMPARE(input->property("text").toString(), QStringLiteral("abcd😀"));
         QCOMPARE(input->property("cursorPosition").toInt(), 6);
         QVERIFY(chat->showEmojiGrid());
+    }
+
+    // The keyboard: a chat opens ready for typing, and after an emoji is picked from the grid
+    // (which stays open) typing and Enter still reach the message.
+    void viewKeyboardReachesTheInputAroundTheEmojiGrid()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(chat);
+        auto *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        for (char key : QByteArray("Selam "))
+            QTest::keyClick(ui.window(), key);
+        QTRY_COMPARE(chat->messageText(), QStringLiteral("Selam "));
+
+        QVERIFY(ui.click("emojiButton"));
+        QTRY_COMPARE(ui.find("emojiGrid")->height(), 250.0);
+        QVERIFY(!input->hasActiveFocus());
+        QVERIFY(ui.click("emoji_0"));
+        QVERIFY(ui.click("emoji_1"));
+        QVERIFY(chat->showEmojiGrid());
+        for (char key : QByteArray("ab"))
+            QTest::keyClick(ui.window(), key);
+        QTest::keyClick(ui.window(), Qt::Key_Backspace);
+        QTRY_COMPARE(chat->messageText(), QStringLiteral("Selam 😀😃a"));
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTRY_VERIFY(!chat->messageRecords().isEmpty());
+        QCOMPARE(chat->messageRecords().last()->text("text"), QStringLiteral("Selam 😀😃a"));
+        QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
     void viewShowsOutsideTextsPlainly()

@@ -267,6 +267,42 @@ private slots:
         QCOMPARE(sheet.selected().first(), samples[members - 1]); // selection order
     }
 
+    // Through the view: typing goes to the group name at once, and the rows stay where they were
+    // after a pick, so that a second click at one place picks the person drawn there.
+    void groupSheetTypesIntoItsNameAndKeepsItsRowsStill()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page ? page->findChild<MessagesScreenState *>() : nullptr;
+        QVERIFY(screen);
+        QCoro::Task<> showing = screen->sheets()->showNewGroupSheet();
+        QVERIFY(app->ui().waitForText("Yeni Grup Oluştur"));
+        app->ui().settle();
+        for (char key : QByteArray("Aile"))
+            QTest::keyClick(app->ui().window(), key);
+        QTRY_COMPARE(app->ui().find("groupNameField")->property("text").toString(), QStringLiteral("Aile"));
+
+        auto *group = app->ui().find("newGroupSheet")->findChild<GroupSheetState *>();
+        QVERIFY(group);
+        QList<QQuickItem *> rows;
+        collectItems(app->ui().window()->contentItem(), "memberRow", rows);
+        QVERIFY(rows.size() >= 3);
+        const QPointF second = rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2));
+        const QPointF secondBefore = rows[1]->mapToScene(QPointF(0, 0));
+        QVERIFY(app->ui().click(rows[0]));
+        app->ui().settle();
+        QCOMPARE(group->selected().size(), 1);
+        rows.clear(); // the rows are made again for the new selection
+        collectItems(app->ui().window()->contentItem(), "memberRow", rows);
+        QVERIFY(rows.size() >= 3);
+        QCOMPARE(rows[1]->mapToScene(QPointF(0, 0)), secondBefore);
+        QTest::mouseClick(app->ui().window(), Qt::LeftButton, Qt::NoModifier, second.toPoint());
+        app->ui().settle();
+        const QStringList samples = GroupSheetState::sampleMembers();
+        QCOMPARE(group->selected(), QStringList({samples[0], samples[1]}));
+        overlays().close();
+        awaitTask(std::move(showing));
+    }
+
     void groupRecordGoesToTheTop()
     {
         state = std::make_unique<MessagesScreenState>();

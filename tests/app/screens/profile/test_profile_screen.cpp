@@ -464,6 +464,49 @@ private slots:
         QCOMPARE(parseIsoDateTime(users().userData()->value("birthDate").toString()), QDateTime(QDate(1999, 3, 5), QTime(0, 0)));
     }
 
+    // Tab walks the dialog's fields, the biography included, and each one it reaches is scrolled
+    // into the form's view.
+    void tabScrollsToTheFocusedField()
+    {
+        app->view = std::make_unique<QmlViewFixture>(QSize(1100, 600));
+        QVERIFY(openPage());
+        QVERIFY(openEditDialog());
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        QQuickItem *scroll = nullptr;
+        for (QQuickItem *item = app->ui().find("firstNameField"); item && !scroll; item = item->parentItem())
+            if (item->inherits("QQuickScrollView"))
+                scroll = item;
+        QVERIFY(scroll);
+        const QRectF shown = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        // Every control of the form the keyboard reaches is inside the form's view.
+        const auto checkFocused = [&](QStringList &reached) {
+            QQuickItem *focused = app->ui().window()->activeFocusItem();
+            QVERIFY(focused);
+            reached << focused->objectName();
+            if (!scroll->isAncestorOf(focused))
+                return; // the buttons under the form
+            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(shown.contains(box), qPrintable(focused->objectName() + QString(" at %1..%2, shown %3..%4")
+                                                    .arg(box.top()).arg(box.bottom()).arg(shown.top()).arg(shown.bottom())));
+        };
+        app->ui().find("firstNameField")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList forward, back;
+        for (int press = 0; press < 12; ++press) {
+            app->ui().pressKey(Qt::Key_Tab);
+            checkFocused(forward);
+        }
+        for (const char *name : {"lastNameField", "bioField", "emailField", "cityField"})
+            QVERIFY2(forward.contains(name), qPrintable(forward.join(',')));
+        QVERIFY(!formOfTopDialog<EditProfileForm>()->bio.contains(u'\t'));
+        // And back up with Shift+Tab, to the first field.
+        for (int press = 0; press < 12; ++press) {
+            app->ui().pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            checkFocused(back);
+        }
+        QVERIFY2(back.contains("firstNameField"), qPrintable(back.join(',')));
+    }
+
     void photoThenCancelStoresNothing()
     {
         saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
@@ -604,6 +647,19 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2").arg(sceneRect(lastStep).bottom()).arg(sceneRect(scroll).bottom())));
         QVERIFY(app->ui().typeText("descriptionField", phone));
         QCOMPARE(formOfTopDialog<AddMoneyForm>()->property("description").toString(), phone);
+
+        // A typed sum hides the field's hint: its name stands above it then, in a place kept for
+        // it, so the field does not move.
+        QQuickItem *amountLabel = app->ui().find("amountFieldLabel");
+        QVERIFY(amountLabel);
+        QVERIFY(!app->ui().isShown(amountLabel));
+        const QRectF before = sceneRect(amount);
+        QVERIFY(app->ui().typeText("amountField", "150"));
+        QCOMPARE(amountLabel->property("text").toString(), QStringLiteral("Gönderilen Tutar (₺)"));
+        QVERIFY(app->ui().isShown(amountLabel) && amountLabel->opacity() == 1);
+        QCOMPARE(sceneRect(amount), before);
+        const QRectF label = sceneRect(amountLabel);
+        QVERIFY(label.bottom() <= sceneRect(amount).top() + 0.5);
     }
 
     // The tiles' subtitles are whole inside their tiles at both sizes: a narrow window gives a
