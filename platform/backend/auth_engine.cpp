@@ -150,7 +150,7 @@ void checkSendLimits(DocumentStore &store, const QString &phoneNumber, qint64 no
 }
 
 // The outbox keeps the lines of codes that can still be used; older ones (the oldest come first)
-// are dropped. A line whose time cannot be read is dropped with them.
+// are dropped, and a leading line whose time cannot be read with them.
 void pruneOutbox(const QString &outboxFile, qint64 nowMs)
 {
     const std::optional<QByteArray> text = platform::readFile(outboxFile);

@@ -321,7 +321,7 @@ private slots:
         requestCode("+905551112244");
         QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 2);
         QCOMPARE(outboxLines().size(), 2);
-        QVERIFY(outboxLines().first().endsWith("\\t" + phone + "\\t" + keptCode));
+        QVERIFY(outboxLines().first().endsWith("\t" + phone + "\t" + keptCode));
         QCOMPARE(QFile::permissions(platform::folders::smsOutboxFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(signInFailure(kept.verificationId, keptCode), QString());

@@ -351,7 +351,8 @@ private slots:
         m_clock->advance(60000);
         QVERIFY(view.waitForText(QStringLiteral("Kodu yeniden gönder")));
         QVERIFY(view.click(QStringLiteral("resendButton")));
-        QTRY_COMPARE(snackTexts().mid(snackTexts().size() - 2), (QStringList{tooMany, QStringLiteral("Kod yeniden gönderildi")}));
+        QTRY_COMPARE(m_log->lines().count("❌ TOO MANY REQUESTS - Firebase quota exceeded"), 1);
+        QTRY_COMPARE(snackTexts().last(), tooMany);
         QVERIFY(view.waitForText(tooMany));
     }
 
