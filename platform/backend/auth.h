@@ -14,7 +14,10 @@
 // Phone-number authentication (the hosted Firebase Authentication's stand-in), used from the UI
 // thread. A code is six random digits, delivered as a line of the SMS outbox file in the backend
 // folder (folders::smsOutboxFile(): "<ISO time>\t<phone number>\t<code>"), valid for five minutes,
-// once, with at most five wrong tries. The signed-in user is kept per installation.
+// once, with at most five wrong tries. A number gets at most five unused codes an hour, 30 seconds
+// apart, and ten wrong tries an hour over all its codes; past that, "too-many-requests". Expired
+// codes leave the store and the outbox. Times are the server's. The signed-in user is kept per
+// installation.
 //
 //   co_await auth.verifyPhoneNumber("+905551112233", callbacks, 60000);
 //   UserCredential signedIn = co_await auth.signInWithCredential(

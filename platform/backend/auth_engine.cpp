@@ -89,15 +89,108 @@ struct SentCode
     int resendToken = 0;
 };
 
+AuthFailure tooManyRequests()
+{
+    return authFailure("too-many-requests",
+                       "We have blocked all requests from this device due to unusual activity. Try again later.");
+}
+
+// How many events of kind the number had since sinceMs, and when the latest was.
+struct PhoneEvents
+{
+    int count = 0;
+    qint64 latestMs = 0;
+};
+
+PhoneEvents phoneEvents(DocumentStore &store, const QString &phoneNumber, const char *kind, qint64 sinceMs)
+{
+    QSqlQuery &query = store.statement(QStringLiteral(
+        "SELECT COUNT(*), MAX(at_ms) FROM auth_phone_events WHERE phone = ? AND kind = ? AND at_ms > ?"));
+    query.bindValue(0, phoneNumber);
+    query.bindValue(1, QString::fromLatin1(kind));
+    query.bindValue(2, sinceMs);
+    DocumentStore::execute(query);
+    PhoneEvents events;
+    if (query.next()) {
+        events.count = query.value(0).toInt();
+        events.latestMs = query.value(1).toLongLong();
+    }
+    query.finish();
+    return events;
+}
+
+void recordPhoneEvent(DocumentStore &store, const QString &phoneNumber, const char *kind, qint64 nowMs,
+                      const QString &verificationId)
+{
+    QSqlQuery &insert = store.statement(QStringLiteral(
+        "INSERT INTO auth_phone_events (phone, kind, at_ms, verification) VALUES (?, ?, ?, ?)"));
+    insert.bindValue(0, phoneNumber);
+    insert.bindValue(1, QString::fromLatin1(kind));
+    insert.bindValue(2, nowMs);
+    insert.bindValue(3, verificationId);
+    DocumentStore::execute(insert);
+}
+
+// Guessing a code means many codes and many tries: both are counted per number over the last
+// hour, whichever installation asked, and a number past either limit gets nothing until it ages
+// out. A code that signed someone in reached the number's owner: it no longer counts against the
+// number (signing out and in again is no abuse), while every unused code does.
+void checkWrongCodeLimit(DocumentStore &store, const QString &phoneNumber, qint64 nowMs)
+{
+    if (phoneEvents(store, phoneNumber, "wrong", nowMs - AuthEngine::limitWindowMs).count >= AuthEngine::maxWrongCodesPerWindow)
+        throw tooManyRequests();
+}
+
+void checkSendLimits(DocumentStore &store, const QString &phoneNumber, qint64 nowMs)
+{
+    checkWrongCodeLimit(store, phoneNumber, nowMs);
+    const PhoneEvents sent = phoneEvents(store, phoneNumber, "sent", nowMs - AuthEngine::limitWindowMs);
+    if (sent.count >= AuthEngine::maxCodesPerWindow || (sent.count > 0 && nowMs - sent.latestMs < AuthEngine::minCodeGapMs))
+        throw tooManyRequests();
+}
+
+// The outbox keeps the lines of codes that can still be used; older ones (the oldest come first)
+// are dropped, and a leading line whose time cannot be read with them.
+void pruneOutbox(const QString &outboxFile, qint64 nowMs)
+{
+    const std::optional<QByteArray> text = platform::readFile(outboxFile);
+    if (!text || text->isEmpty())
+        return;
+    qsizetype keepFrom = 0;
+    while (keepFrom < text->size()) {
+        const qsizetype end = text->indexOf('\n', keepFrom);
+        const qsizetype lineEnd = end < 0 ? text->size() : end;
+        const QByteArray line = text->mid(keepFrom, lineEnd - keepFrom);
+        const QDateTime sentAt = QDateTime::fromString(QString::fromUtf8(line.left(line.indexOf('\t'))), Qt::ISODateWithMs);
+        if (sentAt.isValid() && sentAt.toMSecsSinceEpoch() + AuthEngine::codeLifetimeMs >= nowMs)
+            break;
+        keepFrom = end < 0 ? text->size() : end + 1;
+    }
+    if (keepFrom > 0 && !platform::writePrivateFile(outboxFile, text->mid(keepFrom)))
+        throw authFailure("internal-error", "The SMS outbox could not be cleaned.");
+}
+
 // Stores a new code for phoneNumber (replacing the one a valid resend token names) and writes it
-// to the outbox. Only the code's salted hash is kept in the store.
+// to the outbox, within the number's limits. Only the code's salted hash is kept in the store;
+// verifications, limit events and outbox lines that no longer matter go on the way.
 SentCode issueCode(DocumentStore &store, const QString &outboxFile, const QString &phoneNumber,
-                   std::optional<int> resendToken, qint64 nowMs, const QString &nowText)
+                   std::optional<int> resendToken)
 {
     const QString code = randomDigits(6);
     const QByteArray salt = randomBytes(16);
     SentCode sent{randomAlphanumeric(40), randomPositiveInt()};
     store.inWriteTransaction([&] {
+        const qint64 nowMs = serverNowMs();
+        QSqlQuery &expired = store.statement(QStringLiteral("DELETE FROM auth_verifications WHERE expires_ms < ?"));
+        expired.bindValue(0, nowMs);
+        DocumentStore::execute(expired);
+        QSqlQuery &aged = store.statement(QStringLiteral("DELETE FROM auth_phone_events WHERE at_ms <= ?"));
+        aged.bindValue(0, nowMs - AuthEngine::limitWindowMs);
+        DocumentStore::execute(aged);
+        pruneOutbox(outboxFile, nowMs);
+
+        checkSendLimits(store, phoneNumber, nowMs);
+        recordPhoneEvent(store, phoneNumber, "sent", nowMs, sent.verificationId);
         if (resendToken) {
             QSqlQuery &replace = store.statement(QStringLiteral(
                 "UPDATE auth_verifications SET state = 'replaced' WHERE phone = ? AND resend_token = ? AND state = 'pending'"));
@@ -116,6 +209,7 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const QStrin
         insert.bindValue(5, sent.resendToken);
         insert.bindValue(6, nowMs);
         DocumentStore::execute(insert);
+        const QString nowText = QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs);
         if (!platform::appendPrivateLine(outboxFile, (nowText + QLatin1Char('\t') + phoneNumber + QLatin1Char('\t') + code).toUtf8()))
             throw authFailure("internal-error", "The SMS could not be delivered to the outbox.");
     });
@@ -138,12 +232,12 @@ void touchLastSignIn(DocumentStore &store, User &user, qint64 nowMs)
     user.metadata.lastSignInTime = QDateTime::fromMSecsSinceEpoch(nowMs);
 }
 
-SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential, qint64 nowMs,
-                                const QString &installation)
+SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential, const QString &installation)
 {
     bool wrongCode = false;
     SignInResult result;
     store.inWriteTransaction([&] {
+        const qint64 nowMs = serverNowMs();
         QSqlQuery &find = store.statement(QStringLiteral(
             "SELECT phone, code_hash, salt, expires_ms, failed_tries, state FROM auth_verifications WHERE id = ?"));
         find.bindValue(0, credential.verificationId);
@@ -164,13 +258,14 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
         if (state != QLatin1String("pending") || nowMs > expiresMs)
             throw authFailure("session-expired", "The sms code has expired. Please re-send the verification code to try again.");
         if (failedTries >= AuthEngine::maxWrongCodes)
-            throw authFailure("too-many-requests",
-                              "We have blocked all requests from this device due to unusual activity. Try again later.");
+            throw tooManyRequests();
+        checkWrongCodeLimit(store, phone, nowMs);
         if (!sameBytes(hash, codeHash(salt, credential.smsCode))) {
             QSqlQuery &count = store.statement(QStringLiteral(
                 "UPDATE auth_verifications SET failed_tries = failed_tries + 1 WHERE id = ?"));
             count.bindValue(0, credential.verificationId);
             DocumentStore::execute(count);
+            recordPhoneEvent(store, phone, "wrong", nowMs, credential.verificationId);
             wrongCode = true; // committed, then reported
             return;
         }
@@ -194,6 +289,10 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
         QSqlQuery &used = store.statement(QStringLiteral("UPDATE auth_verifications SET state = 'used' WHERE id = ?"));
         used.bindValue(0, credential.verificationId);
         DocumentStore::execute(used);
+        QSqlQuery &delivered = store.statement(QStringLiteral(
+            "DELETE FROM auth_phone_events WHERE kind = 'sent' AND verification = ?"));
+        delivered.bindValue(0, credential.verificationId);
+        DocumentStore::execute(delivered);
         touchLastSignIn(store, account->user, nowMs);
         result.user = account->user;
         result.credential = issueCredential(store, account->user.uid, installation, nowMs).token;
@@ -312,19 +411,20 @@ QCoro::Task<void> AuthEngine::restoreSignedInUser(std::shared_ptr<AuthEngine> en
     const std::optional<QByteArray> text = platform::readFile(engine->m_userFile);
     if (!text)
         co_return;
-    // Anything but a credential the stand-in knows (an old file naming a uid, a revoked token)
-    // signs nobody in.
+    // Anything but a credential the stand-in issued to this installation (an old file naming a
+    // uid, a revoked token, another installation's file copied here) signs nobody in.
     const QString credential = QJsonDocument::fromJson(*text).object().value(QStringLiteral("credential")).toString();
     std::optional<User> user;
     if (!credential.isEmpty()) {
         const QByteArray hash = tokenHash(credential);
-        QFuture<std::optional<User>> pending = engine->m_store->run<std::optional<User>>([hash](DocumentStore &store) {
-            std::optional<User> found;
-            if (const std::optional<QString> uid = credentialOwner(store, hash))
-                if (const std::optional<AccountRow> account = findAccount(store, "uid", *uid))
-                    found = account->user;
-            return found;
-        });
+        QFuture<std::optional<User>> pending = engine->m_store->run<std::optional<User>>(
+            [hash, installation = engine->m_installationId](DocumentStore &store) {
+                std::optional<User> found;
+                if (const std::optional<QString> uid = credentialOwner(store, hash, installation))
+                    if (const std::optional<AccountRow> account = findAccount(store, "uid", *uid))
+                        found = account->user;
+                return found;
+            });
         user = co_await pending;
     }
     if (!user) {
@@ -374,13 +474,26 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
         co_return;
     }
 
-    const qint64 nowMs = core::scheduler().nowMs();
-    const QString nowText = core::scheduler().now().toString(Qt::ISODateWithMs);
     const QString outbox = engine->m_outboxFile;
     QFuture<SentCode> pending = engine->m_store->run<SentCode>([=](DocumentStore &store) {
-        return issueCode(store, outbox, phoneNumber, forceResendingToken, nowMs, nowText);
+        return issueCode(store, outbox, phoneNumber, forceResendingToken);
     });
-    const SentCode sent = co_await pending;
+    std::optional<SentCode> issued;
+    std::optional<AuthFailure> refused;
+    try {
+        issued = co_await pending;
+    } catch (const AuthFailure &failure) {
+        if (failure.code() != QLatin1String("too-many-requests"))
+            throw;
+        refused = failure;
+    }
+    if (refused) {
+        // The hosted service reports a refused number as a failed verification, not a failed call.
+        if (callbacks.verificationFailed && contextAlive())
+            callbacks.verificationFailed(*refused);
+        co_return;
+    }
+    const SentCode sent = *issued;
 
     if (callbacks.codeSent && contextAlive())
         callbacks.codeSent(sent.verificationId, sent.resendToken);
@@ -401,10 +514,9 @@ QCoro::Task<UserCredential> AuthEngine::signIn(std::shared_ptr<AuthEngine> engin
     if (credential.smsCode.isEmpty())
         throw authFailure("missing-verification-code", "The phone auth credential was created with an empty SMS verification code.");
 
-    const qint64 nowMs = core::scheduler().nowMs();
     QFuture<SignInResult> pending = engine->m_store->run<SignInResult>(
-        [credential, nowMs, installation = engine->m_installationId](DocumentStore &store) {
-            return checkCodeAndSignIn(store, credential, nowMs, installation);
+        [credential, installation = engine->m_installationId](DocumentStore &store) {
+            return checkCodeAndSignIn(store, credential, installation);
         });
     const SignInResult result = co_await pending;
 
@@ -419,8 +531,8 @@ QCoro::Task<void> AuthEngine::reload(std::shared_ptr<AuthEngine> engine)
     const QString uid = engine->m_current->uid;
     const QByteArray hash = engine->credentialHash();
     QFuture<std::optional<AccountRow>> pending = engine->m_store->run<std::optional<AccountRow>>(
-        [uid, hash](DocumentStore &store) {
-            if (credentialOwner(store, hash) != uid)
+        [uid, hash, installation = engine->m_installationId](DocumentStore &store) {
+            if (credentialOwner(store, hash, installation) != uid)
                 throw authFailure("user-token-expired",
                                   "The user's credential is no longer valid. The user must sign in again.");
             return findAccount(store, "uid", uid);
@@ -442,7 +554,9 @@ QCoro::Task<void> AuthEngine::signOut(std::shared_ptr<AuthEngine> engine)
         try {
             const qint64 nowMs = serverNowMs();
             QFuture<void> revoking = engine->m_store->run<void>(
-                [hash, nowMs](DocumentStore &store) { revokeCredential(store, hash, nowMs); });
+                [hash, nowMs, installation = engine->m_installationId](DocumentStore &store) {
+                    revokeCredential(store, hash, installation, nowMs);
+                });
             co_await revoking;
         } catch (const std::exception &) {
             // Signed out here all the same; the credential stays in the store, unknown to anyone.
@@ -514,7 +628,9 @@ QCoro::Task<QString> AuthEngine::idToken(std::shared_ptr<AuthEngine> engine, boo
     const QByteArray hash = engine->credentialHash();
     const qint64 nowMs = serverNowMs();
     QFuture<IssuedToken> pending =
-        engine->m_store->run<IssuedToken>([hash, nowMs](DocumentStore &store) { return issueIdToken(store, hash, nowMs); });
+        engine->m_store->run<IssuedToken>([hash, nowMs, installation = engine->m_installationId](DocumentStore &store) {
+            return issueIdToken(store, hash, installation, nowMs);
+        });
     const IssuedToken issued = co_await pending;
     if (engine->credentialHash() == hash) {
         engine->m_idToken = issued.token;

@@ -19,7 +19,14 @@ class AuthEngine : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 codeLifetimeMs = 5 * 60 * 1000;
-    static constexpr int maxWrongCodes = 5;
+    static constexpr int maxWrongCodes = 5; // per verification
+    // Per phone number, over the last hour, across verifications and installations: codes sent
+    // and not used to sign in (and the shortest time between two) and wrong codes tried. Past a
+    // limit the number gets "too-many-requests", for sending and for signing in alike.
+    static constexpr qint64 limitWindowMs = 60 * 60 * 1000;
+    static constexpr int maxCodesPerWindow = 5;
+    static constexpr qint64 minCodeGapMs = 30 * 1000;
+    static constexpr int maxWrongCodesPerWindow = 10;
 
     AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile,
                QString installationId);

@@ -49,13 +49,14 @@ IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QStr
     return issued;
 }
 
-std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash)
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash, const QString &installation)
 {
-    if (credentialHash.isEmpty())
+    if (credentialHash.isEmpty() || installation.isEmpty())
         return std::nullopt;
     QSqlQuery &find = store.statement(QStringLiteral(
-        "SELECT uid FROM auth_credentials WHERE token_hash = ? AND revoked_ms IS NULL"));
+        "SELECT uid FROM auth_credentials WHERE token_hash = ? AND installation = ? AND revoked_ms IS NULL"));
     find.bindValue(0, credentialHash);
+    find.bindValue(1, installation);
     DocumentStore::execute(find);
     std::optional<QString> uid;
     if (find.next())
@@ -64,20 +65,22 @@ std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &c
     return uid;
 }
 
-void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs)
+void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, const QString &installation, qint64 nowMs)
 {
     QSqlQuery &revoke = store.statement(QStringLiteral(
-        "UPDATE auth_credentials SET revoked_ms = ? WHERE token_hash = ? AND revoked_ms IS NULL"));
+        "UPDATE auth_credentials SET revoked_ms = ? WHERE token_hash = ? AND installation = ? AND revoked_ms IS NULL"));
     revoke.bindValue(0, nowMs);
     revoke.bindValue(1, credentialHash);
+    revoke.bindValue(2, installation);
     DocumentStore::execute(revoke);
 }
 
-IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs)
+IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, const QString &installation,
+                         qint64 nowMs)
 {
     IssuedToken issued{randomAlphanumeric(48), nowMs + idTokenLifetimeMs};
     store.inWriteTransaction([&] {
-        const std::optional<QString> uid = credentialOwner(store, credentialHash);
+        const std::optional<QString> uid = credentialOwner(store, credentialHash, installation);
         if (!uid)
             throw authFailure("user-token-expired",
                               "The user's credential is no longer valid. The user must sign in again.");
@@ -128,7 +131,7 @@ Caller authenticated(DocumentStore &store, Caller caller)
 {
     if (caller.trusted)
         return caller;
-    caller.uid = credentialOwner(store, caller.credentialHash);
+    caller.uid = credentialOwner(store, caller.credentialHash, caller.installationId);
     caller.isActiveAdmin = {};
     if (caller.uid) {
         caller.isActiveAdmin = [&store, uid = *caller.uid] {

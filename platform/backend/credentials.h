@@ -25,21 +25,25 @@ struct IssuedToken
 
 QByteArray tokenHash(const QString &token);
 
-// A new credential of uid for installation; call inside a write transaction.
+// A new credential of uid for installation; call inside a write transaction. It proves uid only
+// when presented by that installation: a copy of the signed-in file in another installation's
+// folder proves nothing there, and cannot revoke the original.
 IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QString &installation, qint64 nowMs);
-// The uid a live (unrevoked) credential belongs to.
-std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash);
-void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs);
+// The uid a live (unrevoked) credential of installation belongs to.
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash, const QString &installation);
+void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, const QString &installation, qint64 nowMs);
 
 constexpr qint64 idTokenLifetimeMs = 60 * 60 * 1000;
-// An ID token for a live credential; throws AuthFailure ("user-token-expired") for a revoked one.
-IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, qint64 nowMs);
+// An ID token for a live credential of installation; throws AuthFailure ("user-token-expired")
+// for a revoked one.
+IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash, const QString &installation,
+                         qint64 nowMs);
 // The uid an ID token proves: unexpired by nowMs, its credential live, its account enabled.
 // Throws AuthFailure: "invalid-id-token", "id-token-expired", "id-token-revoked", "user-disabled".
 QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs);
 
-// The caller as the store judges it: the uid its credential proves (none without a live one),
-// whatever uid the calling process believes it has.
+// The caller as the store judges it: the uid its credential proves for its installation (none
+// without a live one), whatever uid the calling process believes it has.
 Caller authenticated(DocumentStore &store, Caller caller);
 
 // What follows a write inside its transaction: marking another installation's `user_sessions`

@@ -66,6 +66,15 @@ const char *const schema[] = {
     " expires_ms INTEGER NOT NULL, failed_tries INTEGER NOT NULL DEFAULT 0, state TEXT NOT NULL,"
     " resend_token INTEGER NOT NULL, created_ms INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS auth_verifications_phone ON auth_verifications (phone, resend_token)",
+    "CREATE INDEX IF NOT EXISTS auth_verifications_expiry ON auth_verifications (expires_ms)",
+    // What the limits of a phone number count: codes sent to it (with their verification) and
+    // wrong codes tried for it, across its verifications and every installation; kept only as
+    // long as a limit looks back.
+    "CREATE TABLE IF NOT EXISTS auth_phone_events ("
+    " phone TEXT NOT NULL, kind TEXT NOT NULL, at_ms INTEGER NOT NULL, verification TEXT)",
+    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_phone ON auth_phone_events (phone, kind, at_ms)",
+    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_time ON auth_phone_events (at_ms)",
+    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_verification ON auth_phone_events (verification)",
     // One row per sign-in of an installation; only the token's hash is kept.
     "CREATE TABLE IF NOT EXISTS auth_credentials ("
     " token_hash BLOB PRIMARY KEY, uid TEXT NOT NULL, installation TEXT NOT NULL,"

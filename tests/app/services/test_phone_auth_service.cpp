@@ -272,6 +272,39 @@ private slots:
         QVERIFY(service().timeoutArmed());
     }
 
+    // Wrong codes over several requests add up for the number: four on each of two codes and two
+    // on a third, and then the right code of that third one and any further code are refused with
+    // the hour's text.
+    void guessingAcrossCodesEndsInTooManyRequests()
+    {
+        const QString tooMany = PhoneAuthService::_getErrorMessage("too-many-requests");
+        Recorder caller;
+        awaitTask(caller.send(service(), localNumber));
+        for (int wrongCodes : {4, 4, 2}) {
+            const QString code = m_backend->latestSmsCode(e164Number);
+            const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+            for (int i = 0; i < wrongCodes; ++i)
+                QCOMPARE(failureOf(service().verifyOTP(wrong)),
+                         QStringLiteral("Exception: Geçersiz doğrulama kodu. Lütfen 6 haneli kodu kontrol edin."));
+            if (wrongCodes == 2) {
+                QCOMPARE(failureOf(service().verifyOTP(code)), QStringLiteral("Exception: ") + tooMany);
+                break;
+            }
+            m_clock->advance(30000);
+            QVERIFY(awaitTask(service().resendOTP(localNumber)));
+        }
+        QVERIFY(!service().currentUser());
+        QCOMPARE(caller.codeSent.size(), 3);
+        QVERIFY(caller.errors.isEmpty());
+
+        m_clock->advance(60000);
+        QVERIFY(!awaitTask(service().resendOTP(localNumber)));
+        QCOMPARE(caller.errors, QStringList{tooMany});
+        QCOMPARE(caller.codeSent.size(), 3);
+        QVERIFY(m_log->contains("❌ Error code: too-many-requests"));
+        QVERIFY(m_log->contains("❌ TOO MANY REQUESTS - Firebase quota exceeded"));
+    }
+
     void rejectedNumberReachesOnError()
     {
         Recorder caller;

@@ -162,6 +162,45 @@ private slots:
         QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), denied);
     }
 
+    // The signed-in file copied into another installation's folder (same system user): the copy is
+    // nobody there, signing the copy out leaves the original signed in, and the original works on.
+    void aCopiedSignedInFileBelongsToItsInstallation_data()
+    {
+        QTest::addColumn<bool>("linkedByQr");
+        QTest::newRow("signed in by code") << false;
+        QTest::newRow("linked by QR login") << true;
+    }
+    void aCopiedSignedInFileBelongsToItsInstallation()
+    {
+        QFETCH(bool, linkedByQr);
+        QString uid;
+        if (linkedByQr) {
+            desktopRequests();
+            uid = phoneApproves();
+            awaitTask(auth().signInWithQrApproval(sessionId, secret));
+        } else {
+            m_backend->useInstallation("desktop");
+            uid = m_backend->signInWithPhone(approverPhone).uid;
+        }
+        const QByteArray original = *platform::readFile(platform::folders::signedInUserFile());
+
+        m_backend->useInstallation("copy");
+        QVERIFY(platform::writePrivateFile(platform::folders::signedInUserFile(), original));
+        m_backend->useInstallation("copy");
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), denied);
+        QVERIFY(failureOf(auth().getIdToken()).startsWith("[firebase_auth/no-current-user]"));
+        awaitTask(auth().signOut());
+
+        m_backend->useInstallation("desktop");
+        QCOMPARE(platform::readFile(platform::folders::signedInUserFile()), std::optional<QByteArray>(original));
+        QVERIFY(auth().currentUser());
+        QCOMPARE(auth().currentUser()->uid, uid);
+        QCOMPARE(failureOf(auth().reload()), QString());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), QString());
+        QCOMPARE(awaitTask(auth().verifyIdToken(awaitTask(auth().getIdToken()))), uid);
+    }
+
     void signingADeviceOutRevokesThatInstallationOnly()
     {
         m_backend->useInstallation("phone");

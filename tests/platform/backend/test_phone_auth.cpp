@@ -1,9 +1,12 @@
 // Phone authentication: codes through the SMS outbox, sign-in, the signed-in user per
 // installation, reload and the authentication-state stream.
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "await_task.h"
 #include "desktop/folders.h"
+#include "foundation/private_file.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
@@ -61,6 +64,26 @@ private:
         return failureOf(auth().signInWithCredential(PhoneAuthProvider::credential(verificationId, code)));
     }
     static QString wrong(const QString &code) { return code == "000000" ? "111111" : "000000"; }
+
+    // A number read from the store's file through a connection of its own.
+    qint64 storeCount(const QString &sql)
+    {
+        qint64 value = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
+            db.setDatabaseName(platform::folders::backendDatabaseFile());
+            QSqlQuery query(db);
+            if (db.open() && query.exec(sql) && query.next())
+                value = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase("count");
+        return value;
+    }
+    static QStringList outboxLines()
+    {
+        const QByteArray text = platform::readFile(platform::folders::smsOutboxFile()).value_or(QByteArray());
+        return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    }
 
 private slots:
     void init()
@@ -199,10 +222,122 @@ private slots:
         }
     }
 
+    // Someone who does not have the phone asks for codes and guesses, as fast as the number lets
+    // them, for an hour: four guesses a code (the fifth would spend it). Ten guesses in all get
+    // checked; after that even the right code is refused, until the hour has passed.
+    void guessingCodesIsRefusedWithinTheLimit()
+    {
+        awaitTask(auth().operatorCreateUser("owner", phone));
+        int codesSent = 0, guessesChecked = 0;
+        bool rightCodeRefused = false;
+        for (qint64 elapsed = 0; elapsed < 3600000; elapsed += 30000) {
+            const Verification sent = requestCode();
+            if (sent.failureCode == "too-many-requests") {
+                QCOMPARE(sent.events, QStringList{"failed"});
+            } else {
+                QCOMPARE(sent.events, QStringList{"codeSent"});
+                ++codesSent;
+                const QString code = m_backend->latestSmsCode(phone);
+                for (int i = 0; i < 4; ++i) {
+                    const QString failure = signInFailure(sent.verificationId, wrong(code));
+                    if (failure.startsWith("[firebase_auth/too-many-requests]")) {
+                        // The pending code has only a few wrong tries of its own: the number's count refuses it.
+                        rightCodeRefused = signInFailure(sent.verificationId, code).startsWith("[firebase_auth/too-many-requests]");
+                        break;
+                    }
+                    QVERIFY2(failure.startsWith("[firebase_auth/invalid-verification-code]"), qPrintable(failure));
+                    ++guessesChecked;
+                }
+            }
+            QVERIFY(!auth().currentUser());
+            m_clock->advance(30000);
+        }
+        QCOMPARE(guessesChecked, 10);
+        QCOMPARE(codesSent, 3);
+        QVERIFY(rightCodeRefused);
+
+        // An hour on, the first guesses no longer count: the owner signs in.
+        const Verification sent = requestCode();
+        QCOMPARE(sent.events, QStringList{"codeSent"});
+        QCOMPARE(awaitTask(auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone)))).user.uid,
+                 QString("owner"));
+    }
+
+    // Each step: how far the clock moves first, the number (A or B), what is asked (a code, a resend
+    // with the last resend token, a sign-in with the last code) and what comes of it.
+    void codesArePacedPerNumber_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("30 seconds between two codes") << QStringList{"0 A send sent", "29999 A send refused", "1 A send sent"};
+        QTest::newRow("a resend waits as well") << QStringList{"0 A send sent", "10000 A resend refused", "20000 A resend sent"};
+        QTest::newRow("five unused codes an hour")
+            << QStringList{"0 A send sent", "30000 A send sent", "30000 A send sent", "30000 A send sent", "30000 A send sent",
+                           "30000 A send refused", "3449999 A send refused", "1 A send sent"};
+        QTest::newRow("refused requests do not count")
+            << QStringList{"0 A send sent", "10000 A send refused", "10000 A send refused", "10000 A send sent"};
+        QTest::newRow("each number has its own limits") << QStringList{"0 A send sent", "0 B send sent", "0 A send refused"};
+        QTest::newRow("a code that signed in no longer counts")
+            << QStringList{"0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
+                           "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
+                           "0 A signin signed-in", "0 A send sent", "0 A send refused"};
+    }
+    void codesArePacedPerNumber()
+    {
+        QFETCH(QStringList, steps);
+        const QHash<QString, QString> numbers{{"A", phone}, {"B", "+905551112244"}};
+        QHash<QString, Verification> last;
+        for (const QString &step : steps) {
+            const QStringList parts = step.split(' ');
+            m_clock->advance(parts[0].toLongLong());
+            const QString number = numbers.value(parts[1]);
+            QString outcome;
+            if (parts[2] == "signin") {
+                const QString failure = signInFailure(last[number].verificationId, m_backend->latestSmsCode(number));
+                outcome = failure.isEmpty() ? "signed-in" : failure;
+            } else {
+                const Verification sent = requestCode(number, parts[2] == "resend" ? last[number].resendToken : std::nullopt);
+                if (sent.events == QStringList{"codeSent"}) {
+                    outcome = "sent";
+                    last[number] = sent;
+                } else {
+                    outcome = sent.failureCode == "too-many-requests" ? "refused" : sent.events.join(',') + sent.failureCode;
+                }
+            }
+            QVERIFY2(outcome == parts[3], qPrintable(step + ": " + outcome));
+        }
+    }
+
+    // Codes last five minutes: then their verification and their outbox line go, and the limit
+    // records go once the hour they count over has passed.
+    void expiredCodesLeaveTheStoreAndTheOutbox()
+    {
+        for (int i = 0; i < 20; ++i)
+            requestCode(QString("+90555000%1").arg(1000 + i));
+        QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 20);
+        m_clock->advance(4 * 60000);
+        const Verification kept = requestCode(phone);
+        const QString keptCode = m_backend->latestSmsCode(phone);
+        m_clock->advance(60001); // the twenty have expired, the last one has not
+        requestCode("+905551112244");
+        QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 2);
+        QCOMPARE(outboxLines().size(), 2);
+        QVERIFY(outboxLines().first().endsWith("\t" + phone + "\t" + keptCode));
+        QCOMPARE(QFile::permissions(platform::folders::smsOutboxFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(signInFailure(kept.verificationId, keptCode), QString());
+
+        m_clock->advance(60 * 60000);
+        requestCode(phone);
+        QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 1);
+        QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_phone_events"), 1);
+        QCOMPARE(outboxLines().size(), 1);
+    }
+
     void resendReplacesTheEarlierCode()
     {
         const Verification first = requestCode();
         const QString firstCode = m_backend->latestSmsCode(phone);
+        m_clock->advance(30000);
         const Verification second = requestCode(phone, first.resendToken);
         QVERIFY(second.verificationId != first.verificationId);
         QVERIFY(signInFailure(first.verificationId, firstCode).startsWith("[firebase_auth/session-expired]"));

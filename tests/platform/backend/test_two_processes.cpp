@@ -14,6 +14,7 @@ constexpr int hourMs = 60 * 60 * 1000;
 
 using namespace backend;
 using test_support::awaitTask;
+using test_support::failureOf;
 
 class TestTwoProcesses : public QObject
 {
@@ -39,6 +40,30 @@ private:
         startPeer(peer, arguments);
         QVERIFY(peer.waitForFinished(10000));
         QCOMPARE(peer.exitCode(), 0);
+    }
+    // The lines a peer run printed.
+    QStringList peerSays(const QStringList &arguments)
+    {
+        QProcess peer;
+        startPeer(peer, arguments);
+        if (!peer.waitForFinished(10000) || peer.exitCode() != 0)
+            return {"peer failed: " + QString::fromUtf8(peer.readAllStandardError())};
+        return QString::fromUtf8(peer.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    struct SentCode
+    {
+        QString verificationId;
+        QString failureCode;
+    };
+    SentCode requestCode(const QString &phone)
+    {
+        SentCode sent;
+        PhoneVerificationCallbacks callbacks;
+        callbacks.codeSent = [&](const QString &id, std::optional<int>) { sent.verificationId = id; };
+        callbacks.verificationFailed = [&](const AuthFailure &failure) { sent.failureCode = failure.code(); };
+        awaitTask(m_backend->auth().verifyPhoneNumber(phone, callbacks, -1));
+        return sent;
     }
 
 private slots:
@@ -115,6 +140,30 @@ private slots:
         runPeer({"write", "qr_sessions/abc", "status", "approved"});
         QTRY_COMPARE_WITH_TIMEOUT(second, (QStringList{"missing", "approved"}), 5000);
         QCOMPARE(first, QStringList{"missing"});
+    }
+
+    // A phone number's limits are the store's, not a process's: another installation on the same
+    // backend folder is held to this one's pace, and its wrong guesses count here.
+    void phoneLimitsHoldAcrossProcesses()
+    {
+        const QString phone = "+905551112233";
+        const SentCode first = requestCode(phone);
+        QVERIFY(!first.verificationId.isEmpty());
+        QCOMPARE(peerSays({"sms", phone}), QStringList{"too-many-requests"});
+        const QString code = m_backend->latestSmsCode(phone);
+        const QString wrong = code == "000000" ? "111111" : "000000";
+        QCOMPARE(peerSays({"guess", first.verificationId, wrong, "5"}), QStringList(5, "invalid-verification-code"));
+
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_backend->setServerTime(now + 31000);
+        const SentCode second = requestCode(phone);
+        QVERIFY(!second.verificationId.isEmpty());
+        const QString secondWrong = m_backend->latestSmsCode(phone) == "000000" ? "111111" : "000000";
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(failureOf(m_backend->auth().signInWithCredential(PhoneAuthProvider::credential(second.verificationId, secondWrong)))
+                        .startsWith("[firebase_auth/invalid-verification-code]"));
+        m_backend->setServerTime(now + 62000);
+        QCOMPARE(requestCode(phone).failureCode, QString("too-many-requests"));
     }
 
     void anotherProcessSeesThisProcessWrite()

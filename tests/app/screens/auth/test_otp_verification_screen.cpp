@@ -305,6 +305,57 @@ private slots:
         QVERIFY(view.find(QStringLiteral("resendButton"))->isEnabled());
     }
 
+    // Someone else has been guessing codes for this number (eight wrong over two codes, two more on
+    // the code this page asked for): the person's own right code, typed into the boxes, is refused
+    // with the hour's text, and so is a new code.
+    void guessedNumberShowsTooManyRequests()
+    {
+        const QString tooMany = QStringLiteral("Çok fazla deneme yapıldı. Lütfen 1 saat sonra tekrar deneyin.");
+        auto guess = [this](const QString &verificationId, int times) {
+            const QString code = m_backend->latestSmsCode(phone);
+            const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+            for (int i = 0; i < times; ++i)
+                test_support::failureOf(m_backend->auth().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, wrong)));
+        };
+        for (int round = 0; round < 2; ++round) {
+            QString verificationId;
+            backend::PhoneVerificationCallbacks callbacks;
+            callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
+            awaitTask(m_backend->auth().verifyPhoneNumber(phone, callbacks, -1));
+            QVERIFY(!verificationId.isEmpty());
+            guess(verificationId, 4);
+            m_clock->advance(30000);
+        }
+
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{"phoneNumber", phone}})));
+        const QString code = waitForCode();
+        guess(*PhoneAuthService::instance().verificationId(), 2);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(view.typeText(QStringLiteral("otpBox%1").arg(i), code.mid(i, 1)));
+        QVERIFY(view.waitForText(tooMany));
+        QVERIFY(!PhoneAuthService::instance().currentUser());
+        QCOMPARE(core::Navigator::instance().top()->screen.typeName, QStringLiteral("OTPVerificationScreen"));
+        QCOMPARE(snackTexts().last(), tooMany);
+        // The whole text, wrapped inside its box and the window.
+        auto *text = view.find(QStringLiteral("otpErrorText"));
+        QVERIFY(text && view.isReachable(text));
+        QVERIFY(!text->property("truncated").toBool());
+        QVERIFY(text->property("contentWidth").toReal() <= text->width());
+        const QRectF box = view.find(QStringLiteral("otpErrorBox"))->mapRectToScene(
+            QRectF(0, 0, view.find(QStringLiteral("otpErrorBox"))->width(), view.find(QStringLiteral("otpErrorBox"))->height()));
+        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->property("contentHeight").toReal()));
+        QVERIFY(box.contains(shown));
+        QVERIFY(QRectF(0, 0, view.window()->width(), view.window()->height()).contains(box));
+
+        m_clock->advance(60000);
+        QVERIFY(view.waitForText(QStringLiteral("Kodu yeniden gönder")));
+        QVERIFY(view.click(QStringLiteral("resendButton")));
+        QTRY_COMPARE(m_log->lines().count("❌ TOO MANY REQUESTS - Firebase quota exceeded"), 1);
+        QTRY_COMPARE(snackTexts().last(), tooMany);
+        QVERIFY(view.waitForText(tooMany));
+    }
+
     // Neither the SMS code nor the verification id reaches the log on the screen's verify road,
     // whether the code is right or wrong.
     void verifyingLogsNeitherTheCodeNorTheVerificationId()
