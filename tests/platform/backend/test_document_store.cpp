@@ -63,6 +63,28 @@ private:
             awaitTask(db().collection(collection).doc(it.key()).set(it.value()));
     }
 
+    // A store thread, hub and operator's client of their own on the test's file, for cases that
+    // need the store's thread in hand.
+    struct OwnClient
+    {
+        std::shared_ptr<detail::StoreThread> store;
+        std::shared_ptr<detail::SnapshotHub> hub;
+        std::shared_ptr<detail::Database> database;
+    };
+    OwnClient ownClient()
+    {
+        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
+        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
+        auto hub = std::make_shared<detail::SnapshotHub>(store);
+        auto console = [] {
+            detail::Caller caller;
+            caller.trusted = true;
+            caller.installationId = QStringLiteral("this-installation");
+            return caller;
+        };
+        return {store, hub, std::make_shared<detail::Database>(store, hub, console, true)};
+    }
+
 private slots:
     void init()
     {
@@ -438,16 +460,7 @@ private slots:
     // watch took a stale "inactive" for a sign-out from another device).
     void aRefreshReadBeforeTheListenerNeverReachesIt()
     {
-        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
-        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
-        auto hub = std::make_shared<detail::SnapshotHub>(store);
-        auto console = [] {
-            detail::Caller caller;
-            caller.trusted = true;
-            caller.installationId = QStringLiteral("this-installation");
-            return caller;
-        };
-        auto database = std::make_shared<detail::Database>(store, hub, console, true);
+        auto [store, hub, database] = ownClient();
         DocumentReference ref = database->reference({"things", "session"});
         QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", false}}))), QString());
         int first = 0;
@@ -471,16 +484,7 @@ private slots:
     // before the write) is the newer state: the listener starts from it and never sees the older one.
     void aWriteBeforeTheFirstSnapshotIsDeliveredInItsStead()
     {
-        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
-        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
-        auto hub = std::make_shared<detail::SnapshotHub>(store);
-        auto console = [] {
-            detail::Caller caller;
-            caller.trusted = true;
-            caller.installationId = QStringLiteral("this-installation");
-            return caller;
-        };
-        auto database = std::make_shared<detail::Database>(store, hub, console, true);
+        auto [store, hub, database] = ownClient();
         DocumentReference ref = database->reference({"things", "order"});
         QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 1}}))), QString());
 
