@@ -313,16 +313,19 @@ bool writeStory(const Access &access)
     return !access.after || text(*access.after, "userId") == uid;
 }
 
-// An invitation is sent in the sender's own name; only administrators change or remove one.
+// An invitation is sent in the sender's own name: where it names its sender or inviter, that is
+// the caller (a user record without a uid sends one naming nobody). Only administrators change or
+// remove one.
 bool writeInvitation(const Access &access)
 {
     if (!access.atTop())
         return false;
     if (access.stored.data || !access.after)
         return access.admin();
-    const QString &uid = access.uid();
-    return text(*access.after, "fromUserId") == uid
-           && (!access.after->contains(QStringLiteral("invitedBy")) || text(*access.after, "invitedBy") == uid);
+    const auto namesCallerOrNobody = [&](const char *field) {
+        return isNull(access.after->value(QString::fromLatin1(field))) || text(*access.after, field) == access.uid();
+    };
+    return namesCallerOrNobody("fromUserId") && namesCallerOrNobody("invitedBy");
 }
 
 // ---- the table ----

@@ -414,7 +414,8 @@ private slots:
         invitationNamingAnother["invitedBy"] = "x";
         row("invitations: added signed in", "user", "add", "invitations", invitation, true);
         row("invitations: added in another's name", "user", "add", "invitations", {{"fromUserId", "x"}, {"status", "sent"}}, false);
-        row("invitations: added without a sender", "user", "add", "invitations", {{"toPhone", "+905550000000"}}, false);
+        row("invitations: added naming no sender", "user", "add", "invitations",
+            {{"fromUserId", QVariant::fromValue(nullptr)}, {"toPhone", "+905550000000"}}, true);
         row("invitations: added naming another as inviter", "user", "add", "invitations", invitationNamingAnother, false);
         row("invitations: added signed out", "none", "add", "invitations", invitation, false);
         row("invitations: listed signed in", "user", "query", "invitations", none, false);
