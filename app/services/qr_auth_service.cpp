@@ -230,7 +230,18 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
             throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
         const QString sessionId = scanned.value(QStringLiteral("sessionId")).toString();
 
-        const backend::DocumentSnapshot stored = co_await m_firestore.collection(sessions).doc(sessionId).get();
+        // An approved request is read only by its desktop and its approver: to anyone else the
+        // refusal says that it has been used.
+        std::optional<backend::DocumentSnapshot> readable;
+        try {
+            readable = co_await m_firestore.collection(sessions).doc(sessionId).get();
+        } catch (const backend::BackendFailure &refused) {
+            if (refused.code() != QLatin1String("permission-denied"))
+                throw;
+        }
+        if (!readable)
+            throw Failure(QStringLiteral("QR kod zaten kullanılmış"));
+        const backend::DocumentSnapshot &stored = *readable;
         if (!stored.exists())
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         const QRLoginRequest request = QRLoginRequest::fromDocument(sessionId, stored.data());

@@ -180,12 +180,16 @@ QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
         if (event)
             m_endingSessionId = endedId;
         try {
-            const QString uid = ended->value(QStringLiteral("uid")).toString();
-            const QVariantMap loggedOut{
-                {QStringLiteral("isActive"), false},
-                {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-            };
-            co_await sessionDocument(uid, _getOrCreateDeviceId()).update(loggedOut);
+            // Only a signed-in installation writes its session document: one signed out already
+            // (or from another device, which ended the document itself) leaves it as it is.
+            if (m_auth.currentUser() && !m_leaving) {
+                const QString uid = ended->value(QStringLiteral("uid")).toString();
+                const QVariantMap loggedOut{
+                    {QStringLiteral("isActive"), false},
+                    {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
+                };
+                co_await sessionDocument(uid, _getOrCreateDeviceId()).update(loggedOut);
+            }
         } catch (const std::exception &e) {
             core::log("❌ Failed to clear session: " + failureText(e));
         } catch (...) {
@@ -493,7 +497,14 @@ void SessionManager::_watchSessionDocument(const QString &uid)
                                  if (snapshot.exists() && _markedInactive(snapshot.data()) && currentUserId() == uid)
                                      _leaveSignedOutInstallation();
                              },
-                             [](const backend::BackendFailure &failure) {
+                             [this, uid](const backend::BackendFailure &failure) {
+                                 // Refused: this installation's sign-in was revoked, which is
+                                 // what signing it out from another device does.
+                                 if (failure.code() == QLatin1String("permission-denied") && currentUserId() == uid
+                                     && m_auth.currentUser()) {
+                                     _leaveSignedOutInstallation();
+                                     return;
+                                 }
                                  // A failed watch ends: a sign-out from another device goes unseen
                                  // until the next start, so it is said once.
                                  core::log("❌ Session watch failed: " + failure.toString());

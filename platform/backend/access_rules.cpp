@@ -84,119 +84,193 @@ bool isWellFormedSessionId(const QString &id)
     return hex32.match(id).hasMatch();
 }
 
-void checkQrSession(const Caller &caller, const QString &id, const StoredState &before,
-                    const std::optional<QVariantMap> &after, qint64 serverNowMs)
+// ---- what a rule is asked ----
+
+bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
+
+// One question to a rule: the caller and the path, with the stored document (a read, and a write's
+// state before it), the written document (a write; none for a delete) or the filters (a list).
+struct Access
 {
-    const bool isCreator = !before.owner.isEmpty() && before.owner == caller.installationId;
+    const Caller &caller;
+    const QStringList &segments; // a document's path; for a list, the collection's
+    const StoredState &stored;
+    const std::optional<QVariantMap> &after;
+    const QList<QueryFilter> &filters;
+    qint64 serverNowMs = 0;
+
+    // The caller's uid; asked only by the rules of rows that need a signed-in caller.
+    const QString &uid() const { return *caller.uid; }
+    bool admin() const { return isAdmin(caller); }
+    // A document of the collection itself, or the collection itself: nothing below a document.
+    bool atTop() const { return segments.size() <= 2; }
+    // The document of the path's second segment (the one below which a sub-collection lies).
+    const QString &documentId() const { return segments[1]; }
+    bool createdByCaller() const { return !stored.owner.isEmpty() && stored.owner == caller.installationId; }
+};
+
+using Rule = bool (*)(const Access &);
+
+// ---- qr_sessions ----
+
+const QStringList approverFields{QStringLiteral("userData"), QStringLiteral("approvedBy")};
+
+bool holdsApproverData(const QVariantMap &request)
+{
+    return std::any_of(approverFields.cbegin(), approverFields.cend(), [&](const QString &field) { return request.contains(field); });
+}
+
+// Once approved a request names its approver, and it stays a used one whatever comes after.
+bool wasApproved(const QVariantMap &request)
+{
+    return text(request, "status") == QLatin1String("approved") || request.contains(QStringLiteral("approvedAt"))
+           || request.contains(QStringLiteral("redeemedAt")) || holdsApproverData(request);
+}
+
+QVariantMap withoutApproverData(QVariantMap request)
+{
+    for (const QString &field : approverFields)
+        request.remove(field);
+    return request;
+}
+
+bool isQrRequest(const QStringList &segments)
+{
+    return segments.size() == 2 && segments.first() == QLatin1String("qr_sessions");
+}
+
+// Read by id (the id is the request's secret name) while nobody approved it, signed in or not;
+// an approved request names its approver: then only the installation that made it and that
+// approver read it.
+bool readQrRequest(const Access &access)
+{
+    if (!access.atTop())
+        return false;
+    const std::optional<QVariantMap> &request = access.stored.data;
+    if (!request || !wasApproved(*request))
+        return true;
+    return access.createdByCaller() || (access.caller.uid && text(*request, "approvedBy") == access.uid());
+}
+
+bool writeQrRequest(const Access &access)
+{
+    if (!access.atTop())
+        return false;
+    const Caller &caller = access.caller;
+    const StoredState &before = access.stored;
+    const std::optional<QVariantMap> &after = access.after;
+    const qint64 serverNowMs = access.serverNowMs;
+    const bool isCreator = access.createdByCaller();
 
     if (!before.data) {
         if (!after)
-            return;
+            return true;
         // A request lives five minutes from its creation, stamped by a clock near the server's.
-        if (!isWellFormedSessionId(id) || text(*after, "status") != QLatin1String("pending")
-            || !near(millisecondsIn(*after, "timestamp"), serverNowMs)
-            || !near(millisecondsIn(*after, "expirationTime"), serverNowMs + requestLifetimeMs))
-            deny();
-        return;
+        return isWellFormedSessionId(access.documentId()) && text(*after, "status") == QLatin1String("pending")
+               && near(millisecondsIn(*after, "timestamp"), serverNowMs)
+               && near(millisecondsIn(*after, "expirationTime"), serverNowMs + requestLifetimeMs);
     }
-    if (!after) {
-        if (!isCreator)
-            deny();
-        return;
-    }
+    if (!after)
+        return isCreator;
 
     const QVariantMap &old = *before.data;
     const QString oldStatus = text(old, "status");
     const QString newStatus = text(*after, "status");
     const QSet<QString> changed = changedFields(old, *after);
 
-    if (newStatus == QLatin1String("cancelled")) {
-        if (!isCreator || !onlyChanges(changed, {"status", "cancelledAt"}))
-            deny();
-        return;
-    }
+    if (newStatus == QLatin1String("cancelled"))
+        return isCreator && onlyChanges(changed, {"status", "cancelledAt"});
     if (oldStatus != QLatin1String("pending") || !caller.uid || !beforeExpiry(old, serverNowMs))
-        deny();
+        return false;
     if (newStatus == QLatin1String("approved")) {
         const QVariantMap userData = after->value(QStringLiteral("userData")).toMap();
         const bool approverIsCaller = text(*after, "approvedBy") == *caller.uid && text(userData, "uid") == *caller.uid;
-        if (!approverIsCaller || !isServerTime(*after, "approvedAt", serverNowMs)
-            || !onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"}))
-            deny();
-        return;
+        return approverIsCaller && isServerTime(*after, "approvedAt", serverNowMs)
+               && onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"});
     }
-    if (newStatus == QLatin1String("rejected")) {
-        if (!onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"}))
-            deny();
-        return;
-    }
-    deny();
+    if (newStatus == QLatin1String("rejected"))
+        return onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"});
+    return false;
 }
 
-// ---- administration ----
-
-bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
-
-bool isAdminCollection(const QString &collection)
-{
-    static const QSet<QString> collections{QStringLiteral("security_logs"), QStringLiteral("admin_logs"),
-                                           QStringLiteral("system_backups"), QStringLiteral("security_scans"),
-                                           QStringLiteral("system_updates")};
-    return collections.contains(collection);
-}
+// ---- users ----
 
 // `users/<uid>` belongs to that user: only they create it and change its fields. Banning and
 // unbanning belong to administrators, on any account (a user cannot lift their own ban either),
-// and so does deleting a user document.
-void checkUserDocument(const Caller &caller, const QString &uid, const StoredState &before,
-                       const std::optional<QVariantMap> &after)
+// and so does deleting a user document. Below it only that user writes.
+bool writeUser(const Access &access)
 {
+    if (!access.atTop())
+        return access.documentId() == access.uid();
     static const QSet<QString> banFields{
         QStringLiteral("isBanned"),    QStringLiteral("bannedAt"),     QStringLiteral("bannedBy"),
         QStringLiteral("banReason"),   QStringLiteral("banDuration"),  QStringLiteral("banExpiresAt"),
         QStringLiteral("unbannedAt"),  QStringLiteral("unbannedBy")};
-    if (!after) {
-        if (!isAdmin(caller))
-            deny();
-        return;
+    if (!access.after)
+        return access.admin();
+    const bool owner = access.documentId() == access.uid();
+    for (const QString &field : changedFields(access.stored.data.value_or(QVariantMap()), *access.after)) {
+        if (banFields.contains(field) ? !access.admin() : !owner)
+            return false;
     }
-    const bool owner = caller.uid && *caller.uid == uid;
-    for (const QString &field : changedFields(before.data.value_or(QVariantMap()), *after)) {
-        if (banFields.contains(field) ? !isAdmin(caller) : !owner)
-            deny();
-    }
-    if (!before.data && !owner)
-        deny();
+    return access.stored.data || owner;
 }
 
-// A session document belongs to the user named in its `uid` (one without a uid to nobody); the
-// installation that wrote it may also mark it ended after its user signed out.
-void checkUserSession(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+// Below a person's document: that person or an administrator.
+bool readUser(const Access &access) { return access.atTop() || access.documentId() == access.uid() || access.admin(); }
+
+// ---- user_sessions ----
+
+// "<uid>_<device id>": uids hold no "_".
+bool sessionIdOf(const QString &id, const QString &uid)
 {
-    const auto ownedByCaller = [&](const std::optional<QVariantMap> &data) {
-        const QString owner = data ? text(*data, "uid") : QString();
-        return owner.isEmpty() || (caller.uid && owner == *caller.uid);
-    };
-    const bool writtenHere = before.data && !before.owner.isEmpty() && before.owner == caller.installationId &&
-                             (!after || text(*after, "uid") == text(*before.data, "uid"));
-    if (writtenHere)
-        return;
-    if (!caller.uid)
-        deny();
-    if (ownedByCaller(before.data) && ownedByCaller(after))
-        return;
-    if (!isAdmin(caller))
-        deny();
+    return id.size() > uid.size() + 1 && id.startsWith(uid + QLatin1Char('_'));
 }
 
 // A session document belongs to the user named in its `uid`; before it exists, to the user whose
-// uid starts its id ("<uid>_<device id>": uids hold no "_").
+// uid starts its id.
 bool sessionBelongsTo(const QString &id, const std::optional<QVariantMap> &stored, const QString &uid)
 {
     if (stored && stored->contains(QStringLiteral("uid")))
         return text(*stored, "uid") == uid;
     return id.startsWith(uid + QLatin1Char('_'));
 }
+
+bool readUserSession(const Access &access)
+{
+    const std::optional<QVariantMap> none;
+    return sessionBelongsTo(access.documentId(), access.atTop() ? access.stored.data : none, access.uid()) || access.admin();
+}
+
+// Only one's own sessions, unless an administrator asks.
+bool listUserSessions(const Access &access)
+{
+    if (!access.atTop())
+        return sessionBelongsTo(access.documentId(), std::nullopt, access.uid()) || access.admin();
+    const bool ownOnly = std::any_of(access.filters.cbegin(), access.filters.cend(), [&](const QueryFilter &filter) {
+        return filter.field == QLatin1String("uid") && filter.op == Op::Equal
+               && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == access.uid();
+    });
+    return ownOnly || access.admin();
+}
+
+// A session document is written by its own user's signed-in installations: its id begins with
+// their uid and its `uid` names them, before the write (where it names anyone) and after it. An
+// administrator may write another user's (signing that device out).
+bool writeUserSession(const Access &access)
+{
+    const QString &uid = access.uid();
+    if (!sessionIdOf(access.documentId(), uid))
+        return access.atTop() && access.admin();
+    if (!access.atTop())
+        return true;
+    const std::optional<QVariantMap> &before = access.stored.data;
+    const bool wasCallers = !before || !before->contains(QStringLiteral("uid")) || text(*before, "uid") == uid;
+    const bool staysCallers = !access.after || text(*access.after, "uid") == uid;
+    return (wasCallers && staysCallers) || access.admin();
+}
+
+// ---- chats ----
 
 // Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
 bool isInChat(const QString &chatId, const QString &uid)
@@ -209,33 +283,107 @@ bool isInChat(const QString &chatId, const QString &uid)
                && chatId.size() > escaped.size() + 6);
 }
 
+bool isMessages(const QStringList &segments) { return segments.size() >= 3 && segments[2] == QLatin1String("messages"); }
+
 // A message is written once, by its sender, into the chat of its sender and receiver; only an
 // administrator removes it.
-void checkChatMessage(const Caller &caller, const QString &chatId, const StoredState &before,
-                      const std::optional<QVariantMap> &after)
+bool writeChatMessage(const Access &access)
 {
-    if (!after) {
-        if (!isAdmin(caller))
-            deny();
-        return;
-    }
-    if (before.data)
-        deny();
-    const QString sender = text(*after, "senderId");
-    if (sender != *caller.uid || chatIdOf(sender, text(*after, "receiverId")) != chatId)
-        deny();
+    if (access.segments.size() != 4 || !isMessages(access.segments))
+        return false;
+    if (!access.after)
+        return access.admin();
+    if (access.stored.data)
+        return false;
+    const QString sender = text(*access.after, "senderId");
+    return sender == access.uid() && chatIdOf(sender, text(*access.after, "receiverId")) == access.documentId();
 }
+
+// ---- stories, invitations ----
 
 // A story is its owner's: made in their own name, changed and removed by them (removed also by an
 // administrator).
-void checkStory(const Caller &caller, const StoredState &before, const std::optional<QVariantMap> &after)
+bool writeStory(const Access &access)
 {
-    const QString &uid = *caller.uid;
-    if (before.data && text(*before.data, "userId") != uid && !(!after && isAdmin(caller)))
-        deny();
-    if (after && text(*after, "userId") != uid)
+    if (!access.atTop())
+        return false;
+    const QString &uid = access.uid();
+    if (access.stored.data && text(*access.stored.data, "userId") != uid && !(!access.after && access.admin()))
+        return false;
+    return !access.after || text(*access.after, "userId") == uid;
+}
+
+// An invitation is sent in the sender's own name: where it names its sender or inviter, that is
+// the caller (a user record without a uid sends one naming nobody). Only administrators change or
+// remove one.
+bool writeInvitation(const Access &access)
+{
+    if (!access.atTop())
+        return false;
+    if (access.stored.data || !access.after)
+        return access.admin();
+    const auto namesCallerOrNobody = [&](const char *field) {
+        return isNull(access.after->value(QString::fromLatin1(field))) || text(*access.after, field) == access.uid();
+    };
+    return namesCallerOrNobody("fromUserId") && namesCallerOrNobody("invitedBy");
+}
+
+// ---- the table ----
+
+bool nobody(const Access &) { return false; }
+bool signedInAtTop(const Access &access) { return access.atTop(); }
+bool adminAtTop(const Access &access) { return access.atTop() && access.admin(); }
+bool ownAdminsDocument(const Access &access) { return access.atTop() && access.documentId() == access.uid(); }
+bool readChat(const Access &access) { return isInChat(access.documentId(), access.uid()); }
+bool listChatMessages(const Access &access)
+{
+    return access.segments.size() == 3 && isMessages(access.segments) && isInChat(access.documentId(), access.uid());
+}
+
+// Every collection the system uses, with who reads one document (get, each snapshot), who lists
+// (queries) and who writes. Rules see every depth of their collection: atTop() is the collection's
+// own documents, the rest lies below one of them. A row not open to signed-out callers is never
+// asked about one; a collection without a row is nobody's.
+struct CollectionRules
+{
+    const char *collection;
+    bool openToSignedOut;
+    Rule read;
+    Rule list;
+    Rule write;
+};
+
+const CollectionRules rulesTable[] = {
+    // collection       signed out  read                list                write
+    {"users",           false,      readUser,           readUser,           writeUser},
+    {"user_sessions",   false,      readUserSession,    listUserSessions,   writeUserSession},
+    {"admins",          false,      ownAdminsDocument,  nobody,             nobody},
+    // Requests are found by scanning their code, never by listing.
+    {"qr_sessions",     true,       readQrRequest,      nobody,             writeQrRequest},
+    {"chats",           false,      readChat,           listChatMessages,   writeChatMessage},
+    {"stories",         false,      signedInAtTop,      signedInAtTop,      writeStory},
+    {"invitations",     false,      adminAtTop,         adminAtTop,         writeInvitation},
+    {"communities",     false,      signedInAtTop,      signedInAtTop,      adminAtTop},
+    {"messages",        false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"admin_logs",      false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"security_logs",   false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"security_scans",  false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"system_backups",  false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"system_updates",  false,      adminAtTop,         adminAtTop,         adminAtTop},
+};
+
+void judge(Rule CollectionRules::*rule, const Access &access)
+{
+    const QString &collection = access.segments.first();
+    const auto row = std::find_if(std::cbegin(rulesTable), std::cend(rulesTable),
+                                  [&](const CollectionRules &rules) { return collection == QLatin1String(rules.collection); });
+    if (row == std::cend(rulesTable) || (!row->openToSignedOut && !access.caller.uid) || !(row->*rule)(access))
         deny();
 }
+
+const StoredState noDocument;
+const std::optional<QVariantMap> noData;
+const QList<QueryFilter> noFilters;
 
 } // namespace
 
@@ -255,138 +403,38 @@ void checkWrite(const Caller &caller, const QStringList &segments, const StoredS
 {
     if (caller.trusted || segments.isEmpty())
         return;
-    const QString &collection = segments.first();
-    if (collection == QLatin1String("qr_sessions")) {
-        if (segments.size() != 2)
-            deny();
-        checkQrSession(caller, segments.last(), before, after, serverNowMs);
-        return;
-    }
-    if (collection == QLatin1String("user_sessions") && segments.size() == 2)
-        return checkUserSession(caller, before, after); // its installation may end it after signing out
-    if (!caller.uid)
-        deny(); // everything else needs a signed-in caller
-    const QString &uid = *caller.uid;
-    if (segments.size() > 2) {
-        if (collection == QLatin1String("chats") && segments.size() == 4 && segments[2] == QLatin1String("messages"))
-            return checkChatMessage(caller, segments[1], before, after);
-        // Under a person's own document only that person writes.
-        if (collection == QLatin1String("users") && segments[1] == uid)
-            return;
-        if (collection == QLatin1String("user_sessions") && sessionBelongsTo(segments[1], std::nullopt, uid))
-            return;
-        deny();
-    }
-    if (collection == QLatin1String("users"))
-        return checkUserDocument(caller, segments.last(), before, after);
-    if (collection == QLatin1String("stories"))
-        return checkStory(caller, before, after);
-    if (collection == QLatin1String("invitations")) {
-        if (!before.data && after)
-            return;
-        if (!isAdmin(caller))
-            deny();
-        return;
-    }
-    if (isAdminCollection(collection) || collection == QLatin1String("communities")
-        || collection == QLatin1String("messages")) {
-        if (!isAdmin(caller))
-            deny();
-        return;
-    }
-    deny(); // `admins` and every collection the table does not name
+    judge(&CollectionRules::write, Access{caller, segments, before, after, noFilters, serverNowMs});
 }
 
-// Below a person's document (its sub-collections): only that person or an administrator.
-static bool mayReachBelow(const Caller &caller, const QString &collection, const QString &id, const QString &uid)
-{
-    if (collection == QLatin1String("users"))
-        return id == uid || isAdmin(caller);
-    if (collection == QLatin1String("user_sessions"))
-        return sessionBelongsTo(id, std::nullopt, uid) || isAdmin(caller);
-    return false;
-}
-
-void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored)
+void checkRead(const Caller &caller, const QStringList &segments, const StoredState &stored)
 {
     if (caller.trusted || segments.isEmpty())
         return;
-    const QString &collection = segments.first();
-    if (collection == QLatin1String("qr_sessions") && segments.size() == 2)
-        return; // by id only: the id is the request's secret name
-    if (!caller.uid)
-        deny();
-    const QString &uid = *caller.uid;
-    if (collection == QLatin1String("chats")) {
-        if (!isInChat(segments[1], uid))
-            deny();
-        return;
-    }
-    if (segments.size() > 2) {
-        if (!mayReachBelow(caller, collection, segments[1], uid))
-            deny();
-        return;
-    }
-    if (collection == QLatin1String("users") || collection == QLatin1String("stories")
-        || collection == QLatin1String("communities"))
-        return;
-    if (collection == QLatin1String("user_sessions")) {
-        if (!sessionBelongsTo(segments[1], stored, uid) && !isAdmin(caller))
-            deny();
-        return;
-    }
-    if (collection == QLatin1String("admins")) {
-        if (segments[1] != uid)
-            deny();
-        return;
-    }
-    if (isAdminCollection(collection) || collection == QLatin1String("invitations")
-        || collection == QLatin1String("messages")) {
-        if (!isAdmin(caller))
-            deny();
-        return;
-    }
-    deny();
+    judge(&CollectionRules::read, Access{caller, segments, stored, noData, noFilters});
 }
 
 void checkQuery(const Caller &caller, const QStringList &segments, const QList<QueryFilter> &filters)
 {
     if (caller.trusted || segments.isEmpty())
         return;
-    const QString &collection = segments.first();
-    if (!caller.uid || collection == QLatin1String("qr_sessions") || collection == QLatin1String("admins"))
-        deny(); // requests are found by scanning their code, never by listing
-    const QString &uid = *caller.uid;
-    if (collection == QLatin1String("chats")) {
-        if (segments.size() != 3 || segments[2] != QLatin1String("messages") || !isInChat(segments[1], uid))
-            deny();
-        return;
-    }
-    if (segments.size() > 1) {
-        if (!mayReachBelow(caller, collection, segments[1], uid))
-            deny();
-        return;
-    }
-    if (collection == QLatin1String("users") || collection == QLatin1String("stories")
-        || collection == QLatin1String("communities"))
-        return;
-    if (collection == QLatin1String("user_sessions")) {
-        // Only one's own sessions, unless an administrator asks.
-        const bool ownOnly = std::any_of(filters.cbegin(), filters.cend(), [&](const QueryFilter &filter) {
-            return filter.field == QLatin1String("uid") && filter.op == Op::Equal
-                   && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == uid;
-        });
-        if (!ownOnly && !isAdmin(caller))
-            deny();
-        return;
-    }
-    if (isAdminCollection(collection) || collection == QLatin1String("invitations")
-        || collection == QLatin1String("messages")) {
-        if (!isAdmin(caller))
-            deny();
-        return;
-    }
-    deny();
+    judge(&CollectionRules::list, Access{caller, segments, noDocument, noData, filters});
+}
+
+std::optional<QVariantMap> trimmedAfterWrite(const QStringList &segments, const QVariantMap &after)
+{
+    const QString status = text(after, "status");
+    const bool used = after.contains(QStringLiteral("redeemedAt")) || status == QLatin1String("rejected")
+                      || status == QLatin1String("cancelled");
+    if (!isQrRequest(segments) || !used || !holdsApproverData(after))
+        return std::nullopt;
+    return withoutApproverData(after);
+}
+
+std::optional<QVariantMap> trimmedWhenStale(const QStringList &segments, const QVariantMap &stored, qint64 serverNowMs)
+{
+    if (!isQrRequest(segments) || !holdsApproverData(stored) || beforeExpiry(stored, serverNowMs))
+        return std::nullopt;
+    return withoutApproverData(stored);
 }
 
 } // namespace backend::detail

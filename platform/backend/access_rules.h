@@ -9,40 +9,14 @@
 #include "firestore.h"
 
 // The access rules the hosted backend enforces, checked inside the store for every read, query
-// and write of every caller (a write within its transaction, against the stored document). The
-// caller's uid is the one its credential proves (credentials.h), never what its process claims.
-// Nothing is read or written without a signed-in caller, except what the QR login needs before
-// sign-in (creating, reading by id, cancelling and deleting one's own request).
-//
-// | collection                  | read                                  | write                                      |
-// |-----------------------------|---------------------------------------|--------------------------------------------|
-// | users/<uid>                 | signed in (get and query)             | fields: that uid; ban fields: admin;      |
-// |                             |                                       | delete: admin                              |
-// | users/<uid>/...             | that uid, admin                       | that uid                                   |
-// | user_sessions/<uid>_<dev>   | its user (`uid`), admin; a query only | its user; the writing installation may    |
-// |                             | with `uid` == the caller, or admin    | end it; another user's: admin              |
-// | user_sessions/<id>/...      | its user, admin                       | its user                                   |
-// | admins/<uid>                | that uid, by id only                  | nobody                                     |
-// | qr_sessions/<32 hex>        | anyone by id; never listed            | create pending (any installation);        |
-// |                             |                                       | approve once: signed in, approvedBy =      |
-// |                             |                                       | userData.uid = caller, before expiry;      |
-// |                             |                                       | reject: signed in, before expiry; cancel,  |
-// |                             |                                       | delete: the creating installation          |
-// | chats/<chat id>/messages/*  | callers whose uid is in the chat id   | create: senderId = caller, chat id made    |
-// |                             |                                       | from senderId and receiverId; delete: admin|
-// |                             |                                       | never changed                              |
-// | stories/*                   | signed in                             | create with userId = caller; change and   |
-// |                             |                                       | delete: the owner (delete also admin)      |
-// | invitations/*               | admin                                 | create: signed in; change, delete: admin   |
-// | communities/*               | signed in                             | admin                                      |
-// | messages, admin_logs,       | admin                                 | admin                                      |
-// | security_logs, system_*,    |                                       |                                            |
-// | security_scans              |                                       |                                            |
-// | anything else               | nobody                                | nobody                                     |
-//
-// "admin" is a signed-in caller whose `admins/<uid>` has `isActive` true. The server time is the
-// backend's own clock (server_clock.h), read inside the store. A refusal throws BackendFailure
-// ("permission-denied").
+// and write of every caller (a write within its transaction, against the stored document; a
+// listener at each delivery, with its caller's rights at that moment). The caller's uid is the one
+// its credential proves (credentials.h), never what its process claims. Nothing is read or written
+// without a signed-in caller, except what the QR login needs before sign-in (creating, reading by
+// id, cancelling and deleting one's own request). The rules are one table, one row per collection
+// (access_rules.cpp); "admin" is a signed-in caller whose `admins/<uid>` has `isActive` true. The
+// server time is the backend's own clock (server_clock.h), read inside the store. A refusal throws
+// BackendFailure ("permission-denied").
 namespace backend::detail {
 
 struct Caller
@@ -64,10 +38,18 @@ struct StoredState
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs);
-// A read of one document by its path (get, snapshots); stored is none for a missing document.
-void checkRead(const Caller &caller, const QStringList &segments, const std::optional<QVariantMap> &stored);
+// A read of one document by its path (get, each snapshot); stored.data is none for a missing document.
+void checkRead(const Caller &caller, const QStringList &segments, const StoredState &stored);
 // A query of the collection at segments with these filters (normalised values).
 void checkQuery(const Caller &caller, const QStringList &collection, const QList<QueryFilter> &filters);
+
+// What the trusted side keeps of a document a write leaves behind, where it keeps less than the
+// write made: a QR login request that has been used (redeemed, rejected or cancelled) loses its
+// approver's personal data. None when the document stays as written.
+std::optional<QVariantMap> trimmedAfterWrite(const QStringList &segments, const QVariantMap &after);
+// The same for a stored document at serverNowMs: a QR login request that expired with its
+// approver's data still in it loses that data.
+std::optional<QVariantMap> trimmedWhenStale(const QStringList &segments, const QVariantMap &stored, qint64 serverNowMs);
 
 // The chat id of two people, as the chat screen makes it: "chat_" and both ids (ordered, with "%"
 // and "/" escaped) joined by "_".

@@ -90,6 +90,9 @@ QCoro::Task<BackendApp *> BackendApp::initializeApp(BackendOptions options)
     privateParts->hub = std::make_shared<detail::SnapshotHub>(store);
     privateParts->auth = std::make_shared<detail::AuthEngine>(store, platform::folders::signedInUserFile(),
                                                               platform::folders::smsOutboxFile(), installationId);
+    // A sign-in or sign-out changes what this installation may read: its listeners are judged again.
+    detail::SnapshotHub *hub = privateParts->hub.get();
+    privateParts->auth->addListener(hub, [hub](const std::optional<User> &) { hub->refreshAll(); });
     try {
         QCoro::Task<void> restoring = detail::AuthEngine::restoreSignedInUser(privateParts->auth);
         co_await restoring;

@@ -23,10 +23,45 @@ constexpr qint64 lastRetryMs = 5000;
 void admitRead(DocumentStore &documents, const Caller &caller, const DocumentRead &read)
 {
     checkRead(authenticated(documents, caller), read.segments,
-              read.document.exists ? std::optional(read.document.data) : std::nullopt);
+              StoredState{read.document.exists ? std::optional(read.document.data) : std::nullopt, read.document.owner});
 }
 
 } // namespace
+
+QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience, const QList<DocumentRead> &reads,
+                               bool storeFailuresUnjudged)
+{
+    QList<Verdict> verdicts;
+    for (const Audience &listener : audience) {
+        const auto read = std::find_if(reads.cbegin(), reads.cend(),
+                                       [&](const DocumentRead &candidate) { return candidate.segments == listener.segments; });
+        if (read == reads.cend())
+            continue;
+        Verdict verdict;
+        verdict.id = listener.id;
+        verdict.read = int(read - reads.cbegin());
+        if (!read->failure) {
+            try {
+                admitRead(documents, listener.caller, *read);
+            } catch (const BackendFailure &failure) {
+                if (failure.code() == QLatin1String("permission-denied")) {
+                    verdict.outcome = Verdict::Refused;
+                    verdict.refusal = failure;
+                } else if (storeFailuresUnjudged) {
+                    verdict.outcome = Verdict::Unjudged;
+                } else {
+                    throw;
+                }
+            } catch (...) {
+                if (!storeFailuresUnjudged)
+                    throw;
+                verdict.outcome = Verdict::Unjudged;
+            }
+        }
+        verdicts << verdict;
+    }
+    return verdicts;
+}
 
 struct SnapshotHub::Listener
 {
@@ -37,6 +72,7 @@ struct SnapshotHub::Listener
     DocumentReference::SnapshotHandler onNext;
     DocumentReference::ErrorHandler onError;
     QMetaObject::Connection contextWatch;
+    bool ended = false; // refused or failed: its failure is on its way, nothing else reaches it
     // What was delivered last, so a stale or repeated state is never delivered.
     bool delivered = false;
     bool lastExists = false;
@@ -114,6 +150,8 @@ void SnapshotHub::updatePolling()
 
 void SnapshotHub::failLater(quint64 id, const BackendFailure &failure)
 {
+    if (auto it = m_listeners.find(id); it != m_listeners.end())
+        it->second->ended = true;
     QMetaObject::invokeMethod(this, [this, id, failure] {
         auto it = m_listeners.find(id);
         if (it == m_listeners.end())
@@ -132,6 +170,8 @@ void SnapshotHub::deliver(quint64 id, const DocumentRead &given, bool initial)
     if (it == m_listeners.end())
         return;
     Listener &listener = *it->second;
+    if (listener.ended)
+        return;
     if (listener.hasContext && !listener.context) {
         remove(id);
         return;
@@ -165,18 +205,43 @@ void SnapshotHub::deliver(quint64 id, const DocumentRead &given, bool initial)
         onNext(database->snapshot(read.segments, read.document));
 }
 
-void SnapshotHub::deliverWrite(const DocumentRead &read)
+QList<Audience> SnapshotHub::audience(const std::function<bool(const QStringList &)> &listens) const
 {
-    QList<quint64> ids;
-    for (const auto &[id, listener] : m_listeners)
-        if (listener->segments == read.segments)
-            ids << id;
-    for (quint64 id : ids) {
-        if (read.failure)
-            failLater(id, *read.failure); // only this document's listeners end
-        else
-            deliver(id, read);
+    QList<Audience> audience;
+    for (const auto &[id, listener] : m_listeners) {
+        if (listener->ended || listener->segments.isEmpty() || !listens(listener->segments))
+            continue;
+        if (std::shared_ptr<Database> database = listener->database.lock())
+            audience << Audience{id, listener->segments, database->caller()};
     }
+    return audience;
+}
+
+QList<Audience> SnapshotHub::audienceOf(const QStringList &segments) const
+{
+    return audience([&](const QStringList &listened) { return listened == segments; });
+}
+
+void SnapshotHub::deliverJudged(const QList<DocumentRead> &reads, const QList<Verdict> &verdicts)
+{
+    bool judgeAgain = false;
+    // A handler may add or remove listeners: each verdict finds its listener anew.
+    for (const Verdict &verdict : verdicts) {
+        auto it = m_listeners.find(verdict.id);
+        if (it == m_listeners.end() || it->second->ended)
+            continue;
+        const DocumentRead &read = reads[verdict.read];
+        if (read.failure)
+            failLater(verdict.id, *read.failure); // only this document's listeners end
+        else if (verdict.outcome == Verdict::Refused)
+            failLater(verdict.id, *verdict.refusal); // its caller may no longer read it
+        else if (verdict.outcome == Verdict::Unjudged)
+            judgeAgain = true;
+        else
+            deliver(verdict.id, read);
+    }
+    if (judgeAgain)
+        refreshAll();
 }
 
 void SnapshotHub::refreshAll()
@@ -220,19 +285,24 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
 QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store)
 {
     hub->m_refreshing = true;
+    // Every listener is judged again with what it gets, by its caller's rights as they stand now.
+    const QList<Audience> audience = hub->audience([](const QStringList &) { return true; });
     QList<QStringList> paths;
-    for (const auto &[id, listener] : hub->m_listeners)
-        if (!paths.contains(listener->segments))
-            paths << listener->segments;
+    for (const Audience &listener : audience)
+        if (!paths.contains(listener.segments))
+            paths << listener.segments;
     std::optional<QString> failure;
     try {
-        QFuture<QList<DocumentRead>> pending = store->run<QList<DocumentRead>>(
-            [paths](DocumentStore &documents) { return documents.readMany(paths); });
-        const QList<DocumentRead> reads = co_await pending;
+        using Judged = std::pair<QList<DocumentRead>, QList<Verdict>>;
+        QFuture<Judged> pending = store->run<Judged>([paths, audience](DocumentStore &documents) {
+            QList<DocumentRead> reads = documents.readMany(paths);
+            QList<Verdict> verdicts = judgeDeliveries(documents, audience, reads, false);
+            return Judged{std::move(reads), std::move(verdicts)};
+        });
+        const Judged judged = co_await pending;
         if (!hub)
             co_return;
-        for (const DocumentRead &read : reads)
-            hub->deliverWrite(read);
+        hub->deliverJudged(judged.first, judged.second);
     } catch (const Failure &error) {
         failure = error.toString(); // the store was busy or closing: look again a little later
     } catch (const std::exception &error) {
@@ -327,13 +397,24 @@ QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentRe
         break;
     }
     request.caller = database->caller();
-    QFuture<WriteOutcome> pending = database->m_store->run<WriteOutcome>([request](DocumentStore &documents) mutable {
+    // The document's listeners get the new state at once, each judged in the write's own job.
+    const QList<Audience> audience = database->m_hub->audienceOf(request.segments);
+    using Judged = std::pair<WriteOutcome, QList<Verdict>>;
+    QFuture<Judged> pending = database->m_store->run<Judged>([request, audience](DocumentStore &documents) mutable {
         request.caller = authenticated(documents, request.caller);
-        return documents.write(request);
+        WriteOutcome outcome = documents.write(request);
+        // The write stands: a failure while judging its listeners only leaves them to a refresh.
+        QList<Verdict> verdicts;
+        if (outcome.changed)
+            verdicts = judgeDeliveries(documents, audience, {outcome.read}, true);
+        return Judged{std::move(outcome), std::move(verdicts)};
     });
-    const WriteOutcome outcome = co_await pending;
-    if (outcome.changed)
-        database->m_hub->deliverWrite(outcome.read);
+    const Judged judged = co_await pending;
+    if (judged.first.changed)
+        database->m_hub->deliverJudged({judged.first.read}, judged.second);
+    // Administration rights changed: every listener is judged again.
+    if (judged.first.changed && request.segments.first() == QLatin1String("admins"))
+        database->m_hub->refreshAll();
 }
 
 QCoro::Task<DocumentReference> Database::add(std::shared_ptr<Database> database, CollectionReference collection,

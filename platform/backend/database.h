@@ -15,6 +15,31 @@
 // client of a store, so a write through the operator's console reaches the application's listeners.
 namespace backend::detail {
 
+// A listener and its caller as they stand when a delivery to it is prepared.
+struct Audience
+{
+    quint64 id = 0;
+    QStringList segments;
+    Caller caller;
+};
+
+// How the rules judged one delivery (reads[read]) to a listener: admitted, refused, or not judged
+// because the store failed meanwhile (a refresh judges it again).
+struct Verdict
+{
+    enum Outcome { Admitted, Refused, Unjudged };
+    quint64 id = 0;
+    int read = 0;
+    Outcome outcome = Admitted;
+    std::optional<BackendFailure> refusal;
+};
+
+// Store thread: judges each listener of audience with the read of its document, by its caller's
+// rights at this moment. With storeFailuresUnjudged a failure of the store while judging leaves
+// that listener unjudged; otherwise it throws.
+QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience, const QList<DocumentRead> &reads,
+                               bool storeFailuresUnjudged);
+
 class SnapshotHub : public QObject
 {
     Q_OBJECT
@@ -28,10 +53,16 @@ public:
                 DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError,
                 ReadCheck admit = {});
     void remove(quint64 id);
-    // A write of this process: its listeners get the new state at once.
-    void deliverWrite(const DocumentRead &read);
-    // Reports a failure to a listener on the next turn of the event loop and ends it.
+    // The listeners of the document at segments with their callers as they stand now.
+    QList<Audience> audienceOf(const QStringList &segments) const;
+    // New states read by the store: each listener judged in verdicts gets its read when admitted,
+    // and ends with the refusal when its caller may no longer read it.
+    void deliverJudged(const QList<DocumentRead> &reads, const QList<Verdict> &verdicts);
+    // Ends a listener at once and reports the failure to it on the next turn of the event loop.
     void failLater(quint64 id, const BackendFailure &failure);
+    // Reads every listened document again and judges each listener anew (their callers' rights
+    // changed: a sign-in or sign-out, a write to `admins`).
+    void refreshAll();
     void clear();
 
 private:
@@ -40,7 +71,7 @@ private:
     // reaches the listener; the newest read that came meanwhile is kept and delivered in its stead
     // when it is newer.
     void deliver(quint64 id, const DocumentRead &read, bool initial = false);
-    void refreshAll();
+    QList<Audience> audience(const std::function<bool(const QStringList &)> &listens) const;
     static QCoro::Task<void> fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store,
                                           quint64 id, QStringList segments, ReadCheck admit);
     static QCoro::Task<void> fetchAll(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store);
@@ -64,6 +95,9 @@ public:
     DocumentReference reference(QStringList segments, QString error = {});
     CollectionReference collection(QStringList segments, QString error = {});
 
+    // The caller of this client as it stands now.
+    Caller caller() const;
+
     static QCoro::Task<DocumentSnapshot> get(std::shared_ptr<Database> database, DocumentReference reference);
     static QCoro::Task<void> write(std::shared_ptr<Database> database, DocumentReference reference, WriteMode mode,
                                    QVariantMap data);
@@ -84,7 +118,6 @@ public:
     static QString newDocumentId();
 
 private:
-    Caller caller() const;
     std::shared_ptr<StoreThread> m_store;
     std::shared_ptr<SnapshotHub> m_hub;
     CallerSource m_caller;

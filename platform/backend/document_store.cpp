@@ -488,7 +488,7 @@ qint64 DocumentStore::nextSequence()
     return currentSequence();
 }
 
-StoredDocument DocumentStore::readRow(const QString &parent, const QString &id, QString *owner)
+StoredDocument DocumentStore::readRow(const QString &parent, const QString &id)
 {
     QSqlQuery &query = statement(QStringLiteral("SELECT CAST(data AS BLOB), seq, owner FROM documents WHERE parent = ? AND id = ?"));
     query.bindValue(0, parent);
@@ -499,8 +499,7 @@ StoredDocument DocumentStore::readRow(const QString &parent, const QString &id, 
         document.exists = true;
         const QByteArray text = query.value(0).toByteArray();
         document.seq = query.value(1).toLongLong();
-        if (owner)
-            *owner = query.value(2).toString();
+        document.owner = query.value(2).toString();
         query.finish();
         document.data = decodeDocument(text);
     } else {
@@ -549,8 +548,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         // Read once the write holds the file: the time the rules judge and the markers record.
         const qint64 nowMs = backend::serverNowMs();
         const Timestamp serverTime(nowMs);
-        QString owner;
-        const StoredDocument before = readRow(parent, id, &owner);
+        const StoredDocument before = readRow(parent, id);
+        const QString &owner = before.owner;
         const std::optional<QVariantMap> beforeData = before.exists ? std::optional(before.data) : std::nullopt;
 
         std::optional<QVariantMap> after;
@@ -583,44 +582,88 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
             request.precondition(StoredState{beforeData, owner}, nowMs);
         checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
         afterWrite(*this, caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
+        // What the trusted side keeps of it, after the rules judged what the caller asked.
+        if (after)
+            if (std::optional<QVariantMap> trimmed = trimmedAfterWrite(request.segments, *after))
+                after = std::move(trimmed);
+        if (parent == QLatin1String("qr_sessions"))
+            trimStaleRequests(id, nowMs);
         if (!before.exists && !after) {
             outcome.read.globalSeq = currentSequence();
             return; // deleting a missing document changes nothing
         }
 
-        const QByteArray encoded = after ? encodeDocument(*after) : QByteArray();
-        const qint64 sequence = nextSequence();
-        if (!before.exists)
-            countCreated(parent, nowMs, 1);
-        else if (!after)
-            countCreated(parent, createTimeOf(parent, id), -1);
-        if (after) {
-            QSqlQuery &upsert = statement(QStringLiteral(
-                "INSERT INTO documents (parent, id, data, seq, create_time, update_time, owner)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?)"
-                " ON CONFLICT (parent, id) DO UPDATE SET data = excluded.data, seq = excluded.seq,"
-                " update_time = excluded.update_time"));
-            upsert.bindValue(0, parent);
-            upsert.bindValue(1, id);
-            upsert.bindValue(2, QString::fromUtf8(encoded));
-            upsert.bindValue(3, sequence);
-            upsert.bindValue(4, nowMs);
-            upsert.bindValue(5, nowMs);
-            upsert.bindValue(6, request.caller.installationId);
-            execute(upsert);
-        } else {
-            QSqlQuery &remove = statement(QStringLiteral("DELETE FROM documents WHERE parent = ? AND id = ?"));
-            remove.bindValue(0, parent);
-            remove.bindValue(1, id);
-            execute(remove);
-        }
-        writeIndex(parent, id, after);
-
+        const qint64 sequence = storeDocument(parent, id, before.exists, after, request.caller.installationId, nowMs);
         outcome.changed = true;
         outcome.read.globalSeq = sequence;
-        outcome.read.document = StoredDocument{after.has_value(), after.value_or(QVariantMap()), sequence};
+        outcome.read.document = StoredDocument{after.has_value(), after.value_or(QVariantMap()), sequence, owner};
+        if (!before.exists)
+            outcome.read.document.owner = request.caller.installationId;
     });
     return outcome;
+}
+
+qint64 DocumentStore::storeDocument(const QString &parent, const QString &id, bool existed,
+                                    const std::optional<QVariantMap> &document, const QString &installation, qint64 nowMs)
+{
+    const QByteArray encoded = document ? encodeDocument(*document) : QByteArray();
+    const qint64 sequence = nextSequence();
+    if (!existed)
+        countCreated(parent, nowMs, 1);
+    else if (!document)
+        countCreated(parent, createTimeOf(parent, id), -1);
+    if (document) {
+        QSqlQuery &upsert = statement(QStringLiteral(
+            "INSERT INTO documents (parent, id, data, seq, create_time, update_time, owner)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT (parent, id) DO UPDATE SET data = excluded.data, seq = excluded.seq,"
+            " update_time = excluded.update_time"));
+        upsert.bindValue(0, parent);
+        upsert.bindValue(1, id);
+        upsert.bindValue(2, QString::fromUtf8(encoded));
+        upsert.bindValue(3, sequence);
+        upsert.bindValue(4, nowMs);
+        upsert.bindValue(5, nowMs);
+        upsert.bindValue(6, installation);
+        execute(upsert);
+    } else {
+        QSqlQuery &remove = statement(QStringLiteral("DELETE FROM documents WHERE parent = ? AND id = ?"));
+        remove.bindValue(0, parent);
+        remove.bindValue(1, id);
+        execute(remove);
+    }
+    writeIndex(parent, id, document);
+    return sequence;
+}
+
+void DocumentStore::trimStaleRequests(const QString &except, qint64 nowMs)
+{
+    const QString parent = QStringLiteral("qr_sessions");
+    QSqlQuery &approved = statement(QStringLiteral("SELECT DISTINCT doc_id FROM field_index WHERE parent = ? AND field IN (?, ?)"));
+    approved.bindValue(0, parent);
+    approved.bindValue(1, fieldKey(QStringLiteral("userData")));
+    approved.bindValue(2, fieldKey(QStringLiteral("approvedBy")));
+    execute(approved);
+    QStringList ids;
+    while (approved.next())
+        ids << approved.value(0).toString();
+    approved.finish();
+    for (const QString &id : std::as_const(ids)) {
+        if (id == except)
+            continue;
+        StoredDocument stored;
+        try {
+            stored = readRow(parent, id);
+        } catch (const BackendFailure &failure) {
+            if (failure.code() != QLatin1String("data-loss"))
+                throw;
+            continue; // an unreadable request is left as it lies
+        }
+        if (!stored.exists)
+            continue;
+        if (std::optional<QVariantMap> trimmed = trimmedWhenStale({parent, id}, stored.data, nowMs))
+            storeDocument(parent, id, true, trimmed, stored.owner, nowMs);
+    }
 }
 
 QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo,

@@ -32,6 +32,7 @@ struct StoredDocument
     bool exists = false;
     QVariantMap data;
     qint64 seq = 0; // the write sequence number of the last write of this document
+    QString owner;  // the installation that created it
 };
 
 // A document as read at one moment: globalSeq is the store's write sequence at that moment.
@@ -131,7 +132,14 @@ private:
     // Runs fn inside one read transaction (BEGIN ... COMMIT, rolled back when fn throws): every value
     // it reads belongs to one moment.
     void inReadTransaction(const std::function<void()> &fn);
-    StoredDocument readRow(const QString &parent, const QString &id, QString *owner = nullptr);
+    StoredDocument readRow(const QString &parent, const QString &id);
+    // Stores document as parent/id (none deletes it) with the next sequence number, its index and
+    // counters; inside a write transaction. Answers that sequence number.
+    qint64 storeDocument(const QString &parent, const QString &id, bool existed, const std::optional<QVariantMap> &document,
+                         const QString &installation, qint64 nowMs);
+    // The trusted side's clean-up of login requests that expired with their approver's data still
+    // in them (all but except), found through the field index; inside a write transaction.
+    void trimStaleRequests(const QString &except, qint64 nowMs);
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
     void countCreated(const QString &parent, qint64 createMs, int change);

@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "core/navigator.h"
+#include "backend/auth.h"
 #include "backend/firestore.h"
 #include "desktop/folders.h"
 #include "qr_decode.h"
@@ -155,10 +156,14 @@ private slots:
 
         // The desktop sees the approval and moves on to the main shell with the companion's user.
         QVERIFY(app->pumpUntil([&] { return app->topScreen() == "MainScreen"; }, 10000));
+        // The desktop redeemed the request as its approver, who it is now; the used request keeps
+        // none of the approver's data.
         const QVariantMap approved = document("qr_sessions/" + sessionId);
         QCOMPARE(approved.value("status").toString(), QStringLiteral("approved"));
-        const QString uid = approved.value("approvedBy").toString();
-        QVERIFY(!uid.isEmpty());
+        QVERIFY(approved.contains("redeemedAt") && !approved.contains("approvedBy") && !approved.contains("userData"));
+        const std::optional<backend::User> desktopUser = backend::Auth::instance().currentUser();
+        QVERIFY(desktopUser && desktopUser->phoneNumber == QStringLiteral("+905551112233"));
+        const QString uid = desktopUser->uid;
         const auto record = UserService::instance().userData();
         QVERIFY(record);
         QCOMPARE(record->value("uid").toString(), uid);

@@ -87,9 +87,11 @@ class TestE2eLinkedDesktop : public QObject
         if (!app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr && SessionManager::instance().isLoggedIn(); },
                             15000))
             return {};
-        const QString approver = awaitTask(console().doc("qr_sessions/" + sessionId).get()).get("approvedBy").toString();
+        // The desktop is the companion's user now; the request it used keeps none of their data.
+        const QVariantMap used = awaitTask(console().doc("qr_sessions/" + sessionId).get()).data();
         const std::optional<backend::User> signedIn = app->backend->auth().currentUser();
-        return signedIn && signedIn->uid == approver ? approver : QString();
+        const bool keptNoPersonalData = used.contains("redeemedAt") && !used.contains("approvedBy") && !used.contains("userData");
+        return signedIn && signedIn->phoneNumber == phone && keptNoPersonalData ? signedIn->uid : QString();
     }
 
     // The desktop process ends and starts again on its installation folder: its signed-in user,

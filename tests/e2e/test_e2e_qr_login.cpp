@@ -143,12 +143,14 @@ private slots:
         QCOMPARE(m_approver->waitFor("DIALOG"), sessionId.left(16) + "...");
         QCOMPARE(m_approver->waitFor("SNACK"), QStringLiteral("QR giriş onaylandı"));
         QVERIFY(waitForStatus(sessionId, "approved"));
-        const QVariantMap userData =
-            awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).get("userData").toMap();
-        QCOMPARE(userData.value("uid").toString(), uid);
 
-        // The desktop stores the approver as its user and leaves the QR screen for the main shell.
+        // The desktop stores the approver as its user and leaves the QR screen for the main shell;
+        // the request it used keeps none of the approver's data.
         QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("uid").toString() == uid; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QVariantMap used = awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).data();
+            return used.contains("redeemedAt") && !used.contains("userData") && !used.contains("approvedBy");
+        }, 10000));
         const QJsonObject record = desktopUserRecord();
         QCOMPARE(record.value("firstName").toString(), QStringLiteral("Ayşe"));
         QCOMPARE(record.value("lastName").toString(), QStringLiteral("Yılmaz"));
@@ -174,9 +176,8 @@ private slots:
         QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(8) + "..."));
 
         QVERIFY(waitForStatus(sessionId, "approved"));
-        const QString uid =
-            awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).get("approvedBy").toString();
-        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("uid").toString() == uid; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("phoneNumber").toString() == "+905551112255"; }, 10000));
+        QVERIFY(!desktopUserRecord().value("uid").toString().isEmpty());
         QCOMPARE(desktopUserRecord().value("firstName").toString(), QStringLiteral("Elif"));
         QVERIFY(screenShowsNoCode());
         QVERIFY(m_desktop->isRunning());

@@ -328,7 +328,8 @@ private slots:
         QCOMPARE(log.startingWith("❌ Failed to cancel QR session: ").size(), 1);
         QCOMPARE(qr().currentSessionId().value(), unsaved);
 
-        // After an approval the next cancellation still marks the document; the approval stays.
+        // After an approval the next cancellation still marks the document; the approval's time
+        // stays, the approver's data goes with the request's use.
         const QString uid = signIn();
         const QString id = storedPayload().value("sessionId").toString();
         awaitTask(qr().approveQRAuth(id, {{"uid", uid}}));
@@ -338,8 +339,24 @@ private slots:
         QVERIFY(!qr().currentSessionId());
         const QVariantMap data = stored(id).data();
         QCOMPARE(data.value("status").toString(), QStringLiteral("cancelled"));
-        QVERIFY(data.contains("cancelledAt") && data.contains("approvedAt") && data.contains("userData"));
-        QCOMPARE(data.value("approvedBy").toString(), uid);
+        QVERIFY(data.contains("cancelledAt") && data.contains("approvedAt"));
+        QVERIFY(!data.contains("userData") && !data.contains("approvedBy"));
+    }
+
+    // An approved request is read only by its desktop and its approver: another device that scans
+    // the code is told that it has been used, as for any decided request.
+    void anApprovedRequestScannedElsewhereIsUsed()
+    {
+        const QRLoginPayload payload = storedPayload();
+        const QString id = payload.value("sessionId").toString();
+        core::resetSingletons(); // the services hold the installation's backend clients
+        m_backend->useInstallation("phone");
+        awaitTask(qr().approveQRAuth(id, {{"uid", signIn()}}));
+        core::resetSingletons();
+        m_backend->useInstallation("other");
+        m_backend->signInWithPhone("+905559998877");
+        QCOMPARE(failureOf(qr().validateQRCode(QRAuthService::payloadText(payload))),
+                 validationFailure("QR kod zaten kullanılmış"));
     }
 
     void approvedUserData_data()

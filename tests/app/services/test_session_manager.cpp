@@ -246,7 +246,9 @@ private slots:
         m_log->clear();
         awaitTask(m_backend->auth().signOut());
         QTRY_COMPARE(count("🚪 Session cleared"), 1);
-        QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(false));
+        // Signed out already (not through logout()), the installation writes no session document.
+        QCOMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
+        QVERIFY(m_log->startingWith("❌ Failed to clear session: ").isEmpty());
         // One sign-out, one clearing: the next sign-in is heard, and no second clearing before it.
         signIn();
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
@@ -299,7 +301,7 @@ private slots:
 
     // The same start, with the old session ended before the new sign-in: the code road then
     // initialises once more. The session this process began is not one restored from storage, so
-    // its document's "inactive" (this process's own end of the one before, written in the same
+    // its document's "inactive" (the end of the one before, written in the same
     // millisecond) does not sign it out.
     void aSessionBegunHereIsNotTakenForARestoredOne()
     {
@@ -307,6 +309,9 @@ private slots:
         const QString uid = signIn();
         awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}}));
         core::resetSingletons();
+        // Ended while signed in, as logout() writes it; then signed out.
+        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
+            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
         awaitTask(m_backend->auth().signOut());
 
         m_log->clear();

@@ -265,8 +265,9 @@ private slots:
         QCOMPARE(failureOf(session().update(cancellation())), QString());
         const DocumentSnapshot cancelled = awaitTask(session().get());
         QCOMPARE(cancelled.get("status").toString(), QString("cancelled"));
-        QCOMPARE(cancelled.get("approvedBy").toString(), uid); // the approval's fields stay
-        QVERIFY(cancelled.contains("cancelledAt"));
+        // A used request keeps no personal data of its approver; the approval's time stays.
+        QVERIFY(!cancelled.contains("approvedBy") && !cancelled.contains("userData"));
+        QVERIFY(cancelled.contains("approvedAt") && cancelled.contains("cancelledAt"));
         QCOMPARE(failureOf(session().update(QVariantMap{{"status", "pending"}})), denied);
     }
 
@@ -358,6 +359,17 @@ private slots:
         row("sessions: listed for oneself", "user", "query", "user_sessions", {{"uid", "$me"}}, true);
         row("sessions: listed by admin", "admin", "query", "user_sessions", none, true);
         row("sessions: under another's written", "user", "set", "user_sessions/x_d1/log/l", {{"a", 1}}, false);
+        // A session document is made for oneself only: its id's uid part and its `uid`.
+        row("sessions: one's own created", "user", "set", "user_sessions/$me_d2", {{"uid", "$me"}, {"isActive", true}}, true);
+        row("sessions: another's created without a uid", "user", "set", "user_sessions/x_d2", {{"isActive", true}}, false);
+        row("sessions: another's created with one's own uid", "user", "set", "user_sessions/x_d9", {{"uid", "$me"}}, false);
+        row("sessions: one's own id naming another", "user", "set", "user_sessions/$me_d2", {{"uid", "x"}}, false);
+        row("sessions: one's own given away", "user", "update", "user_sessions/$me_d1", {{"uid", "x"}}, false);
+        // Seeded from this very installation: signed out, it still writes none of it.
+        row("sessions: signed out reactivates", "none", "update", "user_sessions/$me_d1", {{"isActive", true}}, false);
+        row("sessions: signed out ends", "none", "update", "user_sessions/$me_d1", {{"isActive", false}}, false);
+        row("sessions: signed out renames", "none", "update", "user_sessions/$me_d1", {{"deviceId", "d7"}}, false);
+        row("sessions: signed out deletes", "none", "delete", "user_sessions/$me_d1", none, false);
         // admins
         row("admins: one's own read", "user", "get", "admins/$me", none, true);
         row("admins: another's read", "user", "get", "admins/x", none, false);
@@ -376,6 +388,11 @@ private slots:
         row("chats: signed out listed", "none", "query", "chats/chat_x_zeynep/messages", none, false);
         row("chats: sent as oneself", "user", "add", chatOfMe, message, true);
         row("chats: sent as another", "user", "add", chatOfMe, {{"senderId", "x"}, {"receiverId", "zeynep"}}, false);
+        // The chat id matches sender and receiver: only the sender check refuses these.
+        row("chats: sent in one's own chat as its other person", "user", "add", chatOfMe,
+            {{"senderId", "zeynep"}, {"receiverId", "$me"}}, false);
+        row("chats: sent in others' chat as one of them", "user", "add", "chats/chat_x_zeynep/messages",
+            {{"senderId", "x"}, {"receiverId", "zeynep"}}, false);
         row("chats: into a chat of others", "user", "add", "chats/chat_x_zeynep/messages", message, false);
         row("chats: into the wrong chat", "user", "add", "chats/$chat:ali/messages", message, false);
         row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
@@ -392,8 +409,15 @@ private slots:
         row("stories: deleted by admin", "admin", "delete", "stories/s1", none, true);
         row("stories: one's own changed", "user", "update", "stories/mine", {{"viewCount", 2}}, true);
         // invitations, communities, administration collections, the rest
-        row("invitations: added signed in", "user", "add", "invitations", {{"phoneNumber", "+905550000000"}}, true);
-        row("invitations: added signed out", "none", "add", "invitations", {{"phoneNumber", "+905550000000"}}, false);
+        const QVariantMap invitation{{"fromUserId", "$me"}, {"toPhone", "+905550000000"}, {"status", "sent"}};
+        QVariantMap invitationNamingAnother = invitation;
+        invitationNamingAnother["invitedBy"] = "x";
+        row("invitations: added signed in", "user", "add", "invitations", invitation, true);
+        row("invitations: added in another's name", "user", "add", "invitations", {{"fromUserId", "x"}, {"status", "sent"}}, false);
+        row("invitations: added naming no sender", "user", "add", "invitations",
+            {{"fromUserId", QVariant::fromValue(nullptr)}, {"toPhone", "+905550000000"}}, true);
+        row("invitations: added naming another as inviter", "user", "add", "invitations", invitationNamingAnother, false);
+        row("invitations: added signed out", "none", "add", "invitations", invitation, false);
         row("invitations: listed signed in", "user", "query", "invitations", none, false);
         row("invitations: listed by admin", "admin", "query", "invitations", none, true);
         row("communities: listed signed in", "user", "query", "communities", none, true);
@@ -465,6 +489,51 @@ private slots:
         QCOMPARE(failure, allowed ? QString() : denied);
     }
 
+    // A listener is judged at every delivery by its caller's rights at that moment: once they are
+    // gone it ends with permission-denied and gets nothing more, while a fresh read is refused too.
+    void listenersEndWithTheirCallersRights_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("withdrawn"); // "sign-out", "administration", "" (rights kept)
+        QTest::newRow("another's user document, signed out") << "users/x" << "sign-out";
+        QTest::newRow("one's own session, signed out") << "user_sessions/$me_d1" << "sign-out";
+        QTest::newRow("admin log, administration withdrawn") << "admin_logs/l1" << "administration";
+        QTest::newRow("admin log, still an administrator") << "admin_logs/l1" << "";
+    }
+    void listenersEndWithTheirCallersRights()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, withdrawn);
+        const QString me = m_backend->signInAsAdministrator("ayse").uid;
+        const QString target = QString(path).replace("$me", me);
+        Firestore &console = m_backend->console();
+        awaitTask(console.doc(target).set({{"uid", me}, {"version", 1}}));
+        QList<int> versions;
+        std::optional<QString> ended;
+        ListenerRegistration sub = m_backend->firestore().doc(target).snapshots(
+            this, [&](const DocumentSnapshot &snapshot) { versions << snapshot.get("version").toInt(); },
+            [&](const BackendFailure &failure) { ended = failure.toString(); });
+        QTRY_COMPARE(versions, QList<int>{1});
+
+        if (withdrawn == "sign-out")
+            awaitTask(m_backend->auth().signOut());
+        else if (withdrawn == "administration")
+            awaitTask(console.doc("admins/" + me).update({{"isActive", false}}));
+        awaitTask(console.doc(target).update({{"version", 2}}));
+        if (withdrawn.isEmpty()) {
+            QTRY_COMPARE(versions, (QList<int>{1, 2}));
+            QVERIFY(!ended);
+            return;
+        }
+        QTRY_VERIFY(ended.has_value());
+        QCOMPARE(*ended, denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc(target).get()), denied);
+        // Ended for good: nothing more arrives, whatever changes.
+        awaitTask(console.doc(target).update({{"version", 3}}));
+        awaitTask(console.doc(target).get());
+        QCOMPARE(versions, QList<int>{1});
+    }
+
     void usersKeepTheirOwnWritesButNotTheirBan()
     {
         awaitTask(m_backend->console().doc("user_sessions/other_d2").set(QVariantMap{{"uid", "other"}}));
@@ -481,9 +550,9 @@ private slots:
         QCOMPARE(failureOf(db.doc("users/" + uid).remove()), denied);
         QCOMPARE(failureOf(db.doc("user_sessions/other_d2").set(QVariantMap{{"uid", "other"}})), denied);
         QCOMPARE(failureOf(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"uid", "other"}})), denied);
-        // The installation that wrote a session may still end it after its user signed out.
+        // Not even the installation that wrote a session writes it once its user signed out.
         awaitTask(m_backend->auth().signOut());
-        awaitTask(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}, {"loggedOutAt", 1}}));
+        QCOMPARE(failureOf(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}, {"loggedOutAt", 1}})), denied);
         QCOMPARE(failureOf(db.collection("admin_logs").add(QVariantMap{{"adminId", QVariant()}})), denied);
     }
 };

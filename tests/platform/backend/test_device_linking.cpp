@@ -139,6 +139,50 @@ private slots:
         }
     }
 
+    // Once approved a request names its approver: only the desktop that made it and that approver
+    // read it, and once used (redeemed, cancelled, expired) it keeps none of the approver's data.
+    void aUsedRequestIsReadOnlyByItsPartiesAndKeepsNoPersonalData_data()
+    {
+        QTest::addColumn<QString>("use"); // "", "redeemed", "cancelled", "expired"
+        QTest::addColumn<bool>("approverReads");
+        QTest::newRow("approved") << "" << true;
+        QTest::newRow("redeemed") << "redeemed" << false;
+        QTest::newRow("cancelled after the approval") << "cancelled" << false;
+        QTest::newRow("expired after the approval") << "expired" << false;
+    }
+    void aUsedRequestIsReadOnlyByItsPartiesAndKeepsNoPersonalData()
+    {
+        QFETCH(QString, use);
+        QFETCH(bool, approverReads);
+        desktopRequests();
+        phoneApproves();
+        if (use == "redeemed") {
+            awaitTask(auth().signInWithQrApproval(sessionId, secret));
+        } else if (use == "cancelled") {
+            awaitTask(request().update({{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}));
+        } else if (use == "expired") {
+            // The trusted side clears what expired whenever a request is written: here the next one.
+            m_clock->advance(300001);
+            const qint64 now = m_clock->nowMs();
+            awaitTask(m_backend->firestore().doc("qr_sessions/ffffffffffffffffffffffffffffffff").set(
+                {{"status", "pending"}, {"timestamp", now}, {"expirationTime", now + 300000}}));
+        }
+        const QVariantMap stored = awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).data();
+        QCOMPARE(stored.contains("userData") || stored.contains("approvedBy"), use.isEmpty());
+        QVERIFY(stored.contains("approvedAt"));
+
+        const auto readFailure = [&](const QString &installation, const QString &phone) {
+            m_backend->useInstallation(installation);
+            if (!phone.isEmpty() && !auth().currentUser())
+                m_backend->signInWithPhone(phone);
+            return failureOf(request().get());
+        };
+        QCOMPARE(readFailure("stranger", "+905559998877"), denied);
+        QCOMPARE(readFailure("signed-out", QString()), denied);
+        QCOMPARE(readFailure("phone", QString()), approverReads ? QString() : denied);
+        QCOMPARE(readFailure("desktop", QString()), QString());
+    }
+
     void aFileNamingAUidSignsNobodyIn()
     {
         m_backend->useInstallation("phone");

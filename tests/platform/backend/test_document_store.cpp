@@ -1,5 +1,6 @@
 // The document database: values, writes, queries, paths and snapshot streams, on a real SQLite
 // store in a temporary folder.
+#include <QSemaphore>
 #include <QtTest>
 
 #include "await_task.h"
@@ -60,6 +61,28 @@ private:
     {
         for (auto it = documents.cbegin(); it != documents.cend(); ++it)
             awaitTask(db().collection(collection).doc(it.key()).set(it.value()));
+    }
+
+    // A store thread, hub and operator's client of their own on the test's file, for cases that
+    // need the store's thread in hand.
+    struct OwnClient
+    {
+        std::shared_ptr<detail::StoreThread> store;
+        std::shared_ptr<detail::SnapshotHub> hub;
+        std::shared_ptr<detail::Database> database;
+    };
+    OwnClient ownClient()
+    {
+        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
+        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
+        auto hub = std::make_shared<detail::SnapshotHub>(store);
+        auto console = [] {
+            detail::Caller caller;
+            caller.trusted = true;
+            caller.installationId = QStringLiteral("this-installation");
+            return caller;
+        };
+        return {store, hub, std::make_shared<detail::Database>(store, hub, console, true)};
     }
 
 private slots:
@@ -437,16 +460,7 @@ private slots:
     // watch took a stale "inactive" for a sign-out from another device).
     void aRefreshReadBeforeTheListenerNeverReachesIt()
     {
-        auto store = std::make_shared<detail::StoreThread>(m_backend->databaseFile());
-        store->run<void>([](detail::DocumentStore &documents) { documents.open(); }).waitForFinished();
-        auto hub = std::make_shared<detail::SnapshotHub>(store);
-        auto console = [] {
-            detail::Caller caller;
-            caller.trusted = true;
-            caller.installationId = QStringLiteral("this-installation");
-            return caller;
-        };
-        auto database = std::make_shared<detail::Database>(store, hub, console, true);
+        auto [store, hub, database] = ownClient();
         DocumentReference ref = database->reference({"things", "session"});
         QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", false}}))), QString());
         int first = 0;
@@ -462,6 +476,33 @@ private slots:
         QTRY_VERIFY(!seen.isEmpty() && seen.last());
         QCOMPARE(seen, QList<bool>{true});
         earlier.remove();
+        sub.remove();
+        store->shutdown();
+    }
+
+    // A write of this process that reaches a new listener before the listener's first read (taken
+    // before the write) is the newer state: the listener starts from it and never sees the older one.
+    void aWriteBeforeTheFirstSnapshotIsDeliveredInItsStead()
+    {
+        auto [store, hub, database] = ownClient();
+        DocumentReference ref = database->reference({"things", "order"});
+        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 1}}))), QString());
+
+        // The store waits until both the listener's first read and the write are queued behind each
+        // other; this thread looks at neither before both are done: the write's outcome arrives
+        // first, the first read's delivery a turn later.
+        QSemaphore gate;
+        store->run<void>([&gate](detail::DocumentStore &) { gate.acquire(); });
+        QList<int> seen;
+        ListenerRegistration sub = database->listen(
+            ref, this, [&](const DocumentSnapshot &snapshot) { seen << snapshot.get("version").toInt(); }, {});
+        QCoro::Task<void> writing = detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 2}}));
+        gate.release();
+        store->run<void>([](detail::DocumentStore &) {}).waitForFinished();
+        awaitTask(std::move(writing));
+        QTRY_VERIFY(!seen.isEmpty());
+        awaitTask(detail::Database::get(database, ref)); // anything still on its way arrives meanwhile
+        QCOMPARE(seen, QList<int>{2});
         sub.remove();
         store->shutdown();
     }

@@ -1,5 +1,6 @@
 // Two processes on one backend file: each one's listener sees the other's writes. The slow
 // fallback look is an hour here, in both processes: only the watch on the files can deliver.
+// The documents are login requests that nobody approved: those are read by id without signing in.
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QtTest>
@@ -79,10 +80,10 @@ private slots:
         });
         QTRY_COMPARE(statuses, QStringList{"missing"});
         QProcess peer;
-        startPeer(peer, {"write", "qr_sessions/abc", "status", "approved"});
+        startPeer(peer, {"write", "qr_sessions/abc", "status", "rejected"});
         QVERIFY(peer.waitForFinished(10000));
         QCOMPARE(peer.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "approved"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "rejected"}), 5000);
     }
 
     // Each of several writers' commits wakes the listener, also after this process wrote the
@@ -103,8 +104,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending"}), 5000);
         awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "local"}}));
         QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 3, 5000);
-        runPeer({"write", "qr_sessions/abc", "status", "approved"});
-        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending", "local", "approved"}), 5000);
+        runPeer({"write", "qr_sessions/abc", "status", "rejected"});
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending", "local", "rejected"}), 5000);
         runPeer({"writes", "qr_sessions/abc", "3", "0"});
         // Close commits may arrive as one change: the last one is what must be seen.
         QTRY_COMPARE_WITH_TIMEOUT(statuses.last(), QString("i=2"), 5000);
@@ -117,7 +118,7 @@ private slots:
         awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "pending"}}));
         QFileSystemWatcher watch({m_backend->databaseFile()});
         QSignalSpy announced(&watch, &QFileSystemWatcher::fileChanged);
-        awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "approved"}}));
+        awaitTask(m_backend->console().doc("qr_sessions/abc").set({{"status", "rejected"}}));
         QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     }
 
@@ -137,8 +138,8 @@ private slots:
             second << (s.exists() ? s.get("status").toString() : QString("missing"));
         });
         QTRY_COMPARE(second, QStringList{"missing"});
-        runPeer({"write", "qr_sessions/abc", "status", "approved"});
-        QTRY_COMPARE_WITH_TIMEOUT(second, (QStringList{"missing", "approved"}), 5000);
+        runPeer({"write", "qr_sessions/abc", "status", "rejected"});
+        QTRY_COMPARE_WITH_TIMEOUT(second, (QStringList{"missing", "rejected"}), 5000);
         QCOMPARE(first, QStringList{"missing"});
     }
 
