@@ -12,6 +12,8 @@ Item {
     required property var screenState
     readonly property CommunityVoice voice: screenState.voice
     readonly property ChannelColumn channels: screenState.channels
+    readonly property bool joiningShownChannel: voice.joiningChannelId.length > 0
+                                                && voice.joiningChannelId === channels.shownChannel.id
     readonly property real panelWidth: view.voice.communityPanelWidth(Window.window ? Window.window.width : width)
     clip: true
 
@@ -37,9 +39,16 @@ Item {
                     Label { objectName: "voiceChannelCount"; text: view.voice.channelHeaderText; color: Theme.secondaryText }
                 }
                 Item { Layout.fillWidth: true }
+                // From the press until the service has connected (or failed): the join runs.
+                ProgressIndicator {
+                    objectName: "joiningIndicator"
+                    visible: view.joiningShownChannel
+                    size: 28
+                    Layout.margins: 10
+                }
                 RoundButton {
                     objectName: "joinButton"
-                    visible: !view.voice.userInShownChannel
+                    visible: !view.voice.userInShownChannel && !view.joiningShownChannel
                     Material.background: Theme.green
                     contentItem: MaterialIcon { name: "call"; color: "white" }
                     onClicked: view.voice.joinShownChannel()
@@ -158,11 +167,13 @@ Item {
                 Layout.fillHeight: true
                 Layout.margins: 12
                 clip: true
-                // A narrow window keeps tiles wide enough for the corner badges beside the name.
-                readonly property int minimumTileWidth: 120
+                // The columns the participants ask for (4, or 6 for more than 8), fewer only where
+                // tiles would get too narrow for the corner badges beside the avatar. A narrow tile
+                // is taller than wide: the badges keep clear of the avatar and the name.
+                readonly property int minimumTileWidth: 96
                 readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
                 cellWidth: width / columns
-                cellHeight: cellWidth
+                cellHeight: cellWidth < 120 ? cellWidth + 24 : cellWidth
                 model: view.voice.participants
                 delegate: Item {
                     required property var record
@@ -182,7 +193,7 @@ Item {
                             Rectangle {
                                 objectName: "participantAvatar_" + record.shortName
                                 Layout.alignment: Qt.AlignHCenter
-                                implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.45)
+                                implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.42)
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
                                 color: record.isSpeaking ? Theme.green : Theme.grey

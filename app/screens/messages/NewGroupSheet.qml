@@ -106,7 +106,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: row.modelData.avatar
                                 font.bold: true
-                                color: row.modelData.selected ? "white" : "#616161"
+                                color: row.modelData.selected ? Theme.onPrimary : "#616161"
                             }
                         }
                         Rectangle {

@@ -253,12 +253,30 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.onSurfaceVariant
                 }
-                Flow {
+                // The chips centred under the name: the flow is as wide as its chips (up to the
+                // header's width) and sits in the middle; a row that wraps keeps its chips together.
+                Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
-                    spacing: 8
+                    implicitHeight: chipFlow.implicitHeight
                     visible: screenState.chips.length > 0
+                    Flow {
+                        id: chipFlow
+                        objectName: "profileChips"
+                        readonly property real chipsWidth: {
+                            let total = 0
+                            for (let i = 0; i < chipRepeater.count; ++i) {
+                                const chip = chipRepeater.itemAt(i)
+                                if (chip)
+                                    total += chip.implicitWidth + (i > 0 ? spacing : 0)
+                            }
+                            return total
+                        }
+                        width: Math.min(parent.width, chipsWidth)
+                        x: (parent.width - width) / 2
+                        spacing: 8
                     Repeater {
+                        id: chipRepeater
                         model: screenState.chips
                         Rectangle {
                             objectName: "profileChip"
@@ -280,6 +298,7 @@ Page {
                                 }
                             }
                         }
+                    }
                     }
                 }
             }
