@@ -32,7 +32,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: modelData.title; color: Theme.onSurface; font.pixelSize: 15 }
+                        Label { objectName: "choiceTitle"; text: modelData.title; color: Theme.onSurface; font.pixelSize: 15 }
                         Label { visible: (modelData.subtitle || "") !== ""; text: modelData.subtitle || ""; color: Theme.secondaryText; font.pixelSize: 12 }
                     }
                 }

@@ -25,9 +25,9 @@ Item {
                 Label { text: "Üye Yönetimi"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                 Label { objectName: "memberCountLine"; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; color: Theme.grey }
             }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
+            ToolButton { objectName: "inviteMemberButton"; visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
                 contentItem: MaterialIcon { name: "person_add"; color: Theme.primary } }
-            ToolButton { visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
+            ToolButton { objectName: "bulkActionsButton"; visible: sheet.canManage; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
                 contentItem: MaterialIcon { name: "checklist"; color: Theme.primary } }
         }
         ListView {

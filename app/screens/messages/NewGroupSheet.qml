@@ -103,6 +103,7 @@ Rectangle {
                             radius: 22
                             color: row.modelData.selected ? Theme.primary : "#E0E0E0"
                             Label {
+                                objectName: "memberAvatarText"
                                 anchors.centerIn: parent
                                 text: row.modelData.avatar
                                 font.bold: true

@@ -26,6 +26,7 @@ ListView {
             anchors.horizontalCenter: parent.horizontalCenter
             color: strip.chipColor
             Label {
+                objectName: "chipLetter"
                 anchors.centerIn: parent
                 // The first code point: an emoji is never cut in half.
                 text: chip.modelData.length > 0 ? String.fromCodePoint(chip.modelData.codePointAt(0)) : ""

@@ -483,6 +483,13 @@ private slots:
         QVERIFY(view->waitForText("Profili Görüntüle"));
         QVERIFY(view->clickText("Profili Görüntüle"));
         QVERIFY(view->waitForText("Kullanıcı Adı:"));
+        // Each label on one line in its column, the values side by side in one column after it.
+        view->settle();
+        QQuickItem *username = view->findText("Kullanıcı Adı:");
+        QCOMPARE(username->property("lineCount").toInt(), 1);
+        QCOMPARE(view->findText("Kayıt Tarihi:")->property("lineCount").toInt(), 1);
+        QCOMPARE(view->findText("uid-ali")->mapToScene(QPointF()).x(), view->findText("5/3/2024")->mapToScene(QPointF()).x());
+        QVERIFY(username->mapToScene(QPointF(username->width(), 0)).x() <= view->findText("uid-ali")->mapToScene(QPointF()).x());
         QVERIFY(view->findText("uid-ali"));
         QVERIFY(view->findText("5/3/2024"));
         QVERIFY(view->findText("Bio:") == nullptr);
