@@ -10,7 +10,7 @@ Item {
     property color color: Theme.primary
     property int size: 36
     property bool running: visible
-    // The arc's length in degrees, 20 to 270 while it runs.
+    // The arc's length in degrees, 40 to 270 while it runs.
     property real sweep: 270
     implicitWidth: size
     implicitHeight: size
@@ -46,7 +46,7 @@ Item {
     SequentialAnimation on sweep {
         running: indicator.running
         loops: Animation.Infinite
-        NumberAnimation { from: 20; to: 270; duration: 666; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 270; to: 20; duration: 666; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 40; to: 270; duration: 666; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 270; to: 40; duration: 666; easing.type: Easing.InOutQuad }
     }
 }

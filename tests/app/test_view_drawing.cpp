@@ -71,8 +71,11 @@ class ViewDrawingTest : public QObject
         const Screen screen = Screen::type(view, properties);
         if (kind == QLatin1String("page"))
             return app->ui().loadPage(screen) != nullptr;
-        if (kind == QLatin1String("sheet"))
-            (void)core::OverlayHost::instance().showBottomSheet(screen);
+        if (kind == QLatin1String("sheet")) {
+            core::SheetOptions options;
+            options.heightFraction = 0.85; // as the messages area opens its sheets
+            (void)core::OverlayHost::instance().showBottomSheet(screen, options);
+        }
         else
             (void)core::OverlayHost::instance().showDialog(screen);
         app->ui().settle();
@@ -84,6 +87,7 @@ private slots:
     {
         app = std::make_unique<StartupFixture>();
         platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        core::Navigator::instance().push(Screen::type("MarketplaceScreen")); // a page to push over
     }
     void cleanup()
     {
@@ -101,7 +105,7 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<double>("minimum");
         for (Theme::Mode mode : {Theme::Mode::Light, Theme::Mode::Dark}) {
-            const auto row = [&](const char *name) { return QTest::addRow("%s, %s", name, modeName(mode)); };
+            const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, modeName(mode)); };
             row("new group badge") << "sheet" << "NewChatSheet" << "" << "fixedEntryGlyph" << 3.0;
             row("selected member") << "sheet" << "NewGroupSheet" << "memberRow" << "memberAvatarText" << 4.5;
             row("chosen member's chip") << "sheet" << "NewGroupSheet" << "memberRow" << "chipLetter" << 4.5;
@@ -193,7 +197,8 @@ private slots:
                 const QList<QQuickItem *> texts = panel->findChildren<QQuickItem *>();
                 int checked = 0;
                 for (QQuickItem *text : texts) {
-                    if (!text->inherits("QQuickText") || !text->isVisible() || text->property("text").toString().isEmpty())
+                    if (!text->inherits("QQuickText") || !text->isVisible() || text->property("text").toString().isEmpty()
+                        || text->property("font").value<QFont>().family() == QLatin1String("Material Icons"))
                         continue;
                     const QColor fg = colourOf(text);
                     const QColor bg = fillBeneath(text);
@@ -222,8 +227,9 @@ private slots:
             QQuickItem *title = app->ui().findText("Ayşe Demir");
             QVERIFY(title);
             QVERIFY(Theme::contrastRatio(colourOf(title), messagesBar) >= 4.5);
-            core::Navigator::instance().reset();
-            app->ui().settle();
+            core::Navigator::instance().pop();
+            core::Navigator::instance().pop();
+            QVERIFY(app->ui().waitForPages());
         }
     }
 

@@ -98,7 +98,7 @@ Item {
                             implicitHeight: 44
                             radius: 22
                             color: record.watched ? Theme.primary : Theme.grey
-                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
+                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: record.watched ? Theme.onPrimary : "white"; font.bold: true }
                             Rectangle { visible: record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
                             MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(record.id) }
@@ -169,11 +169,12 @@ Item {
                 clip: true
                 // The columns the participants ask for (4, or 6 for more than 8), fewer only where
                 // tiles would get too narrow for the corner badges beside the avatar. A narrow tile
-                // is taller than wide: the badges keep clear of the avatar and the name.
+                // is taller than wide: room for a badge row above and below the avatar and name.
                 readonly property int minimumTileWidth: 96
                 readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
+                readonly property real avatarSize: Math.min(56, cellWidth * 0.42)
                 cellWidth: width / columns
-                cellHeight: cellWidth < 120 ? cellWidth + 24 : cellWidth
+                cellHeight: Math.max(cellWidth, avatarSize + 100)
                 model: view.voice.participants
                 delegate: Item {
                     required property var record
@@ -193,7 +194,7 @@ Item {
                             Rectangle {
                                 objectName: "participantAvatar_" + record.shortName
                                 Layout.alignment: Qt.AlignHCenter
-                                implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.42)
+                                implicitWidth: participantsGrid.avatarSize
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
                                 color: record.isSpeaking ? Theme.green : Theme.grey

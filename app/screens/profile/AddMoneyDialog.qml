@@ -17,7 +17,7 @@ Item {
     readonly property color accountText: Theme.dark ? "#90CAF9" : "#0D47A1"
     readonly property color accountLabel: Theme.dark ? "#CFD8DC" : "#37474F"
     readonly property color warningFill: Theme.dark ? Qt.rgba(1.0, 0.6, 0.0, 0.18) : "#FFE0B2"
-    readonly property color warningText: Theme.dark ? "#FFCC80" : "#E65100"
+    readonly property color warningText: Theme.dark ? "#FFCC80" : "#A33B00"
     readonly property color howFill: Theme.dark ? Qt.rgba(0.30, 0.69, 0.31, 0.16) : "#E8F5E9"
     readonly property color howTitle: Theme.dark ? "#A5D6A7" : "#1B5E20"
     readonly property color howText: Theme.dark ? "#C8E6C9" : "#2E7D32"

@@ -167,9 +167,13 @@ private slots:
             QCoro::Task<QVariant> overlay = sheet ? host.showBottomSheet(testDialog(QStringLiteral("Ekler")))
                                                   : host.showDialog(testDialog(QStringLiteral("Sil?")));
             QVERIFY(view.waitForText(sheet ? QStringLiteral("Ekler") : QStringLiteral("Sil?")));
+            if (!sheet) // once the dialog has grown in
+                QTRY_COMPARE(view.find(QStringLiteral("dialogCard"))->opacity(), 1.0);
             QVERIFY(drawFrames(view.window(), 2));
+            // The overlay's content inside its rounded corners.
             QQuickItem *content = view.find(QStringLiteral("answerButton"))->parentItem()->parentItem();
-            const QRect box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).toAlignedRect();
+            const QRect box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()))
+                                  .toAlignedRect().adjusted(28, 28, -28, -28);
             const QImage before = view.grab().copy(box);
 
             host.showSnackBar(snack(QStringLiteral("Mikrofon izni gerekli"), 60000, core::Theme::red()));

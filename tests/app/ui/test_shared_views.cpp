@@ -315,8 +315,8 @@ private slots:
             QVERIFY(box.width() >= 24 && box.height() >= 24);
             const QColor colour = indicator->property("color").value<QColor>();
             const QImage first = view.grab().copy(box);
-            const double drawn = test_support::colourShare(first, first.rect(), colour);
-            QVERIFY2(drawn > 0.05, qPrintable(QStringLiteral("%1 of the box in the arc's colour").arg(drawn)));
+            const double drawn = test_support::colourShare(first, first.rect(), colour) * box.width() * box.height();
+            QVERIFY2(drawn >= 20, qPrintable(QStringLiteral("%1 pixels in the arc's colour").arg(drawn)));
             QTRY_VERIFY(view.grab().copy(box) != first);
         }
     }

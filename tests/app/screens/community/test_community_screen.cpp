@@ -2,6 +2,7 @@
 // push-to-talk (on the real voice-channel service with test-pattern capture), the information
 // panel, settings and members, and the channel chat and bulk watching pages.
 #include <QtTest>
+#include <functional>
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -1043,9 +1044,13 @@ private slots:
         const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         const auto shown = [](QmlViewFixture &view, const QString &name) {
             QList<QQuickItem *> found;
-            for (QQuickItem *item : view.window()->contentItem()->findChildren<QQuickItem *>(name))
-                if (view.isShown(item))
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == name && view.isShown(item))
                     found << item;
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(view.window()->contentItem());
             return found;
         };
         for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {

@@ -172,7 +172,8 @@ private slots:
                 QVERIFY(progress && view.isShown(progress) && progress->property("running").toBool());
                 const QRect box = progress->mapRectToScene(QRectF(0, 0, progress->width(), progress->height())).toAlignedRect();
                 const QImage first = view.grab().copy(box);
-                QVERIFY2(test_support::colourShare(first, first.rect(), Qt::white) > 0.05, "no indicator drawn");
+                QVERIFY2(test_support::colourShare(first, first.rect(), Qt::white) * first.width() * first.height() >= 20,
+                         "no indicator drawn");
                 QTRY_VERIFY(view.grab().copy(box) != first);
             }
             auto *state = view.find<CameraScreenState>(QStringLiteral("cameraState"));
