@@ -861,9 +861,9 @@ private slots:
         const QRectF title = box("transferTitle"), label = box("transferPhoneLabel"), field = box("transferPhoneField");
         QVERIFY(!title.isNull() && !label.isNull());
         QVERIFY2(label.top() >= title.bottom() + 8, qPrintable(QStringLiteral("%1 below %2").arg(label.top()).arg(title.bottom())));
-        auto *input = app->ui().find("transferPhoneField")->property("contentItem").value<QQuickItem *>();
-        const QRectF text = input->mapRectToScene(QRectF(0, 0, input->width(), input->height()));
-        QVERIFY2(label.bottom() <= text.top(), qPrintable(QStringLiteral("%1 over %2").arg(label.bottom()).arg(text.top())));
+        // (the field is its own text line, below its top padding)
+        const double textTop = field.top() + app->ui().find("transferPhoneField")->property("topPadding").toReal();
+        QVERIFY2(label.bottom() <= textTop, qPrintable(QStringLiteral("%1 over %2").arg(label.bottom()).arg(textTop)));
         QVERIFY(field.top() >= title.bottom());
         QVERIFY(app->ui().typeText("transferAmountField", "100"));
         QVERIFY(app->ui().click("transferSendButton"));
