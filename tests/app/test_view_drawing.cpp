@@ -124,8 +124,17 @@ private slots:
         QVERIFY(open(kind, view));
         if (!select.isEmpty())
             QVERIFY(app->ui().click(select));
+        // The content of the row just chosen (the first: the rows are built again with the choice)
+        // where it has it; the chip of the chosen member is in the strip above the rows.
+        const auto shownContent = [&]() -> QQuickItem * {
+            QQuickItem *chosen = select.isEmpty() ? nullptr : app->ui().find(select);
+            QQuickItem *inRow = chosen ? chosen->findChild<QQuickItem *>(content) : nullptr;
+            return inRow ? inRow : app->ui().find(content);
+        };
         QQuickItem *item = nullptr;
-        QTRY_VERIFY((item = app->ui().find(content)) && app->ui().isShown(item));
+        QTRY_VERIFY((item = shownContent()) && app->ui().isShown(item));
+        app->ui().settle();
+        item = shownContent();
         const QColor fg = colourOf(item);
         const QColor bg = fillBeneath(item);
         const double ratio = Theme::contrastRatio(over(fg, bg), bg);
@@ -261,21 +270,24 @@ private slots:
         QTRY_VERIFY((area = app->ui().find(field)) && app->ui().isShown(area));
         auto *frame = area->property("background").value<QQuickItem *>();
         QVERIFY(frame);
+        QTRY_COMPARE(app->ui().find("dialogCard")->opacity(), 1.0); // grown in
         const auto box = [](QQuickItem *item, QRectF rect) { return item->mapRectToScene(rect); };
-        const QRectF frameBox = box(frame, QRectF(0, 0, frame->width(), frame->height()));
-        const auto inside = [&](const QRectF &shown, const char *what) {
-            const double margin = std::min({shown.left() - frameBox.left(), frameBox.right() - shown.right(),
-                                            shown.top() - frameBox.top(), frameBox.bottom() - shown.bottom()});
-            QVERIFY2(margin >= 8, qPrintable(QStringLiteral("%1 %2 from the frame").arg(what).arg(margin)));
+        // How far a shown rectangle of the field stays inside its frame, on its nearest side.
+        const auto margin = [&](const QRectF &shown) {
+            const QRectF frameBox = box(frame, QRectF(0, 0, frame->width(), frame->height()));
+            return std::min({shown.left() - frameBox.left(), frameBox.right() - shown.right(),
+                             shown.top() - frameBox.top(), frameBox.bottom() - shown.bottom()});
         };
         // The hint: where the style draws it, the field's padded box.
-        const QRectF hint(area->property("leftPadding").toReal(), area->property("topPadding").toReal(),
-                          area->width() - area->property("leftPadding").toReal() - area->property("rightPadding").toReal(),
-                          QFontMetricsF(area->property("font").value<QFont>()).height());
-        inside(box(area, hint), "hint");
+        const auto hint = [&] {
+            return box(area, QRectF(area->property("leftPadding").toReal(), area->property("topPadding").toReal(),
+                                    area->width() - area->property("leftPadding").toReal() - area->property("rightPadding").toReal(),
+                                    QFontMetricsF(area->property("font").value<QFont>()).height()));
+        };
+        QTRY_VERIFY2(margin(hint()) >= 8, qPrintable(QStringLiteral("hint %1 from the frame").arg(margin(hint()))));
         QVERIFY(app->ui().typeText(field, QStringLiteral("Ağ")));
-        app->ui().settle();
-        inside(box(area, area->property("cursorRectangle").toRectF()), "text");
+        const auto text = [&] { return box(area, area->property("cursorRectangle").toRectF()); };
+        QTRY_VERIFY2(margin(text()) >= 8, qPrintable(QStringLiteral("text %1 from the frame").arg(margin(text()))));
         core::OverlayHost::instance().close();
     }
 
