@@ -253,8 +253,8 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.onSurfaceVariant
                 }
-                // The chips centred under the name: the flow is as wide as its chips (up to the
-                // header's width) and sits in the middle; a row that wraps keeps its chips together.
+                // The chips centred under the name: the flow is as wide as its chips (at most the
+                // header's width) and sits in the middle.
                 Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
@@ -275,30 +275,30 @@ Page {
                         width: Math.min(parent.width, chipsWidth)
                         x: (parent.width - width) / 2
                         spacing: 8
-                    Repeater {
-                        id: chipRepeater
-                        model: screenState.chips
-                        Rectangle {
-                            objectName: "profileChip"
-                            required property var modelData
-                            implicitWidth: chipRow.implicitWidth + 24
-                            implicitHeight: 32
-                            radius: 16
-                            color: Theme.primaryContainer
-                            Row {
-                                id: chipRow
-                                anchors.centerIn: parent
-                                spacing: 6
-                                MaterialIcon { name: modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
-                                Label {
-                                    text: modelData.text
-                                    textFormat: Text.PlainText
-                                    color: Theme.onPrimaryContainer
-                                    anchors.verticalCenter: parent.verticalCenter
+                        Repeater {
+                            id: chipRepeater
+                            model: screenState.chips
+                            Rectangle {
+                                objectName: "profileChip"
+                                required property var modelData
+                                implicitWidth: chipRow.implicitWidth + 24
+                                implicitHeight: 32
+                                radius: 16
+                                color: Theme.primaryContainer
+                                Row {
+                                    id: chipRow
+                                    anchors.centerIn: parent
+                                    spacing: 6
+                                    MaterialIcon { name: modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                                    Label {
+                                        text: modelData.text
+                                        textFormat: Text.PlainText
+                                        color: Theme.onPrimaryContainer
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
                                 }
                             }
                         }
-                    }
                     }
                 }
             }

@@ -69,6 +69,17 @@ class TestCommunityScreen : public QObject
         s.channels()->channelPressed(id);
         f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     }
+    // The community screen in the view, showing the main community's voice channel.
+    CommunityScreenState *showGeneralVoiceChannel(QmlViewFixture &view)
+    {
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        if (!s)
+            return nullptr;
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        return view.waitForText("Sesle Katılanlar (4)") ? s : nullptr;
+    }
     // Joins the shown voice channel and lets the service connect.
     void joinShown(CommunityScreenState &s)
     {
@@ -973,11 +984,8 @@ private slots:
     void joinShowsItsProgressAtOnce()
     {
         QmlViewFixture view(QSize(1100, 860));
-        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
-        auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->rail()->selectServer("main_server");
-        tapOnce(*s, "voice_general");
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
         QQuickItem *indicator = view.find("joiningIndicator");
         QVERIFY(indicator);
         QVERIFY(!view.isShown(indicator));
@@ -1008,11 +1016,8 @@ private slots:
     {
         const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         QmlViewFixture view(QSize(1100, 860));
-        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
-        auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->rail()->selectServer("main_server");
-        tapOnce(*s, "voice_general");
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
         for (bool panelOpen : {false, true}) {
             if (panelOpen) {
                 QVERIFY(view.click("panelToggle"));
@@ -1172,11 +1177,8 @@ private slots:
     void failedJoinSaysWhy()
     {
         QmlViewFixture view;
-        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
-        auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->rail()->selectServer("main_server");
-        tapOnce(*s, "voice_general");
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
         const QList<std::tuple<bool, bool, QString>> cases = {
             {false, true, "Kanala katılırken hata oluştu: Mikrofon bulunamadı"},
             {true, false, "Kanala katılırken hata oluştu: Mikrofon izni reddedildi"},
