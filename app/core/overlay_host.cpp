@@ -446,7 +446,8 @@ void OverlayHost::updateSnackBarClearance()
     for (int round = 0; round < 8 && clearance < highest; ++round) {
         const QRectF band(layer.left(), layer.bottom() - clearance - barHeight, layer.width(), barHeight);
         QList<QRectF> controls;
-        collectControls(window->contentItem(), view, band, height, controls, round == 0);
+        // The bar is drawn beneath open dialogs and sheets: only the pages' controls count.
+        collectControls(window->contentItem(), m_layer, band, height, controls, round == 0);
         if (controls.isEmpty())
             break;
         double top = band.bottom();

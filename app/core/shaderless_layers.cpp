@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "core/theme.h"
+
 namespace core {
 
 namespace {
@@ -39,6 +41,17 @@ void outlineHandle(QQuickItem *handle)
     border->setProperty("color", QColor(0, 0, 0, 66));
 }
 
+// A popup's background (a menu, a popup panel) without its shadow would merge into the page
+// beneath it: an outline in the theme's outline colour stands in for the elevation.
+void outlinePopupBackground(QQuickItem *background)
+{
+    QObject *border = background->property("border").value<QObject *>();
+    if (!border)
+        return;
+    border->setProperty("width", 1);
+    border->setProperty("color", Theme::instance().outlineVariant());
+}
+
 void dropShaderEffects(QQuickItem *item)
 {
     if (!item->isVisible())
@@ -57,7 +70,9 @@ void dropShaderEffects(QQuickItem *item)
     // (a switch's handle is inside it) as properties; only those are looked at, so no other item
     // gets a layer object made for it.
     if (item->inherits("QQuickControl")) {
-        drawWithoutLayerEffect(item->property("background").value<QQuickItem *>());
+        auto *background = item->property("background").value<QQuickItem *>();
+        if (drawWithoutLayerEffect(background) && item->inherits("QQuickPopupItem"))
+            outlinePopupBackground(background);
         if (auto *indicator = item->property("indicator").value<QQuickItem *>()) {
             drawWithoutLayerEffect(indicator);
             // A layer's effect item is a sibling of its source and goes with the layer.

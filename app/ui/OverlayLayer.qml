@@ -2,7 +2,8 @@ import QtQuick
 import Tolvix
 
 // Draws what OverlayHost holds: dialogs and bottom sheets over a dimmed window (newest on top)
-// and the current snack bar. The root window puts one over its pages.
+// and the current snack bar, which belongs to the pages: an open dialog or sheet covers it. The
+// root window puts one over its pages.
 Item {
     id: overlayLayer
     objectName: "overlayLayer"
@@ -51,7 +52,7 @@ Item {
     }
 
     SnackBarView {
-        z: 1000
+        z: -1
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -25,6 +25,7 @@ Rectangle {
             color: Theme.primary
         }
         ProgressIndicator {
+            objectName: "splashProgress"
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Label {

@@ -60,14 +60,13 @@ Item {
                 }
             }
         }
-        TextArea {
+        OutlinedTextArea {
             id: reason
             objectName: "reasonField"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.max(implicitHeight, 2 * 22 + 32)
             placeholderText: "Askıya Alma Nedeni"
             wrapMode: TextEdit.Wrap
-            background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: reason.activeFocus ? Theme.primary : Theme.outline }
         }
         TextField {
             id: duration

@@ -78,14 +78,13 @@ Item {
                 }
             }
         }
-        TextArea {
+        OutlinedTextArea {
             id: reason
             objectName: "reasonField"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.max(implicitHeight, 2 * 22 + 32)
             placeholderText: "Silme Nedeni (İsteğe bağlı)"
             wrapMode: TextEdit.Wrap
-            background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: reason.activeFocus ? Theme.primary : Theme.outline }
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -33,18 +33,12 @@ Item {
             Layout.fillWidth: true
             spacing: 4
             Label { text: "Ban Sebebi"; font.pixelSize: 12; color: Theme.secondaryText }
-            TextArea {
+            OutlinedTextArea {
                 id: reason
                 objectName: "banReasonField"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 3 * 22 + 24
                 wrapMode: TextEdit.Wrap
-                background: Rectangle {
-                    radius: 6
-                    color: "transparent"
-                    border.width: 1
-                    border.color: reason.activeFocus ? Theme.primary : Theme.outline
-                }
             }
         }
         ColumnLayout {

@@ -9,6 +9,17 @@ Item {
     objectName: "userDetailsDialog"
     property string title
     property var rows: []   // [{label, value}]
+    // The label column: 100 wide, wider when a label would not fit on one line there (a label
+    // broken in two reads as two fields), at most a third of the dialog.
+    readonly property real labelWidth: {
+        let widest = 0
+        for (const row of rows)
+            widest = Math.max(widest, labelMetrics.advanceWidth(row.label))
+        return Math.min(Math.max(100, Math.ceil(widest) + 2), Math.max(100, (width - 48) / 3))
+    }
+
+    Label { id: labelProbe; visible: false; font.bold: true }
+    FontMetrics { id: labelMetrics; font: labelProbe.font }
 
     implicitWidth: 440
     implicitHeight: titleLabel.implicitHeight + rowsColumn.implicitHeight + closeButton.implicitHeight + 72
@@ -49,7 +60,9 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     Label {
-                        Layout.preferredWidth: 100
+                        objectName: "detailLabel"
+                        Layout.preferredWidth: dialog.labelWidth
+                        Layout.maximumWidth: dialog.labelWidth
                         Layout.alignment: Qt.AlignTop
                         text: modelData.label
                         font.bold: true

@@ -250,8 +250,9 @@ Rectangle {
                                 color: Theme.primary
                                 Label {
                                     anchors.centerIn: parent
+                                    objectName: "stepNumber"
                                     text: step.modelData.number
-                                    color: "white"
+                                    color: Theme.onPrimary
                                     font.bold: true
                                     font.pixelSize: 12
                                 }

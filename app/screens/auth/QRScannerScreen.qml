@@ -36,7 +36,7 @@ Page {
         visible: scanner.body === "checking"
         anchors.centerIn: parent
         spacing: 16
-        BusyIndicator { Material.accent: "white"; Layout.alignment: Qt.AlignHCenter }
+        ProgressIndicator { color: "white"; Layout.alignment: Qt.AlignHCenter }
         Label {
             text: "Kamera izni kontrol ediliyor..."
             color: "white"
@@ -160,7 +160,7 @@ Page {
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 16
-                BusyIndicator { Material.accent: "white"; Layout.alignment: Qt.AlignHCenter }
+                ProgressIndicator { color: "white"; Layout.alignment: Qt.AlignHCenter }
                 Label {
                     text: "QR kod doğrulanıyor..."
                     color: "white"

@@ -64,7 +64,7 @@ Rectangle {
                     Layout.topMargin: 6
                     implicitWidth: 36; implicitHeight: 36; radius: 18
                     color: Theme.primary
-                    Label { anchors.centerIn: parent; text: record.userAvatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
+                    Label { anchors.centerIn: parent; text: record.userAvatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -28,12 +28,13 @@ Item {
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 12
-                    MaterialIcon { visible: modelData.icon !== ""; name: modelData.icon; color: modelData.colour ? Theme[modelData.colour] : Theme.primary }
+                    MaterialIcon { objectName: "choiceIcon"; visible: modelData.icon !== ""; name: modelData.icon; color: modelData.colour ? Theme[modelData.colour] : Theme.primary }
                     ColumnLayout {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         spacing: 0
-                        Label { text: modelData.title; color: Theme.onSurface; font.pixelSize: 15 }
-                        Label { visible: (modelData.subtitle || "") !== ""; text: modelData.subtitle || ""; color: Theme.secondaryText; font.pixelSize: 12 }
+                        Label { objectName: "choiceTitle"; Layout.fillWidth: true; text: modelData.title; wrapMode: Text.Wrap; color: Theme.onSurface; font.pixelSize: 15 }
+                        Label { Layout.fillWidth: true; visible: (modelData.subtitle || "") !== ""; text: modelData.subtitle || ""; wrapMode: Text.Wrap; color: Theme.secondaryText; font.pixelSize: 12 }
                     }
                 }
                 onClicked: OverlayHost.finish(dialog, modelData.value)

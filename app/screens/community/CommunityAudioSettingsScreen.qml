@@ -129,7 +129,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            MaterialIcon { name: switchCard.icon; color: Theme.primary }
+            MaterialIcon { objectName: switchCard.objectName + "Icon"; name: switchCard.icon; color: Theme.primary }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
@@ -432,7 +432,8 @@ Rectangle {
             SectionHeading { icon: "settings_voice"; text: "Ses İşleme" }
             SwitchTile {
                 objectName: "noiseSuppression"
-                title: "Gürültü Bastırma"; subtitle: "Arka plan gürültüsünü azaltır"; icon: "noise_control_off"
+                // (The icon font's "noise_control_off" is a bare dot.)
+                title: "Gürültü Bastırma"; subtitle: "Arka plan gürültüsünü azaltır"; icon: "noise_aware"
                 checked: settings.noiseSuppression
                 onToggled: (c) => settings.noiseSuppression = c
             }

@@ -98,7 +98,7 @@ Flickable {
                 delegate: RowLayout {
                     required property var record
                     Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.primary
-                        Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 11 } }
+                        Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true; font.pixelSize: 11 } }
                     Label { text: record.name; textFormat: Text.PlainText; color: Theme.onSurface }
                 }
             }

@@ -400,8 +400,12 @@ Rectangle {
                             }
                             Label { text: "Sesli kanala bağlısınız"; font.pixelSize: 10; color: Theme.secondaryText }
                         }
+                        // A compact button: the channel's name keeps the room for one line.
                         ToolButton {
                             objectName: "panelLeaveButton"
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            padding: 8
                             contentItem: MaterialIcon { name: "call_end"; size: 20; color: Theme.red }
                             onClicked: screen.voice.leaveConnectedChannel()
                         }
@@ -416,7 +420,7 @@ Rectangle {
                         implicitHeight: 32
                         radius: 16
                         color: Theme.primary
-                        Label { anchors.centerIn: parent; text: "K"; color: "white"; font.bold: true }
+                        Label { anchors.centerIn: parent; text: "K"; color: Theme.onPrimary; font.bold: true }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -50,14 +50,17 @@ Item {
         Layout.leftMargin: 12
         spacing: 14
         MaterialIcon { name: iconName; color: Theme.primary }
+        // The texts take what the switch leaves and wrap there: every switch of the card stays at
+        // its right edge, however long the text beside it.
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
             spacing: 0
-            Label { text: title; color: Theme.onSurface }
-            Label { text: subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+            Label { Layout.fillWidth: true; text: title; wrapMode: Text.Wrap; color: Theme.onSurface }
+            Label { Layout.fillWidth: true; text: subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.secondaryText }
         }
         // A fixed value: flipping it changes nothing.
-        Switch { checked: on; onToggled: checked = on }
+        Switch { objectName: "settingsSwitch"; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter; checked: on; onToggled: checked = on }
     }
 
     ColumnLayout {

@@ -56,14 +56,13 @@ Item {
             }
         }
         Label { text: "Açıklama (Opsiyonel)"; font.pixelSize: 12; color: Theme.secondaryText }
-        TextArea {
+        OutlinedTextArea {
             id: descriptionField
             objectName: "communityDescriptionField"
             Layout.fillWidth: true
             Layout.preferredHeight: 64
             wrapMode: TextEdit.Wrap
             placeholderText: "Topluluğunuz hakkında kısa bir açıklama"
-            background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: Theme.outline }
         }
         Rectangle {
             Layout.fillWidth: true

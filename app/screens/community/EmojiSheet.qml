@@ -19,7 +19,8 @@ Item {
             required property var modelData
             width: grid.cellWidth
             height: grid.cellHeight
-            contentItem: Label { text: modelData; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            // The colour font for every one: the text font has black glyphs of its own for some ("☀️").
+            contentItem: Label { objectName: "emojiGlyph"; text: modelData; font.family: "Noto Color Emoji"; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             onClicked: OverlayHost.finish(sheet, modelData)
         }
     }

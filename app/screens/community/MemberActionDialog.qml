@@ -44,8 +44,7 @@ Item {
                 model: ["5 dakika", "1 saat", "1 gün", "1 hafta"]
                 delegate: RadioButton { required property var modelData; text: modelData; checked: false; autoExclusive: false; onToggled: checked = false }
             }
-            TextArea { Layout.fillWidth: true; Layout.preferredWidth: 400; Layout.preferredHeight: 64; placeholderText: "Sebep (isteğe bağlı) — Susturma sebebini açıklayın..."; wrapMode: TextEdit.Wrap
-                background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: Theme.outline } }
+            OutlinedTextArea { objectName: "memberActionReason"; Layout.fillWidth: true; Layout.preferredWidth: 400; Layout.preferredHeight: 64; placeholderText: "Sebep (isteğe bağlı) — Susturma sebebini açıklayın..."; wrapMode: TextEdit.Wrap }
         }
         // ban
         ColumnLayout {
@@ -53,8 +52,7 @@ Item {
             Label { Layout.fillWidth: true; Layout.preferredWidth: 400; wrapMode: Text.WordWrap; textFormat: Text.PlainText; font.bold: true; color: Theme.onSurface
                 text: dialog.member.name + " kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?" }
             Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Bu işlem geri alınabilir ancak kullanıcı tekrar davet edilmeden katılamaz."; color: Theme.onSurface }
-            TextArea { Layout.fillWidth: true; Layout.preferredHeight: 64; placeholderText: "Yasaklama Sebebi — Sebep belirtin..."; wrapMode: TextEdit.Wrap
-                background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: Theme.outline } }
+            OutlinedTextArea { objectName: "memberActionReason"; Layout.fillWidth: true; Layout.preferredHeight: 64; placeholderText: "Yasaklama Sebebi — Sebep belirtin..."; wrapMode: TextEdit.Wrap }
             CheckDelegate { Layout.fillWidth: true; onToggled: checked = false
                 contentItem: ColumnLayout { Label { text: "Mesaj geçmişini sil"; color: Theme.onSurface } Label { text: "Son 7 günlük mesajları sil"; font.pixelSize: 12; color: Theme.secondaryText } } }
         }

@@ -18,15 +18,17 @@ Item {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
+            // The texts take what the buttons leave: the buttons stay whole at the right edge.
             ColumnLayout {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 spacing: 0
-                Label { text: "Üye Yönetimi"; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
-                Label { objectName: "memberCountLine"; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; color: Theme.grey }
+                Label { Layout.fillWidth: true; text: "Üye Yönetimi"; elide: Text.ElideRight; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                Label { objectName: "memberCountLine"; Layout.fillWidth: true; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.grey }
             }
-            ToolButton { ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
+            ToolButton { objectName: "inviteMemberButton"; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
                 contentItem: MaterialIcon { name: "person_add"; color: Theme.primary } }
-            ToolButton { ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
+            ToolButton { objectName: "bulkActionsButton"; ToolTip.visible: hovered; ToolTip.text: "Toplu İşlemler"; onClicked: sheet.screenState.members.showBulkMemberActions()
                 contentItem: MaterialIcon { name: "checklist"; color: Theme.primary } }
         }
         ListView {

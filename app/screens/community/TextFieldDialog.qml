@@ -44,16 +44,16 @@ Item {
             font.pixelSize: 12
             color: Theme.secondaryText
         }
-        TextArea {
+        OutlinedTextArea {
             id: field
             objectName: "dialogField"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.max(implicitHeight, dialog.lines * 22 + 32)
+            // As many lines as asked for, no more: a one-line name is one line tall.
+            Layout.preferredHeight: Math.max(implicitHeight, dialog.lines * 20 + topPadding + bottomPadding)
             text: dialog.text
             placeholderText: dialog.hint
             wrapMode: dialog.lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
             leftPadding: dialog.icon.length > 0 ? 40 : 12
-            background: Rectangle { radius: 6; color: "transparent"; border.width: 1; border.color: field.activeFocus ? Theme.primary : Theme.outline }
             MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
             onTextChanged: {
                 if (dialog.maxLength > 0 && text.length > dialog.maxLength)

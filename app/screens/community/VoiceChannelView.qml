@@ -12,6 +12,8 @@ Item {
     required property var screenState
     readonly property CommunityVoice voice: screenState.voice
     readonly property ChannelColumn channels: screenState.channels
+    readonly property bool joiningShownChannel: voice.joiningChannelId.length > 0
+                                                && voice.joiningChannelId === channels.shownChannel.id
     readonly property real panelWidth: view.voice.communityPanelWidth(Window.window ? Window.window.width : width)
     clip: true
 
@@ -37,9 +39,16 @@ Item {
                     Label { objectName: "voiceChannelCount"; text: view.voice.channelHeaderText; color: Theme.secondaryText }
                 }
                 Item { Layout.fillWidth: true }
+                // From the press until the service has connected (or failed): the join runs.
+                ProgressIndicator {
+                    objectName: "joiningIndicator"
+                    visible: view.joiningShownChannel
+                    size: 28
+                    Layout.margins: 10
+                }
                 RoundButton {
                     objectName: "joinButton"
-                    visible: !view.voice.userInShownChannel
+                    visible: !view.voice.userInShownChannel && !view.joiningShownChannel
                     Material.background: Theme.green
                     contentItem: MaterialIcon { name: "call"; color: "white" }
                     onClicked: view.voice.joinShownChannel()
@@ -89,7 +98,7 @@ Item {
                             implicitHeight: 44
                             radius: 22
                             color: record.watched ? Theme.primary : Theme.grey
-                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true }
+                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: record.watched ? Theme.onPrimary : "white"; font.bold: true }
                             Rectangle { visible: record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
                             MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(record.id) }
@@ -158,11 +167,14 @@ Item {
                 Layout.fillHeight: true
                 Layout.margins: 12
                 clip: true
-                // A narrow window keeps tiles wide enough for the corner badges beside the name.
-                readonly property int minimumTileWidth: 120
+                // The columns the participants ask for (4, or 6 for more than 8), fewer only where
+                // tiles would get too narrow for the corner badges beside the avatar. A narrow tile
+                // is taller than wide: room for a badge row above and below the avatar and name.
+                readonly property int minimumTileWidth: 96
                 readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
+                readonly property real avatarSize: Math.min(56, cellWidth * 0.42)
                 cellWidth: width / columns
-                cellHeight: cellWidth
+                cellHeight: Math.max(cellWidth, avatarSize + 100)
                 model: view.voice.participants
                 delegate: Item {
                     required property var record
@@ -182,7 +194,7 @@ Item {
                             Rectangle {
                                 objectName: "participantAvatar_" + record.shortName
                                 Layout.alignment: Qt.AlignHCenter
-                                implicitWidth: Math.min(56, participantsGrid.cellWidth * 0.45)
+                                implicitWidth: participantsGrid.avatarSize
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
                                 color: record.isSpeaking ? Theme.green : Theme.grey

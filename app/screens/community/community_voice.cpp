@@ -272,12 +272,20 @@ void CommunityVoice::toggleMute()
     }(&m_voiceChannelService);
 }
 
+void CommunityVoice::setJoiningChannelId(const QString &id)
+{
+    if (m_joiningChannelId == id)
+        return;
+    m_joiningChannelId = id;
+    emit joiningChannelIdChanged();
+}
+
 QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
 {
     // One join at a time: a second one (the button and a double tap) would open a second capture.
-    if (m_isJoining)
+    if (!m_joiningChannelId.isEmpty())
         co_return;
-    m_isJoining = true;
+    setJoiningChannelId(channel->id);
     QPointer<CommunityVoice> self(this);
     QPointer<VoiceChannelService> voice(&m_voiceChannelService);
     const QString name = m_selection.displayName();
@@ -290,7 +298,7 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
         co_await voice->joinChannel(channel->id, channel->name, m_selection.selectedCommunityName());
         if (!self)
             co_return;
-        m_isJoining = false;
+        setJoiningChannelId({});
         // A leave while the join was under way won: the service is not in this channel.
         if (!voice || voice->channelState() != VoiceChannelState::connected)
             co_return;
@@ -309,7 +317,7 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
     }
     if (!failure || !self)
         co_return;
-    m_isJoining = false;
+    setJoiningChannelId({});
     // Nothing of the failed join stays: no channel shown as joined, no capture left open.
     if (const std::optional<QString> joined = m_selection.joinedVoiceChannelId())
         _removeMemberFromChannel(*joined, name);

@@ -37,6 +37,8 @@ class CommunityVoice : public QObject
     Q_PROPERTY(RecordListModel *streamers READ streamers CONSTANT)
     Q_PROPERTY(RecordListModel *watchedStreamers READ watchedStreamers CONSTANT)
     Q_PROPERTY(bool showCommunityPanel READ showCommunityPanel NOTIFY showCommunityPanelChanged)
+    // The channel a join is under way for (empty: none): its view shows the join as it runs.
+    Q_PROPERTY(QString joiningChannelId READ joiningChannelId NOTIFY joiningChannelIdChanged)
 
 public:
     static constexpr int simulationIntervalMs = 2000;
@@ -56,6 +58,7 @@ public:
     RecordListModel *streamers() const { return m_streamers; }
     RecordListModel *watchedStreamers() const { return m_watchedStreamers; }
     bool showCommunityPanel() const { return m_showCommunityPanel; }
+    QString joiningChannelId() const { return m_joiningChannelId; }
     // The rows as the view shows them.
     QVariantList participantRows() const;
     QVariantList streamerTiles() const;
@@ -100,6 +103,7 @@ signals:
     void shownMemberCountChanged();
     void participantColumnsChanged();
     void showCommunityPanelChanged();
+    void joiningChannelIdChanged();
 
 private:
     void _addMemberToChannel(const QString &channelId, const QString &name);
@@ -122,7 +126,8 @@ private:
     bool m_showCommunityPanel = false;
     bool m_isPushToTalkKeyDown = false;
     bool m_isPushToTalkActive = false;
-    bool m_isJoining = false;
+    QString m_joiningChannelId;
+    void setJoiningChannelId(const QString &id);
     QHash<QString, bool> m_speakingUsers;
     core::TimerPtr m_voiceActivityTimer;
     PropertyNotifier m_notifier{this};

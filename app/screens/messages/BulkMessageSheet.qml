@@ -58,22 +58,20 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             spacing: 12
-            Button {
+            OutlinedButton {
                 objectName: "attachFileButton"
                 Layout.fillWidth: true
-                flat: true
                 text: "Dosya Ekle"
-                font.capitalization: Font.MixedCase
-                Material.foreground: Theme.purple
+                iconName: "attach_file"
+                textColor: Theme.purple
                 onClicked: bulk.attachFile()
             }
-            Button {
+            OutlinedButton {
                 objectName: "attachPhotoButton"
                 Layout.fillWidth: true
-                flat: true
                 text: "Fotoğraf"
-                font.capitalization: Font.MixedCase
-                Material.foreground: Theme.purple
+                iconName: "photo"
+                textColor: Theme.purple
                 onClicked: bulk.attachPhoto()
             }
         }
@@ -83,6 +81,7 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.preferredHeight: 76
             chipColor: Theme.purple
+            letterColor: "white"
             model: bulk.recipients
             onRemoveClicked: name => bulk.remove(name)
         }

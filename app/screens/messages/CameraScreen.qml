@@ -102,6 +102,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 16
             ProgressIndicator {
+                objectName: "waitingProgress"
                 Layout.alignment: Qt.AlignHCenter
                 color: "white"
             }

@@ -90,7 +90,10 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         height: 60
-        color: Theme.primary
+        // The messages area's bar colour: white text needs the deep shade of the primary colour
+        // in the dark theme.
+        color: Theme.dark ? Theme.primaryContainer : Theme.primary
+        readonly property color contentColor: "white"
         z: 2
         // In a narrow window the buttons sit closer, leaving the contact's name its room.
         readonly property bool compact: width < 420
@@ -105,7 +108,7 @@ Rectangle {
                 objectName: "chatBack"
                 implicitWidth: appBar.buttonWidth
                 visible: Navigator.canPop
-                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onPrimary }
+                contentItem: MaterialIcon { name: "arrow_back"; color: appBar.contentColor }
                 onClicked: Navigator.maybePop()
             }
             Item {
@@ -119,7 +122,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: screen.contactAvatar
                         textFormat: Text.PlainText
-                        color: Theme.onPrimary
+                        color: appBar.contentColor
                         font.pixelSize: 18
                     }
                 }
@@ -130,7 +133,7 @@ Rectangle {
                     height: 12
                     radius: 6
                     color: Theme.green
-                    border.color: Theme.primary
+                    border.color: appBar.color
                     border.width: 2
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -148,7 +151,7 @@ Rectangle {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 12
                     elide: Text.ElideRight
-                    color: Theme.onPrimary
+                    color: appBar.contentColor
                     font.pixelSize: 17
                     font.bold: true
                 }
@@ -157,7 +160,7 @@ Rectangle {
                     objectName: "presenceLine"
                     Layout.fillWidth: true
                     text: chat.presenceText
-                    color: Theme.onPrimary
+                    color: appBar.contentColor
                     opacity: 0.85
                     font.pixelSize: 12
                     font.italic: chat.isTyping
@@ -173,20 +176,20 @@ Rectangle {
             ToolButton {
                 objectName: "videoCallButton"
                 implicitWidth: appBar.buttonWidth
-                contentItem: MaterialIcon { name: "videocam"; color: Theme.onPrimary }
+                contentItem: MaterialIcon { name: "videocam"; color: appBar.contentColor }
                 onClicked: chat.startVideoCall()
             }
             ToolButton {
                 objectName: "audioCallButton"
                 implicitWidth: appBar.buttonWidth
-                contentItem: MaterialIcon { name: "call"; color: Theme.onPrimary }
+                contentItem: MaterialIcon { name: "call"; color: appBar.contentColor }
                 onClicked: chat.startAudioCall()
             }
             ToolButton {
                 id: menuButton
                 objectName: "chatMenuButton"
                 implicitWidth: appBar.buttonWidth
-                contentItem: MaterialIcon { name: "more_vert"; color: Theme.onPrimary }
+                contentItem: MaterialIcon { name: "more_vert"; color: appBar.contentColor }
                 onClicked: {
                     chatMenuLoader.active = true
                     // Opened leftwards from the button's right edge: the menu is wider than the
@@ -361,13 +364,14 @@ Rectangle {
             spacing: 6
             topMargin: 8
             model: chat.messages
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { id: messageScrollBar; objectName: "messageScrollBar" }
             onContentHeightChanged: screen.keepAtEnd()
             onHeightChanged: screen.keepAtEnd()
             onMovementStarted: screen.followingEnd = false
             footer: Item { width: 1; height: chat.inputBarHeight }
             delegate: MessageBubble {
-                width: messageList.width
+                // The scroll bar has a strip of its own along the right edge: never over a bubble.
+                width: messageList.width - messageScrollBar.width
                 chatState: chat
                 contactAvatar: screen.contactAvatar
                 maxBubbleWidth: screen.width * 0.75

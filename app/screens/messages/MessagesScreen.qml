@@ -14,6 +14,7 @@ Item {
 
     Rectangle {
         id: header
+        objectName: "messagesAppBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

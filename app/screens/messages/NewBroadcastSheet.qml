@@ -56,6 +56,7 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.preferredHeight: 76
             chipColor: Theme.orange
+            letterColor: "white"
             model: broadcast.recipients
             onRemoveClicked: name => broadcast.remove(name)
         }

@@ -47,6 +47,7 @@ Rectangle {
             property string glyph
             property string subtitle
             property color badge: Theme.primary
+            property color glyphColor: Theme.onPrimary
             Layout.fillWidth: true
             implicitHeight: 64
             contentItem: RowLayout {
@@ -54,7 +55,7 @@ Rectangle {
                 Rectangle {
                     width: 44; height: 44; radius: 22
                     color: fixed.badge
-                    MaterialIcon { anchors.centerIn: parent; name: fixed.glyph; color: "white" }
+                    MaterialIcon { objectName: "fixedEntryGlyph"; anchors.centerIn: parent; name: fixed.glyph; color: fixed.glyphColor }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -77,6 +78,7 @@ Rectangle {
             subtitle: "Birden fazla kişiye aynı anda mesaj gönder"
             glyph: "campaign"
             badge: Theme.orange
+            glyphColor: "white"
             onClicked: chooser.newBroadcast()
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }

@@ -104,10 +104,11 @@ Rectangle {
                             radius: 22
                             color: row.modelData.selected ? Theme.primary : "#E0E0E0"
                             Label {
+                                objectName: "memberAvatarText"
                                 anchors.centerIn: parent
                                 text: row.modelData.avatar
                                 font.bold: true
-                                color: row.modelData.selected ? "white" : "#616161"
+                                color: row.modelData.selected ? Theme.onPrimary : "#616161"
                             }
                         }
                         Rectangle {

@@ -8,6 +8,8 @@ import Tolvix
 ListView {
     id: strip
     property color chipColor: Theme.primary
+    // On the theme's primary its own content colour (dark on the dark theme's light primary).
+    property color letterColor: Theme.onPrimary
     signal removeClicked(string name)
     orientation: ListView.Horizontal
     implicitHeight: 76
@@ -24,11 +26,12 @@ ListView {
             anchors.horizontalCenter: parent.horizontalCenter
             color: strip.chipColor
             Label {
+                objectName: "chipLetter"
                 anchors.centerIn: parent
                 // The first code point: an emoji is never cut in half.
                 text: chip.modelData.length > 0 ? String.fromCodePoint(chip.modelData.codePointAt(0)) : ""
                 textFormat: Text.PlainText
-                color: "white"
+                color: strip.letterColor
                 font.bold: true
             }
             Rectangle {

@@ -45,7 +45,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: band.actionText
         enabled: band.actionEnabled
-        textColor: band.actionEnabled ? "white" : Qt.rgba(1, 1, 1, 0.5)
+        textColor: "white"
+        disabledTextColor: Qt.rgba(1, 1, 1, 0.5)
         onClicked: band.actionClicked()
     }
 }

@@ -15,6 +15,23 @@ Rectangle {
     readonly property bool hasContent: record.content !== undefined && record.content !== null
     color: "black"
 
+    // Where the topmost dialog or sheet over the viewer begins, in the window (the window's height
+    // while none is open): the status moves up into the room above it, so its delete question and
+    // its viewers list leave the status in sight.
+    readonly property real coveredTop: {
+        let top = Window.height > 0 ? Window.height : height
+        for (const entry of OverlayHost.overlays) {
+            const content = entry.content
+            if (!content || !content.parent)
+                continue
+            // A dialog's content fills its card; a sheet's sits in the sheet under its handle.
+            const box = entry.isSheet ? content.parent.parent : content.parent
+            if (box)
+                top = Math.min(top, box.y)
+        }
+        return top
+    }
+
     RowLayout {
         id: bar
         anchors.left: parent.left
@@ -67,14 +84,21 @@ Rectangle {
     }
 
     Item {
+        objectName: "statusBody"
         anchors.top: bar.bottom
         anchors.bottom: footer.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 16
+        readonly property real coverMargin: footer.y - (viewer.coveredTop - viewer.mapToItem(null, 0, 0).y) + 16
+        anchors.topMargin: coverMargin > 16 ? 4 : 16
+        anchors.bottomMargin: Math.max(16, coverMargin)
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
+        // Centred, or from the top where the room is shorter than the status.
         ColumnLayout {
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(0, (parent.height - height) / 2)
             width: Math.min(parent.width, 400)
             spacing: 16
 

@@ -20,14 +20,13 @@ Item {
         anchors.margins: 24
         spacing: 12
         Label { text: "Metin Anlığı Oluştur"; font.pixelSize: 22; color: Theme.onSurface }
-        TextArea {
+        OutlinedTextArea {
             id: field
             objectName: "statusTextField"
             Layout.fillWidth: true
             Layout.preferredHeight: 96
             placeholderText: "Düşüncelerini yazın..."
             wrapMode: TextEdit.Wrap
-            background: Rectangle { radius: 4; color: "transparent"; border.color: field.activeFocus ? Theme.primary : Theme.outline; border.width: field.activeFocus ? 2 : 1 }
             // The field refuses input beyond the limit.
             onTextChanged: if (length > dialog.maxLength) { remove(dialog.maxLength, length); cursorPosition = dialog.maxLength }
         }
@@ -50,7 +49,8 @@ Item {
                     objectName: "swatch" + index
                     width: 40; height: 40; radius: 20
                     color: modelData
-                    border.color: "black"
+                    // The ring of the chosen colour, in the text colour: seen on the light and the dark surface.
+                    border.color: Theme.onSurface
                     border.width: dialog.selected === index ? 3 : 0
                     MouseArea { anchors.fill: parent; onClicked: dialog.selected = parent.index }
                 }

@@ -11,6 +11,17 @@ Item {
     implicitWidth: 480
     implicitHeight: Math.min(640, content.implicitHeight + buttons.implicitHeight + 120)
 
+    // The information panels: pale tints with deep text in the light theme; in the dark one the
+    // tint over the dialog's surface with light text, so the panels sit in the dark dialog.
+    readonly property color accountFill: Theme.dark ? Qt.rgba(0.13, 0.59, 0.95, 0.16) : "#E3F2FD"
+    readonly property color accountText: Theme.dark ? "#90CAF9" : "#0D47A1"
+    readonly property color accountLabel: Theme.dark ? "#CFD8DC" : "#37474F"
+    readonly property color warningFill: Theme.dark ? Qt.rgba(1.0, 0.6, 0.0, 0.18) : "#FFE0B2"
+    readonly property color warningText: Theme.dark ? "#FFCC80" : "#A33B00"
+    readonly property color howFill: Theme.dark ? Qt.rgba(0.30, 0.69, 0.31, 0.16) : "#E8F5E9"
+    readonly property color howTitle: Theme.dark ? "#A5D6A7" : "#1B5E20"
+    readonly property color howText: Theme.dark ? "#C8E6C9" : "#2E7D32"
+
     // A label and its value side by side; both wrap, and the row is as tall as the taller one
     // (a plain row, not a layout: a layout would keep the unwrapped height and let the next
     // row or field be drawn over a wrapped text).
@@ -25,7 +36,7 @@ Item {
             width: 124
             text: row.label + ":"
             wrapMode: Text.Wrap
-            color: "#37474F"
+            color: dialog.accountLabel
             font.pixelSize: 13
         }
         Label {
@@ -36,7 +47,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.bold: true
-            color: "#0D47A1"
+            color: dialog.accountText
             font.pixelSize: 13
         }
     }
@@ -62,14 +73,14 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: accountColumn.height + 24
                     radius: 8
-                    color: "#E3F2FD"
+                    color: dialog.accountFill
                     Column {
                         id: accountColumn
                         x: 12
                         y: 12
                         width: parent.width - 24
                         spacing: 6
-                        Label { text: "Hesap Bilgileri"; font.bold: true; color: "#0D47A1" }
+                        Label { text: "Hesap Bilgileri"; font.bold: true; color: dialog.accountText }
                         AccountRow { label: "Alıcı Adı Soyadı"; value: dialog.form ? dialog.form.payeeName : "" }
                         AccountRow { label: "Banka"; value: dialog.form ? dialog.form.payeeBank : "" }
                         AccountRow { label: "IBAN"; value: dialog.form ? dialog.form.payeeIban : "" }
@@ -77,7 +88,8 @@ Item {
                             width: parent.width
                             height: Math.max(warnIcon.height, warnText.implicitHeight) + 12
                             radius: 6
-                            color: "#FFE0B2"
+                            objectName: "warningCard"
+                            color: dialog.warningFill
                             MaterialIcon { id: warnIcon; x: 6; y: 6; name: "warning"; size: 18; color: Theme.orange }
                             Label {
                                 id: warnText
@@ -87,7 +99,7 @@ Item {
                                 text: "Açıklama alanına telefon numaranızı yazmayı unutmayın!"
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 12
-                                color: "#E65100"
+                                color: dialog.warningText
                             }
                         }
                     }
@@ -124,22 +136,23 @@ Item {
                     MaterialIcon { name: "phone"; color: Theme.primary; x: 12; y: 14 }
                 }
                 Rectangle {
+                    objectName: "howCard"
                     Layout.fillWidth: true
                     implicitHeight: howColumn.implicitHeight + 24
                     radius: 8
-                    color: "#E8F5E9"
+                    color: dialog.howFill
                     ColumnLayout {
                         id: howColumn
                         anchors.fill: parent
                         anchors.margins: 12
                         spacing: 4
-                        Label { text: "Nasıl çalışır?"; font.bold: true; color: "#1B5E20" }
+                        Label { text: "Nasıl çalışır?"; font.bold: true; color: dialog.howTitle }
                         Repeater {
                             model: ["1. Yukarıdaki hesap bilgilerini kullanarak para gönderin",
                                     "2. Gönderilen tutarı ve telefon numaranızı aşağıya yazın",
                                     "3. \"Onay İste\" butonuna tıklayın",
                                     "4. Admin onayladığında bakiyeniz yüklenecek"]
-                            Label { required property string modelData; text: modelData; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 12; color: "#2E7D32" }
+                            Label { required property string modelData; text: modelData; wrapMode: Text.Wrap; Layout.fillWidth: true; font.pixelSize: 12; color: dialog.howText }
                         }
                     }
                 }

@@ -176,7 +176,7 @@ Item {
                         color: Theme.primary
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        MaterialIcon { anchors.centerIn: parent; name: "camera_alt"; size: 16; color: "white" }
+                        MaterialIcon { anchors.centerIn: parent; name: "camera_alt"; size: 16; color: Theme.onPrimary }
                     }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.form.pickPhoto() }
                 }

@@ -14,13 +14,21 @@ Item {
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12
-        Label { text: "Para Gönder"; font.pixelSize: 22; color: Theme.onSurface }
+        Label { objectName: "transferTitle"; text: "Para Gönder"; font.pixelSize: 22; color: Theme.onSurface }
+        // The field's label in its own line under the title, the field right below it.
+        Label {
+            objectName: "transferPhoneLabel"
+            Layout.topMargin: 4
+            Layout.bottomMargin: -12
+            text: "Telefon Numarası"
+            font.pixelSize: 12
+            color: Theme.onSurfaceVariant
+        }
         TextField {
             objectName: "transferPhoneField"
             Layout.fillWidth: true
             placeholderText: "+90 5XX XXX XX XX"
             inputMethodHints: Qt.ImhDialableCharactersOnly
-            Label { text: "Telefon Numarası"; font.pixelSize: 11; color: Theme.onSurfaceVariant; y: -8 }
         }
         TextField {
             objectName: "transferAmountField"

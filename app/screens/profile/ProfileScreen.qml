@@ -253,30 +253,49 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.onSurfaceVariant
                 }
-                Flow {
+                // The chips centred under the name: the flow is as wide as its chips (at most the
+                // header's width) and sits in the middle.
+                Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
-                    spacing: 8
+                    implicitHeight: chipFlow.implicitHeight
                     visible: screenState.chips.length > 0
-                    Repeater {
-                        model: screenState.chips
-                        Rectangle {
-                            objectName: "profileChip"
-                            required property var modelData
-                            implicitWidth: chipRow.implicitWidth + 24
-                            implicitHeight: 32
-                            radius: 16
-                            color: Theme.primaryContainer
-                            Row {
-                                id: chipRow
-                                anchors.centerIn: parent
-                                spacing: 6
-                                MaterialIcon { name: modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
-                                Label {
-                                    text: modelData.text
-                                    textFormat: Text.PlainText
-                                    color: Theme.onPrimaryContainer
-                                    anchors.verticalCenter: parent.verticalCenter
+                    Flow {
+                        id: chipFlow
+                        objectName: "profileChips"
+                        readonly property real chipsWidth: {
+                            let total = 0
+                            for (let i = 0; i < chipRepeater.count; ++i) {
+                                const chip = chipRepeater.itemAt(i)
+                                if (chip)
+                                    total += chip.implicitWidth + (i > 0 ? spacing : 0)
+                            }
+                            return total
+                        }
+                        width: Math.min(parent.width, chipsWidth)
+                        x: (parent.width - width) / 2
+                        spacing: 8
+                        Repeater {
+                            id: chipRepeater
+                            model: screenState.chips
+                            Rectangle {
+                                objectName: "profileChip"
+                                required property var modelData
+                                implicitWidth: chipRow.implicitWidth + 24
+                                implicitHeight: 32
+                                radius: 16
+                                color: Theme.primaryContainer
+                                Row {
+                                    id: chipRow
+                                    anchors.centerIn: parent
+                                    spacing: 6
+                                    MaterialIcon { name: modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                                    Label {
+                                        text: modelData.text
+                                        textFormat: Text.PlainText
+                                        color: Theme.onPrimaryContainer
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
                                 }
                             }
                         }

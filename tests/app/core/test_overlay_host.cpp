@@ -156,6 +156,47 @@ private slots:
         QCOMPARE(noticeBox().bottom(), 600.0);
     }
 
+    // A notice belongs to the pages: shown while a sheet or a dialog is open, it is drawn beneath
+    // the overlay (the sheet's rows stay as they were) and comes out once the overlay closes.
+    void snackBarIsDrawnBeneathOpenOverlays()
+    {
+        QmlViewFixture view(QSize(400, 600));
+        OverlayHost &host = OverlayHost::instance();
+        view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/BottomControlsPage.qml"))));
+        for (bool sheet : {true, false}) {
+            QCoro::Task<QVariant> overlay = sheet ? host.showBottomSheet(testDialog(QStringLiteral("Ekler")))
+                                                  : host.showDialog(testDialog(QStringLiteral("Sil?")));
+            QVERIFY(view.waitForText(sheet ? QStringLiteral("Ekler") : QStringLiteral("Sil?")));
+            if (!sheet) // once the dialog has grown in
+                QTRY_COMPARE(view.find(QStringLiteral("dialogCard"))->opacity(), 1.0);
+            QVERIFY(drawFrames(view.window(), 2));
+            // The overlay's content inside its rounded corners.
+            QQuickItem *content = view.find(QStringLiteral("answerButton"))->parentItem()->parentItem();
+            const QRect box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()))
+                                  .toAlignedRect().adjusted(28, 28, -28, -28);
+            const QImage before = view.grab().copy(box);
+
+            host.showSnackBar(snack(QStringLiteral("Mikrofon izni gerekli"), 60000, core::Theme::red()));
+            QVERIFY(view.findText(QStringLiteral("Mikrofon izni gerekli")));
+            QVERIFY(drawFrames(view.window(), 3));
+            const QImage shot = view.grab();
+            QVERIFY2(shot.copy(box) == before, sheet ? "sheet covered" : "dialog covered");
+            // Nowhere in the window is the bar's red drawn undimmed.
+            int red = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    red += QColor(shot.pixel(x, y)) == core::Theme::red();
+            QCOMPARE(red, 0);
+
+            host.close();
+            QVERIFY(drawFrames(view.window(), 2));
+            QQuickItem *text = view.find(QStringLiteral("snackBarText"));
+            const QPointF corner = text->mapToScene(QPointF(-8, 2));
+            QCOMPARE(QColor(view.grab().pixel(corner.toPoint())), core::Theme::red());
+            host.clearSnackBars();
+        }
+    }
+
     // While a notice shows, frames of an animation that moves no control do not walk the window's
     // items; a control shown, built or slid in under the notice still lifts it above the control,
     // and one hidden lets it down again.

@@ -328,6 +328,28 @@ private slots:
         QVERIFY(QFontMetrics(message->property("font").value<QFont>()).inFont(QChar(0x00FC)));
     }
 
+    // The splash's progress indicator is drawn (its colour inside its box, on light and dark) and
+    // turns: later frames show it elsewhere in its box.
+    void splashProgressIsDrawnAndTurns()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.waitForText(QStringLiteral("Yükleniyor...")));
+        for (auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+            core::Theme::instance().setMode(mode);
+            QQuickItem *indicator = view.find(QStringLiteral("splashProgress"));
+            QVERIFY(indicator && view.isShown(indicator));
+            QTRY_COMPARE(indicator->property("color").value<QColor>(), core::Theme::instance().primary());
+            QVERIFY(indicator->property("running").toBool());
+            const QRect box = sceneRect(indicator);
+            QVERIFY(box.width() >= 24 && box.height() >= 24);
+            const QColor colour = indicator->property("color").value<QColor>();
+            const QImage first = view.grab().copy(box);
+            const double drawn = test_support::colourShare(first, first.rect(), colour) * box.width() * box.height();
+            QVERIFY2(drawn >= 20, qPrintable(QStringLiteral("%1 pixels in the arc's colour").arg(drawn)));
+            QTRY_VERIFY(view.grab().copy(box) != first);
+        }
+    }
+
 private:
     QString m_samplePage;
 };

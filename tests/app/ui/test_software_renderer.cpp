@@ -45,6 +45,21 @@ Rectangle {
 }
 )";
 
+// A menu open over a page of the menu's own colour, in both themes.
+const char menuPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    Menu {
+        objectName: "menu"; x: 80; y: 60; visible: true
+        MenuItem { text: "Kişi bilgisi" }
+        MenuItem { text: "Sessiz" }
+    }
+}
+)";
+
 QPoint handleCentre(QQuickItem *control)
 {
     auto *indicator = control->property("indicator").value<QQuickItem *>();
@@ -155,6 +170,38 @@ private slots:
         // Its edge: darker than the knob and the page, left of the knob.
         const QColor edge = shot.pixelColor(centre - QPoint(int(handle->width() / 2), 0));
         QVERIFY2(edge.lightness() < knob.lightness() - 20, qPrintable(edge.name()));
+    }
+
+    // A popup menu stands off the page it opens over: where its shadow cannot be drawn, an edge
+    // of the theme's outline colour goes round it, in both themes.
+    void popupMenusHaveAnEdge()
+    {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/MenuPageXXXXXX.qml"));
+        QVERIFY(file.open());
+        file.write(menuPage);
+        file.flush();
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view(QSize(400, 320));
+        for (auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+            core::Theme::instance().setMode(mode);
+            clock.advance(core::Theme::animationMs);
+            QVERIFY(view.loadPage(core::Screen::url(QUrl::fromLocalFile(file.fileName()))));
+            QObject *menu = view.findObject(QStringLiteral("menu"));
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QVERIFY(drawFrames(view.window(), 2));
+            auto *background = menu->property("background").value<QQuickItem *>();
+            QVERIFY(background);
+            const QImage shot = view.grab();
+            const QRectF box = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+            const QColor page = shot.pixelColor(QPoint(20, 20));
+            const QColor edge = shot.pixelColor(QPointF(box.left(), box.center().y()).toPoint());
+            const QColor inside = shot.pixelColor(QPointF(box.left() + 6, box.center().y()).toPoint());
+            QVERIFY2(distance(edge, page) > 30 && distance(edge, inside) > 30,
+                     qPrintable(QStringLiteral("edge %1, page %2, menu %3").arg(edge.name(), page.name(), inside.name())));
+            core::Navigator::instance().pop();
+            QVERIFY(view.waitForPages());
+        }
     }
 
     // Pressing and releasing controls paints nothing outside them (the style's ripple disc was

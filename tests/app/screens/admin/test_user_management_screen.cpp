@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <functional>
 
 #include "await_task.h"
 #include "backend_test_fixture.h"
@@ -483,6 +484,23 @@ private slots:
         QVERIFY(view->waitForText("Profili Görüntüle"));
         QVERIFY(view->clickText("Profili Görüntüle"));
         QVERIFY(view->waitForText("Kullanıcı Adı:"));
+        // Each label on one line in its column, the values side by side in one column after it.
+        view->settle();
+        QQuickItem *username = view->findText("Kullanıcı Adı:");
+        QCOMPARE(username->property("lineCount").toInt(), 1);
+        QCOMPARE(view->findText("Kayıt Tarihi:")->property("lineCount").toInt(), 1);
+        QList<double> valueStarts;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("detailValue") && item->isVisible())
+                valueStarts << item->mapToScene(QPointF()).x();
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(view->window()->contentItem());
+        QVERIFY(valueStarts.size() >= 6);
+        for (double x : std::as_const(valueStarts))
+            QCOMPARE(x, valueStarts.first());
+        QVERIFY(username->mapToScene(QPointF(username->width(), 0)).x() <= valueStarts.first());
         QVERIFY(view->findText("uid-ali"));
         QVERIFY(view->findText("5/3/2024"));
         QVERIFY(view->findText("Bio:") == nullptr);

@@ -221,6 +221,29 @@ private slots:
         QCOMPARE(f->preferences->values().value(keys::continuousMode).toBool(), false);
     }
 
+    // The processing cards' icons are drawn glyphs that fill their box (the icon font draws some
+    // names as a bare dot): the ink reaches across most of the icon's width and height.
+    void processingIconsAreWholeGlyphs()
+    {
+        openView();
+        for (const char *card : {"noiseSuppression", "echoCancellation", "autoGainControl"}) {
+            QQuickItem *icon = view->find(QString::fromLatin1(card) + "Icon");
+            QVERIFY2(icon && view->scrollIntoView(icon->objectName()), card);
+            view->settle();
+            const QRect box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect();
+            const QImage shot = view->grab().copy(box);
+            const QRgb page = shot.pixel(0, 0);
+            QRect ink;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != page)
+                        ink |= QRect(x, y, 1, 1);
+            QVERIFY2(ink.width() >= box.width() * 0.6 && ink.height() >= box.height() * 0.6,
+                     qPrintable(QStringLiteral("%1: ink %2x%3 in %4x%5").arg(card).arg(ink.width()).arg(ink.height())
+                                    .arg(box.width()).arg(box.height())));
+        }
+    }
+
     // Left and right variants count as the chosen key; other keys, and every key outside
     // push-to-talk mode, do nothing.
     void keyTable_data()

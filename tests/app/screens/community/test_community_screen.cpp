@@ -2,8 +2,10 @@
 // push-to-talk (on the real voice-channel service with test-pattern capture), the information
 // panel, settings and members, and the channel chat and bulk watching pages.
 #include <QtTest>
+#include <functional>
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -66,6 +68,17 @@ class TestCommunityScreen : public QObject
     {
         s.channels()->channelPressed(id);
         f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+    }
+    // The community screen in the view, showing the main community's voice channel.
+    CommunityScreenState *showGeneralVoiceChannel(QmlViewFixture &view)
+    {
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        if (!s)
+            return nullptr;
+        s->rail()->selectServer("main_server");
+        tapOnce(*s, "voice_general");
+        return view.waitForText("Sesle Katılanlar (4)") ? s : nullptr;
     }
     // Joins the shown voice channel and lets the service connect.
     void joinShown(CommunityScreenState &s)
@@ -1010,6 +1023,7 @@ private slots:
         view.settle();
         QCOMPARE(name->property("text").toString(), QStringLiteral("Bağlı: sesli-sohbet"));
         QVERIFY(!name->property("truncated").toBool());
+        QCOMPARE(name->property("lineCount").toInt(), 1); // not broken at its hyphen
         QVERIFY(!view.findObject("connectedChannelNameTip")->property("visible").toBool());
 
         const QString longName = QStringLiteral("haftalık-oyun-gecesi-ve-sohbet-odası-herkese-açık-uzun-adıyla-bir");
@@ -1123,6 +1137,122 @@ private slots:
         }
     }
 
+    // From the press of the join button the view shows the join running (a turning indicator in
+    // the button's place) until the service has connected; a failed join takes it away too.
+    void joinShowsItsProgressAtOnce()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
+        QQuickItem *indicator = view.find("joiningIndicator");
+        QVERIFY(indicator);
+        QVERIFY(!view.isShown(indicator));
+
+        QVERIFY(view.click("joinButton"));
+        QVERIFY(view.isShown(indicator)); // before the service's first step has answered
+        QVERIFY(indicator->property("running").toBool());
+        QVERIFY(!view.isShown(view.find("joinButton")));
+        WAIT_FOR(voice().peerConnection() != nullptr);
+        QVERIFY(view.isShown(indicator));
+        f->clock.advance(1000);
+        WAIT_FOR(s->voice()->isConnected());
+        QTRY_VERIFY(!view.isShown(indicator));
+        QVERIFY(view.isShown(view.find("hangUpButton")));
+        s->voice()->leaveConnectedChannel();
+        QTRY_COMPARE(voice().channelState(), VoiceChannelState::disconnected);
+
+        permission->grant = false;
+        QTRY_VERIFY(view.isShown(view.find("joinButton")));
+        QVERIFY(view.click("joinButton"));
+        QTRY_VERIFY(!view.isShown(indicator));
+        QVERIFY(view.isShown(view.find("joinButton")));
+    }
+
+    // Beside the open information panel the participants keep the grid the channel asks for: four
+    // columns for up to eight entries, and no badge over an avatar.
+    void participantsKeepFourColumnsBesideThePanel()
+    {
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
+        for (bool panelOpen : {false, true}) {
+            if (panelOpen) {
+                QVERIFY(view.click("panelToggle"));
+                QTRY_VERIFY(s->voice()->showCommunityPanel());
+                QQuickItem *panel = view.find("communityPanel");
+                QTRY_COMPARE(box(panel).right(), 1100.0); // slid in
+            }
+            view.settle();
+            QSet<int> columns;
+            for (const QString &name : QStringList{"Ahmet", "Ayşe", "Mehmet", "Zeynep"}) {
+                QQuickItem *tile = view.find("participant_" + name);
+                QVERIFY2(tile && view.isShown(tile), qPrintable(name));
+                columns.insert(qRound(box(tile).left()));
+                QQuickItem *avatar = view.find("participantAvatar_" + name);
+                for (const QString &badge : QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                    QQuickItem *item = view.find(badge + name);
+                    if (item && view.isShown(item))
+                        QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name));
+                }
+            }
+            QVERIFY2(columns.size() == 4, qPrintable(QStringLiteral("%1 columns, panel %2").arg(columns.size()).arg(panelOpen)));
+        }
+    }
+
+    // Rows of one list line up: the settings' switches at one right edge, the choice rows' titles at
+    // one x, the members sheet's header buttons at the sheet's right edge; wide and narrow.
+    void sheetRowsLineUp()
+    {
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto shown = [](QmlViewFixture &view, const QString &name) {
+            QList<QQuickItem *> found;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == name && view.isShown(item))
+                    found << item;
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(view.window()->contentItem());
+            return found;
+        };
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            const QString where = QString::number(size.width());
+            QmlViewFixture view(size);
+            QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+            auto *s = page->property("communityState").value<CommunityScreenState *>();
+            s->rail()->selectServer("main_server");
+
+            s->settings()->showCommunitySettings();
+            QVERIFY(view.waitForText("Bildirim Ayarları"));
+            QVERIFY(view.scrollIntoView("settingsSwitch"));
+            view.settle();
+            const QList<QQuickItem *> switches = shown(view, "settingsSwitch");
+            QCOMPARE(switches.size(), 2);
+            QCOMPARE(box(switches[0]).right(), box(switches[1]).right());
+            QVERIFY2(box(switches[0]).right() <= box(view.find("bottomSheet")).right() - 8, qPrintable(where));
+            overlays().close();
+
+            s->rail()->showAddCommunityDialog();
+            QVERIFY(view.waitForText("Topluluk Ekle"));
+            view.settle();
+            const QList<QQuickItem *> titles = shown(view, "choiceTitle");
+            QCOMPARE(titles.size(), 2);
+            QVERIFY2(box(titles[0]).left() == box(titles[1]).left(), qPrintable(where));
+            overlays().close();
+
+            s->members()->showMemberManagement();
+            QVERIFY(view.waitForText("Üye Yönetimi"));
+            view.settle();
+            const QRectF sheet = box(view.find("bottomSheet"));
+            const QRectF bulk = box(view.find("bulkActionsButton"));
+            const QRectF invite = box(view.find("inviteMemberButton"));
+            QVERIFY2(sheet.right() - bulk.right() <= 16, qPrintable(QStringLiteral("%1 from the edge at %2").arg(sheet.right() - bulk.right()).arg(where)));
+            QVERIFY(invite.right() <= bulk.left() + 0.5);
+            overlays().close();
+        }
+    }
+
     // A rail button's tooltip sits beside the rail, over no other rail button, and goes when the
     // pointer moves on to the next button or a dialog opens.
     void railTooltipsStayBesideTheRail()
@@ -1191,7 +1321,12 @@ private slots:
             s->settings()->showEditCommunityNameDialog();
             QVERIFY(view.waitForText("Topluluk Adını Değiştir"));
             QVERIFY(view.findText("Yeni topluluk adı"));
-            QCOMPARE(view.find("dialogField")->property("text").toString(), QStringLiteral("Tolvix"));
+            QQuickItem *field = view.find("dialogField");
+            QCOMPARE(field->property("text").toString(), QStringLiteral("Tolvix"));
+            // A one-line name in a field one line tall, its text inside the frame's padding.
+            const QFontMetricsF metrics(field->property("font").value<QFont>());
+            QVERIFY2(field->height() < 2 * metrics.height() + 16, qPrintable(QString::number(field->height())));
+            QVERIFY(field->property("leftPadding").toReal() >= 8 && field->property("topPadding").toReal() >= 8);
             overlays().close();
         }
     }
@@ -1200,11 +1335,8 @@ private slots:
     void failedJoinSaysWhy()
     {
         QmlViewFixture view;
-        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
-        auto *s = page->property("communityState").value<CommunityScreenState *>();
-        s->rail()->selectServer("main_server");
-        tapOnce(*s, "voice_general");
-        QVERIFY(view.waitForText("Sesle Katılanlar (4)"));
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
         const QList<std::tuple<bool, bool, QString>> cases = {
             {false, true, "Kanala katılırken hata oluştu: Mikrofon bulunamadı"},
             {true, false, "Kanala katılırken hata oluştu: Mikrofon izni reddedildi"},

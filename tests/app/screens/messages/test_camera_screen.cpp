@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "core/singleton.h"
 #include "log_capture.h"
+#include "ink_share.h"
 #include "qml_view_fixture.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
@@ -164,8 +165,17 @@ private slots:
             QCoro::Task<QVariant> page = core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
             QVERIFY(view.waitForPages());
             QVERIFY(view.waitForText(QStringLiteral("Kamera başlatılıyor...")));
-            if (!byKey)
+            if (!byKey) {
                 saveScreenshot(view, QStringLiteral("camera-waiting"));
+                // Its white indicator is drawn on the black page, and turns.
+                QQuickItem *progress = view.find(QStringLiteral("waitingProgress"));
+                QVERIFY(progress && view.isShown(progress) && progress->property("running").toBool());
+                const QRect box = progress->mapRectToScene(QRectF(0, 0, progress->width(), progress->height())).toAlignedRect();
+                const QImage first = view.grab().copy(box);
+                QVERIFY2(test_support::colourShare(first, first.rect(), Qt::white) * first.width() * first.height() >= 20,
+                         "no indicator drawn");
+                QTRY_VERIFY(view.grab().copy(box) != first);
+            }
             auto *state = view.find<CameraScreenState>(QStringLiteral("cameraState"));
             QVERIFY(state);
             QSignalSpy captured(state, &CameraScreenState::mediaCaptured);

@@ -1103,6 +1103,38 @@ private slots:
         QVERIFY2(notice.bottom() <= input->mapToScene(QPointF()).y() + 0.5, qPrintable(QString::number(notice.bottom())));
     }
 
+    // The list's scroll bar runs in a strip of its own: no bubble, the user's own at the right
+    // edge included, lies under it.
+    void scrollBarIsBesideTheBubbles()
+    {
+        f->signIn();
+        for (int i = 0; i < 30; ++i)
+            addStored(chatOfUid9, {{"text", QStringLiteral("mesaj %1").arg(i)}, {"senderId", i % 2 ? "uid9" : "other"},
+                                   {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 30; }));
+        QQuickItem *bar = ui.find("messageScrollBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->property("size").toReal() < 1);
+        ui.settle();
+        const QRectF strip = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY(strip.width() > 0);
+        int seen = 0;
+        for (const ChatMessagePtr &message : chat->messageRecords()) {
+            QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
+            if (!bubble || !ui.isShown(bubble))
+                continue;
+            QQuickItem *box = bubble->findChild<QQuickItem *>("bubbleBox");
+            QVERIFY(box);
+            const QRectF shown = box->mapRectToScene(box->boundingRect());
+            QVERIFY2(shown.right() <= strip.left(),
+                     qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3").arg(message->text("text")).arg(shown.right()).arg(strip.left())));
+            ++seen;
+        }
+        QVERIFY(seen >= 4);
+    }
+
     // A photo just sent is wholly in view once the list has scrolled, also when its row takes its
     // height after the scroll began.
     void viewShowsAJustSentPhotoWhole()

@@ -467,6 +467,45 @@ private slots:
         QCOMPARE(awaitTask(app->backend->console().collection("stories").get()).size(), 2);
     }
 
+    // The viewer's status stays in sight while its delete question or its viewers list is open
+    // (both stand where the status is drawn): it moves up into the room above, and back after.
+    void statusStaysInSightUnderItsDialogs()
+    {
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            app->ui().window()->resize(size);
+            QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+            QVERIFY(page);
+            auto *screen = page->findChild<MessagesScreenState *>();
+            awaitTask(screen->statuses()->_createTextStatus("Merhaba dünya", QColor(0xFF2196F3u)));
+            screen->statuses()->ownStatusRowTapped();
+            QVERIFY(app->ui().waitForPages());
+            QQuickItem *card = app->ui().find("textStatusCard");
+            QVERIFY(card && app->ui().isShown(card));
+            const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+            const QRectF resting = box(card);
+            const QString where = QString::number(size.width());
+            for (const char *button : {"deleteStatusButton", "viewersButton"}) {
+                QVERIFY(app->ui().click(button));
+                QQuickItem *cover = nullptr;
+                QTRY_VERIFY((cover = app->ui().find(qstrcmp(button, "viewersButton") == 0 ? "bottomSheet" : "dialogCard")));
+                // Once it has settled: below the header, its words above the dialog or sheet, and
+                // where the window has the room, the whole status.
+                QQuickItem *words = app->ui().find("statusText");
+                const double header = app->ui().find("viewerClose")->mapToScene(QPointF(0, 40)).y();
+                const bool roomy = size.height() >= 800;
+                QTRY_VERIFY2_WITH_TIMEOUT(box(card).top() >= header && box(words).bottom() <= box(cover).top()
+                                              && (!roomy || !box(card).intersects(box(cover))),
+                                          qPrintable(QStringLiteral("%1 at %2: status %3..%4, cover from %5").arg(button, where)
+                                                         .arg(box(card).top()).arg(box(card).bottom()).arg(box(cover).top())), 3000);
+                overlays().close(false);
+                QTRY_COMPARE(box(card), resting);
+            }
+            navigator().pop();
+            navigator().pop();
+            QVERIFY(app->ui().waitForPages());
+        }
+    }
+
     void textStatusDocumentIsExact()
     {
         signIn({{"uid", "u1"}, {"firstName", "ismail"}});

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QImage>
 #include <QtTest>
+#include <functional>
 
 #include "await_task.h"
 #include "core/navigator.h"
@@ -216,6 +217,22 @@ private slots:
         QVERIFY(app->ui().findText(username));
         for (const QString &chip : chips)
             QVERIFY2(app->ui().findText(chip), qPrintable(chip));
+        // The chips' row is centred under the name, as the lines above it.
+        if (!chips.isEmpty()) {
+            app->ui().settle();
+            auto *list = app->ui().find<QQuickItem>("profileList");
+            QRectF row;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == QLatin1String("profileChip") && item->isVisible())
+                    row |= item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(list);
+            QVERIFY(!row.isNull());
+            QVERIFY2(qAbs(row.center().x() - list->width() / 2) < 2,
+                     qPrintable(QStringLiteral("row middle %1 in %2").arg(row.center().x()).arg(list->width())));
+        }
     }
 
     // The three entries that open a page of their own: each shows its title and line, and the
@@ -892,6 +909,20 @@ private slots:
         AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
         QVERIFY(openPage());
         QVERIFY(clickInList("sendMoneyTile"));
+        // The title, the first field's label and the field each keep to their own lines.
+        const auto box = [&](const char *name) {
+            QQuickItem *item = app->ui().find(name);
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        QTRY_VERIFY(!box("transferPhoneField").isNull());
+        app->ui().settle();
+        const QRectF title = box("transferTitle"), label = box("transferPhoneLabel"), field = box("transferPhoneField");
+        QVERIFY(!title.isNull() && !label.isNull());
+        QVERIFY2(label.top() >= title.bottom() + 8, qPrintable(QStringLiteral("%1 below %2").arg(label.top()).arg(title.bottom())));
+        // (the field is its own text line, below its top padding)
+        const double textTop = field.top() + app->ui().find("transferPhoneField")->property("topPadding").toReal();
+        QVERIFY2(label.bottom() <= textTop, qPrintable(QStringLiteral("%1 over %2").arg(label.bottom()).arg(textTop)));
+        QVERIFY(field.top() >= title.bottom());
         QVERIFY(app->ui().typeText("transferAmountField", "100"));
         QVERIFY(app->ui().click("transferSendButton"));
         QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tolvix
+
+// A button with a thin rounded outline and, when iconName is set, an icon before its label, both
+// in textColor; the label as written (no upper-casing).
+Button {
+    id: button
+    property color textColor: Theme.primary
+    property string iconName
+    readonly property color contentColor: enabled ? textColor
+                                                   : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
+    flat: true
+    font.capitalization: Font.MixedCase
+    Material.foreground: textColor
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 8
+            MaterialIcon {
+                objectName: "outlinedButtonIcon"
+                visible: button.iconName.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 18
+                color: button.contentColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, row.width - (button.iconName.length > 0 ? 26 : 0))
+                text: button.text
+                font: button.font
+                color: button.contentColor
+                elide: Text.ElideRight
+            }
+        }
+    }
+    background: Rectangle {
+        objectName: "outlinedButtonFrame"
+        implicitWidth: 64
+        implicitHeight: 40
+        y: (button.height - height) / 2
+        height: 40
+        radius: 20
+        color: button.down ? Qt.rgba(button.textColor.r, button.textColor.g, button.textColor.b, 0.12)
+             : button.hovered ? Qt.rgba(button.textColor.r, button.textColor.g, button.textColor.b, 0.06)
+             : "transparent"
+        border.width: 1
+        border.color: button.enabled ? button.textColor : Theme.outlineVariant
+    }
+}
