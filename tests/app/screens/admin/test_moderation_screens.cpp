@@ -730,7 +730,16 @@ private slots:
                 view.settle();
                 QQuickItem *item = nullptr;
                 QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
-                QQuickItem *box = item ? item->findChild<QQuickItem *>("contentBox") : nullptr;
+                // Loaders and repeaters place their items visually only: look through the item tree.
+                std::function<QQuickItem *(QQuickItem *)> contentBox = [&](QQuickItem *node) -> QQuickItem * {
+                    if (node->objectName() == QLatin1String("contentBox"))
+                        return node;
+                    for (QQuickItem *child : node->childItems())
+                        if (QQuickItem *found = contentBox(child))
+                            return found;
+                    return nullptr;
+                };
+                QQuickItem *box = item ? contentBox(item) : nullptr;
                 const QList<QQuickItem *> inside = box ? box->childItems() : QList<QQuickItem *>();
                 text = inside.isEmpty() ? nullptr : inside.first();
                 card = item ? item->mapRectToScene(item->boundingRect()) : QRectF();
