@@ -1,5 +1,6 @@
 #include "emoji_text.h"
 
+#include <QCache>
 #include <QFont>
 #include <QPainter>
 #include <QSyntaxHighlighter>
@@ -75,7 +76,29 @@ QString emojiMarkup(const QString &text)
     return html;
 }
 
+namespace {
+
+qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth);
+
+} // namespace
+
 qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth)
+{
+    // A chat shows the same texts again whenever it is reopened or its list makes a row anew:
+    // their widths are kept, so each is laid out here once per font and width (up to about
+    // half a million characters of texts, a megabyte).
+    static QCache<QString, qreal> known(1 << 19);
+    const QString key = QString::number(maxWidth) + (richText ? u'r' : u'p') + font.key() + u'\x1f' + text;
+    if (const qreal *width = known.object(key))
+        return *width;
+    const qreal width = layOutFittedWidth(text, richText, font, maxWidth);
+    known.insert(key, new qreal(width), key.size());
+    return width;
+}
+
+namespace {
+
+qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth)
 {
     // Laid out as Text lays text out: its font, design metrics, no margin, line breaks as line
     // separators. Each layout gives where its lines start and its widest line.
@@ -131,6 +154,8 @@ qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qre
             return width;
     return maxWidth;
 }
+
+} // namespace
 
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
