@@ -99,6 +99,17 @@ bool insideFlickable(QQuickItem *item)
     return false;
 }
 
+// Whether any of the item is where a person can see it: in the window and inside every clipping
+// item above it (a page of a swiping view beside the shown one is not).
+bool inSight(QQuickItem *item, const QSize &window)
+{
+    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(QRectF(QPointF(), window));
+    for (QQuickItem *up = item->parentItem(); up && !seen.isEmpty(); up = up->parentItem())
+        if (up->clip())
+            seen = seen.intersected(up->mapRectToScene(up->clipRect()));
+    return !seen.isEmpty();
+}
+
 void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
 {
     if (!item->isVisible() || item->opacity() <= 0.0)
@@ -122,7 +133,7 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         test_support::LineCheck check;
         check.within = QRectF(0, -1e9, window.width(), 2e9);
         check.cutIsFault = false;
-        if (!text.isEmpty())
+        if (!text.isEmpty() && inSight(item, window))
             for (const QString &fault : test_support::lineFaults(item, check))
                 std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
                              qPrintable(fault));
@@ -364,14 +375,20 @@ int main(int argc, char **argv)
             QWheelEvent wheel(middle, app.ui().window()->mapToGlobal(middle), QPoint(0, 120), QPoint(0, 120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(app.ui().window(), &wheel);
-            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            if (!QTest::qWaitFor([&] {
+                    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+                    app.ui().settle();
+                    return list->property("atYBeginning").toBool();
+                }, 3000))
+                std::fprintf(stderr, "  the chat's list did not reach its start\n");
             shot(QStringLiteral("20-chat-messages-top"), 600);
             if (app.ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Merhaba"))) {
                 app.ui().pressKey(Qt::Key_Return);
-                QTest::qWaitFor([&] {
-                    app.clock.advance(250);
-                    return chat->messageRecords().size() == count + 2;
-                }, 10000);
+                if (!QTest::qWaitFor([&] {
+                        app.clock.advance(250);
+                        return chat->messageRecords().size() == count + 2;
+                    }, 10000))
+                    std::fprintf(stderr, "  no reply came to the message sent\n");
                 shot(QStringLiteral("20-chat-reply"), 800);
             }
         } else {

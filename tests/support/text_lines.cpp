@@ -142,7 +142,13 @@ std::unique_ptr<Layout> layOut(QQuickItem *item)
         layout->plain->setCacheEnabled(true);
         layout->plain->beginLayout();
         qreal y = 0;
-        for (QTextLine line = layout->plain->createLine(); line.isValid(); line = layout->plain->createLine()) {
+        // Text lays out no line past its line limit.
+        const QVariant limit = item->property("maximumLineCount");
+        const int maxLines = limit.isValid() ? limit.toInt() : std::numeric_limits<int>::max();
+        for (int made = 0; made < maxLines; ++made) {
+            QTextLine line = layout->plain->createLine();
+            if (!line.isValid())
+                break;
             line.setLineWidth(lineWidth);
             line.setPosition(QPointF(0, y));
             y += line.height();
@@ -232,7 +238,8 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
     for (int i = 0; i < t.lines.size(); ++i) {
         const TextLine &line = t.lines[i];
         const QString lineName = QStringLiteral("%1: line %2 %3").arg(name).arg(i + 1).arg(quoted(t.text, line.start, 24));
-        if (line.rect.width() > t.availableWidth + slack)
+        // An elided line is shortened to its box: it is reported as cut, not as too wide.
+        if (line.rect.width() > t.availableWidth + slack && item->property("elide").toInt() == 0)
             faults << lineName + QStringLiteral(" is %1 px wide in a box of %2").arg(line.rect.width(), 0, 'f', 1).arg(t.availableWidth, 0, 'f', 1);
         if (line.rect.bottom() > boxHeight + slack)
             faults << lineName + QStringLiteral(" ends %1 px below its box").arg(line.rect.bottom() - boxHeight, 0, 'f', 1);
