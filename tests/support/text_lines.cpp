@@ -263,7 +263,7 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
     // Breaks: each soft one at a line-break opportunity, or inside a word too long for a line.
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, t.text);
     // A word that fits on a line as wide as the text may take is never split.
-    const qreal lineRoom = check.fillWidth > 0 ? check.fillWidth : t.availableWidth;
+    const qreal lineRoom = check.wordRoom > 0 ? check.wordRoom : check.fillWidth > 0 ? check.fillWidth : t.availableWidth;
     const qreal spaceWidth = QFontMetricsF(item->property("font").value<QFont>()).horizontalAdvance(u' ');
     // A text wrapped too narrow ends nearly every line early: the first such line says it.
     int endedEarly = 0;

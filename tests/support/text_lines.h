@@ -46,6 +46,9 @@ struct LineCheck
     // When above 0: a line may end at a soft break only where the next word would have made it
     // wider than this (a text wrapped at a narrower width than it was given reads as a column).
     qreal fillWidth = 0;
+    // A word no wider than this is never broken inside; 0: fillWidth when given, else the width
+    // the item's lines may take. A box narrower than a short word splits it: give the window's width.
+    qreal wordRoom = 0;
     // Whether an elided text, or one past its line limit, is a fault.
     bool cutIsFault = true;
 };
