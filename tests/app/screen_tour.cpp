@@ -2,7 +2,7 @@
 // chosen window size and theme, and saves one shot per screen. Texts that reach past the window's
 // sides or are cut (elided, line limit) are listed on stderr with their rectangles, and so are, for
 // every visible text, lines that leave their item's box or the window and breaks inside words that
-// would fit on a line as wide as the window (LINES).
+// would fit on a line half as wide as the window (LINES).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/screen_tour <out-dir> light|dark [width height]
 //
@@ -133,8 +133,9 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         test_support::LineCheck check;
         check.within = QRectF(0, -1e9, window.width(), 2e9);
         check.cutIsFault = false;
-        // A word split inside though it fits in the window: its box is narrower than the word.
-        check.wordRoom = window.width();
+        // A word split inside though it would fit in half the window: its box is narrower than
+        // the word. (A longer word, a link, may be split in any box narrower than itself.)
+        check.wordRoom = window.width() / 2.0;
         if (!text.isEmpty() && inSight(item, window))
             for (const QString &fault : test_support::lineFaults(item, check))
                 std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
