@@ -1,5 +1,6 @@
 #include "emoji_text.h"
 
+#include <QCache>
 #include <QFont>
 #include <QPainter>
 #include <QSyntaxHighlighter>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <QUrl>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <functional>
 
 namespace ui {
 
@@ -71,6 +75,87 @@ QString emojiMarkup(const QString &text)
     html += QStringLiteral("</span>");
     return html;
 }
+
+namespace {
+
+qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth);
+
+} // namespace
+
+qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth)
+{
+    // A chat shows the same texts again whenever it is reopened or its list makes a row anew:
+    // their widths are kept, so each is laid out here once per font and width (up to about
+    // half a million characters of texts, a megabyte).
+    static QCache<QString, qreal> known(1 << 19);
+    const QString key = QString::number(maxWidth) + (richText ? u'r' : u'p') + font.key() + u'\x1f' + text;
+    if (const qreal *width = known.object(key))
+        return *width;
+    const qreal width = layOutFittedWidth(text, richText, font, maxWidth);
+    known.insert(key, new qreal(width), key.size());
+    return width;
+}
+
+namespace {
+
+qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth)
+{
+    // Laid out as Text lays text out: its font, design metrics, no margin, line breaks as line
+    // separators. Each layout gives where its lines start and its widest line.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    using Breaks = QList<int>;
+    std::function<Breaks(qreal, qreal *)> layOut;
+    QTextDocument document;
+    QString shown;
+    QTextLayout layout;
+    if (richText) {
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        document.setDefaultTextOption(option);
+        document.setHtml(text);
+        layOut = [&](qreal width, qreal *widest) {
+            document.setTextWidth(width);
+            *widest = document.idealWidth();
+            Breaks starts;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i)
+                    starts.append(block.position() + block.layout()->lineAt(i).textStart());
+            return starts;
+        };
+    } else {
+        shown = text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true); // shaped once, broken into lines as often as asked
+        layOut = [&](qreal width, qreal *widest) {
+            Breaks starts;
+            *widest = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                starts.append(line.textStart());
+                *widest = std::max(*widest, line.naturalTextWidth());
+            }
+            layout.endLayout();
+            return starts;
+        };
+    }
+    qreal widest = 0;
+    const Breaks atMax = layOut(maxWidth, &widest);
+    // A line fits only with the overhang of its last glyph, which its natural width leaves out:
+    // the narrowest whole width that keeps the same lines, a pixel or two more at most.
+    qreal unused = 0;
+    for (qreal width = std::ceil(widest); width < maxWidth && width <= std::ceil(widest) + 3; width += 1)
+        if (layOut(width, &unused) == atMax)
+            return width;
+    return maxWidth;
+}
+
+} // namespace
 
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickImageProvider>
@@ -6,6 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <utility>
+
+#include "core/singleton.h"
 
 // Colour emoji in running text. The text font (DejaVu Sans) has black outline glyphs of its own
 // for many emoji, so Qt never falls back to the colour font for them: emoji runs are given the
@@ -23,6 +26,27 @@ QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text);
 // text as rich text with its emoji runs in the colour font and everything else escaped, line
 // breaks and spaces kept; an empty text when text holds no emoji (it is then shown as plain text).
 QString emojiMarkup(const QString &text);
+
+// The narrowest whole width (at most maxWidth) at which a Text item lays text out in the same lines
+// as at maxWidth, wrapping at word boundaries and inside a word only where the word is longer than
+// a line: its widest line, and the overhang of a last glyph. Rich text (a bubble's markup) is laid
+// out as rich text.
+qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth);
+
+// The same for QML: a bubble's text takes the width EmojiText.fittedWidth(...) gives, measured
+// apart from the item, so that its width never depends on the item's own layout.
+class EmojiText : public QObject, public core::Singleton<EmojiText>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit EmojiText(core::SingletonKey) {}
+    Q_INVOKABLE qreal fittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth) const
+    {
+        return fittedTextWidth(text, richText, font, maxWidth);
+    }
+};
 
 // "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, for places that
 // show the same few emoji on every opening (the chat's quick replies). The view's image cache

@@ -1,6 +1,8 @@
 // Not a test: opens every screen of the application in a real window for a person to look at, at a
 // chosen window size and theme, and saves one shot per screen. Texts that reach past the window's
-// sides or are cut (elided, line limit) are listed on stderr with their rectangles.
+// sides or are cut (elided, line limit) are listed on stderr with their rectangles, and so are, for
+// every visible text, lines that leave their item's box or the window and breaks inside words that
+// would fit on a line half as wide as the window (LINES).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/screen_tour <out-dir> light|dark [width height]
 //
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStyleHints>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QQuickItem>
@@ -33,10 +36,13 @@
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "screens/home/main_screen.h"
+#include "screens/messages/chat_screen.h"
 #include "screens/messages/messages_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
+#include "text_lines.h"
+#include "wrapping_texts.h"
 
 namespace {
 
@@ -93,6 +99,17 @@ bool insideFlickable(QQuickItem *item)
     return false;
 }
 
+// Whether any of the item is where a person can see it: in the window and inside every clipping
+// item above it (a page of a swiping view beside the shown one is not).
+bool inSight(QQuickItem *item, const QSize &window)
+{
+    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(QRectF(QPointF(), window));
+    for (QQuickItem *up = item->parentItem(); up && !seen.isEmpty(); up = up->parentItem())
+        if (up->clip())
+            seen = seen.intersected(up->mapRectToScene(up->clipRect()));
+    return !seen.isEmpty();
+}
+
 void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
 {
     if (!item->isVisible() || item->opacity() <= 0.0)
@@ -111,6 +128,18 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
             std::fprintf(stderr, "  %s %s%s: \"%s\" at %.0f,%.0f %.0fx%.0f\n", qPrintable(screen),
                          outside ? "OUTSIDE" : truncated ? "CUT" : "OVERFLOW", insideFlickable(item) ? " (in a flickable)" : "",
                          qPrintable(text.left(60)), r.x(), r.y(), r.width(), r.height());
+        // Line by line: inside the item's box and the window's sides (a list may scroll a line
+        // above or below the window), no word broken that fits on a line. Cut texts are listed above.
+        test_support::LineCheck check;
+        check.within = QRectF(0, -1e9, window.width(), 2e9);
+        check.cutIsFault = false;
+        // A word split inside though it would fit in half the window: its box is narrower than
+        // the word. (A longer word, a link, may be split in any box narrower than itself.)
+        check.wordRoom = window.width() / 2.0;
+        if (!text.isEmpty() && inSight(item, window))
+            for (const QString &fault : test_support::lineFaults(item, check))
+                std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
+                             qPrintable(fault));
     }
     for (QQuickItem *child : item->childItems())
         listCutTexts(child, window, screen);
@@ -324,6 +353,50 @@ int main(int argc, char **argv)
                 shot(name + QStringLiteral("-transactions"), 800);
         }
         AdminService::apiSettings() = saved;
+    }
+
+    // The chat with messages: every kind of text from both sides, at the list's end and its
+    // start, then a reply simulated after a message typed and sent.
+    {
+        const QString contact = QStringLiteral("Mehmet Demir");
+        const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(user.uid, contact) + QStringLiteral("/messages");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        int count = 0;
+        for (bool own : {false, true})
+            for (const auto &[name, text] : test_support::wrappingTexts())
+                test_support::awaitTask(app.backend->console().collection(path).add(
+                    {{"text", text}, {"senderId", own ? user.uid : contact}, {"receiverId", own ? contact : user.uid},
+                     {"createdAt", start.addSecs(count++)}}));
+        QQuickItem *page = open(pages.first().second);
+        auto *chat = page ? page->findChild<ChatScreenState *>() : nullptr;
+        if (chat && QTest::qWaitFor([&] { return chat->messageRecords().size() == count; }, 5000)) {
+            app.ui().waitForPages();
+            shot(QStringLiteral("20-chat-messages"), 800);
+            // A turn of the wheel stops the list following its end; then to its start.
+            QQuickItem *list = app.ui().find(QStringLiteral("messageList"));
+            const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            QWheelEvent wheel(middle, app.ui().window()->mapToGlobal(middle), QPoint(0, 120), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(app.ui().window(), &wheel);
+            if (!QTest::qWaitFor([&] {
+                    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+                    app.ui().settle();
+                    return list->property("atYBeginning").toBool();
+                }, 3000))
+                std::fprintf(stderr, "  the chat's list did not reach its start\n");
+            shot(QStringLiteral("20-chat-messages-top"), 600);
+            if (app.ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Merhaba"))) {
+                app.ui().pressKey(Qt::Key_Return);
+                if (!QTest::qWaitFor([&] {
+                        app.clock.advance(250);
+                        return chat->messageRecords().size() == count + 2;
+                    }, 10000))
+                    std::fprintf(stderr, "  no reply came to the message sent\n");
+                shot(QStringLiteral("20-chat-reply"), 800);
+            }
+        } else {
+            std::fprintf(stderr, "  the chat's messages were not loaded: no shot of them\n");
+        }
     }
 
     // The chat's menu and attachment sheet, opened by their buttons.

@@ -65,9 +65,9 @@ Item {
     Rectangle {
         id: bubble
         objectName: "bubbleBox"
-        // The content's natural width, up to the widest a bubble may be.
+        // The content's width, up to the widest a bubble may be: a text's widest line.
         readonly property real contentWidth: Math.max(
-            Math.min(row.maxBubbleWidth - 24, row.isText ? bodyText.implicitWidth : contentLoader.implicitWidth),
+            Math.min(row.maxBubbleWidth - 24, row.isText ? bodyText.width : contentLoader.implicitWidth),
             wholeTextLoader.active ? wholeTextLoader.implicitWidth : 0,
             timeRow.implicitWidth)
         x: row.isMe ? row.width - 8 - width : 8 + 28 + 6
@@ -100,12 +100,15 @@ Item {
                 id: bodyText
                 objectName: "bubbleText"
                 visible: row.isText
-                // Laid out at its natural width first (no width until it knows it), so it is
-                // not first wrapped into the narrow bubble of a text not yet measured.
-                width: implicitWidth > 0 ? parent.width : undefined
+                // As wide as its widest line once wrapped at the widest a bubble's line may be,
+                // measured apart from the item (its width never depends on its own layout, and
+                // the bubble is sized from it). It wraps at word boundaries, and inside a word
+                // only where the word is longer than a line.
+                readonly property real maxLineWidth: row.maxBubbleWidth - 24
+                width: row.isText ? EmojiText.fittedWidth(text, textFormat === Text.RichText, font, maxLineWidth) : 0
                 text: !row.isText ? "" : row.markup.length > 0 ? row.markup : row.text
                 textFormat: row.markup.length > 0 ? Text.RichText : Text.PlainText
-                wrapMode: Text.Wrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: row.contentColor
                 font.pixelSize: 15
                 // Stacked combining marks draw above and below the line: they stay in the bubble.

@@ -18,6 +18,8 @@
 #include "screens/admin/message_moderation_screen.h"
 #include "services/admin_service.h"
 #include "temp_backend.h"
+#include "text_lines.h"
+#include "wrapping_texts.h"
 
 using namespace backend;
 using Json = ModerationListState::Json;
@@ -694,6 +696,68 @@ private slots:
         QVERIFY(view.click("menu_delete"));
         QVERIFY(view.waitForText("Mesajı Sil"));
         QVERIFY(longest() <= core::maxBubbleLength + 1);
+    }
+
+    // A message card lays its content out as the chat's bubbles do: whole words on each line, a
+    // word split only where it is longer than the box, nothing past the card or the window.
+    void messageContentsWrapLikeText_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("360 x 640") << QSize(360, 640);
+        QTest::newRow("1100 x 860") << QSize(1100, 860);
+        QTest::newRow("1440 x 1000") << QSize(1440, 1000);
+    }
+    void messageContentsWrapLikeText()
+    {
+        QFETCH(QSize, size);
+        const auto texts = test_support::wrappingTexts();
+        Json logs = Json::array();
+        for (const auto &[name, text] : texts)
+            logs.push_back({{"type", "message_sent"}, {"userInfo", {{"username", "ayse"}}}, {"content", text.toStdString()},
+                            {"messageId", name}});
+        m_server->respond("/api/admin/messages", 200, page(logs, int(logs.size())));
+        QmlViewFixture view(size);
+        view.loadPage(core::Screen::type("MessageModerationScreen"));
+        QVERIFY(view.waitForText("Kullanıcı: ayse", 8000));
+        QQuickItem *list = view.find("logList");
+        QVERIFY(list);
+        QStringList faults;
+        for (int row = 0; row < texts.size(); ++row) {
+            QQuickItem *text = nullptr;
+            QRectF card;
+            const bool shown = QTest::qWaitFor([&] {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* ListView.Contain */));
+                view.settle();
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+                // Loaders and repeaters place their items visually only: look through the item tree.
+                std::function<QQuickItem *(QQuickItem *)> contentBox = [&](QQuickItem *node) -> QQuickItem * {
+                    if (node->objectName() == QLatin1String("contentBox"))
+                        return node;
+                    for (QQuickItem *child : node->childItems())
+                        if (QQuickItem *found = contentBox(child))
+                            return found;
+                    return nullptr;
+                };
+                QQuickItem *box = item ? contentBox(item) : nullptr;
+                const QList<QQuickItem *> inside = box ? box->childItems() : QList<QQuickItem *>();
+                text = inside.isEmpty() ? nullptr : inside.first();
+                card = item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+                return text && view.isShown(text);
+            }, 3000);
+            if (!shown) {
+                faults << QString::fromLatin1(texts[row].first) + ": no content box";
+                continue;
+            }
+            test_support::LineCheck check;
+            check.within = card.intersected(QRectF(0, card.top(), size.width(), card.height()));
+            check.fillWidth = text->width();
+            for (const QString &fault : test_support::lineFaults(text, check))
+                faults << QString::fromLatin1(texts[row].first) + ": " + fault;
+        }
+        for (const QString &fault : faults)
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " faults"));
     }
 
     // ---- against the administration server
