@@ -4,25 +4,6 @@
 #include "services/firebase_firestore_service.h"
 
 namespace conversations {
-namespace {
-
-QString escapeSegment(QString id)
-{
-    id.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    return id;
-}
-
-} // namespace
-
-QString chatIdOf(const QString &first, const QString &second)
-{
-    // QString orders by UTF-16 code units.
-    const bool inOrder = !(second < first);
-    const QString &low = inOrder ? first : second;
-    const QString &high = inOrder ? second : first;
-    return QStringLiteral("chat_") + escapeSegment(low) + QLatin1Char('_') + escapeSegment(high);
-}
 
 QString messagesPath(const QString &chatId)
 {

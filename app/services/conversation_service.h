@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "backend/firestore.h"
+#include "backend/shared_rules.h"
 
 // The one-to-one conversations in the store: a conversation's id from its two people, the path of
 // its messages, the stored form of a message, its saving and the reading of the conversation.
@@ -27,9 +28,8 @@ struct OutgoingMessage
     std::optional<double> longitude;
 };
 
-// "chat_" and the two ids in code-unit order, joined with "_"; "%" and "/" in an id are written
-// "%25" and "%2F", so that an id is always one path segment.
-QString chatIdOf(const QString &first, const QString &second);
+// A conversation's id from its two people: the store's rules make it the same way.
+using backend::rules::chatIdOf;
 // "chats/<chat id>/messages"
 QString messagesPath(const QString &chatId);
 // The stored document: text, senderId, receiverId, type, isRead false, createdAt (the server's

@@ -1,12 +1,12 @@
 #include "access_rules.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 
 #include "backend_failure.h"
 #include "document_values.h"
+#include "shared_rules.h"
 
 namespace backend::detail {
 namespace {
@@ -41,7 +41,6 @@ QString text(const QVariantMap &map, const char *key)
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
-constexpr qint64 requestLifetimeMs = 5 * 60 * 1000;
 constexpr qint64 clockSkewMs = 60 * 1000;
 
 // A time in milliseconds the request's fields may hold: an integer, or a whole finite double
@@ -77,13 +76,6 @@ bool isServerTime(const QVariantMap &map, const char *key, qint64 serverNowMs)
     return value.metaType() == QMetaType::fromType<Timestamp>() && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
 }
 
-bool isWellFormedSessionId(const QString &id)
-{
-    // Anchored on the whole text: "$" alone would also match before a final newline.
-    static const QRegularExpression hex32(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
-    return hex32.match(id).hasMatch();
-}
-
 void checkQrSession(const Caller &caller, const QString &id, const StoredState &before,
                     const std::optional<QVariantMap> &after, qint64 serverNowMs)
 {
@@ -93,9 +85,9 @@ void checkQrSession(const Caller &caller, const QString &id, const StoredState &
         if (!after)
             return;
         // A request lives five minutes from its creation, stamped by a clock near the server's.
-        if (!isWellFormedSessionId(id) || text(*after, "status") != QLatin1String("pending")
+        if (!rules::isWellFormedQrSessionId(id) || text(*after, "status") != QLatin1String("pending")
             || !near(millisecondsIn(*after, "timestamp"), serverNowMs)
-            || !near(millisecondsIn(*after, "expirationTime"), serverNowMs + requestLifetimeMs))
+            || !near(millisecondsIn(*after, "expirationTime"), serverNowMs + rules::qrRequestLifetimeMs))
             deny();
         return;
     }
@@ -198,17 +190,6 @@ bool sessionBelongsTo(const QString &id, const std::optional<QVariantMap> &store
     return id.startsWith(uid + QLatin1Char('_'));
 }
 
-// Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
-bool isInChat(const QString &chatId, const QString &uid)
-{
-    QString escaped = uid;
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    return chatId.startsWith(QStringLiteral("chat_") + escaped + QLatin1Char('_'))
-           || (chatId.startsWith(QStringLiteral("chat_")) && chatId.endsWith(QLatin1Char('_') + escaped)
-               && chatId.size() > escaped.size() + 6);
-}
-
 // A message is written once, by its sender, into the chat of its sender and receiver; only an
 // administrator removes it.
 void checkChatMessage(const Caller &caller, const QString &chatId, const StoredState &before,
@@ -222,7 +203,7 @@ void checkChatMessage(const Caller &caller, const QString &chatId, const StoredS
     if (before.data)
         deny();
     const QString sender = text(*after, "senderId");
-    if (sender != *caller.uid || chatIdOf(sender, text(*after, "receiverId")) != chatId)
+    if (sender != *caller.uid || rules::chatIdOf(sender, text(*after, "receiverId")) != chatId)
         deny();
 }
 
@@ -238,17 +219,6 @@ void checkStory(const Caller &caller, const StoredState &before, const std::opti
 }
 
 } // namespace
-
-QString chatIdOf(const QString &first, const QString &second)
-{
-    const auto escaped = [](QString id) {
-        id.replace(QLatin1Char('%'), QStringLiteral("%25"));
-        id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-        return id;
-    };
-    const bool inOrder = !(second < first);
-    return QStringLiteral("chat_") + escaped(inOrder ? first : second) + QLatin1Char('_') + escaped(inOrder ? second : first);
-}
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs)
@@ -318,7 +288,7 @@ void checkRead(const Caller &caller, const QStringList &segments, const std::opt
         deny();
     const QString &uid = *caller.uid;
     if (collection == QLatin1String("chats")) {
-        if (!isInChat(segments[1], uid))
+        if (!rules::isInChat(segments[1], uid))
             deny();
         return;
     }
@@ -358,7 +328,7 @@ void checkQuery(const Caller &caller, const QStringList &segments, const QList<Q
         deny(); // requests are found by scanning their code, never by listing
     const QString &uid = *caller.uid;
     if (collection == QLatin1String("chats")) {
-        if (segments.size() != 3 || segments[2] != QLatin1String("messages") || !isInChat(segments[1], uid))
+        if (segments.size() != 3 || segments[2] != QLatin1String("messages") || !rules::isInChat(segments[1], uid))
             deny();
         return;
     }

@@ -69,8 +69,4 @@ void checkRead(const Caller &caller, const QStringList &segments, const std::opt
 // A query of the collection at segments with these filters (normalised values).
 void checkQuery(const Caller &caller, const QStringList &collection, const QList<QueryFilter> &filters);
 
-// The chat id of two people, as the chat screen makes it: "chat_" and both ids (ordered, with "%"
-// and "/" escaped) joined by "_".
-QString chatIdOf(const QString &first, const QString &second);
-
 } // namespace backend::detail
