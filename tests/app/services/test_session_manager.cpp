@@ -253,6 +253,23 @@ private slots:
         QCOMPARE(count("🚪 Session cleared"), 1);
     }
 
+    // A sign-in road that ends after start-up: the subscription has heard the sign-in, and the
+    // road's completion begins no second session (no new id, no second session write).
+    void completingASignInHearsItOnce()
+    {
+        start();
+        const QString uid = signIn();
+        const QVariant sessionId = sessions().currentSession()->value("sessionId");
+        m_log->clear();
+        awaitTask(sessions().completeSignIn());
+        awaitTask(sessions().completeSignIn());
+        QCoreApplication::processEvents(); // a handling queued for the next turn would start now
+        QCOMPARE(sessions().currentSession()->value("sessionId"), sessionId);
+        QCOMPARE(count("💾 Session data saved"), 0);
+        QVERIFY(sessions().isLoggedIn());
+        QCOMPARE(sessionDocument(uid).get("sessionId"), sessionId);
+    }
+
     // Signed out from another device while it was not running, this installation starts with its
     // stored session and nobody signed in, and the person signs in again by code at once. The
     // first event (nobody) is handled after the sign-in was sent, so its end of the old session is
