@@ -236,8 +236,8 @@ private slots:
     {
         start();
         const QString uid = signIn();
-        // The code road and the profile initialise again after signing in: each handles the
-        // current state once more.
+        // Each further initialize handles the current state once more, as a new subscription
+        // would (the sign-in roads use completeSignIn, which does not).
         awaitTask(sessions().initialize());
         awaitTask(sessions().initialize());
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 3);
