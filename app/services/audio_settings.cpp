@@ -50,6 +50,7 @@ QString storedKeyName(const platform::Preferences &preferences)
 
 void AudioSettings::setValues(const AudioSettingsValues &values)
 {
+    m_loaded = true; // what is set here is current from now on
     if (values == m_values)
         return;
     m_values = values;
@@ -75,7 +76,14 @@ void AudioSettings::load()
     v.voiceEnhancement = storedFlag(preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
     v.microphoneSensitivity = storedNumber(preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
     v.pushToTalkKey = storedKeyName(preferences);
+    m_loaded = true;
     setValues(v);
+}
+
+void AudioSettings::ensureLoaded()
+{
+    if (!m_loaded)
+        load();
 }
 
 void AudioSettings::save() const

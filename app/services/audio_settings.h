@@ -37,12 +37,16 @@ public:
     explicit AudioSettings(core::SingletonKey) {}
 
     const AudioSettingsValues &values() const { return m_values; }
+    // The values from now on: a later ensureLoaded keeps them.
     void setValues(const AudioSettingsValues &values);
 
     // Reads all fifteen from the preferences store. A stored value is outside input: a number out
     // of 0-100 is clamped, NaN, a value of another type or a key name outside the list counts as
     // absent, and an absent one takes its default. Throws without a preferences store.
     void load();
+    // Loads unless the settings were loaded already: after that these values are the current
+    // ones (a change the store refused included), and reading the store again would undo them.
+    void ensureLoaded();
     // Writes all fifteen in the order of the table, each before the next; throws at the first
     // write that fails (the ones after it are not written).
     void save() const;
@@ -55,4 +59,5 @@ signals:
 
 private:
     AudioSettingsValues m_values;
+    bool m_loaded = false;
 };

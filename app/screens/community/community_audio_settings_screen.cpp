@@ -100,7 +100,7 @@ void CommunityAudioSettingsScreenState::_loadSettings()
         core::log(QStringLiteral("Ses ayarları yüklenemedi: tercih deposu yok"));
         return;
     }
-    AudioSettings::instance().load();
+    AudioSettings::instance().ensureLoaded();
 }
 
 void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
