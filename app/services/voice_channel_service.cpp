@@ -287,7 +287,7 @@ void VoiceChannelService::_loadAudioSettings(bool fromStore)
 {
     try {
         if (fromStore)
-            AudioSettings::instance().load();
+            AudioSettings::instance().ensureLoaded();
         core::log(QStringLiteral("Audio settings loaded"));
     } catch (...) {
         logFailure(QStringLiteral("Error loading audio settings: "), std::current_exception());

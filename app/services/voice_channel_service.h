@@ -109,7 +109,8 @@ signals:
 private:
     // The settings it works with are the ones the settings page edits (AudioSettings).
     static const AudioSettingsValues &settings() { return AudioSettings::instance().values(); }
-    // At start the settings are read from the preferences store; later they are already current.
+    // At start the settings are read from the preferences store, unless something holds them
+    // already (then they are current).
     void _loadAudioSettings(bool fromStore);
     QCoro::Task<void> _applyAudioSettings();
     void _updateMicrophoneMode();

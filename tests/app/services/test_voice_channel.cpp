@@ -107,6 +107,7 @@ private slots:
 
         store(audio_preferences::inputVolume, 150.0);
         store(audio_preferences::voiceThreshold, std::nan(""));
+        AudioSettings::resetInstance(); // a new process: nothing holds the settings yet
         awaitTask(voice().initialize());
         QCOMPARE(voice().inputVolume(), 100.0); // a volume of 1.5 is no volume
         QCOMPARE(voice().voiceThreshold(), 30.0);
