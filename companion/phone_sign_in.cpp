@@ -37,7 +37,7 @@ QString profileErrors(const ProfileNames &names, const QString &username)
 }
 
 // The mandatory profile page's completion, without its page: the same validation, user-name check
-// and record, then the session manager started again.
+// and record, then the session manager takes the person up.
 QCoro::Task<> completeMandatoryProfile(QString phoneNumber, ProfileNames names)
 {
     UserService &users = UserService::instance();
@@ -51,7 +51,7 @@ QCoro::Task<> completeMandatoryProfile(QString phoneNumber, ProfileNames names)
     // Made before the wait: GCC 12 destroys a braced temporary written inside a co_await twice.
     MandatoryProfile profile{phoneNumber, names.firstName, names.lastName, username, std::nullopt};
     co_await users.completeMandatoryProfile(std::move(profile));
-    co_await SessionManager::instance().initialize();
+    co_await SessionManager::instance().completeSignIn();
 }
 
 // The SMS-code road: request, the code from the outbox, verification. Answers the user's uid.
@@ -150,7 +150,7 @@ QCoro::Task<SignInResult> signIn(QString phoneNumber, ProfileNames names, StepRe
     const QString uid = co_await verifyByCode(phoneNumber, report);
     // As the SMS code page goes on: the session starts, then the account's users document, when
     // there is one, becomes the user record; without one the mandatory profile follows.
-    co_await sessions.initialize();
+    co_await sessions.completeSignIn();
     SignInRoad road = SignInRoad::newAccount;
     std::optional<QVariantMap> document;
     try {

@@ -2,11 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
-#include <QRegularExpression>
 #include <cmath>
 
 #include "backend/auth.h"
 #include "backend/backend_values.h"
+#include "backend/shared_rules.h"
 #include "services/session_manager.h"
 #include "core/platform_name.h"
 #include "core/random_source.h"
@@ -19,7 +19,6 @@ using backend::FieldValue;
 
 namespace {
 
-constexpr qint64 requestLifetimeMs = 300000;
 const QString sessions = QStringLiteral("qr_sessions");
 const QStringList requiredFields = {
     QStringLiteral("sessionId"), QStringLiteral("timestamp"), QStringLiteral("expirationTime"),
@@ -113,9 +112,7 @@ QRAuthService::QRAuthService(core::SingletonKey) : m_firestore(backend::Firestor
 
 bool QRAuthService::isWellFormedSessionId(const QVariant &sessionId)
 {
-    // Anchored on the whole text: "$" alone would also match before a final newline.
-    static const QRegularExpression hex32(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
-    return sessionId.typeId() == QMetaType::QString && hex32.match(sessionId.toString()).hasMatch();
+    return sessionId.typeId() == QMetaType::QString && backend::rules::isWellFormedQrSessionId(sessionId.toString());
 }
 
 QString QRAuthService::shortId(const QString &sessionId)
@@ -131,7 +128,7 @@ QString QRAuthService::_generateSessionId() const
     const QByteArray random = core::randomSource().secureBytes(16).toBase64();
     const QByteArray digest =
         QCryptographicHash::hash((millis + QString::fromLatin1(random)).toUtf8(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(32));
+    return QString::fromLatin1(digest.toHex().left(backend::rules::qrSessionIdLength));
 }
 
 QRLoginPayload QRAuthService::generateQRAuthData()
@@ -146,7 +143,7 @@ QRLoginPayload QRAuthService::generateQRAuthData()
     return QRLoginPayload{
         {QStringLiteral("sessionId"), sessionId},
         {QStringLiteral("timestamp"), timestamp},
-        {QStringLiteral("expirationTime"), timestamp + requestLifetimeMs},
+        {QStringLiteral("expirationTime"), timestamp + backend::rules::qrRequestLifetimeMs},
         {QStringLiteral("platform"), QStringLiteral("web_desktop")},
         {statusField, QRLoginRequest::statusWord(QRSessionStatus::pending)},
         {QStringLiteral("type"), QStringLiteral("auth_request")},

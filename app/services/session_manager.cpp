@@ -70,6 +70,14 @@ QCoro::Task<> SessionManager::initialize()
     co_return;
 }
 
+QCoro::Task<> SessionManager::completeSignIn()
+{
+    // Handling the current state once more would begin a second session for the same sign-in: a
+    // new session id and a second write of the session document.
+    if (!m_authSubscription.isActive())
+        co_await initialize();
+}
+
 void SessionManager::_loadSessionData()
 {
     try {

@@ -45,6 +45,10 @@ public:
     // Loads the stored session and the auto-login switch, then follows the authentication state.
     // Never fails.
     QCoro::Task<> initialize();
+    // The end of a sign-in road: the session manager takes up the person who just signed in.
+    // The authentication subscription hears the sign-in itself, once; without a subscription yet
+    // this starts following the state as initialize does. Never fails.
+    QCoro::Task<> completeSignIn();
     // Tests the auto-login conditions; signs out a session that is too old.
     QCoro::Task<bool> shouldAutoLogin();
     // Re-tests, refreshes the user, touches the session document, syncs the user record.

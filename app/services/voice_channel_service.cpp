@@ -1,10 +1,8 @@
 #include "voice_channel_service.h"
 
-#include "audio_preferences.h"
 #include "foundation/log.h"
 #include "media/media_devices.h"
 #include "media/microphone_permission.h"
-#include "preferences/preferences.h"
 #include "foundation/registry.h"
 #include "services/sound_service.h"
 #include "services/webrtc_service.h"
@@ -48,7 +46,10 @@ void stopTracks(const media::StreamPtr &stream)
 
 } // namespace
 
-VoiceChannelService::VoiceChannelService(core::SingletonKey) : m_renderer(new media::VideoRenderer(this)) {}
+VoiceChannelService::VoiceChannelService(core::SingletonKey) : m_renderer(new media::VideoRenderer(this))
+{
+    connect(&AudioSettings::instance(), &AudioSettings::changed, this, &VoiceChannelService::changed);
+}
 
 VoiceChannelService::~VoiceChannelService()
 {
@@ -64,7 +65,7 @@ QCoro::Task<void> VoiceChannelService::initialize()
         co_await m_renderer->initialize();
         if (!self)
             co_return;
-        _loadAudioSettings();
+        _loadAudioSettings(true);
         core::log(QStringLiteral("VoiceChannelService initialized"));
     } catch (...) {
         logFailure(QStringLiteral("Error initializing VoiceChannelService: "), std::current_exception());
@@ -238,19 +239,19 @@ void VoiceChannelService::_updateMicrophoneMode()
         emit changed();
         core::log(line);
     };
-    if (m_continuousModeEnabled)
+    if (settings().continuousMode)
         apply(true, QStringLiteral("Continuous microphone mode activated"));
-    else if (m_pushToTalkEnabled)
+    else if (settings().pushToTalk)
         apply(false, QStringLiteral("Push-to-talk mode activated"));
-    else if (m_voiceActivationEnabled)
-        apply(false, QStringLiteral("Voice activation mode activated with threshold: ") + decimalText(m_voiceThreshold));
+    else if (settings().voiceActivation)
+        apply(false, QStringLiteral("Voice activation mode activated with threshold: ") + decimalText(settings().voiceThreshold));
     else
         apply(false, QStringLiteral("No microphone mode selected, microphone disabled"));
 }
 
 void VoiceChannelService::handlePushToTalk(bool pressed)
 {
-    if (!m_pushToTalkEnabled || m_continuousModeEnabled)
+    if (!settings().pushToTalk || settings().continuousMode)
         return;
     setMicrophoneEnabled(pressed);
     updateCurrentUserSpeaking(pressed);
@@ -261,7 +262,7 @@ void VoiceChannelService::handleVoiceActivation(double level)
 {
     if (!voiceActivationIsMode())
         return;
-    const bool above = level > m_voiceThreshold;
+    const bool above = level > settings().voiceThreshold;
     if (above && !m_isCurrentUserSpeaking) {
         setMicrophoneEnabled(true);
         updateCurrentUserSpeaking(true);
@@ -282,32 +283,11 @@ void VoiceChannelService::handleVoiceActivation(double level)
     }
 }
 
-void VoiceChannelService::_loadAudioSettings()
+void VoiceChannelService::_loadAudioSettings(bool fromStore)
 {
-    namespace keys = audio_preferences;
     try {
-        const platform::Preferences &preferences = platform::require<platform::Preferences>();
-        auto number = [&](const char *key, double fallback) {
-            return preferences.getDouble(QLatin1String(key)).value_or(fallback);
-        };
-        auto flag = [&](const char *key, bool fallback) {
-            return preferences.getBool(QLatin1String(key)).value_or(fallback);
-        };
-        // In the order of the table; the values this service does not use are read and dropped.
-        number(keys::outputVolume, keys::defaultOutputVolume);
-        m_inputVolume = number(keys::inputVolume, keys::defaultInputVolume);
-        number(keys::bassLevel, keys::defaultBassLevel);
-        number(keys::trebleLevel, keys::defaultTrebleLevel);
-        m_pushToTalkEnabled = flag(keys::pushToTalk, keys::defaultPushToTalk);
-        m_voiceActivationEnabled = flag(keys::voiceActivation, keys::defaultVoiceActivation);
-        m_continuousModeEnabled = flag(keys::continuousMode, keys::defaultContinuousMode);
-        m_voiceThreshold = number(keys::voiceThreshold, keys::defaultVoiceThreshold);
-        m_noiseSuppression = flag(keys::noiseSuppression, keys::defaultNoiseSuppression);
-        m_echoCancellation = flag(keys::echoCancellation, keys::defaultEchoCancellation);
-        m_autoGainControl = flag(keys::autoGainControl, keys::defaultAutoGainControl);
-        flag(keys::spatialAudio, keys::defaultSpatialAudio);
-        flag(keys::voiceEnhancement, keys::defaultVoiceEnhancement);
-        number(keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
+        if (fromStore)
+            AudioSettings::instance().ensureLoaded();
         core::log(QStringLiteral("Audio settings loaded"));
     } catch (...) {
         logFailure(QStringLiteral("Error loading audio settings: "), std::current_exception());
@@ -322,10 +302,10 @@ QCoro::Task<void> VoiceChannelService::_applyAudioSettings()
     QPointer<VoiceChannelService> self(this);
     std::exception_ptr failure;
     try {
-        const QVariantMap constraints{{QStringLiteral("volume"), m_inputVolume / 100},
-                                      {QStringLiteral("echoCancellation"), m_echoCancellation},
-                                      {QStringLiteral("noiseSuppression"), m_noiseSuppression},
-                                      {QStringLiteral("autoGainControl"), m_autoGainControl}};
+        const QVariantMap constraints{{QStringLiteral("volume"), settings().inputVolume / 100},
+                                      {QStringLiteral("echoCancellation"), settings().echoCancellation},
+                                      {QStringLiteral("noiseSuppression"), settings().noiseSuppression},
+                                      {QStringLiteral("autoGainControl"), settings().autoGainControl}};
         for (const media::TrackPtr &track : m_localStream->getAudioTracks()) {
             co_await track->applyConstraints(constraints);
             if (!self)
@@ -342,7 +322,8 @@ QCoro::Task<void> VoiceChannelService::_applyAudioSettings()
 QCoro::Task<void> VoiceChannelService::reloadAudioSettings()
 {
     QPointer<VoiceChannelService> self(this);
-    _loadAudioSettings();
+    // The page has changed the settings this service reads: nothing to read again.
+    _loadAudioSettings(false);
     co_await _applyAudioSettings();
     if (!self)
         co_return;

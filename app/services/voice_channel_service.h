@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/singleton.h"
+#include "services/audio_settings.h"
 #include "media/media_stream.h"
 #include "media/peer_connection.h"
 #include "foundation/scheduler.h"
@@ -34,7 +35,7 @@ using voice::VoiceChannelParticipant;
 using voice::VoiceChannelState;
 
 // Connects the user to one community voice channel at a time: microphone capture, a WebRTC peer
-// connection with the STUN server, the stored audio preferences applied to the microphone, and the
+// connection with the STUN server, the audio settings (AudioSettings) applied to the microphone, and the
 // microphone switched by the chosen mode (continuous, push-to-talk or voice activation).
 //
 // The three broadcast streams are the signals channelStateStream, participantsStream and
@@ -66,14 +67,14 @@ public:
     // The id given to the join under way or done, or null: a screen made later shows it as joined.
     QVariant currentChannelId() const { return m_currentChannelId; }
     bool isAudioMuted() const { return m_isAudioMuted; }
-    double inputVolume() const { return m_inputVolume; }
-    bool pushToTalkEnabled() const { return m_pushToTalkEnabled; }
-    bool voiceActivationEnabled() const { return m_voiceActivationEnabled; }
-    bool continuousModeEnabled() const { return m_continuousModeEnabled; }
-    double voiceThreshold() const { return m_voiceThreshold; }
-    bool noiseSuppression() const { return m_noiseSuppression; }
-    bool echoCancellation() const { return m_echoCancellation; }
-    bool autoGainControl() const { return m_autoGainControl; }
+    double inputVolume() const { return settings().inputVolume; }
+    bool pushToTalkEnabled() const { return settings().pushToTalk; }
+    bool voiceActivationEnabled() const { return settings().voiceActivation; }
+    bool continuousModeEnabled() const { return settings().continuousMode; }
+    double voiceThreshold() const { return settings().voiceThreshold; }
+    bool noiseSuppression() const { return settings().noiseSuppression; }
+    bool echoCancellation() const { return settings().echoCancellation; }
+    bool autoGainControl() const { return settings().autoGainControl; }
     bool isCurrentUserSpeaking() const { return m_isCurrentUserSpeaking; }
     bool isSimulationPaused() const { return m_isSimulationPaused; }
     const QList<VoiceChannelParticipant> &participants() const { return m_participants; }
@@ -106,7 +107,11 @@ signals:
     void changed();
 
 private:
-    void _loadAudioSettings();
+    // The settings it works with are the ones the settings page edits (AudioSettings).
+    static const AudioSettingsValues &settings() { return AudioSettings::instance().values(); }
+    // At start the settings are read from the preferences store, unless something holds them
+    // already (then they are current).
+    void _loadAudioSettings(bool fromStore);
     QCoro::Task<void> _applyAudioSettings();
     void _updateMicrophoneMode();
     QCoro::Task<media::PeerConnectionPtr> _createPeerConnection();
@@ -118,7 +123,7 @@ private:
     QCoro::Task<void> releaseMedia(QString lead);
     bool voiceActivationIsMode() const
     {
-        return m_voiceActivationEnabled && !m_pushToTalkEnabled && !m_continuousModeEnabled;
+        return settings().voiceActivation && !settings().pushToTalk && !settings().continuousMode;
     }
     void publishParticipants() { emit participantsStream(m_participants); }
 
@@ -126,14 +131,6 @@ private:
     QVariant m_currentChannelName;
     QVariant m_currentChannelId;
     bool m_isAudioMuted = false;
-    double m_inputVolume = 50;
-    bool m_pushToTalkEnabled = false;
-    bool m_voiceActivationEnabled = true;
-    bool m_continuousModeEnabled = false;
-    double m_voiceThreshold = 30;
-    bool m_noiseSuppression = true;
-    bool m_echoCancellation = true;
-    bool m_autoGainControl = true;
     media::PeerConnectionPtr m_peerConnection;
     media::StreamPtr m_localStream;
     QPointer<media::VideoRenderer> m_renderer;

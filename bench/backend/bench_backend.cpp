@@ -12,7 +12,7 @@
 
 #include "../bench_figures.h"
 #include "await_task.h"
-#include "backend/access_rules.h"
+#include "backend/shared_rules.h"
 #include "temp_backend.h"
 
 using namespace backend;
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     backend.signInAs(sender);
     Firestore &db = backend.firestore();
     const auto chatOf = [](const QString &receiver) {
-        return QStringLiteral("chats/") + detail::chatIdOf(sender, receiver) + QStringLiteral("/messages");
+        return QStringLiteral("chats/") + rules::chatIdOf(sender, receiver) + QStringLiteral("/messages");
     };
 
     const double addMs = addMessages(db.collection(chatOf("user7")), "user7", 10000, 1);

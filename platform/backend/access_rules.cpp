@@ -1,12 +1,12 @@
 #include "access_rules.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 
 #include "backend_failure.h"
 #include "document_values.h"
+#include "shared_rules.h"
 
 namespace backend::detail {
 namespace {
@@ -41,7 +41,6 @@ QString text(const QVariantMap &map, const char *key)
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
-constexpr qint64 requestLifetimeMs = 5 * 60 * 1000;
 constexpr qint64 clockSkewMs = 60 * 1000;
 
 // A time in milliseconds the request's fields may hold: an integer, or a whole finite double
@@ -75,13 +74,6 @@ bool isServerTime(const QVariantMap &map, const char *key, qint64 serverNowMs)
 {
     const QVariant value = map.value(QString::fromLatin1(key));
     return value.metaType() == QMetaType::fromType<Timestamp>() && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
-}
-
-bool isWellFormedSessionId(const QString &id)
-{
-    // Anchored on the whole text: "$" alone would also match before a final newline.
-    static const QRegularExpression hex32(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
-    return hex32.match(id).hasMatch();
 }
 
 // ---- what a rule is asked ----
@@ -166,9 +158,9 @@ bool writeQrRequest(const Access &access)
         if (!after)
             return true;
         // A request lives five minutes from its creation, stamped by a clock near the server's.
-        return isWellFormedSessionId(access.documentId()) && text(*after, "status") == QLatin1String("pending")
+        return rules::isWellFormedQrSessionId(access.documentId()) && text(*after, "status") == QLatin1String("pending")
                && near(millisecondsIn(*after, "timestamp"), serverNowMs)
-               && near(millisecondsIn(*after, "expirationTime"), serverNowMs + requestLifetimeMs);
+               && near(millisecondsIn(*after, "expirationTime"), serverNowMs + rules::qrRequestLifetimeMs);
     }
     if (!after)
         return isCreator;
@@ -272,17 +264,6 @@ bool writeUserSession(const Access &access)
 
 // ---- chats ----
 
-// Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
-bool isInChat(const QString &chatId, const QString &uid)
-{
-    QString escaped = uid;
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    return chatId.startsWith(QStringLiteral("chat_") + escaped + QLatin1Char('_'))
-           || (chatId.startsWith(QStringLiteral("chat_")) && chatId.endsWith(QLatin1Char('_') + escaped)
-               && chatId.size() > escaped.size() + 6);
-}
-
 bool isMessages(const QStringList &segments) { return segments.size() >= 3 && segments[2] == QLatin1String("messages"); }
 
 // A message is written once, by its sender, into the chat of its sender and receiver; only an
@@ -296,7 +277,7 @@ bool writeChatMessage(const Access &access)
     if (access.stored.data)
         return false;
     const QString sender = text(*access.after, "senderId");
-    return sender == access.uid() && chatIdOf(sender, text(*access.after, "receiverId")) == access.documentId();
+    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, "receiverId")) == access.documentId();
 }
 
 // ---- stories, invitations ----
@@ -334,10 +315,10 @@ bool nobody(const Access &) { return false; }
 bool signedInAtTop(const Access &access) { return access.atTop(); }
 bool adminAtTop(const Access &access) { return access.atTop() && access.admin(); }
 bool ownAdminsDocument(const Access &access) { return access.atTop() && access.documentId() == access.uid(); }
-bool readChat(const Access &access) { return isInChat(access.documentId(), access.uid()); }
+bool readChat(const Access &access) { return rules::isInChat(access.documentId(), access.uid()); }
 bool listChatMessages(const Access &access)
 {
-    return access.segments.size() == 3 && isMessages(access.segments) && isInChat(access.documentId(), access.uid());
+    return access.segments.size() == 3 && isMessages(access.segments) && rules::isInChat(access.documentId(), access.uid());
 }
 
 // Every collection the system uses, with who reads one document (get, each snapshot), who lists
@@ -386,17 +367,6 @@ const std::optional<QVariantMap> noData;
 const QList<QueryFilter> noFilters;
 
 } // namespace
-
-QString chatIdOf(const QString &first, const QString &second)
-{
-    const auto escaped = [](QString id) {
-        id.replace(QLatin1Char('%'), QStringLiteral("%25"));
-        id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-        return id;
-    };
-    const bool inOrder = !(second < first);
-    return QStringLiteral("chat_") + escaped(inOrder ? first : second) + QLatin1Char('_') + escaped(inOrder ? second : first);
-}
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 serverNowMs)

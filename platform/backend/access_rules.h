@@ -51,8 +51,4 @@ std::optional<QVariantMap> trimmedAfterWrite(const QStringList &segments, const 
 // approver's data still in it loses that data.
 std::optional<QVariantMap> trimmedWhenStale(const QStringList &segments, const QVariantMap &stored, qint64 serverNowMs);
 
-// The chat id of two people, as the chat screen makes it: "chat_" and both ids (ordered, with "%"
-// and "/" escaped) joined by "_".
-QString chatIdOf(const QString &first, const QString &second);
-
 } // namespace backend::detail

@@ -71,4 +71,19 @@ std::optional<QString> textValue(const QVariant &value)
     return std::nullopt;
 }
 
+std::optional<double> numberValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace backend

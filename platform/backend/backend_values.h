@@ -87,6 +87,8 @@ constexpr qsizetype longTextBytes = 8192;
 
 // A text value, QString or Utf8Text, as a whole QString; none for any other kind.
 std::optional<QString> textValue(const QVariant &value);
+// A number of any numeric kind as a double; none for any other kind (text, a bool, ...).
+std::optional<double> numberValue(const QVariant &value);
 
 // A value that is missing: absent (an invalid QVariant), the document null, or a null of a type.
 inline bool isNull(const QVariant &value)

@@ -3,14 +3,13 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
-#include "services/session_manager.h"
+#include "sign_in_finish.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {
@@ -138,9 +137,7 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
         }
         MandatoryProfile completed = profile();
         co_await UserService::instance().completeMandatoryProfile(std::move(completed));
-        co_await SessionManager::instance().initialize();
-        if (self)
-            core::Navigator::instance().pushReplacement(core::Screen::type(QStringLiteral("MainScreen")));
+        co_await sign_in::finish(this, sign_in::ShellEntry::ReplacingThisPage);
     } catch (const std::exception &e) {
         if (self)
             self->showErrorSnackBar(QStringLiteral("Profil kaydetme hatası: ") + failureText(e));

@@ -10,6 +10,7 @@
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
+#include "sign_in_finish.h"
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
 
@@ -225,7 +226,7 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
     QPointer<OTPVerificationScreenState> self(this);
     const QString phoneNumber = m_phoneNumber;
     try {
-        co_await SessionManager::instance().initialize();
+        co_await SessionManager::instance().completeSignIn();
         if (!self)
             co_return;
         if (const std::optional<backend::User> user = PhoneAuthService::instance().currentUser()) {
@@ -236,7 +237,7 @@ QCoro::Task<> OTPVerificationScreenState::_handleVerificationSuccess()
                     co_await UserService::instance().saveUserData(UserProfileRecord::fromVariantMap(*document));
                     core::log(QStringLiteral("✅ Existing user data loaded from Firestore"));
                     if (self)
-                        core::Navigator::instance().pushReplacementNamed(QStringLiteral("/main"));
+                        sign_in::openMainShell(sign_in::ShellEntry::ByRouteName);
                     co_return;
                 }
             } catch (const std::exception &e) {

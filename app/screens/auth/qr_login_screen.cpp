@@ -6,7 +6,7 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "services/qr_auth_service.h"
-#include "services/session_manager.h"
+#include "sign_in_finish.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {
@@ -223,11 +223,7 @@ QCoro::Task<> QRLoginScreenState::_handleApproval(QRLoginRequest request)
         co_await qrAuthService().redeemApproval(*m_sessionId);
         UserProfileRecord record = mergedWithStored(UserService::instance().userData().get(), std::move(approved));
         co_await UserService::instance().saveUserData(std::move(record));
-        co_await SessionManager::instance().initialize();
-        if (!self)
-            co_return;
-        core::Navigator::instance().pushAndRemoveUntil(core::Screen::type(QStringLiteral("MainScreen")),
-                                                       core::Navigator::removeAll());
+        co_await sign_in::finish(this, sign_in::ShellEntry::AsOnlyScreen);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

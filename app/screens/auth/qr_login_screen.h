@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "backend/listener_registration.h"
+#include "backend/shared_rules.h"
 #include "foundation/scheduler.h"
 #include "services/user_service.h"
 
@@ -32,7 +33,8 @@ class QRLoginScreenState : public QObject
     Q_PROPERTY(QString serviceWebAddress READ serviceWebAddress CONSTANT)
 
 public:
-    static constexpr int codeLifetimeSeconds = 300;
+    // The countdown runs as long as the request lives.
+    static constexpr int codeLifetimeSeconds = int(backend::rules::qrRequestLifetimeMs / 1000);
 
     explicit QRLoginScreenState(QObject *parent = nullptr);
     ~QRLoginScreenState() override;

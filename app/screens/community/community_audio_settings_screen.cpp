@@ -13,11 +13,9 @@
 #include "media/media_devices.h"
 #include "preferences/preferences.h"
 #include "foundation/registry.h"
-#include "services/audio_preferences.h"
+#include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
 #include "foundation/unexpected_failure.h"
-
-namespace keys = audio_preferences;
 
 namespace {
 
@@ -53,50 +51,13 @@ bool serviceConnected()
         && VoiceChannelService::instance().channelState() == VoiceChannelState::connected;
 }
 
-// A stored number is outside input: out of range is clamped, NaN (or a value of another type)
-// counts as absent.
-double storedNumber(const platform::Preferences &preferences, const char *key, double fallback)
-{
-    try {
-        const std::optional<double> value = preferences.getDouble(QLatin1String(key));
-        if (!value || std::isnan(*value))
-            return fallback;
-        return clampLevel(*value);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-bool storedFlag(const platform::Preferences &preferences, const char *key, bool fallback)
-{
-    try {
-        return preferences.getBool(QLatin1String(key)).value_or(fallback);
-    } catch (...) {
-        return fallback;
-    }
-}
-
 } // namespace
 
 CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *parent)
     : QObject(parent),
-      m_outputVolume(keys::defaultOutputVolume),
-      m_inputVolume(keys::defaultInputVolume),
-      m_bassLevel(keys::defaultBassLevel),
-      m_trebleLevel(keys::defaultTrebleLevel),
-      m_pushToTalkEnabled(keys::defaultPushToTalk),
-      m_voiceActivationEnabled(keys::defaultVoiceActivation),
-      m_continuousModeEnabled(keys::defaultContinuousMode),
-      m_voiceThreshold(keys::defaultVoiceThreshold),
-      m_noiseSuppression(keys::defaultNoiseSuppression),
-      m_echoCancellation(keys::defaultEchoCancellation),
-      m_autoGainControl(keys::defaultAutoGainControl),
-      m_spatialAudio(keys::defaultSpatialAudio),
-      m_voiceEnhancement(keys::defaultVoiceEnhancement),
-      m_microphoneSensitivity(keys::defaultMicrophoneSensitivity),
-      m_pushToTalkKey(QLatin1String(keys::defaultPushToTalkKey)),
       m_levelMeter(new media::AudioLevelMeter(this))
 {
+    connect(&AudioSettings::instance(), &AudioSettings::changed, this, &CommunityAudioSettingsScreenState::notify);
     // The store answers at once: the stored values are in place before the first frame, so no
     // change can save the defaults over them.
     _loadSettings();
@@ -139,37 +100,14 @@ void CommunityAudioSettingsScreenState::_loadSettings()
         core::log(QStringLiteral("Ses ayarları yüklenemedi: tercih deposu yok"));
         return;
     }
-    m_outputVolume = storedNumber(*preferences, keys::outputVolume, keys::defaultOutputVolume);
-    m_inputVolume = storedNumber(*preferences, keys::inputVolume, keys::defaultInputVolume);
-    m_bassLevel = storedNumber(*preferences, keys::bassLevel, keys::defaultBassLevel);
-    m_trebleLevel = storedNumber(*preferences, keys::trebleLevel, keys::defaultTrebleLevel);
-    m_pushToTalkEnabled = storedFlag(*preferences, keys::pushToTalk, keys::defaultPushToTalk);
-    m_voiceActivationEnabled = storedFlag(*preferences, keys::voiceActivation, keys::defaultVoiceActivation);
-    m_continuousModeEnabled = storedFlag(*preferences, keys::continuousMode, keys::defaultContinuousMode);
-    m_voiceThreshold = storedNumber(*preferences, keys::voiceThreshold, keys::defaultVoiceThreshold);
-    m_noiseSuppression = storedFlag(*preferences, keys::noiseSuppression, keys::defaultNoiseSuppression);
-    m_echoCancellation = storedFlag(*preferences, keys::echoCancellation, keys::defaultEchoCancellation);
-    m_autoGainControl = storedFlag(*preferences, keys::autoGainControl, keys::defaultAutoGainControl);
-    m_spatialAudio = storedFlag(*preferences, keys::spatialAudio, keys::defaultSpatialAudio);
-    m_voiceEnhancement = storedFlag(*preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
-    m_microphoneSensitivity = storedNumber(*preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
-    QString key = QLatin1String(keys::defaultPushToTalkKey);
-    try {
-        // A name outside the list would match no key at all.
-        const std::optional<QString> stored = preferences->getString(QLatin1String(keys::pushToTalkKey));
-        if (stored && keyNames().contains(*stored))
-            key = *stored;
-    } catch (...) {
-    }
-    m_pushToTalkKey = key;
-    notify();
+    AudioSettings::instance().ensureLoaded();
 }
 
 void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
 {
     // Under X11 a held key is then its presses and one release, not press/release pairs.
     platform::reportHeldKeysWithOneRelease();
-    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + m_pushToTalkKey);
+    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + settings().pushToTalkKey);
 }
 
 void CommunityAudioSettingsScreenState::saveSettings()
@@ -189,31 +127,7 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
     // All fifteen, in order, each written before the next; a failing write ends this save there
     // (the next change writes all of them again).
     try {
-        platform::Preferences &preferences = platform::require<platform::Preferences>();
-        auto number = [&](const char *key, double value) {
-            if (!preferences.setDouble(QLatin1String(key), value))
-                throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(key)));
-        };
-        auto flag = [&](const char *key, bool value) {
-            if (!preferences.setBool(QLatin1String(key), value))
-                throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(key)));
-        };
-        number(keys::outputVolume, m_outputVolume);
-        number(keys::inputVolume, m_inputVolume);
-        number(keys::bassLevel, m_bassLevel);
-        number(keys::trebleLevel, m_trebleLevel);
-        flag(keys::pushToTalk, m_pushToTalkEnabled);
-        flag(keys::voiceActivation, m_voiceActivationEnabled);
-        flag(keys::continuousMode, m_continuousModeEnabled);
-        number(keys::voiceThreshold, m_voiceThreshold);
-        flag(keys::noiseSuppression, m_noiseSuppression);
-        flag(keys::echoCancellation, m_echoCancellation);
-        flag(keys::autoGainControl, m_autoGainControl);
-        flag(keys::spatialAudio, m_spatialAudio);
-        flag(keys::voiceEnhancement, m_voiceEnhancement);
-        number(keys::microphoneSensitivity, m_microphoneSensitivity);
-        if (!preferences.setString(QLatin1String(keys::pushToTalkKey), m_pushToTalkKey))
-            throw Failure(QStringLiteral("%1 could not be stored").arg(QLatin1String(keys::pushToTalkKey)));
+        AudioSettings::instance().save();
     } catch (...) {
         core::log(QStringLiteral("Ses ayarları kaydedilemedi: ") + failureText(std::current_exception()));
         co_return;
@@ -232,13 +146,13 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
 
 void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
 {
-    if (m_continuousModeEnabled) {
+    if (settings().continuousMode) {
         m_isMicrophoneActive = true;
         core::log(QStringLiteral("Sürekli mikrofon modu etkinleştirildi"));
-    } else if (m_pushToTalkEnabled) {
+    } else if (settings().pushToTalk) {
         m_isMicrophoneActive = m_isPushToTalkPressed;
         core::log(QStringLiteral("Push-to-talk modu etkinleştirildi"));
-    } else if (m_voiceActivationEnabled) {
+    } else if (settings().voiceActivation) {
         m_isMicrophoneActive = m_isVoiceActivated;
         core::log(QStringLiteral("Ses aktivasyonu modu etkinleştirildi"));
     } else {
@@ -251,8 +165,7 @@ void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
 #define TOLVIX_SETTING_SETTER(Name, field, Type, adjust)                                                \
     void CommunityAudioSettingsScreenState::set##Name(Type value)                                       \
     {                                                                                                   \
-        field = adjust(value);                                                                          \
-        notify();                                                                                       \
+        editSettings([&](AudioSettingsValues &values) { values.field = adjust(value); });               \
         saveSettings();                                                                                 \
     }
 
@@ -267,51 +180,37 @@ bool asIs(bool value)
 }
 } // namespace
 
-TOLVIX_SETTING_SETTER(OutputVolume, m_outputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(InputVolume, m_inputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(BassLevel, m_bassLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(TrebleLevel, m_trebleLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(VoiceThreshold, m_voiceThreshold, double, sliderValue)
-TOLVIX_SETTING_SETTER(MicrophoneSensitivity, m_microphoneSensitivity, double, sliderValue)
-TOLVIX_SETTING_SETTER(NoiseSuppression, m_noiseSuppression, bool, asIs)
-TOLVIX_SETTING_SETTER(EchoCancellation, m_echoCancellation, bool, asIs)
-TOLVIX_SETTING_SETTER(AutoGainControl, m_autoGainControl, bool, asIs)
-TOLVIX_SETTING_SETTER(SpatialAudio, m_spatialAudio, bool, asIs)
-TOLVIX_SETTING_SETTER(VoiceEnhancement, m_voiceEnhancement, bool, asIs)
+TOLVIX_SETTING_SETTER(OutputVolume, outputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(InputVolume, inputVolume, double, sliderValue)
+TOLVIX_SETTING_SETTER(BassLevel, bassLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(TrebleLevel, trebleLevel, double, sliderValue)
+TOLVIX_SETTING_SETTER(VoiceThreshold, voiceThreshold, double, sliderValue)
+TOLVIX_SETTING_SETTER(MicrophoneSensitivity, microphoneSensitivity, double, sliderValue)
+TOLVIX_SETTING_SETTER(NoiseSuppression, noiseSuppression, bool, asIs)
+TOLVIX_SETTING_SETTER(EchoCancellation, echoCancellation, bool, asIs)
+TOLVIX_SETTING_SETTER(AutoGainControl, autoGainControl, bool, asIs)
+TOLVIX_SETTING_SETTER(SpatialAudio, spatialAudio, bool, asIs)
+TOLVIX_SETTING_SETTER(VoiceEnhancement, voiceEnhancement, bool, asIs)
 #undef TOLVIX_SETTING_SETTER
 
 void CommunityAudioSettingsScreenState::selectMode(Mode mode)
 {
     const bool selected = (mode == Mode::PushToTalk && pushToTalkSelected())
         || (mode == Mode::VoiceActivation && voiceActivationSelected())
-        || (mode == Mode::Continuous && m_continuousModeEnabled);
+        || (mode == Mode::Continuous && settings().continuousMode);
     if (selected)
         return;
-    m_pushToTalkEnabled = mode == Mode::PushToTalk;
-    m_voiceActivationEnabled = mode == Mode::VoiceActivation;
-    m_continuousModeEnabled = mode == Mode::Continuous;
-    notify();
+    editSettings([mode](AudioSettingsValues &values) {
+        values.pushToTalk = mode == Mode::PushToTalk;
+        values.voiceActivation = mode == Mode::VoiceActivation;
+        values.continuousMode = mode == Mode::Continuous;
+    });
     saveSettings();
 }
 
 void CommunityAudioSettingsScreenState::_resetToDefaults()
 {
-    m_outputVolume = keys::defaultOutputVolume;
-    m_inputVolume = keys::defaultInputVolume;
-    m_bassLevel = keys::defaultBassLevel;
-    m_trebleLevel = keys::defaultTrebleLevel;
-    m_pushToTalkEnabled = keys::defaultPushToTalk;
-    m_voiceActivationEnabled = keys::defaultVoiceActivation;
-    m_continuousModeEnabled = keys::defaultContinuousMode;
-    m_voiceThreshold = keys::defaultVoiceThreshold;
-    m_noiseSuppression = keys::defaultNoiseSuppression;
-    m_echoCancellation = keys::defaultEchoCancellation;
-    m_autoGainControl = keys::defaultAutoGainControl;
-    m_spatialAudio = keys::defaultSpatialAudio;
-    m_voiceEnhancement = keys::defaultVoiceEnhancement;
-    m_microphoneSensitivity = keys::defaultMicrophoneSensitivity;
-    m_pushToTalkKey = QLatin1String(keys::defaultPushToTalkKey);
-    notify();
+    AudioSettings::instance().setValues(AudioSettingsValues());
     saveSettings();
     core::SnackBar snackBar;
     snackBar.text = QStringLiteral("Ayarlar varsayılana sıfırlandı");
@@ -324,10 +223,7 @@ void CommunityAudioSettingsScreenState::_resetToDefaults()
 
 QStringList CommunityAudioSettingsScreenState::keyNames()
 {
-    QStringList names;
-    for (const char *name : keys::pushToTalkKeys)
-        names << QString::fromUtf8(name);
-    return names;
+    return AudioSettings::keyNames();
 }
 
 QString CommunityAudioSettingsScreenState::keyNameFor(int qtKey)
@@ -369,9 +265,9 @@ QString CommunityAudioSettingsScreenState::shownKeyName(const QString &storedNam
 
 bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bool autoRepeat)
 {
-    if (!m_pushToTalkEnabled)
+    if (!settings().pushToTalk)
         return false;
-    if (keyNameFor(key) != m_pushToTalkKey)
+    if (keyNameFor(key) != settings().pushToTalkKey)
         return false;
     if (!pressed && autoRepeat)
         return true; // the key is still held
@@ -381,7 +277,7 @@ bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bo
 
 void CommunityAudioSettingsScreenState::_handlePushToTalkKey(bool pressed)
 {
-    if (!m_pushToTalkEnabled)
+    if (!settings().pushToTalk)
         return;
     VoiceChannelService::instance().handlePushToTalk(pressed);
     m_isPushToTalkPressed = pressed;
@@ -394,7 +290,7 @@ void CommunityAudioSettingsScreenState::releasePushToTalk()
 {
     if (!m_isPushToTalkPressed)
         return;
-    if (m_pushToTalkEnabled) {
+    if (settings().pushToTalk) {
         _handlePushToTalkKey(false);
         return;
     }
@@ -405,15 +301,14 @@ void CommunityAudioSettingsScreenState::releasePushToTalk()
 
 void CommunityAudioSettingsScreenState::_showKeyBindingDialog()
 {
-    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), m_pushToTalkKey}}, true);
+    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), settings().pushToTalkKey}}, true);
 }
 
 void CommunityAudioSettingsScreenState::chooseKey(const QString &storedName)
 {
     if (!keyNames().contains(storedName))
         return;
-    m_pushToTalkKey = storedName;
-    notify();
+    editSettings([&](AudioSettingsValues &values) { values.pushToTalkKey = storedName; });
     saveSettings();
     core::SnackBar snackBar;
     snackBar.text = QStringLiteral("Bas konuş tuşu ") + shownKeyName(storedName) + QStringLiteral(" olarak ayarlandı");
@@ -573,9 +468,9 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_startEnhancedMicrophoneMon
     try {
         if (serviceConnected())
             VoiceChannelService::instance().pauseSpeakingSimulation();
-        const QVariantMap audio{{QStringLiteral("echoCancellation"), m_echoCancellation},
-                                {QStringLiteral("noiseSuppression"), m_noiseSuppression},
-                                {QStringLiteral("autoGainControl"), m_autoGainControl},
+        const QVariantMap audio{{QStringLiteral("echoCancellation"), settings().echoCancellation},
+                                {QStringLiteral("noiseSuppression"), settings().noiseSuppression},
+                                {QStringLiteral("autoGainControl"), settings().autoGainControl},
                                 {QStringLiteral("sampleRate"), 44100},
                                 {QStringLiteral("channelCount"), 1}};
         const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
@@ -646,10 +541,10 @@ double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
     if (tracks.isEmpty() || !tracks.first()->enabled())
         return 0;
     // The meter's RMS over the last 100 ms, (dBFS + 60) / 60 on 0..100.
-    const double value = m_levelMeter->level() * m_microphoneSensitivity / 100;
+    const double value = m_levelMeter->level() * settings().microphoneSensitivity / 100;
     if (value > 10)
         core::log(QStringLiteral("🎤 Gerçek stream analizi: ") + QString::number(value, 'f', 1)
-                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(m_microphoneSensitivity))
+                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(settings().microphoneSensitivity))
                   + QStringLiteral("%)"));
     return clampLevel(value);
 }
@@ -657,7 +552,7 @@ double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
 void CommunityAudioSettingsScreenState::_applySample(double level)
 {
     m_currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
-    if (m_voiceActivationEnabled && !m_continuousModeEnabled && !m_pushToTalkEnabled)
+    if (settings().voiceActivation && !settings().continuousMode && !settings().pushToTalk)
         _handleVoiceActivation(m_currentVoiceLevel);
     // Ten samples a second: only the meter and its highlight are re-evaluated.
     if (!m_disposing)
@@ -667,7 +562,7 @@ void CommunityAudioSettingsScreenState::_applySample(double level)
 void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)
 {
     VoiceChannelService::instance().handleVoiceActivation(level);
-    const bool above = level > m_voiceThreshold;
+    const bool above = level > settings().voiceThreshold;
     if (above && !m_isVoiceActivated) {
         m_isVoiceActivated = true;
         m_isMicrophoneActive = true;
@@ -725,9 +620,9 @@ void CommunityAudioSettingsScreenState::_testMicrophone()
 {
     core::log(QStringLiteral("🎤 Mikrofon testi başlatılıyor..."));
     core::log(QStringLiteral("📊 Mevcut ses seviyesi: ") + decimalText(m_currentVoiceLevel));
-    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(m_voiceThreshold));
-    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(m_microphoneSensitivity));
-    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(m_voiceActivationEnabled));
+    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(settings().voiceThreshold));
+    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(settings().microphoneSensitivity));
+    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(settings().voiceActivation));
     core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(m_isMonitoring));
     core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(m_hasRealMicrophone));
     core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(m_hasMicrophonePermission));

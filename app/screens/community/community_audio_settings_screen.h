@@ -9,14 +9,15 @@
 #include "media/audio_level_meter.h"
 #include "media/media_stream.h"
 #include "foundation/scheduler.h"
+#include "services/audio_settings.h"
 
 namespace core {
 class OverlayEntry;
 }
 
 // The sound and microphone settings page of the communities area. It edits the fifteen audio
-// preferences, stores all of them after every change and has the voice-channel service reload
-// them; it measures the microphone level against the voice-activation threshold, offers the
+// settings (AudioSettings, which the voice-channel service reads too), stores all of them after
+// every change and has the service apply them; it measures the microphone level against the voice-activation threshold, offers the
 // microphone and speaker tests and, in push-to-talk mode, drives the service's push-to-talk with
 // the chosen key while the page is open.
 //
@@ -62,21 +63,21 @@ public:
     explicit CommunityAudioSettingsScreenState(QObject *parent = nullptr);
     ~CommunityAudioSettingsScreenState() override;
 
-    double outputVolume() const { return m_outputVolume; }
-    double inputVolume() const { return m_inputVolume; }
-    double bassLevel() const { return m_bassLevel; }
-    double trebleLevel() const { return m_trebleLevel; }
-    bool pushToTalkEnabled() const { return m_pushToTalkEnabled; }
-    bool voiceActivationEnabled() const { return m_voiceActivationEnabled; }
-    bool continuousModeEnabled() const { return m_continuousModeEnabled; }
-    double voiceThreshold() const { return m_voiceThreshold; }
-    bool noiseSuppression() const { return m_noiseSuppression; }
-    bool echoCancellation() const { return m_echoCancellation; }
-    bool autoGainControl() const { return m_autoGainControl; }
-    bool spatialAudio() const { return m_spatialAudio; }
-    bool voiceEnhancement() const { return m_voiceEnhancement; }
-    double microphoneSensitivity() const { return m_microphoneSensitivity; }
-    QString pushToTalkKey() const { return m_pushToTalkKey; }
+    double outputVolume() const { return settings().outputVolume; }
+    double inputVolume() const { return settings().inputVolume; }
+    double bassLevel() const { return settings().bassLevel; }
+    double trebleLevel() const { return settings().trebleLevel; }
+    bool pushToTalkEnabled() const { return settings().pushToTalk; }
+    bool voiceActivationEnabled() const { return settings().voiceActivation; }
+    bool continuousModeEnabled() const { return settings().continuousMode; }
+    double voiceThreshold() const { return settings().voiceThreshold; }
+    bool noiseSuppression() const { return settings().noiseSuppression; }
+    bool echoCancellation() const { return settings().echoCancellation; }
+    bool autoGainControl() const { return settings().autoGainControl; }
+    bool spatialAudio() const { return settings().spatialAudio; }
+    bool voiceEnhancement() const { return settings().voiceEnhancement; }
+    double microphoneSensitivity() const { return settings().microphoneSensitivity; }
+    QString pushToTalkKey() const { return settings().pushToTalkKey; }
 
     // Each change is stored at once (all fifteen keys), then the service reloads.
     void setOutputVolume(double value);
@@ -91,13 +92,13 @@ public:
     void setVoiceEnhancement(bool value);
     void setMicrophoneSensitivity(double value);
 
-    bool pushToTalkSelected() const { return m_pushToTalkEnabled && !m_continuousModeEnabled; }
-    bool voiceActivationSelected() const { return m_voiceActivationEnabled && !m_continuousModeEnabled; }
+    bool pushToTalkSelected() const { return settings().pushToTalk && !settings().continuousMode; }
+    bool voiceActivationSelected() const { return settings().voiceActivation && !settings().continuousMode; }
     bool isPushToTalkPressed() const { return m_isPushToTalkPressed; }
     bool isMicrophoneActive() const { return m_isMicrophoneActive; }
     bool isMonitoring() const { return m_isMonitoring; }
     double currentVoiceLevel() const { return m_currentVoiceLevel; }
-    bool isLevelAboveThreshold() const { return m_currentVoiceLevel > m_voiceThreshold; }
+    bool isLevelAboveThreshold() const { return m_currentVoiceLevel > settings().voiceThreshold; }
     bool hasRealMicrophone() const { return m_hasRealMicrophone; }
     bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
     bool isVoiceActivated() const { return m_isVoiceActivated; }
@@ -137,6 +138,15 @@ signals:
     void levelChanged();
 
 private:
+    static const AudioSettingsValues &settings() { return AudioSettings::instance().values(); }
+    // Changes the held settings; the page is told through AudioSettings::changed.
+    template<class Edit>
+    static void editSettings(Edit edit)
+    {
+        AudioSettingsValues values = settings();
+        edit(values);
+        AudioSettings::instance().setValues(values);
+    }
     void _loadSettings();
     void _setupKeyboardListeners();
     void saveSettings(); // starts _saveSettings without waiting
@@ -159,22 +169,6 @@ private:
     void releaseMonitorStream();
     QCoro::Task<void> showOverlay(QString typeName, QVariantMap properties, bool keyDialog);
     void notify();
-
-    double m_outputVolume;
-    double m_inputVolume;
-    double m_bassLevel;
-    double m_trebleLevel;
-    bool m_pushToTalkEnabled;
-    bool m_voiceActivationEnabled;
-    bool m_continuousModeEnabled;
-    double m_voiceThreshold;
-    bool m_noiseSuppression;
-    bool m_echoCancellation;
-    bool m_autoGainControl;
-    bool m_spatialAudio;
-    bool m_voiceEnhancement;
-    double m_microphoneSensitivity;
-    QString m_pushToTalkKey;
 
     bool m_isPushToTalkPressed = false;
     bool m_isMicrophoneActive = false;

@@ -142,6 +142,11 @@ const QList<CommunityPtr> &CommunityRail::servers() const
     return m_selection.communities();
 }
 
+CommunityPtr CommunityRail::selectedCommunity() const
+{
+    return m_selection.selectedCommunity();
+}
+
 void CommunityRail::select(std::optional<QString> id)
 {
     m_selection.selectCommunity(std::move(id));

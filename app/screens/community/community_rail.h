@@ -38,6 +38,7 @@ public:
     QString _selectedServerName() const;
     bool isOwner() const;
     const QList<CommunityPtr> &servers() const;
+    CommunityPtr selectedCommunity() const;
     static QVariantList publicCommunities();
     // The rail's rows as the view shows them.
     QVariantList railRows() const;

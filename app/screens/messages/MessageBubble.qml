@@ -12,7 +12,7 @@ Item {
     required property bool isMe
     required property string time
     required property string type
-    required property string status
+    required property int status // a Conversations.DeliveryStatus
     required property string failure
     required property string mediaSource
     required property bool hasMedia
@@ -163,15 +163,15 @@ Item {
                     x: Math.round(timeText.implicitWidth + 4)
                     y: Math.round((timeRow.height - height) / 2)
                     size: 14
-                    name: row.status === "sent" ? "done"
-                        : row.status === "delivered" || row.status === "read" ? "done_all"
-                        : row.status === "failed" ? "error_outline" : "schedule"
-                    color: row.status === "read" ? Theme.blue
-                        : row.status === "failed" ? Theme.red
+                    name: row.status === Conversations.Sent ? "done"
+                        : row.status === Conversations.Delivered || row.status === Conversations.Read ? "done_all"
+                        : row.status === Conversations.Failed ? "error_outline" : "schedule"
+                    color: row.status === Conversations.Read ? Theme.blue
+                        : row.status === Conversations.Failed ? Theme.red
                         : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
                     // Only a failed message gets the hover and the tooltip with the failure.
                     Loader {
-                        active: row.status === "failed"
+                        active: row.status === Conversations.Failed
                         anchors.fill: parent
                         sourceComponent: Item {
                             HoverHandler { id: markHover }

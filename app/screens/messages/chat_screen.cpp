@@ -38,22 +38,13 @@ const QString keyMediaPath = QStringLiteral("mediaPath");
 const QString keyMediaBytes = QStringLiteral("mediaBytes");
 const QString keyLatitude = QStringLiteral("latitude");
 const QString keyLongitude = QStringLiteral("longitude");
-const QString keyCreatedAt = QStringLiteral("createdAt");
 
 const QString typeText = QStringLiteral("text");
-const QString statusSending = QStringLiteral("sending");
-const QString statusSent = QStringLiteral("sent");
-const QString statusDelivered = QStringLiteral("delivered");
-const QString statusFailed = QStringLiteral("failed");
+
+using conversations::DeliveryStatus;
 
 bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
 bool isLongText(const QVariant &value) { return value.metaType() == QMetaType::fromType<backend::Utf8Text>(); }
-
-// A stored value as every field but the text keeps it: a long text as a whole QString.
-QVariant plainValue(const QVariant &value)
-{
-    return isLongText(value) ? QVariant(value.value<backend::Utf8Text>().toString()) : value;
-}
 
 // As much of a message's text as a bubble reads (cutText looks no further than its limit and
 // the cluster slack): a long stored text is converted only that far.
@@ -68,21 +59,6 @@ bool isLongerThanBubble(const QVariant &text)
                             : text.toString().size() > core::maxBubbleLength;
 }
 
-std::optional<double> numberOf(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        return std::nullopt;
-    }
-}
-
 QString fromCodePoints(std::initializer_list<char32_t> points)
 {
     QString text;
@@ -93,6 +69,39 @@ QString fromCodePoints(std::initializer_list<char32_t> points)
 
 } // namespace
 
+// ---- the record
+
+OrderedRecord ChatMessage::fields() const
+{
+    OrderedRecord f;
+    f.insert(keyId, id);
+    f.insert(keyText, message.text);
+    f.insert(keyIsMe, isMe);
+    if (hasParties) {
+        f.insert(keySenderId, message.senderId);
+        f.insert(keyReceiverId, message.receiverId);
+    }
+    f.insert(keyTime, time);
+    f.insert(keyIsRead, message.isRead);
+    f.insert(keyType, message.type);
+    f.insert(keyStatus, conversations::deliveryStatusName(status));
+    if (timestamp)
+        f.insert(keyTimestamp, *timestamp);
+    if (message.audioPath.isValid())
+        f.insert(keyAudioPath, message.audioPath);
+    if (message.duration.isValid())
+        f.insert(keyDuration, message.duration);
+    if (message.mediaPath)
+        f.insert(keyMediaPath, *message.mediaPath);
+    if (mediaBytes)
+        f.insert(keyMediaBytes, *mediaBytes);
+    if (message.latitude)
+        f.insert(keyLatitude, *message.latitude);
+    if (message.longitude)
+        f.insert(keyLongitude, *message.longitude);
+    return f;
+}
+
 // ---- model
 
 QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
@@ -100,30 +109,25 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_messages.size())
         return {};
     const ChatMessage &message = *m_messages.at(index.row());
-    const OrderedRecord &f = message.fields;
+    const conversations::MessageDocument &m = message.message;
     switch (role) {
-    case IdRole: return f.value(keyId).toString();
-    case TextRole: return core::bubbleText(bubbleSource(f.value(keyText)));
-    case TextCutRole: return isLongerThanBubble(f.value(keyText));
+    case IdRole: return message.id;
+    case TextRole: return core::bubbleText(bubbleSource(m.text));
+    case TextCutRole: return isLongerThanBubble(m.text);
     // The shown text with its emoji in the colour font; empty when it has none.
-    case MarkupRole: return ui::emojiMarkup(core::bubbleText(bubbleSource(f.value(keyText))));
-    case IsMeRole: return f.value(keyIsMe).toBool();
-    case TimeRole: return f.value(keyTime).toString();
-    case TypeRole: return f.value(keyType).toString();
-    case StatusRole: return f.value(keyStatus).toString();
+    case MarkupRole: return ui::emojiMarkup(core::bubbleText(bubbleSource(m.text)));
+    case IsMeRole: return message.isMe;
+    case TimeRole: return message.time;
+    case TypeRole: return m.type;
+    case StatusRole: return int(message.status);
     case FailureRole: return message.failure;
-    case MediaSourceRole: {
-        const QVariant path = f.value(keyMediaPath);
-        return isText(path) && !path.toString().isEmpty() ? chat_media::mediaImageSource(path.toString()) : QString();
-    }
-    case HasMediaRole: return isText(f.value(keyMediaPath)) && !f.value(keyMediaPath).toString().isEmpty();
-    case DurationRole: {
-        const QVariant duration = f.value(keyDuration);
-        return backend::isNull(duration) ? QString() : duration.toString();
-    }
-    case HasLocationRole: return f.contains(keyLatitude) && f.contains(keyLongitude);
-    case LatitudeRole: return f.value(keyLatitude).toDouble();
-    case LongitudeRole: return f.value(keyLongitude).toDouble();
+    case MediaSourceRole:
+        return m.mediaPath && !m.mediaPath->isEmpty() ? chat_media::mediaImageSource(*m.mediaPath) : QString();
+    case HasMediaRole: return m.mediaPath && !m.mediaPath->isEmpty();
+    case DurationRole: return backend::isNull(m.duration) ? QString() : m.duration.toString();
+    case HasLocationRole: return m.latitude && m.longitude;
+    case LatitudeRole: return m.latitude.value_or(0);
+    case LongitudeRole: return m.longitude.value_or(0);
     default: return {};
     }
 }
@@ -142,7 +146,7 @@ QStringList ChatMessageModel::wholeTextPieces(int row) const
 {
     if (row < 0 || row >= m_messages.size())
         return {};
-    return core::textPieces(backend::textValue(m_messages.at(row)->fields.value(keyText)).value_or(QString()));
+    return core::textPieces(backend::textValue(m_messages.at(row)->message.text).value_or(QString()));
 }
 
 void ChatMessageModel::append(ChatMessagePtr message)
@@ -298,44 +302,20 @@ QString ChatScreenState::timeText(const QDateTime &time)
 ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, const QVariantMap &document,
                                                     const QVariant &uid, const QDateTime &now)
 {
-    const QVariant createdAt = plainValue(document.value(keyCreatedAt));
-    // A createdAt of another kind says no more than an absent one: the message still shows.
-    QDateTime created = now;
-    if (createdAt.metaType() == QMetaType::fromType<backend::Timestamp>())
-        created = createdAt.value<backend::Timestamp>().toDateTime();
-
     auto message = std::make_shared<ChatMessage>();
+    message->id = documentId;
     message->documentId = documentId;
-    OrderedRecord &f = message->fields;
-    // The text stays as the store gave it (a long one as its UTF-8, converted only for the whole-
-    // text view); every other field as before.
-    const QVariant text = document.value(keyText);
-    const QVariant senderId = plainValue(document.value(keySenderId));
-    const QVariant receiverId = plainValue(document.value(keyReceiverId));
-    const QVariant isRead = document.value(keyIsRead);
-    const QVariant type = plainValue(document.value(keyType));
-    f.insert(keyId, documentId);
-    f.insert(keyText, isText(text) || isLongText(text) ? text : QVariant(QString()));
-    f.insert(keyIsMe, isText(senderId) && isText(uid) && senderId.toString() == uid.toString());
-    f.insert(keySenderId, backend::isNull(senderId) ? QVariant::fromValue(nullptr) : senderId);
-    f.insert(keyReceiverId, backend::isNull(receiverId) ? QVariant::fromValue(nullptr) : receiverId);
-    f.insert(keyTime, timeText(created));
-    f.insert(keyIsRead, isRead.typeId() == QMetaType::Bool && isRead.toBool());
-    f.insert(keyType, isText(type) ? type.toString() : typeText);
-    f.insert(keyStatus, statusDelivered);
-    if (const QVariant audioPath = plainValue(document.value(keyAudioPath)); !backend::isNull(audioPath))
-        f.insert(keyAudioPath, audioPath);
-    if (const QVariant duration = plainValue(document.value(keyDuration)); !backend::isNull(duration))
-        f.insert(keyDuration, duration);
-    if (const QVariant mediaPath = plainValue(document.value(keyMediaPath)); isText(mediaPath))
-        f.insert(keyMediaPath, mediaPath);
+    conversations::MessageDocument &m = message->message;
+    m = conversations::MessageDocument::fromDocument(document);
+    message->isMe = isText(m.senderId) && isText(uid) && m.senderId.toString() == uid.toString();
+    // A createdAt that is absent or of another kind: the message still shows, as of now.
+    message->time = timeText(m.createdAt.value_or(now));
+    message->status = DeliveryStatus::Delivered;
     // Coordinates go into web addresses: only a real point on the globe is kept, else the message
     // has no point and shows as text.
-    const std::optional<double> latitude = numberOf(document.value(keyLatitude));
-    const std::optional<double> longitude = numberOf(document.value(keyLongitude));
-    if (latitude && longitude && chat_media::isValidPoint(*latitude, *longitude)) {
-        f.insert(keyLatitude, *latitude);
-        f.insert(keyLongitude, *longitude);
+    if (m.latitude && m.longitude && !chat_media::isValidPoint(*m.latitude, *m.longitude)) {
+        m.latitude.reset();
+        m.longitude.reset();
     }
     return message;
 }
@@ -403,41 +383,25 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
         const QString chatId = _generateChatId(sender, receiver);
         const QDateTime now = core::scheduler().now();
 
-        conversations::OutgoingMessage outgoing;
-        outgoing.text = text;
-        outgoing.senderId = sender;
-        outgoing.receiverId = receiver;
-        outgoing.type = type;
-        outgoing.audioPath = options.audioPath;
-        outgoing.duration = options.duration;
-        outgoing.mediaPath = options.mediaPath;
-        outgoing.latitude = options.latitude;
-        outgoing.longitude = options.longitude;
-
         auto message = std::make_shared<ChatMessage>();
-        OrderedRecord &f = message->fields;
-        f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
-        f.insert(keyText, outgoing.text);
-        f.insert(keyIsMe, true);
-        f.insert(keySenderId, outgoing.senderId);
-        f.insert(keyReceiverId, outgoing.receiverId);
-        f.insert(keyTime, timeText(now));
-        f.insert(keyIsRead, false);
-        f.insert(keyType, outgoing.type);
-        f.insert(keyStatus, statusSending);
-        f.insert(keyTimestamp, isoLocalText(now));
-        if (outgoing.audioPath)
-            f.insert(keyAudioPath, *outgoing.audioPath);
-        if (outgoing.duration.isValid())
-            f.insert(keyDuration, outgoing.duration);
-        if (outgoing.mediaPath)
-            f.insert(keyMediaPath, *outgoing.mediaPath);
+        message->id = QString::number(now.toMSecsSinceEpoch());
+        conversations::MessageDocument &m = message->message;
+        m.text = text;
+        m.senderId = sender;
+        m.receiverId = receiver;
+        m.type = type;
+        if (options.audioPath)
+            m.audioPath = *options.audioPath;
+        m.duration = options.duration;
+        m.mediaPath = options.mediaPath;
+        m.latitude = options.latitude;
+        m.longitude = options.longitude;
+        message->isMe = true;
+        message->time = timeText(now);
+        message->status = DeliveryStatus::Sending;
+        message->timestamp = isoLocalText(now);
         if (options.mediaBytes)
-            f.insert(keyMediaBytes, QString::fromLatin1(options.mediaBytes->toBase64()));
-        if (outgoing.latitude)
-            f.insert(keyLatitude, *outgoing.latitude);
-        if (outgoing.longitude)
-            f.insert(keyLongitude, *outgoing.longitude);
+            message->mediaBytes = QString::fromLatin1(options.mediaBytes->toBase64());
 
         m_messages->append(message);
         if (!options.customText)
@@ -445,20 +409,20 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
         _playMessageSound();
 
         try {
-            QCoro::Task<QString> saving = conversations::save(chatId, outgoing);
+            QCoro::Task<QString> saving = conversations::save(chatId, message->message);
             const QString savedId = co_await saving;
             // Kept on the record whatever happens to the screen: a later load knows it is stored.
             message->documentId = savedId;
             if (self) {
-                _setStatus(message, statusSent);
-                core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, statusDelivered); });
+                _setStatus(message, DeliveryStatus::Sent);
+                core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, DeliveryStatus::Delivered); });
             }
             core::log(QStringLiteral("✅ Message saved to Firebase: ") + chatId);
         } catch (const std::exception &e) {
             core::log(QStringLiteral("❌ Failed to save message: ") + failureText(e));
             if (self) {
                 message->failure = failureText(e);
-                _setStatus(message, statusFailed);
+                _setStatus(message, DeliveryStatus::Failed);
             }
         } catch (...) {
             core::logUnexpected(QStringLiteral("sending a message"));
@@ -480,14 +444,12 @@ void ChatScreenState::_simulateTypingAndResponse()
         const QDateTime now = core::scheduler().now();
         const int index = now.time().msec() % 5;
         auto reply = std::make_shared<ChatMessage>();
-        OrderedRecord &f = reply->fields;
-        f.insert(keyId, QString::number(now.toMSecsSinceEpoch()));
-        f.insert(keyText, replyTexts().at(index));
-        f.insert(keyIsMe, false);
-        f.insert(keyTime, timeText(now));
-        f.insert(keyIsRead, true);
-        f.insert(keyType, typeText);
-        f.insert(keyStatus, statusDelivered);
+        reply->id = QString::number(now.toMSecsSinceEpoch());
+        reply->message.text = replyTexts().at(index);
+        reply->message.isRead = true;
+        reply->hasParties = false;
+        reply->time = timeText(now);
+        reply->status = DeliveryStatus::Delivered;
         m_messages->append(reply);
         _playMessageSound();
         _scrollToBottom();
@@ -499,9 +461,9 @@ void ChatScreenState::_scrollToBottom()
     emit scrollToBottomRequested();
 }
 
-void ChatScreenState::_setStatus(const ChatMessagePtr &message, const QString &status)
+void ChatScreenState::_setStatus(const ChatMessagePtr &message, DeliveryStatus status)
 {
-    message->fields.insert(keyStatus, status);
+    message->status = status;
     m_messages->changed(message.get());
 }
 
@@ -753,8 +715,8 @@ QCoro::Task<> ChatScreenState::_openLocationPicker()
         if (!self || result.typeId() != QMetaType::QVariantMap)
             co_return;
         const QVariantMap point = result.toMap();
-        const std::optional<double> latitude = numberOf(point.value(QStringLiteral("latitude")));
-        const std::optional<double> longitude = numberOf(point.value(QStringLiteral("longitude")));
+        const std::optional<double> latitude = backend::numberValue(point.value(QStringLiteral("latitude")));
+        const std::optional<double> longitude = backend::numberValue(point.value(QStringLiteral("longitude")));
         if (!latitude || !longitude)
             co_return;
         SendOptions options;

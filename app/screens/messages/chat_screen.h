@@ -12,20 +12,31 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/ordered_record.h"
+#include "services/conversation_service.h"
 #include "services/webrtc_service.h"
 
 // One chat message as the chat holds it. Several holders share one record (the list, the send that
 // is waiting for its save, the delivery delay), so a status change reaches the bubble.
 struct ChatMessage
 {
-    // The message's keys in the order they were set (id, text, isMe, ...).
-    OrderedRecord fields;
+    QString id;
+    // What the stored document holds (for a simulated reply: its text, isRead and type only).
+    conversations::MessageDocument message;
+    // A simulated reply names neither sender nor receiver.
+    bool hasParties = true;
+    bool isMe = false;
+    QString time; // "9:05"
+    conversations::DeliveryStatus status = conversations::DeliveryStatus::Sending;
+    std::optional<QString> timestamp;  // a sent message's local time of creation, ISO-8601
+    std::optional<QString> mediaBytes; // a sent message's bytes, as Base64
     // The stored document's id: set for loaded messages and once a send was saved; empty before.
     QString documentId;
     // Why the save failed, for a "failed" message.
     QString failure;
 
-    QString text(const char *key) const { return fields.value(QString::fromLatin1(key)).toString(); }
+    // The record as a string-keyed map, keys in the order they are set (id, text, isMe, ...).
+    OrderedRecord fields() const;
+    QString text(const char *key) const { return fields().value(QString::fromLatin1(key)).toString(); }
 };
 using ChatMessagePtr = std::shared_ptr<ChatMessage>;
 
@@ -234,7 +245,7 @@ private:
     void _onFocusChanged(bool focused);
     void _onCallStateChanged();
     void _clearInput();
-    void _setStatus(const ChatMessagePtr &message, const QString &status);
+    void _setStatus(const ChatMessagePtr &message, conversations::DeliveryStatus status);
     void _setTyping(bool typing);
     void _playMessageSound();
     void _notice(const QString &text, bool red = false);

@@ -236,8 +236,8 @@ private slots:
     {
         start();
         const QString uid = signIn();
-        // The code road and the profile initialise again after signing in: each handles the
-        // current state once more.
+        // Each further initialize handles the current state once more, as a new subscription
+        // would (the sign-in roads use completeSignIn, which does not).
         awaitTask(sessions().initialize());
         awaitTask(sessions().initialize());
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 3);
@@ -253,6 +253,23 @@ private slots:
         signIn();
         QTRY_COMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
         QCOMPARE(count("🚪 Session cleared"), 1);
+    }
+
+    // A sign-in road that ends after start-up: the subscription has heard the sign-in, and the
+    // road's completion begins no second session (no new id, no second session write).
+    void completingASignInHearsItOnce()
+    {
+        start();
+        const QString uid = signIn();
+        const QVariant sessionId = sessions().currentSession()->value("sessionId");
+        m_log->clear();
+        awaitTask(sessions().completeSignIn());
+        awaitTask(sessions().completeSignIn());
+        QCoreApplication::processEvents(); // a handling queued for the next turn would start now
+        QCOMPARE(sessions().currentSession()->value("sessionId"), sessionId);
+        QCOMPARE(count("💾 Session data saved"), 0);
+        QVERIFY(sessions().isLoggedIn());
+        QCOMPARE(sessionDocument(uid).get("sessionId"), sessionId);
     }
 
     // Signed out from another device while it was not running, this installation starts with its

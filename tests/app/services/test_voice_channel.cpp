@@ -1,9 +1,11 @@
 // The voice-channel service, the audio preferences it reads, and the camera preview service.
 #include <QtTest>
+#include <cmath>
 
 #include "call_fixture.h"
 #include "media/microphone_permission.h"
 #include "services/audio_preferences.h"
+#include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"
 
@@ -86,17 +88,29 @@ private slots:
         QVERIFY(voice().noiseSuppression() && voice().echoCancellation() && voice().autoGainControl());
     }
 
+    // A stored value is outside input: one of another type or out of range spoils only itself.
     void storedSettingsAndAWrongType()
     {
         store(audio_preferences::inputVolume, 80.0);
         store(audio_preferences::pushToTalk, true);
         store(audio_preferences::voiceThreshold, QStringLiteral("loud")); // not a double
         store(audio_preferences::noiseSuppression, false);
+        store(audio_preferences::echoCancellation, 1.5); // not a bool
         awaitTask(voice().initialize());
         QCOMPARE(voice().inputVolume(), 80.0);
-        QVERIFY(voice().pushToTalkEnabled()); // read before the failure
-        QCOMPARE(voice().noiseSuppression(), true); // after it: default kept
-        QCOMPARE(f->log.startingWith("Error loading audio settings: ").size(), 1);
+        QVERIFY(voice().pushToTalkEnabled());
+        QCOMPARE(voice().voiceThreshold(), 30.0);
+        QCOMPARE(voice().noiseSuppression(), false); // read after the wrong one all the same
+        QCOMPARE(voice().echoCancellation(), true);
+        QVERIFY(f->log.contains(QStringLiteral("Audio settings loaded")));
+        QVERIFY(f->log.startingWith("Error loading audio settings: ").isEmpty());
+
+        store(audio_preferences::inputVolume, 150.0);
+        store(audio_preferences::voiceThreshold, std::nan(""));
+        AudioSettings::resetInstance(); // a new process: nothing holds the settings yet
+        awaitTask(voice().initialize());
+        QCOMPARE(voice().inputVolume(), 100.0); // a volume of 1.5 is no volume
+        QCOMPARE(voice().voiceThreshold(), 30.0);
     }
 
     // Which mode opens the microphone after a join.
@@ -292,9 +306,13 @@ private slots:
     {
         awaitTask(voice().initialize());
         join();
-        store(audio_preferences::continuousMode, true);
-        store(audio_preferences::inputVolume, 20.0);
-        store(audio_preferences::noiseSuppression, false);
+        // The settings page edits the settings the service holds, then has it apply them.
+        AudioSettingsValues edited = AudioSettings::instance().values();
+        edited.continuousMode = true;
+        edited.inputVolume = 20;
+        edited.noiseSuppression = false;
+        AudioSettings::instance().setValues(edited);
+        store(audio_preferences::inputVolume, 90.0); // not what the page holds: not read again
         awaitTask(voice().reloadAudioSettings());
         QVERIFY(microphoneOpen());
         const QVariantMap settings = voice().localStream()->getAudioTracks().first()->getSettings();

@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "backend/access_rules.h"
+#include "backend/shared_rules.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
@@ -446,7 +447,7 @@ private slots:
             awaitTask(m_backend->console().doc("admins/" + me).set({{"isActive", true}}));
         const auto resolve = [&](QString text) {
             for (const char *other : {"zeynep", "ali"})
-                text.replace(QString("$chat:") + other, detail::chatIdOf(me, other));
+                text.replace(QString("$chat:") + other, rules::chatIdOf(me, other));
             return text.replace("$me", me);
         };
         Firestore &console = m_backend->console();

@@ -11,6 +11,7 @@
 #include "foundation/scheduler.h"
 #include "screens/auth/otp_verification_screen.h"
 #include "services/phone_auth_service.h"
+#include "services/session_manager.h"
 #include "services/user_service.h"
 #include "backend_test_fixture.h"
 
@@ -220,6 +221,23 @@ private slots:
         QVERIFY(record);
         QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ayşe"));
         QCOMPARE(record->value("uid").toString(), uid);
+    }
+
+    // After start-up the session manager already follows the authentication state: it hears the
+    // code's sign-in once, and the road's end begins no second session.
+    void theSessionManagerHearsTheSignInOnce()
+    {
+        const QString uid = knownUid();
+        awaitTask(m_backend->console().doc("users/" + uid).set({{"uid", uid}, {"firstName", "Ayşe"}}));
+        awaitTask(SessionManager::instance().initialize());
+        QTRY_VERIFY(m_log->contains("🚪 Session cleared")); // its first event: nobody signed in
+        m_log->clear();
+        auto state = openScreen();
+        type(*state, waitForCode());
+        QTRY_COMPARE(core::Navigator::instance().routeNames(), QStringList{"/main"});
+        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + uid));
+        QCOMPARE(m_log->lines().count("💾 Session data saved"), 1);
+        QCOMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
     }
 
     void noUsableDocumentLeadsToTheMandatoryProfile_data()

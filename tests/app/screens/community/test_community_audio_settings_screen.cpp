@@ -197,6 +197,27 @@ private slots:
         QCOMPARE(f->preferences->values().value(keys::noiseSuppression).toBool(), true);
     }
 
+    // The page and the service hold one set of settings: what the page shows is what the
+    // microphone gets, even for a stored value that had to be made safe or a change the store
+    // refused.
+    void thePageAndTheServiceShareTheSettings()
+    {
+        f->preferences->setRaw(keys::inputVolume, 150.0);
+        f->preferences->setRaw(keys::noiseSuppression, QStringLiteral("off")); // another type
+        awaitTask(voice().initialize());
+        Settings settings;
+        QCOMPARE(settings.inputVolume(), 100.0);
+        QCOMPARE(voice().inputVolume(), 100.0);
+        QCOMPARE(voice().noiseSuppression(), settings.noiseSuppression());
+
+        f->preferences->setFailWrites(true);
+        settings.setVoiceThreshold(70);
+        settings.selectMode(Settings::Mode::PushToTalk);
+        QCOMPARE(voice().voiceThreshold(), 70.0);
+        QVERIFY(voice().pushToTalkEnabled());
+        QCOMPARE(f->preferences->values().value(keys::pushToTalk), QVariant()); // nothing stored
+    }
+
     void modeCards()
     {
         Settings *settings = openView();

@@ -21,6 +21,7 @@
 #include "screens/community/channel_chat_screen.h"
 #include "screens/community/community_screen.h"
 #include "screens/home/main_screen.h"
+#include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -90,8 +91,11 @@ class TestCommunityScreen : public QObject
     }
     void pushToTalkMode(bool on)
     {
-        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), on);
-        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), !on);
+        // As the settings page chooses the mode: the service works with the page's settings.
+        AudioSettingsValues mode = AudioSettings::instance().values();
+        mode.pushToTalk = on;
+        mode.voiceActivation = !on;
+        AudioSettings::instance().setValues(mode);
         awaitTask(voice().reloadAudioSettings());
     }
 

@@ -18,6 +18,7 @@
 #include "screens/community/community_audio_settings_screen.h"
 #include "screens/community/community_screen.h"
 #include "screens/home/main_screen.h"
+#include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -75,8 +76,11 @@ class TestPushToTalkRealWindow : public QObject
         QVERIFY(shellPage);
         shell = shellPage->findChild<MainScreenState *>();
         QVERIFY(shell);
-        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
-        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
+        // As the settings page chooses the mode: the service works with the page's settings.
+        AudioSettingsValues mode = AudioSettings::instance().values();
+        mode.pushToTalk = true;
+        mode.voiceActivation = false;
+        AudioSettings::instance().setValues(mode);
         awaitTask(voice().reloadAudioSettings());
         shell->_selectTab(1);
         QTRY_VERIFY_WITH_TIMEOUT(communityIn(view), timeoutMs);
@@ -118,8 +122,11 @@ private slots:
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         QVERIFY(page);
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        f->preferences->setRaw(QStringLiteral("audio_push_to_talk"), true);
-        f->preferences->setRaw(QStringLiteral("audio_voice_activation"), false);
+        // As the settings page chooses the mode: the service works with the page's settings.
+        AudioSettingsValues mode = AudioSettings::instance().values();
+        mode.pushToTalk = true;
+        mode.voiceActivation = false;
+        AudioSettings::instance().setValues(mode);
         awaitTask(voice().reloadAudioSettings());
 
         test_support::RealInput input;

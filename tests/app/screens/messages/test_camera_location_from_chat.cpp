@@ -46,8 +46,8 @@ private slots:
         QTRY_VERIFY(lastOfType(chat, QStringLiteral("location")));
         const ChatMessagePtr sent = lastOfType(chat, QStringLiteral("location"));
         QCOMPARE(sent->text("text"), QStringLiteral("📍 Konum paylaşıldı"));
-        QCOMPARE(sent->fields.value("latitude").toDouble(), 39.9208);
-        QCOMPARE(sent->fields.value("longitude").toDouble(), 32.8541);
+        QCOMPARE(sent->fields().value("latitude").toDouble(), 39.9208);
+        QCOMPARE(sent->fields().value("longitude").toDouble(), 32.8541);
         // Back in the chat, which shows the bubble.
         QVERIFY(ui.waitForPages());
         QCOMPARE(core::Navigator::instance().depth(), depth);

@@ -17,7 +17,7 @@ using test_support::awaitTask;
 
 namespace {
 
-QStringList keysOf(const ChatMessagePtr &message) { return message->fields.keys(); }
+QStringList keysOf(const ChatMessagePtr &message) { return message->fields().keys(); }
 QString statusOf(const ChatMessagePtr &message) { return message->text("status"); }
 
 QStringList snackTexts()
@@ -193,7 +193,7 @@ private slots:
         const ChatMessagePtr reply = chat->messageRecords().last();
         QCOMPARE(keysOf(reply), QStringList({"id", "text", "isMe", "time", "isRead", "type", "status"}));
         QCOMPARE(reply->text("text"), ChatScreenState::replyTexts().at(f->app->clock.now().time().msec() % 5));
-        QCOMPARE(reply->fields.value("isRead"), QVariant(true));
+        QCOMPARE(reply->fields().value("isRead"), QVariant(true));
         QCOMPARE(statusOf(reply), QStringLiteral("delivered"));
         QCOMPARE(soundsPlayed(), 2);
         QCOMPARE(f->stored(chatOfUid9).size(), 1); // replies are never stored
@@ -375,12 +375,12 @@ private slots:
         const ChatMessagePtr message = ChatScreenState::messageFromDocument("doc1", document, QString("uid9"), now);
         QCOMPARE(message->text("id"), QStringLiteral("doc1"));
         QCOMPARE(message->documentId, QStringLiteral("doc1"));
-        QVERIFY(!message->fields.contains("timestamp"));
+        QVERIFY(!message->fields().contains("timestamp"));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             if (it.value() == QVariant(QStringLiteral("-")))
-                QVERIFY2(!message->fields.contains(it.key()), qPrintable(it.key()));
+                QVERIFY2(!message->fields().contains(it.key()), qPrintable(it.key()));
             else
-                QCOMPARE(message->fields.value(it.key()), it.value());
+                QCOMPARE(message->fields().value(it.key()), it.value());
         }
     }
 
@@ -600,13 +600,46 @@ private slots:
         QCOMPARE(navigator.depth(), 1); // the chat stays open
         const ChatMessagePtr sent = chat->messageRecords().first();
         QCOMPARE(sent->text("text"), QStringLiteral("📍 Konum paylaşıldı"));
-        QCOMPARE(sent->fields.value("latitude").toDouble(), 41.0082);
+        QCOMPARE(sent->fields().value("latitude").toDouble(), 41.0082);
         QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
         // Reopened, it is a location message with both values.
         auto reopened = makeChat();
         QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
-        QCOMPARE(reopened->messageRecords().first()->fields.value("longitude").toDouble(), 28.9784);
+        QCOMPARE(reopened->messageRecords().first()->fields().value("longitude").toDouble(), 28.9784);
         QCOMPARE(reopened->messageRecords().first()->text("type"), QStringLiteral("location"));
+    }
+
+    // What a send writes comes back on reopening as the same message: every stored field, the
+    // optional ones included, goes one way and back through one form of the document.
+    void aSentMessageReadsBackAsItWasWritten()
+    {
+        f->signIn();
+        auto chat = makeChat();
+        ChatScreenState::SendOptions options;
+        options.customText = QStringLiteral("ses kaydı");
+        options.messageType = QStringLiteral("audio");
+        options.audioPath = QStringLiteral("/tmp/a.m4a");
+        options.duration = 15;
+        options.mediaPath = QStringLiteral("/tmp/p.jpg");
+        options.mediaBytes = QByteArray("xy");
+        options.latitude = 39.9208;
+        options.longitude = 32.8541;
+        awaitTask(chat->_sendMessage(options));
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
+        QCOMPARE(f->stored(chatOfUid9).first().data().keys(),
+                 QStringList({"audioPath", "createdAt", "duration", "isRead", "latitude", "longitude", "mediaPath",
+                              "receiverId", "senderId", "text", "type"}));
+
+        auto reopened = makeChat();
+        QVERIFY(pump([&] { return reopened->messageRecords().size() == 1; }));
+        const OrderedRecord read = reopened->messageRecords().first()->fields();
+        const OrderedRecord written = sent->fields();
+        for (const char *key : {"text", "isMe", "senderId", "receiverId", "isRead", "type", "audioPath", "duration",
+                                "mediaPath", "latitude", "longitude"})
+            QCOMPARE(read.value(key).toString(), written.value(key).toString());
+        QCOMPARE(read.keys(), QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type",
+                                           "status", "audioPath", "duration", "mediaPath", "latitude", "longitude"}));
     }
 
     void attachmentOptionsWithoutMedia_data()
@@ -629,7 +662,7 @@ private slots:
         const ChatMessagePtr sent = chat->messageRecords().first();
         QCOMPARE(sent->text("text"), text);
         QCOMPARE(sent->text("type"), type);
-        QVERIFY(!sent->fields.contains("mediaPath"));
+        QVERIFY(!sent->fields().contains("mediaPath"));
     }
 
     // ---- calls
@@ -931,7 +964,7 @@ private slots:
         ChatMessageModel *model = chat->messages();
         for (int row = 0; row < texts.size(); ++row) {
             const QString &whole = texts[row];
-            const QVariant held = chat->messageRecords().at(row)->fields.value("text");
+            const QVariant held = chat->messageRecords().at(row)->fields().value("text");
             QCOMPARE(held.metaType() == QMetaType::fromType<backend::Utf8Text>(), row < 2);
             const QModelIndex index = model->index(row);
             QCOMPARE(model->data(index, ChatMessageModel::TextRole).toString(), core::bubbleText(whole));

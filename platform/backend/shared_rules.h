@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// The rules the application and the store both apply, defined once: the store's access rules
+// check what the application writes by these same definitions, so changing one changes both.
+namespace backend::rules {
+
+// A QR login request lives five minutes from its creation.
+inline constexpr qint64 qrRequestLifetimeMs = 5 * 60 * 1000;
+
+// A QR session id: 32 lower-case hexadecimal digits and nothing else.
+inline constexpr int qrSessionIdLength = 32;
+bool isWellFormedQrSessionId(const QString &id);
+
+// The chat id of two people: "chat_" and both ids in code-unit order, joined with "_"; "%" and
+// "/" in an id are written "%25" and "%2F", so that an id is always one path segment.
+QString chatIdOf(const QString &first, const QString &second);
+// Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
+bool isInChat(const QString &chatId, const QString &uid);
+
+} // namespace backend::rules
