@@ -26,6 +26,7 @@ QCoro::Task<void> SoundService::playChannelJoinSound()
 }
 
 void SoundService::startMessageSound() { playMessageSound(); }
+void SoundService::startChannelJoinSound() { playChannelJoinSound(); }
 
 // A new sound first stops the player, so a sound still playing on it is cut off.
 QCoro::Task<void> SoundService::playOn(platform::AudioPlayer *player, QString asset, QString playedLine,

@@ -30,6 +30,7 @@ public:
 
     // For QML: starts the sound without waiting.
     Q_INVOKABLE void startMessageSound();
+    Q_INVOKABLE void startChannelJoinSound();
 
 private:
     static QCoro::Task<void> playOn(platform::AudioPlayer *player, QString asset, QString playedLine,
