@@ -99,6 +99,16 @@ bool insideFlickable(QQuickItem *item)
     return false;
 }
 
+// Whether a flickable above the item scrolls sideways: a line past the window's side then comes
+// into sight by scrolling (a row of chips).
+bool insideSidewaysFlickable(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable") && up->property("contentWidth").toDouble() > up->width() + 0.5)
+            return true;
+    return false;
+}
+
 // Whether any of the item is where a person can see it: in the window and inside every clipping
 // item above it (a page of a swiping view beside the shown one is not).
 bool inSight(QQuickItem *item, const QSize &window)
@@ -110,6 +120,15 @@ bool inSight(QQuickItem *item, const QSize &window)
     return !seen.isEmpty();
 }
 
+// The administration screens are shown records with a 1,000,000-character name and a 900 KB
+// message on purpose: those are meant to be cut (elided or bounded), so they are not listed.
+bool isHostileSample(const QString &text)
+{
+    static const HostileTexts hostile;
+    const QString start = text.left(64);
+    return text.size() >= 64 && (hostile.huge.startsWith(start) || hostile.message.startsWith(start));
+}
+
 void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
 {
     if (!item->isVisible() || item->opacity() <= 0.0)
@@ -117,9 +136,11 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
     if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
         const QString text = item->property("text").toString();
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5);
+        // A page of a swiping view beside the shown one is out of sight, not outside.
+        const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5)
+                             && inSight(item, window);
         // An empty text has nothing to cut, whatever its box.
-        const bool truncated = !text.isEmpty() && item->property("truncated").toBool();
+        const bool truncated = !text.isEmpty() && item->property("truncated").toBool() && !isHostileSample(text);
         // A text neither wrapped nor elided that is wider than its box runs into what stands beside it.
         const bool overflowing = !text.isEmpty() && item->inherits("QQuickText") && item->width() > 0
                                  && item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == 0
@@ -131,12 +152,13 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         // Line by line: inside the item's box and the window's sides (a list may scroll a line
         // above or below the window), no word broken that fits on a line. Cut texts are listed above.
         test_support::LineCheck check;
-        check.within = QRectF(0, -1e9, window.width(), 2e9);
+        check.within = insideSidewaysFlickable(item) ? QRectF(-1e9, -1e9, 2e9, 2e9) : QRectF(0, -1e9, window.width(), 2e9);
         check.cutIsFault = false;
         // A word split inside though it would fit in half the window: its box is narrower than
         // the word. (A longer word, a link, may be split in any box narrower than itself.)
         check.wordRoom = window.width() / 2.0;
-        if (!text.isEmpty() && inSight(item, window))
+        // An elided text shows its elided line (listed above when it is cut), not the lines laid out here.
+        if (!text.isEmpty() && !item->property("truncated").toBool() && inSight(item, window))
             for (const QString &fault : test_support::lineFaults(item, check))
                 std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
                              qPrintable(fault));

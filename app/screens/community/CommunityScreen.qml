@@ -279,7 +279,10 @@ Rectangle {
                                         objectName: "addChannel_" + modelData.type
                                         implicitWidth: 28
                                         implicitHeight: 28
-                                        contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; color: Theme.secondaryText }
+                                        // The whole button is the glyph's box: the style's padding would leave it a
+                                        // box lower than the glyph's own line.
+                                        padding: 0
+                                        contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.secondaryText }
                                         onClicked: screen.channels.showAddChannelDialog(modelData.type)
                                     }
                                 }
