@@ -138,7 +138,7 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         // A page of a swiping view beside the shown one is out of sight, not outside.
         const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5)
-                             && inSight(item, window);
+                             && inSight(item, window) && !insideSidewaysFlickable(item);
         // An empty text has nothing to cut, whatever its box.
         const bool truncated = !text.isEmpty() && item->property("truncated").toBool() && !isHostileSample(text);
         // A text neither wrapped nor elided that is wider than its box runs into what stands beside it.
@@ -158,7 +158,7 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         // the word. (A longer word, a link, may be split in any box narrower than itself.)
         check.wordRoom = window.width() / 2.0;
         // An elided text shows its elided line (listed above when it is cut), not the lines laid out here.
-        if (!text.isEmpty() && !item->property("truncated").toBool() && inSight(item, window))
+        if (!text.isEmpty() && !item->property("truncated").toBool() && !isHostileSample(text) && inSight(item, window))
             for (const QString &fault : test_support::lineFaults(item, check))
                 std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
                              qPrintable(fault));
