@@ -92,21 +92,6 @@ void OverlayHost::triggerSnackBarAction()
         action();
 }
 
-void OverlayHost::showSnackBarFromQml(const QVariantMap &options, const QJSValue &onAction)
-{
-    SnackBar snackBar;
-    snackBar.text = options.value(QStringLiteral("text")).toString();
-    snackBar.background = options.value(QStringLiteral("background")).value<QColor>();
-    snackBar.textColor = options.value(QStringLiteral("textColor")).value<QColor>();
-    snackBar.durationMs = options.value(QStringLiteral("durationMs"), 4000).toLongLong();
-    snackBar.floating = options.value(QStringLiteral("floating")).toBool();
-    snackBar.actionLabel = options.value(QStringLiteral("actionLabel")).toString();
-    snackBar.actionColor = options.value(QStringLiteral("actionColor")).value<QColor>();
-    if (onAction.isCallable())
-        snackBar.onAction = [onAction]() mutable { onAction.call(); };
-    showSnackBar(std::move(snackBar));
-}
-
 const SnackBar *OverlayHost::currentSnackBar() const
 {
     return m_current ? &*m_current : nullptr;

@@ -165,8 +165,6 @@ public:
     Q_INVOKABLE void clearSnackBars();
     // Presses the current snack bar's action (the view's button; tests).
     Q_INVOKABLE void triggerSnackBarAction();
-    // For QML: {text, background, textColor, durationMs, floating, actionLabel, actionColor}.
-    Q_INVOKABLE void showSnackBarFromQml(const QVariantMap &options, const QJSValue &onAction = {});
 
     const SnackBar *currentSnackBar() const;
     const QList<SnackBar> &queuedSnackBars() const { return m_queue; }

@@ -82,7 +82,6 @@ public:
     media::StreamPtr localStream() const { return m_localStream; }
     media::VideoRenderer *renderer() const { return m_renderer; }
     core::TimerPtr speakingSimulationTimer() const { return m_speakingSimulationTimer; }
-    core::TimerPtr voiceActivationReleaseTimer() const { return m_voiceActivationReleaseTimer; }
 
     // Never throws.
     QCoro::Task<void> initialize();

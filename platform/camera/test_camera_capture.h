@@ -44,7 +44,6 @@ public:
 
     std::optional<FlashMode> flashMode() const { return m_flashMode; }
     bool audioEnabled() const { return m_audio; }
-    bool isDisposed() const { return m_disposed; }
     // The pattern the camera shows now.
     QImage pattern() const;
 

@@ -35,7 +35,6 @@ public:
     // The records, each with its shown status line added (statusText).
     QVariantList devices() const;
     int deviceCount() const { return int(m_connectedDevices.size()); }
-    const QList<DeviceSessionRecord> &connectedDevices() const { return m_connectedDevices; }
 
     // "5 dakika önce", "2 saat önce", "1 gün önce" for a time in ms since the epoch.
     static QString _formatTimeAgo(qint64 timeMs, qint64 nowMs);
