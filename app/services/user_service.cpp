@@ -17,7 +17,7 @@
 #include "backend/backend_app.h"
 #include "backend/backend_values.h"
 #include "core/turkish_text.h"
-#include "phone_auth_service.h"
+#include "services/phone_auth_service.h"
 
 using json = nlohmann::ordered_json;
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backend_failure.h"
-#include "document_values.h"
-#include "shared_rules.h"
+#include "backend/backend_failure.h"
+#include "backend/document_values.h"
+#include "backend/shared_rules.h"
 
 namespace backend::detail {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "firestore.h"
+#include "backend/firestore.h"
 
 // The access rules the hosted backend enforces, checked inside the store for every read, query
 // and write of every caller (a write within its transaction, against the stored document; a

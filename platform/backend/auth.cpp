@@ -1,7 +1,7 @@
 #include "auth.h"
 
-#include "auth_engine.h"
-#include "backend_app.h"
+#include "backend/auth_engine.h"
+#include "backend/backend_app.h"
 
 namespace backend {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "backend_failure.h"
-#include "listener_registration.h"
+#include "backend/backend_failure.h"
+#include "backend/listener_registration.h"
 
 // Phone-number authentication (the hosted Firebase Authentication's stand-in), used from the UI
 // thread. A code is six random digits, delivered as a line of the SMS outbox file in the backend

@@ -9,12 +9,12 @@
 #include <QSqlQuery>
 #include <qcoro/qcorofuture.h>
 
-#include "credentials.h"
-#include "document_values.h"
+#include "backend/credentials.h"
+#include "backend/document_values.h"
 #include "foundation/private_file.h"
-#include "server_clock.h"
+#include "backend/server_clock.h"
 #include "foundation/scheduler.h"
-#include "secure_random.h"
+#include "backend/secure_random.h"
 
 namespace backend::detail {
 namespace {

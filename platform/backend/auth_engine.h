@@ -7,8 +7,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "auth.h"
-#include "document_store.h"
+#include "backend/auth.h"
+#include "backend/document_store.h"
 
 // Phone authentication over the shared store: accounts and pending verifications live in the
 // backend's tables; the signed-in user of this installation lives in its own owner-only file.

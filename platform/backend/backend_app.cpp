@@ -5,12 +5,12 @@
 #include <QRegularExpression>
 #include <qcoro/qcorofuture.h>
 
-#include "auth_engine.h"
-#include "database.h"
-#include "document_store.h"
+#include "backend/auth_engine.h"
+#include "backend/database.h"
+#include "backend/document_store.h"
 #include "desktop/folders.h"
 #include "foundation/private_file.h"
-#include "secure_random.h"
+#include "backend/secure_random.h"
 
 namespace backend {
 namespace {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "auth.h"
-#include "backend_failure.h"
-#include "firestore.h"
+#include "backend/auth.h"
+#include "backend/backend_failure.h"
+#include "backend/firestore.h"
 
 // The backend app: created once, as the default app "[DEFAULT]", from the backend options supplied
 // with the build. It opens the shared store in the backend folder and loads this installation's

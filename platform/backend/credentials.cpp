@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QSqlQuery>
 
-#include "backend_failure.h"
-#include "document_store.h"
-#include "secure_random.h"
+#include "backend/backend_failure.h"
+#include "backend/document_store.h"
+#include "backend/secure_random.h"
 
 namespace backend::detail {
 namespace {

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "access_rules.h"
+#include "backend/access_rules.h"
 
 class QSqlQuery;
 

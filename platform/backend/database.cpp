@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
 
-#include "credentials.h"
-#include "document_path.h"
-#include "document_values.h"
+#include "backend/credentials.h"
+#include "backend/document_path.h"
+#include "backend/document_values.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
-#include "secure_random.h"
+#include "backend/secure_random.h"
 
 // Every job future is made in a statement of its own before the co_await: GCC 12 destroys the
 // captures of a lambda created inside a co_await expression twice.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "access_rules.h"
-#include "document_store.h"
-#include "firestore.h"
+#include "backend/access_rules.h"
+#include "backend/document_store.h"
+#include "backend/firestore.h"
 
 // The database client behind the public references: it checks what a caller asks, runs it on the
 // store's thread and delivers snapshots to this process's listeners. One SnapshotHub serves every

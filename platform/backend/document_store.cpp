@@ -18,11 +18,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "credentials.h"
-#include "document_path.h"
-#include "document_values.h"
+#include "backend/credentials.h"
+#include "backend/document_path.h"
+#include "backend/document_values.h"
 #include "foundation/log.h"
-#include "server_clock.h"
+#include "backend/server_clock.h"
 
 namespace backend::detail {
 namespace {

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "access_rules.h"
-#include "backend_failure.h"
-#include "firestore.h"
+#include "backend/access_rules.h"
+#include "backend/backend_failure.h"
+#include "backend/firestore.h"
 
 class QFileSystemWatcher;
 class QSqlQuery;

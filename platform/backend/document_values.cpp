@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
-#include "backend_failure.h"
-#include "document_path.h"
+#include "backend/backend_failure.h"
+#include "backend/document_path.h"
 
 namespace backend::detail {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "backend_values.h"
+#include "backend/backend_values.h"
 
 // The document database's values: checking what a caller writes, applying writes with their
 // markers, the typed JSON in which documents are stored, and the index keys by which queries

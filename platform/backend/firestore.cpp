@@ -1,9 +1,9 @@
 #include "firestore.h"
 
-#include "backend_app.h"
-#include "database.h"
-#include "document_path.h"
-#include "document_values.h"
+#include "backend/backend_app.h"
+#include "backend/database.h"
+#include "backend/document_path.h"
+#include "backend/document_values.h"
 
 namespace backend {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "backend_failure.h"
-#include "backend_values.h"
-#include "listener_registration.h"
+#include "backend/backend_failure.h"
+#include "backend/backend_values.h"
+#include "backend/listener_registration.h"
 
 // The document database (the hosted Cloud Firestore's stand-in), used from the UI thread:
 //

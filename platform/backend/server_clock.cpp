@@ -1,5 +1,5 @@
 #include "server_clock.h"
-#include "server_clock_seam.h"
+#include "backend/server_clock_seam.h"
 
 #include <QDateTime>
 #include <mutex>

@@ -6,7 +6,7 @@
 #include <QMediaRecorder>
 #include <memory>
 
-#include "camera_capture.h"
+#include "camera/camera_capture.h"
 
 // The machine's cameras through Qt Multimedia (QCamera, QImageCapture, QMediaRecorder).
 namespace platform {

@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "camera_capture.h"
+#include "camera/camera_capture.h"
 #include "foundation/scheduler.h"
 
 typedef struct _GstElement GstElement;

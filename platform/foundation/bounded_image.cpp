@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "log.h"
+#include "foundation/log.h"
 
 namespace core {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "failure.h"
-#include "unexpected_failure.h"
+#include "foundation/failure.h"
+#include "foundation/unexpected_failure.h"
 
 namespace core {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gst_support.h"
+#include "media/gst_support.h"
 
 namespace media {
 

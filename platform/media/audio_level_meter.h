@@ -2,7 +2,7 @@
 #include <QObject>
 #include <memory>
 
-#include "media_stream.h"
+#include "media/media_stream.h"
 
 namespace media {
 

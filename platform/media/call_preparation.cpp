@@ -1,5 +1,5 @@
 #include "call_preparation.h"
-#include "call_preparation_seam.h"
+#include "media/call_preparation_seam.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "gst_registry.h"
-#include "gst_support.h"
+#include "media/gst_registry.h"
+#include "media/gst_support.h"
 
 namespace media {
 

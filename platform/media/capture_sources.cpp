@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "gst_support.h"
+#include "media/gst_support.h"
 
 namespace media {
 

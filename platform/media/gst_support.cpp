@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "gst_registry.h"
+#include "media/gst_registry.h"
 
 namespace media {
 

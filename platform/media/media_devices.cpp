@@ -1,8 +1,8 @@
 #include "media_devices.h"
 
-#include "call_preparation.h"
-#include "gst_support.h"
-#include "microphone_permission.h"
+#include "media/call_preparation.h"
+#include "media/gst_support.h"
+#include "media/microphone_permission.h"
 #include "foundation/registry.h"
 
 namespace media {

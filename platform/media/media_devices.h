@@ -2,7 +2,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-#include "media_stream.h"
+#include "media/media_stream.h"
 
 // Local capture, as a WebRTC stack offers it. The sources come from the registered
 // CaptureSources kind (real devices on Linux, test patterns in tests).

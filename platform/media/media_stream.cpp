@@ -6,7 +6,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
-#include "gst_support.h"
+#include "media/gst_support.h"
 
 namespace media {
 

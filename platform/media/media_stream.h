@@ -11,7 +11,7 @@
 
 #include <gst/gst.h>
 
-#include "capture_sources.h"
+#include "media/capture_sources.h"
 
 // Media streams and tracks, as a WebRTC stack has them. A track is a live feed of raw samples
 // (mono 48 kHz 16-bit audio, or I420 video) that any number of consumers read: a peer connection's

@@ -1,5 +1,5 @@
 #include "peer_connection.h"
-#include "call_preparation.h"
+#include "media/call_preparation.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

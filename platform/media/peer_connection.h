@@ -10,9 +10,9 @@
 
 #include <gst/gst.h>
 
-#include "gst_support.h"
-#include "media_stream.h"
-#include "pending.h"
+#include "media/gst_support.h"
+#include "media/media_stream.h"
+#include "media/pending.h"
 
 // A WebRTC peer connection over GStreamer's webrtcbin: tracks to send (opus, VP8), offers and
 // answers, trickle ICE, connection states and the remote party's decoded media. Everything the

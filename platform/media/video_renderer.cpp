@@ -4,7 +4,7 @@
 #include <cstring>
 #include <gst/video/video.h>
 
-#include "gst_support.h"
+#include "media/gst_support.h"
 
 namespace media {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "media_stream.h"
+#include "media/media_stream.h"
 
 class QVideoSink;
 

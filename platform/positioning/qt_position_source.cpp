@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "foundation/failure.h"
-#include "positioning.h"
+#include "positioning/positioning.h"
 #include "foundation/signal_wait.h"
 
 namespace platform {

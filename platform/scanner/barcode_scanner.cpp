@@ -7,7 +7,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include "foundation/failure.h"
-#include "frame_sources.h"
+#include "scanner/frame_sources.h"
 
 namespace platform {
 

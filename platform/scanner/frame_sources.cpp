@@ -12,7 +12,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
-#include "x_connection_loss.h"
+#include "scanner/x_connection_loss.h"
 
 namespace platform {
 

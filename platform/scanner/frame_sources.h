@@ -7,7 +7,7 @@
 #include <QVideoSink>
 #include <memory>
 
-#include "barcode_scanner.h"
+#include "scanner/barcode_scanner.h"
 #include "foundation/scheduler.h"
 
 typedef struct _GstElement GstElement;

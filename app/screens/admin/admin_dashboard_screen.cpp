@@ -1,6 +1,6 @@
 #include "admin_dashboard_screen.h"
 
-#include "admin_gate.h"
+#include "screens/admin/admin_gate.h"
 
 #include <QPointer>
 #include <utility>

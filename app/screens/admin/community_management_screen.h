@@ -2,7 +2,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "moderation_list_state.h"
+#include "screens/admin/moderation_list_state.h"
 
 // The community activity log: creations, updates and deletions of communities, members joining
 // and leaving. Communities can be suspended (on the suspension base URL) or deleted from the entry

@@ -1,7 +1,7 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
 
-#include "moderation_list_state.h"
+#include "screens/admin/moderation_list_state.h"
 
 // The message activity log: messages sent, edited and deleted, narrowed by type, community,
 // channel and user; the message of any entry can be deleted.

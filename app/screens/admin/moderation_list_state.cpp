@@ -1,6 +1,6 @@
 #include "moderation_list_state.h"
 
-#include "admin_gate.h"
+#include "screens/admin/admin_gate.h"
 
 #include <QPointer>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "user_management_screen.h"
 
-#include "admin_gate.h"
+#include "screens/admin/admin_gate.h"
 
 #include <chrono>
 #include <optional>

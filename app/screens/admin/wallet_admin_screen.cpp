@@ -1,6 +1,6 @@
 #include "wallet_admin_screen.h"
 
-#include "admin_gate.h"
+#include "screens/admin/admin_gate.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
-#include "sign_in_finish.h"
+#include "screens/auth/sign_in_finish.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {

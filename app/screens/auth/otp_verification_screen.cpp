@@ -10,7 +10,7 @@
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
-#include "sign_in_finish.h"
+#include "screens/auth/sign_in_finish.h"
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "services/qr_auth_service.h"
-#include "sign_in_finish.h"
+#include "screens/auth/sign_in_finish.h"
 #include "foundation/unexpected_failure.h"
 
 namespace {

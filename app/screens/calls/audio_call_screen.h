@@ -1,7 +1,7 @@
 #pragma once
 #include <QColor>
 
-#include "call_screen_state.h"
+#include "screens/calls/call_screen_state.h"
 
 // The full-window screen of an audio call: the other party's avatar and name, the call's status
 // and duration and the call controls, all from the call engine. Leaving it does not end the call.

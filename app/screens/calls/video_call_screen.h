@@ -1,7 +1,7 @@
 #pragma once
 #include <QVideoSink>
 
-#include "call_screen_state.h"
+#include "screens/calls/call_screen_state.h"
 
 // The full-window screen of a video call (it copes with an audio call too): the remote video, or
 // the party's avatar, name and status; a mirrored preview of the local camera; sliding control

@@ -1,6 +1,6 @@
 #include "bulk_watching_screen.h"
 
-#include "community_records.h"
+#include "screens/community/community_records.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "backend/backend_values.h"
-#include "chat_media.h"
+#include "screens/messages/chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/shown_text.h"
