@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -42,14 +44,19 @@ Rectangle {
 
     Component.onCompleted: {
         chat.start()
+        // Qt.callLater is a method of the Qt object; qmllint 6.4 takes it for a property.
+        // qmllint disable type
         Qt.callLater(chat._scrollToBottom)
+        // qmllint enable type
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
     // A new window size: the list goes to its end and the input bar is measured again.
     onWidthChanged: relayout()
     onHeightChanged: relayout()
     function relayout() {
+        // qmllint disable type
         Qt.callLater(chat._scrollToBottom)
+        // qmllint enable type
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
 
@@ -164,11 +171,17 @@ Rectangle {
                     opacity: 0.85
                     font.pixelSize: 12
                     font.italic: chat.isTyping
-                    SequentialAnimation on opacity {
+                    SequentialAnimation {
                         running: chat.isTyping
                         loops: Animation.Infinite
-                        NumberAnimation { from: 0.85; to: 0.4; duration: 750; easing.type: Easing.InOutQuad }
-                        NumberAnimation { from: 0.4; to: 0.85; duration: 750; easing.type: Easing.InOutQuad }
+                        NumberAnimation {
+                            target: presence; property: "opacity"
+                            from: 0.85; to: 0.4; duration: 750; easing.type: Easing.InOutQuad
+                        }
+                        NumberAnimation {
+                            target: presence; property: "opacity"
+                            from: 0.4; to: 0.85; duration: 750; easing.type: Easing.InOutQuad
+                        }
                         onRunningChanged: if (!running) presence.opacity = 0.85
                     }
                 }
@@ -220,24 +233,25 @@ Rectangle {
                     { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
                 ]
                 MenuItem {
+                    id: menuEntry
                     required property var modelData
                     objectName: "menu_" + modelData.value
                     width: parent ? parent.width : implicitWidth
                     contentItem: RowLayout {
                         spacing: 12
                         MaterialIcon {
-                            name: modelData.icon
+                            name: menuEntry.modelData.icon
                             size: 20
-                            color: modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.label
+                            text: menuEntry.modelData.label
                             wrapMode: Text.Wrap
-                            color: modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
                         }
                     }
-                    onTriggered: chat.onMenuSelected(modelData.value)
+                    onTriggered: chat.onMenuSelected(menuEntry.modelData.value)
                 }
             }
         }
@@ -318,6 +332,7 @@ Rectangle {
             clip: true
             model: chat.quickReplies
             delegate: Rectangle {
+                id: chip
                 required property string modelData
                 required property int index
                 objectName: "quickReply_" + index
@@ -336,21 +351,22 @@ Rectangle {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    sourceSize: Qt.size(40, 40)
-                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(modelData) : ""
+                    sourceSize.width: 40
+                    sourceSize.height: 40
+                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(chip.modelData) : ""
                 }
                 Label {
                     id: chipText
                     visible: !parent.emoji
                     anchors.centerIn: parent
-                    text: parent.emoji ? "" : modelData
+                    text: parent.emoji ? "" : chip.modelData
                     textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
                 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: chat.sendQuickReply(modelData)
+                    onClicked: chat.sendQuickReply(chip.modelData)
                 }
             }
         }
@@ -394,6 +410,7 @@ Rectangle {
                 model: chat.emojis
                 Keys.forwardTo: [input]
                 delegate: Item {
+                    id: emojiCell
                     required property string modelData
                     required property int index
                     objectName: "emoji_" + index
@@ -401,14 +418,14 @@ Rectangle {
                     height: emojiGrid.cellHeight
                     Text {
                         anchors.centerIn: parent
-                        text: modelData
+                        text: emojiCell.modelData
                         textFormat: Text.PlainText
                         font.family: "Noto Color Emoji"
                         font.pixelSize: Math.min(parent.height * 0.55, 30)
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: chat.insertEmoji(modelData)
+                        onClicked: chat.insertEmoji(emojiCell.modelData)
                     }
                 }
             }
@@ -619,36 +636,37 @@ Rectangle {
                             { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
                         ]
                         Rectangle {
+                            id: cameraTile
                             required property var modelData
                             objectName: "quickCamera_" + modelData.key
                             Layout.fillWidth: true
                             implicitHeight: 64
                             radius: 12
-                            color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
+                            color: Qt.rgba(cameraTile.modelData.color.r, cameraTile.modelData.color.g, cameraTile.modelData.color.b, 0.12)
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 4
                                 MaterialIcon {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    name: modelData.icon
-                                    color: modelData.color
+                                    name: cameraTile.modelData.icon
+                                    color: cameraTile.modelData.color
                                 }
                                 // The tile's colour, deepened (lightened in the dark theme) so that
                                 // the small label reads on the tile tinted with it.
                                 Label {
-                                    objectName: "quickCamera_" + modelData.key + "Label"
+                                    objectName: "quickCamera_" + cameraTile.modelData.key + "Label"
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.label
-                                    color: Theme.dark ? Qt.lighter(modelData.color, 1.5) : Qt.darker(modelData.color, 1.8)
+                                    text: cameraTile.modelData.label
+                                    color: Theme.dark ? Qt.lighter(cameraTile.modelData.color, 1.5) : Qt.darker(cameraTile.modelData.color, 1.8)
                                     font.pixelSize: 12
                                 }
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 onClicked: {
-                                    if (modelData.key === "photo")
+                                    if (cameraTile.modelData.key === "photo")
                                         chat._quickCameraPhoto()
-                                    else if (modelData.key === "video")
+                                    else if (cameraTile.modelData.key === "video")
                                         chat._quickCameraVideo()
                                     else
                                         chat._quickCameraGallery()
@@ -665,7 +683,8 @@ Rectangle {
     // view is made the first time a whole text is asked for.
     function showWholeText(pieces) {
         wholeTextLoader.active = true
-        wholeTextLoader.item.show(pieces)
+        const view = wholeTextLoader.item as WholeTextView
+        view.show(pieces)
     }
     Loader {
         id: wholeTextLoader
@@ -674,60 +693,61 @@ Rectangle {
     }
     Component {
         id: wholeTextView
-        Popup {
-            id: wholeText
-            objectName: "wholeTextView"
-            property var pieces: []
-            function show(list) {
-                pieces = list
-                open()
-            }
-            parent: screen
-            anchors.centerIn: parent
-            width: Math.min(screen.width - 32, 640)
-            height: screen.height - 48
-            modal: true
-            padding: 0
-            onClosed: pieces = []
-            background: Rectangle { radius: 16; color: Theme.surface }
-            contentItem: ColumnLayout {
-                spacing: 0
-                RowLayout {
+        WholeTextView {}
+    }
+    component WholeTextView: Popup {
+        id: wholeText
+        objectName: "wholeTextView"
+        property var pieces: []
+        function show(list) {
+            pieces = list
+            open()
+        }
+        parent: screen
+        anchors.centerIn: parent
+        width: Math.min(screen.width - 32, 640)
+        height: screen.height - 48
+        modal: true
+        padding: 0
+        onClosed: pieces = []
+        background: Rectangle { radius: 16; color: Theme.surface }
+        contentItem: ColumnLayout {
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                Label {
                     Layout.fillWidth: true
-                    Layout.margins: 12
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Mesajın tamamı"
-                        font.pixelSize: 17
-                        font.bold: true
-                        color: Theme.onSurface
-                    }
-                    ToolButton {
-                        objectName: "wholeTextClose"
-                        contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
-                        onClicked: wholeText.close()
-                    }
+                    text: "Mesajın tamamı"
+                    font.pixelSize: 17
+                    font.bold: true
+                    color: Theme.onSurface
                 }
-                ListView {
-                    objectName: "wholeTextPieces"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    Layout.bottomMargin: 16
+                ToolButton {
+                    objectName: "wholeTextClose"
+                    contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
+                    onClicked: wholeText.close()
+                }
+            }
+            ListView {
+                objectName: "wholeTextPieces"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 16
+                clip: true
+                model: wholeText.pieces
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Label {
+                    required property string modelData
+                    width: ListView.view.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurface
+                    font.pixelSize: 15
                     clip: true
-                    model: wholeText.pieces
-                    ScrollBar.vertical: ScrollBar {}
-                    delegate: Label {
-                        required property string modelData
-                        width: ListView.view.width
-                        text: modelData
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: Theme.onSurface
-                        font.pixelSize: 15
-                        clip: true
-                    }
                 }
             }
         }

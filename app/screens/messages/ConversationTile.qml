@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -138,12 +140,12 @@ SwipeDelegate {
                 objectName: "unreadPill"
                 visible: tile.unread
                 Layout.alignment: Qt.AlignRight
-                implicitWidth: Math.max(20, countLabel.implicitWidth + 12)
+                // Sized from its count without an id, so that the content stays deferred.
+                implicitWidth: Math.max(20, childrenRect.width + 12)
                 implicitHeight: 20
                 radius: 10
                 color: tile.record.isMuted === true ? Theme.grey : Theme.primary
                 Label {
-                    id: countLabel
                     anchors.centerIn: parent
                     text: String(tile.record.unreadCount || 0)
                     color: "white"
