@@ -72,7 +72,7 @@ Rectangle {
         background: Rectangle { radius: height / 2; color: mode.current ? "white" : "transparent" }
         // As wide as its row, measured without an id so that the content stays deferred.
         contentItem: Item {
-            implicitWidth: childrenRect.width
+            implicitWidth: children[0].implicitWidth
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 4
@@ -92,7 +92,7 @@ Rectangle {
         implicitWidth: implicitContentWidth + 48
         background: Rectangle { radius: height / 2; color: action.pressed ? Qt.darker(action.tint, 1.2) : action.tint }
         contentItem: Item {
-            implicitWidth: childrenRect.width
+            implicitWidth: children[0].implicitWidth
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 8

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -7,6 +5,9 @@ import Tolvix
 
 // The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
 // emoji grid and the input bar, and the floating call indicator while a call runs.
+// The parts built by loaders, and so the delegates, reach this file's ids without the file being
+// bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot build a bound component. Where
+// they do, qmllint is told to leave the ids it cannot place.
 Rectangle {
     id: screen
     objectName: "chatScreen"
@@ -215,6 +216,7 @@ Rectangle {
     }
 
     // Built when first opened: most chats never open their menu.
+    // qmllint disable unqualified
     Loader {
         id: chatMenuLoader
         active: false
@@ -256,6 +258,7 @@ Rectangle {
             }
         }
     }
+    // qmllint enable unqualified
 
     // ---- body
     ColumnLayout {
@@ -366,7 +369,9 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    // qmllint disable unqualified
                     onClicked: chat.sendQuickReply(chip.modelData)
+                    // qmllint enable unqualified
                 }
             }
         }
@@ -384,6 +389,7 @@ Rectangle {
             onContentHeightChanged: screen.keepAtEnd()
             onHeightChanged: screen.keepAtEnd()
             onMovementStarted: screen.followingEnd = false
+            // qmllint disable unqualified
             footer: Item { width: 1; height: chat.inputBarHeight }
             delegate: MessageBubble {
                 // The scroll bar has a strip of its own along the right edge: never over a bubble.
@@ -393,8 +399,10 @@ Rectangle {
                 maxBubbleWidth: screen.width * 0.75
                 onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
             }
+            // qmllint enable unqualified
         }
 
+        // qmllint disable unqualified
         Loader {
             id: emojiPanel
             objectName: "emojiGrid"
@@ -430,6 +438,7 @@ Rectangle {
                 }
             }
         }
+        // qmllint enable unqualified
 
         Rectangle {
             id: inputBar
@@ -560,6 +569,7 @@ Rectangle {
 
     // The panels above the input row. Each is made the first time it is shown and kept; it
     // grows in from nothing each time it appears, as it did when it was always there.
+    // qmllint disable unqualified
     Component {
         id: previewPanel
         Rectangle {
@@ -678,13 +688,16 @@ Rectangle {
             }
         }
     }
+    // qmllint enable unqualified
 
     // ---- a long message as a whole: its pieces are laid out only as they scroll into view. The
     // view is made the first time a whole text is asked for.
+    property var wholeTextPieces: []
     function showWholeText(pieces) {
+        wholeTextPieces = pieces
         wholeTextLoader.active = true
-        const view = wholeTextLoader.item as WholeTextView
-        view.show(pieces)
+        const view = wholeTextLoader.item as Popup
+        view.open()
     }
     Loader {
         id: wholeTextLoader
@@ -693,61 +706,58 @@ Rectangle {
     }
     Component {
         id: wholeTextView
-        WholeTextView {}
-    }
-    component WholeTextView: Popup {
-        id: wholeText
-        objectName: "wholeTextView"
-        property var pieces: []
-        function show(list) {
-            pieces = list
-            open()
-        }
-        parent: screen
-        anchors.centerIn: parent
-        width: Math.min(screen.width - 32, 640)
-        height: screen.height - 48
-        modal: true
-        padding: 0
-        onClosed: pieces = []
-        background: Rectangle { radius: 16; color: Theme.surface }
-        contentItem: ColumnLayout {
-            spacing: 0
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 12
-                Label {
+        Popup {
+            id: wholeText
+            objectName: "wholeTextView"
+            // qmllint disable unqualified
+            readonly property var pieces: screen.wholeTextPieces
+            parent: screen
+            anchors.centerIn: parent
+            width: Math.min(screen.width - 32, 640)
+            height: screen.height - 48
+            modal: true
+            padding: 0
+            onClosed: screen.wholeTextPieces = []
+            // qmllint enable unqualified
+            background: Rectangle { radius: 16; color: Theme.surface }
+            contentItem: ColumnLayout {
+                spacing: 0
+                RowLayout {
                     Layout.fillWidth: true
-                    text: "Mesajın tamamı"
-                    font.pixelSize: 17
-                    font.bold: true
-                    color: Theme.onSurface
+                    Layout.margins: 12
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Mesajın tamamı"
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: Theme.onSurface
+                    }
+                    ToolButton {
+                        objectName: "wholeTextClose"
+                        contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
+                        onClicked: wholeText.close()
+                    }
                 }
-                ToolButton {
-                    objectName: "wholeTextClose"
-                    contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
-                    onClicked: wholeText.close()
-                }
-            }
-            ListView {
-                objectName: "wholeTextPieces"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
-                clip: true
-                model: wholeText.pieces
-                ScrollBar.vertical: ScrollBar {}
-                delegate: Label {
-                    required property string modelData
-                    width: ListView.view.width
-                    text: modelData
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: Theme.onSurface
-                    font.pixelSize: 15
+                ListView {
+                    objectName: "wholeTextPieces"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 16
                     clip: true
+                    model: wholeText.pieces
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Label {
+                        required property string modelData
+                        width: ListView.view.width
+                        text: modelData
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: Theme.onSurface
+                        font.pixelSize: 15
+                        clip: true
+                    }
                 }
             }
         }

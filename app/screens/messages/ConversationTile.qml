@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -29,9 +27,10 @@ SwipeDelegate {
             conversations.swipeArchive(token)
     }
 
+    // The swipe's items are the tile's children: they take its size from their parent.
     swipe.right: Rectangle {
-        width: tile.width
-        height: tile.height
+        width: parent.width
+        height: parent.height
         color: Theme.red
         MaterialIcon {
             anchors.right: parent.right
@@ -42,8 +41,8 @@ SwipeDelegate {
         }
     }
     swipe.left: Rectangle {
-        width: tile.width
-        height: tile.height
+        width: parent.width
+        height: parent.height
         color: Theme.green
         MaterialIcon {
             anchors.left: parent.left
@@ -141,7 +140,7 @@ SwipeDelegate {
                 visible: tile.unread
                 Layout.alignment: Qt.AlignRight
                 // Sized from its count without an id, so that the content stays deferred.
-                implicitWidth: Math.max(20, childrenRect.width + 12)
+                implicitWidth: Math.max(20, children[0].implicitWidth + 12)
                 implicitHeight: 20
                 radius: 10
                 color: tile.record.isMuted === true ? Theme.grey : Theme.primary

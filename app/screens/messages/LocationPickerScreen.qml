@@ -233,7 +233,7 @@ Rectangle {
                     }
                     // As wide as its row, measured without an id so that the content stays deferred.
                     contentItem: Item {
-                        implicitWidth: childrenRect.width
+                        implicitWidth: children[0].implicitWidth
                         RowLayout {
                             anchors.centerIn: parent
                             spacing: 8
