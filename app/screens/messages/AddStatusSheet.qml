@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -20,7 +22,7 @@ Rectangle {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         implicitHeight: 76
-        onClicked: OverlayHost.finish(sheet, answer)
+        onClicked: OverlayHost.finish(sheet, card.answer)
         background: Rectangle {
             radius: 12
             color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, card.down ? 0.2 : 0.08)

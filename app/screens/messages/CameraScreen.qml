@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,11 +19,17 @@ Rectangle {
     Behavior on controlsAnimation { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
     // The recording pulse: 0.8 to 1.2 and back, a second each way, while recording.
     property real recordingAnimation: 0.8
-    SequentialAnimation on recordingAnimation {
+    SequentialAnimation {
         running: cameraState.isRecording
         loops: Animation.Infinite
-        NumberAnimation { from: 0.8; to: 1.2; duration: 1000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1.2; to: 0.8; duration: 1000; easing.type: Easing.InOutQuad }
+        NumberAnimation {
+            target: screen; property: "recordingAnimation"
+            from: 0.8; to: 1.2; duration: 1000; easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            target: screen; property: "recordingAnimation"
+            from: 1.2; to: 0.8; duration: 1000; easing.type: Easing.InOutQuad
+        }
     }
 
     Component.onCompleted: {
@@ -58,20 +66,21 @@ Rectangle {
         property string modeValue
         property string label
         property string symbol
-        readonly property bool current: cameraState.captureMode === modeValue
+        readonly property bool current: cameraState.captureMode === mode.modeValue
         implicitHeight: 36
-        implicitWidth: modeRow.implicitWidth + 24
+        implicitWidth: implicitContentWidth + 24
         background: Rectangle { radius: height / 2; color: mode.current ? "white" : "transparent" }
+        // As wide as its row, measured without an id so that the content stays deferred.
         contentItem: Item {
+            implicitWidth: children[0].implicitWidth
             RowLayout {
-                id: modeRow
                 anchors.centerIn: parent
                 spacing: 4
                 MaterialIcon { name: mode.symbol; size: 18; color: mode.current ? "black" : "white" }
                 Label { text: mode.label; color: mode.current ? "black" : "white"; font.pixelSize: 14 }
             }
         }
-        onClicked: cameraState.captureMode = modeValue
+        onClicked: cameraState.captureMode = mode.modeValue
     }
     // An action of the preview: a coloured pill with an icon and a label.
     component PreviewActionButton: AbstractButton {
@@ -80,11 +89,11 @@ Rectangle {
         property string symbol
         property string label
         implicitHeight: 52
-        implicitWidth: actionRow.implicitWidth + 48
+        implicitWidth: implicitContentWidth + 48
         background: Rectangle { radius: height / 2; color: action.pressed ? Qt.darker(action.tint, 1.2) : action.tint }
         contentItem: Item {
+            implicitWidth: children[0].implicitWidth
             RowLayout {
-                id: actionRow
                 anchors.centerIn: parent
                 spacing: 8
                 MaterialIcon { name: action.symbol; color: "white" }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -63,6 +65,7 @@ Item {
                             { key: "poll", label: "Anket", icon: "poll", color: Theme.teal }
                         ]
                         Item {
+                            id: option
                             required property var modelData
                             objectName: "attach_" + modelData.key
                             Layout.fillWidth: true
@@ -76,23 +79,23 @@ Item {
                                     width: 56
                                     height: 56
                                     radius: 28
-                                    color: modelData.color
+                                    color: option.modelData.color
                                     MaterialIcon {
                                         anchors.centerIn: parent
-                                        name: modelData.icon
+                                        name: option.modelData.icon
                                         color: "white"
                                     }
                                 }
                                 Label {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.label
+                                    text: option.modelData.label
                                     color: Theme.onSurface
                                 }
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: OverlayHost.finish(sheet, modelData.key)
+                                onClicked: OverlayHost.finish(sheet, option.modelData.key)
                             }
                         }
                     }

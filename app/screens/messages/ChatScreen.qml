@@ -5,6 +5,9 @@ import Tolvix
 
 // The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
 // emoji grid and the input bar, and the floating call indicator while a call runs.
+// The parts built by loaders, and so the delegates, reach this file's ids without the file being
+// bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot build a bound component. Where
+// they do, qmllint is told to leave the ids it cannot place.
 Rectangle {
     id: screen
     objectName: "chatScreen"
@@ -42,14 +45,19 @@ Rectangle {
 
     Component.onCompleted: {
         chat.start()
+        // Qt.callLater is a method of the Qt object; qmllint 6.4 takes it for a property.
+        // qmllint disable type
         Qt.callLater(chat._scrollToBottom)
+        // qmllint enable type
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
     // A new window size: the list goes to its end and the input bar is measured again.
     onWidthChanged: relayout()
     onHeightChanged: relayout()
     function relayout() {
+        // qmllint disable type
         Qt.callLater(chat._scrollToBottom)
+        // qmllint enable type
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
 
@@ -164,11 +172,17 @@ Rectangle {
                     opacity: 0.85
                     font.pixelSize: 12
                     font.italic: chat.isTyping
-                    SequentialAnimation on opacity {
+                    SequentialAnimation {
                         running: chat.isTyping
                         loops: Animation.Infinite
-                        NumberAnimation { from: 0.85; to: 0.4; duration: 750; easing.type: Easing.InOutQuad }
-                        NumberAnimation { from: 0.4; to: 0.85; duration: 750; easing.type: Easing.InOutQuad }
+                        NumberAnimation {
+                            target: presence; property: "opacity"
+                            from: 0.85; to: 0.4; duration: 750; easing.type: Easing.InOutQuad
+                        }
+                        NumberAnimation {
+                            target: presence; property: "opacity"
+                            from: 0.4; to: 0.85; duration: 750; easing.type: Easing.InOutQuad
+                        }
                         onRunningChanged: if (!running) presence.opacity = 0.85
                     }
                 }
@@ -202,6 +216,7 @@ Rectangle {
     }
 
     // Built when first opened: most chats never open their menu.
+    // qmllint disable unqualified
     Loader {
         id: chatMenuLoader
         active: false
@@ -220,28 +235,30 @@ Rectangle {
                     { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
                 ]
                 MenuItem {
+                    id: menuEntry
                     required property var modelData
                     objectName: "menu_" + modelData.value
                     width: parent ? parent.width : implicitWidth
                     contentItem: RowLayout {
                         spacing: 12
                         MaterialIcon {
-                            name: modelData.icon
+                            name: menuEntry.modelData.icon
                             size: 20
-                            color: modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.label
+                            text: menuEntry.modelData.label
                             wrapMode: Text.Wrap
-                            color: modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
                         }
                     }
-                    onTriggered: chat.onMenuSelected(modelData.value)
+                    onTriggered: chat.onMenuSelected(menuEntry.modelData.value)
                 }
             }
         }
     }
+    // qmllint enable unqualified
 
     // ---- body
     ColumnLayout {
@@ -318,6 +335,7 @@ Rectangle {
             clip: true
             model: chat.quickReplies
             delegate: Rectangle {
+                id: chip
                 required property string modelData
                 required property int index
                 objectName: "quickReply_" + index
@@ -336,21 +354,24 @@ Rectangle {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    sourceSize: Qt.size(40, 40)
-                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(modelData) : ""
+                    sourceSize.width: 40
+                    sourceSize.height: 40
+                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(chip.modelData) : ""
                 }
                 Label {
                     id: chipText
                     visible: !parent.emoji
                     anchors.centerIn: parent
-                    text: parent.emoji ? "" : modelData
+                    text: parent.emoji ? "" : chip.modelData
                     textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
                 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: chat.sendQuickReply(modelData)
+                    // qmllint disable unqualified
+                    onClicked: chat.sendQuickReply(chip.modelData)
+                    // qmllint enable unqualified
                 }
             }
         }
@@ -368,6 +389,7 @@ Rectangle {
             onContentHeightChanged: screen.keepAtEnd()
             onHeightChanged: screen.keepAtEnd()
             onMovementStarted: screen.followingEnd = false
+            // qmllint disable unqualified
             footer: Item { width: 1; height: chat.inputBarHeight }
             delegate: MessageBubble {
                 // The scroll bar has a strip of its own along the right edge: never over a bubble.
@@ -377,8 +399,10 @@ Rectangle {
                 maxBubbleWidth: screen.width * 0.75
                 onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
             }
+            // qmllint enable unqualified
         }
 
+        // qmllint disable unqualified
         Loader {
             id: emojiPanel
             objectName: "emojiGrid"
@@ -394,6 +418,7 @@ Rectangle {
                 model: chat.emojis
                 Keys.forwardTo: [input]
                 delegate: Item {
+                    id: emojiCell
                     required property string modelData
                     required property int index
                     objectName: "emoji_" + index
@@ -401,18 +426,19 @@ Rectangle {
                     height: emojiGrid.cellHeight
                     Text {
                         anchors.centerIn: parent
-                        text: modelData
+                        text: emojiCell.modelData
                         textFormat: Text.PlainText
                         font.family: "Noto Color Emoji"
                         font.pixelSize: Math.min(parent.height * 0.55, 30)
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: chat.insertEmoji(modelData)
+                        onClicked: chat.insertEmoji(emojiCell.modelData)
                     }
                 }
             }
         }
+        // qmllint enable unqualified
 
         Rectangle {
             id: inputBar
@@ -543,6 +569,7 @@ Rectangle {
 
     // The panels above the input row. Each is made the first time it is shown and kept; it
     // grows in from nothing each time it appears, as it did when it was always there.
+    // qmllint disable unqualified
     Component {
         id: previewPanel
         Rectangle {
@@ -619,36 +646,37 @@ Rectangle {
                             { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
                         ]
                         Rectangle {
+                            id: cameraTile
                             required property var modelData
                             objectName: "quickCamera_" + modelData.key
                             Layout.fillWidth: true
                             implicitHeight: 64
                             radius: 12
-                            color: Qt.rgba(modelData.color.r, modelData.color.g, modelData.color.b, 0.12)
+                            color: Qt.rgba(cameraTile.modelData.color.r, cameraTile.modelData.color.g, cameraTile.modelData.color.b, 0.12)
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 4
                                 MaterialIcon {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    name: modelData.icon
-                                    color: modelData.color
+                                    name: cameraTile.modelData.icon
+                                    color: cameraTile.modelData.color
                                 }
                                 // The tile's colour, deepened (lightened in the dark theme) so that
                                 // the small label reads on the tile tinted with it.
                                 Label {
-                                    objectName: "quickCamera_" + modelData.key + "Label"
+                                    objectName: "quickCamera_" + cameraTile.modelData.key + "Label"
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.label
-                                    color: Theme.dark ? Qt.lighter(modelData.color, 1.5) : Qt.darker(modelData.color, 1.8)
+                                    text: cameraTile.modelData.label
+                                    color: Theme.dark ? Qt.lighter(cameraTile.modelData.color, 1.5) : Qt.darker(cameraTile.modelData.color, 1.8)
                                     font.pixelSize: 12
                                 }
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 onClicked: {
-                                    if (modelData.key === "photo")
+                                    if (cameraTile.modelData.key === "photo")
                                         chat._quickCameraPhoto()
-                                    else if (modelData.key === "video")
+                                    else if (cameraTile.modelData.key === "video")
                                         chat._quickCameraVideo()
                                     else
                                         chat._quickCameraGallery()
@@ -660,12 +688,16 @@ Rectangle {
             }
         }
     }
+    // qmllint enable unqualified
 
     // ---- a long message as a whole: its pieces are laid out only as they scroll into view. The
     // view is made the first time a whole text is asked for.
+    property var wholeTextPieces: []
     function showWholeText(pieces) {
+        wholeTextPieces = pieces
         wholeTextLoader.active = true
-        wholeTextLoader.item.show(pieces)
+        const view = wholeTextLoader.item as Popup
+        view.open()
     }
     Loader {
         id: wholeTextLoader
@@ -677,18 +709,16 @@ Rectangle {
         Popup {
             id: wholeText
             objectName: "wholeTextView"
-            property var pieces: []
-            function show(list) {
-                pieces = list
-                open()
-            }
+            // qmllint disable unqualified
+            readonly property var pieces: screen.wholeTextPieces
             parent: screen
             anchors.centerIn: parent
             width: Math.min(screen.width - 32, 640)
             height: screen.height - 48
             modal: true
             padding: 0
-            onClosed: pieces = []
+            onClosed: screen.wholeTextPieces = []
+            // qmllint enable unqualified
             background: Rectangle { radius: 16; color: Theme.surface }
             contentItem: ColumnLayout {
                 spacing: 0

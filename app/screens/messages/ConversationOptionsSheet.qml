@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,7 +20,7 @@ Item {
         property color tint: Theme.onSurface
         Layout.fillWidth: true
         implicitHeight: 56
-        onClicked: OverlayHost.finish(sheet, answer)
+        onClicked: OverlayHost.finish(sheet, entry.answer)
         contentItem: RowLayout {
             spacing: 24
             MaterialIcon { name: entry.glyph; color: entry.tint; Layout.leftMargin: 8 }

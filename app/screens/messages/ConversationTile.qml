@@ -27,9 +27,10 @@ SwipeDelegate {
             conversations.swipeArchive(token)
     }
 
+    // The swipe's items are the tile's children: they take its size from their parent.
     swipe.right: Rectangle {
-        width: tile.width
-        height: tile.height
+        width: parent.width
+        height: parent.height
         color: Theme.red
         MaterialIcon {
             anchors.right: parent.right
@@ -40,8 +41,8 @@ SwipeDelegate {
         }
     }
     swipe.left: Rectangle {
-        width: tile.width
-        height: tile.height
+        width: parent.width
+        height: parent.height
         color: Theme.green
         MaterialIcon {
             anchors.left: parent.left
@@ -138,12 +139,12 @@ SwipeDelegate {
                 objectName: "unreadPill"
                 visible: tile.unread
                 Layout.alignment: Qt.AlignRight
-                implicitWidth: Math.max(20, countLabel.implicitWidth + 12)
+                // Sized from its count without an id, so that the content stays deferred.
+                implicitWidth: Math.max(20, children[0].implicitWidth + 12)
                 implicitHeight: 20
                 radius: 10
                 color: tile.record.isMuted === true ? Theme.grey : Theme.primary
                 Label {
-                    id: countLabel
                     anchors.centerIn: parent
                     text: String(tile.record.unreadCount || 0)
                     color: "white"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -158,6 +160,7 @@ Rectangle {
                     model: pickerState.nearbyPlaces
                     ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
                     delegate: ItemDelegate {
+                        id: place
                         required property var modelData
                         required property int index
                         objectName: "nearbyPlace" + index
@@ -176,16 +179,16 @@ Rectangle {
                                 implicitHeight: 40
                                 radius: 10
                                 color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
-                                MaterialIcon { anchors.centerIn: parent; name: modelData.icon; color: Theme.blue }
+                                MaterialIcon { anchors.centerIn: parent; name: place.modelData.icon; color: Theme.blue }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
-                                Label { Layout.fillWidth: true; text: ShownText.line(modelData.name); font.pixelSize: 15; color: Theme.onSurface }
-                                Label { Layout.fillWidth: true; text: ShownText.line(modelData.address); font.pixelSize: 12; color: Theme.grey }
+                                Label { Layout.fillWidth: true; text: ShownText.line(place.modelData.name); font.pixelSize: 15; color: Theme.onSurface }
+                                Label { Layout.fillWidth: true; text: ShownText.line(place.modelData.address); font.pixelSize: 12; color: Theme.grey }
                             }
                         }
-                        onClicked: pickerState.selectNearbyPlace(index)
+                        onClicked: pickerState.selectNearbyPlace(place.index)
                     }
                 }
             }
@@ -223,14 +226,15 @@ Rectangle {
                     id: sendButton
                     objectName: "sendLocationButton"
                     implicitHeight: 48
-                    implicitWidth: sendRow.implicitWidth + 40
+                    implicitWidth: implicitContentWidth + 40
                     background: Rectangle {
                         radius: height / 2
                         color: sendButton.pressed ? Qt.darker(Theme.primary, 1.2) : Theme.primary
                     }
+                    // As wide as its row, measured without an id so that the content stays deferred.
                     contentItem: Item {
+                        implicitWidth: children[0].implicitWidth
                         RowLayout {
-                            id: sendRow
                             anchors.centerIn: parent
                             spacing: 8
                             MaterialIcon { name: "send"; size: 20; color: Theme.onPrimary }

@@ -176,7 +176,10 @@ Item {
                         sourceComponent: Item {
                             HoverHandler { id: markHover }
                             ToolTip.visible: markHover.hovered
+                            // Built by a loader: see the note above the parts below.
+                            // qmllint disable unqualified
                             ToolTip.text: "Gönderilemedi: " + row.failure
+                            // qmllint enable unqualified
                         }
                     }
                 }
@@ -184,6 +187,10 @@ Item {
         }
     }
 
+    // The parts below are built by loaders. Qt 6.4's Loader cannot build a component bound to its
+    // file (pragma ComponentBehavior: Bound), so qmllint is not told that the ids these parts
+    // reach are this file's own.
+    // qmllint disable unqualified
     Component {
         id: wholeTextLink
         Text {
@@ -302,4 +309,5 @@ Item {
             cornerColor: bubble.color
         }
     }
+    // qmllint enable unqualified
 }

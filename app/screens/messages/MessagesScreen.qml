@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -90,7 +92,7 @@ Item {
                             MaterialIcon { name: entry.glyph; color: entry.glyphColor }
                             Label { text: entry.text; color: Theme.onSurface; Layout.fillWidth: true }
                         }
-                        onTriggered: messages.menuSelected(value)
+                        onTriggered: messages.menuSelected(entry.value)
                     }
                     Entry { text: "Yeni Grup"; value: "new_group"; glyph: "group_add" }
                     Entry { text: "Yeni Yayın"; value: "new_broadcast"; glyph: "campaign" }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -110,7 +112,7 @@ Rectangle {
                     objectName: "contactRow"
                     width: list.width
                     implicitHeight: 64
-                    onClicked: chooser.rowTapped(index)
+                    onClicked: chooser.rowTapped(row.index)
                     contentItem: RowLayout {
                         spacing: 16
                         Rectangle {

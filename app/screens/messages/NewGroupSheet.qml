@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -94,7 +96,7 @@ Rectangle {
                 objectName: "memberRow"
                 width: list.width
                 implicitHeight: 64
-                onClicked: group.toggle(modelData.name)
+                onClicked: group.toggle(row.modelData.name)
                 contentItem: RowLayout {
                     spacing: 16
                     Item {

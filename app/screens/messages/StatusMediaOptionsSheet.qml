@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,7 +20,7 @@ Item {
         property string answer
         Layout.fillWidth: true
         implicitHeight: 64
-        onClicked: OverlayHost.finish(sheet, answer)
+        onClicked: OverlayHost.finish(sheet, option.answer)
         contentItem: RowLayout {
             spacing: 16
             MaterialIcon { name: option.glyph; color: sheet.image ? Theme.green : Theme.red; Layout.leftMargin: 8 }

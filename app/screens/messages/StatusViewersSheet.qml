@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -35,6 +37,7 @@ Rectangle {
                 clip: true
                 model: Math.max(0, sheet.viewCount)
                 delegate: ItemDelegate {
+                    id: viewer
                     required property int index
                     width: list.width
                     implicitHeight: 60
@@ -43,13 +46,13 @@ Rectangle {
                         Rectangle {
                             width: 40; height: 40; radius: 20
                             color: "#BDBDBD"
-                            Label { anchors.centerIn: parent; text: index + 1; color: "white"; font.bold: true }
+                            Label { anchors.centerIn: parent; text: viewer.index + 1; color: "white"; font.bold: true }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { Layout.fillWidth: true; text: "Görüntüleyici " + (index + 1); color: Theme.onSurface }
-                            Label { Layout.fillWidth: true; text: (index + 1) + " dakika önce"; font.pixelSize: 12; color: Theme.secondaryText }
+                            Label { Layout.fillWidth: true; text: "Görüntüleyici " + (viewer.index + 1); color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: (viewer.index + 1) + " dakika önce"; font.pixelSize: 12; color: Theme.secondaryText }
                         }
                         MaterialIcon { name: "visibility"; color: Theme.grey }
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -142,7 +144,7 @@ Item {
                 readonly property color bg: record.backgroundColor !== undefined ? record.backgroundColor : Theme.primaryContainer
                 width: recent.width
                 implicitHeight: 84
-                onClicked: tab.statuses._showStatusViewer(record.token)
+                onClicked: tab.statuses._showStatusViewer(statusTile.record.token)
                 contentItem: RowLayout {
                     spacing: 16
                     Item {

@@ -804,6 +804,20 @@ private slots:
         QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
     }
 
+    // A quick reply chip sends its own text: a word chip and an emoji chip drawn as a picture.
+    void viewQuickRepliesSendTheirText()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.click("quickReply_7"));
+        QVERIFY(ui.click("quickReply_0"));
+        QCOMPARE(chat->messageRecords().size(), 2);
+        QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("Tamam"));
+        QCOMPARE(chat->messageRecords().at(1)->text("text"), QStringLiteral("👍"));
+    }
+
     // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
     // answered, leaves, comes back and finds the message again.
     void phoneSignedInPersonFindsTheChatAgain()

@@ -598,6 +598,65 @@ private slots:
         QVERIFY(overlays().shownSnackBars().isEmpty());
     }
 
+    // A sheet of the messages area, shown as the area shows its sheets.
+    static QCoro::Task<QVariant> showSheet(const char *view, const QVariantMap &properties = {})
+    {
+        core::SheetOptions options;
+        options.heightFraction = 0.85;
+        return overlays().showBottomSheet(core::Screen::type(view, properties), options);
+    }
+
+    // The small sheets answer the choice clicked in their view.
+    void viewSheetsAnswerTheClickedChoice()
+    {
+        const struct { const char *view; QVariantMap properties; const char *click; const char *answer; } cases[] = {
+            {"ConversationOptionsSheet", {{"isPinned", true}}, "pinOption", "pin"},
+            {"ConversationOptionsSheet", {}, "deleteOption", "delete"},
+            {"StatusMediaOptionsSheet", {{"kind", "video"}}, "galleryOption", "gallery"},
+            {"StatusMediaOptionsSheet", {}, "cameraOption", "camera"},
+            {"AddStatusSheet", {}, "imageStatusCard", "image"},
+            {"ChatAttachmentSheet", {}, "attach_location", "location"},
+        };
+        for (const auto &c : cases) {
+            QCoro::Task<QVariant> showing = showSheet(c.view, c.properties);
+            app->ui().settle();
+            QVERIFY2(app->ui().click(c.click), c.click);
+            QCOMPARE(awaitTask(std::move(showing)), QVariant(QString::fromUtf8(c.answer)));
+        }
+        QCOMPARE(topOverlay(), QString());
+    }
+
+    // The rows of the sheets that list people show each one's own texts, and a tapped row answers
+    // with its own person.
+    void viewSheetRowsShowAndAnswerTheirPerson()
+    {
+        QCoro::Task<QVariant> viewers = showSheet("StatusViewersSheet", {{"viewCount", 2}});
+        QVERIFY(app->ui().waitForText("Görüntüleyici 2"));
+        for (const char *text : {"Görüntüleyenler (2)", "Görüntüleyici 1", "1 dakika önce", "2 dakika önce", "1", "2"})
+            QVERIFY2(app->ui().findText(QString::fromUtf8(text)), text);
+        overlays().close();
+        QCOMPARE(awaitTask(std::move(viewers)), QVariant());
+
+        signIn({{"uid", "me"}});
+        awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        QCoro::Task<QVariant> chooser = showSheet("NewChatSheet");
+        QVERIFY(app->ui().waitForText("Deniz Su"));
+        QVERIFY(app->ui().findText("Mehmet Kaya"));
+        QVERIFY(app->ui().findText("Uygulamada değil"));
+        QVERIFY(app->ui().clickText("Deniz Su"));
+        QCOMPARE(awaitTask(std::move(chooser)), QVariant(QVariantMap({{"action", "chat"}, {"contactName", "Deniz Su"},
+                                                                        {"contactAvatar", "DS"}, {"isOnline", true}})));
+
+        chooser = showSheet("NewChatSheet");
+        QVERIFY(app->ui().waitForText("Mehmet Kaya"));
+        QVERIFY(app->ui().typeText("contactSearchField", "meh"));
+        QTRY_VERIFY(!app->ui().findText("Deniz Su"));
+        QVERIFY(app->ui().click("inviteButton"));
+        const QVariantMap invite = awaitTask(std::move(chooser)).toMap();
+        QCOMPARE(invite.value("action").toString(), QStringLiteral("invite"));
+        QCOMPARE(invite.value("contact").value<ContactRecord>()->value("name").toString(), QStringLiteral("Mehmet Kaya"));
+    }
+
     // The views: the three tabs, the tile rules, plain text, the statuses tab and the viewer bodies.
     // A change of one conversation redraws its tile alone: the other tiles stay the same items.
     void aChangedConversationRedrawsOnlyItsTile()
@@ -636,6 +695,11 @@ private slots:
         QVERIFY(app->ui().findText("SOHBETLER"));
         QVERIFY(app->ui().findText("ANLIK"));
         QVERIFY(app->ui().findText("ARAMALAR"));
+        // A menu entry opens its own sheet.
+        QVERIFY(app->ui().click("menuButton"));
+        QVERIFY(app->ui().click("menu_new_broadcast"));
+        QTRY_COMPARE(topOverlay(), QStringLiteral("NewBroadcastSheet"));
+        overlays().close();
 
         screen->sheets()->_sendBulkMessage("📷 Fotoğraf", {"<b>Ali</b>"});
         screen->sheets()->_sendBulkMessage("Selam", {"Veli"});
