@@ -57,6 +57,34 @@ void AudioSettings::setValues(const AudioSettingsValues &values)
     emit changed();
 }
 
+template<class T>
+void AudioSettings::edit(T AudioSettingsValues::*field, T value)
+{
+    AudioSettingsValues values = m_values;
+    values.*field = value;
+    setValues(values);
+    emit edited();
+}
+
+namespace {
+double level(double value)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 100.0);
+}
+} // namespace
+
+void AudioSettings::setOutputVolume(double value) { edit(&AudioSettingsValues::outputVolume, level(value)); }
+void AudioSettings::setInputVolume(double value) { edit(&AudioSettingsValues::inputVolume, level(value)); }
+void AudioSettings::setBassLevel(double value) { edit(&AudioSettingsValues::bassLevel, level(value)); }
+void AudioSettings::setTrebleLevel(double value) { edit(&AudioSettingsValues::trebleLevel, level(value)); }
+void AudioSettings::setVoiceThreshold(double value) { edit(&AudioSettingsValues::voiceThreshold, level(value)); }
+void AudioSettings::setMicrophoneSensitivity(double value) { edit(&AudioSettingsValues::microphoneSensitivity, level(value)); }
+void AudioSettings::setNoiseSuppression(bool value) { edit(&AudioSettingsValues::noiseSuppression, value); }
+void AudioSettings::setEchoCancellation(bool value) { edit(&AudioSettingsValues::echoCancellation, value); }
+void AudioSettings::setAutoGainControl(bool value) { edit(&AudioSettingsValues::autoGainControl, value); }
+void AudioSettings::setSpatialAudio(bool value) { edit(&AudioSettingsValues::spatialAudio, value); }
+void AudioSettings::setVoiceEnhancement(bool value) { edit(&AudioSettingsValues::voiceEnhancement, value); }
+
 void AudioSettings::load()
 {
     const platform::Preferences &preferences = platform::require<platform::Preferences>();

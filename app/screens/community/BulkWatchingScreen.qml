@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -53,10 +54,11 @@ Rectangle {
             cellHeight: (cellWidth - 8) * 9 / 16 + 8
             model: bulk.entries
             delegate: Item {
+                id: cell
                 required property var record
                 width: grid.cellWidth
                 height: grid.cellHeight
-                StreamerTile { anchors.fill: parent; anchors.rightMargin: 8; anchors.bottomMargin: 8; streamer: record; onFullscreen: bulk.openFullscreenStream(record) }
+                StreamerTile { anchors.fill: parent; anchors.rightMargin: 8; anchors.bottomMargin: 8; streamer: cell.record; onFullscreen: bulk.openFullscreenStream(cell.record) }
             }
         }
         RowLayout {

@@ -55,6 +55,7 @@ Rectangle {
             NumberAnimation { id: scrollAnimation; target: list; property: "contentY"; duration: 300; easing.type: Easing.OutCubic
                 to: Math.max(0, list.contentHeight - list.height) }
             delegate: RowLayout {
+                id: message
                 required property var record
                 width: ListView.view.width
                 spacing: 10
@@ -64,17 +65,17 @@ Rectangle {
                     Layout.topMargin: 6
                     implicitWidth: 36; implicitHeight: 36; radius: 18
                     color: Theme.primary
-                    Label { anchors.centerIn: parent; text: record.userAvatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true }
+                    Label { anchors.centerIn: parent; text: message.record.userAvatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     spacing: 2
                     RowLayout {
-                        Label { text: record.userName; textFormat: Text.PlainText; font.bold: true; color: Theme.grey }
-                        Label { text: record.time; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.secondaryText }
+                        Label { text: message.record.userName; textFormat: Text.PlainText; font.bold: true; color: Theme.grey }
+                        Label { text: message.record.time; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.secondaryText }
                     }
-                    Label { Layout.fillWidth: true; Layout.rightMargin: 12; text: record.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; Layout.rightMargin: 12; text: message.record.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: Theme.onSurface }
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -23,18 +24,19 @@ Item {
         Repeater {
             model: dialog.rows
             delegate: ItemDelegate {
+                id: choice
                 required property var modelData
                 objectName: "choice_" + modelData.value
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 12
-                    MaterialIcon { objectName: "choiceIcon"; visible: modelData.icon !== ""; name: modelData.icon; color: modelData.colour ? Theme[modelData.colour] : Theme.primary }
+                    MaterialIcon { objectName: "choiceIcon"; visible: choice.modelData.icon !== ""; name: choice.modelData.icon; color: choice.modelData.colour ? Theme[choice.modelData.colour] : Theme.primary }
                     ColumnLayout {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         spacing: 0
-                        Label { objectName: "choiceTitle"; Layout.fillWidth: true; text: modelData.title; wrapMode: Text.Wrap; color: Theme.onSurface; font.pixelSize: 15 }
-                        Label { Layout.fillWidth: true; visible: (modelData.subtitle || "") !== ""; text: modelData.subtitle || ""; wrapMode: Text.Wrap; color: Theme.secondaryText; font.pixelSize: 12 }
+                        Label { objectName: "choiceTitle"; Layout.fillWidth: true; text: choice.modelData.title; wrapMode: Text.Wrap; color: Theme.onSurface; font.pixelSize: 15 }
+                        Label { Layout.fillWidth: true; visible: (choice.modelData.subtitle || "") !== ""; text: choice.modelData.subtitle || ""; wrapMode: Text.Wrap; color: Theme.secondaryText; font.pixelSize: 12 }
                     }
                 }
                 onClicked: OverlayHost.finish(dialog, modelData.value)

@@ -13,12 +13,12 @@ Rectangle {
     color: Theme.background
     focus: true
 
-    CommunityAudioSettingsScreenState { id: settings }
+    CommunityAudioSettingsScreenState { id: page }
 
     // The page listens to the keyboard: it takes the focus when shown and again whenever a dialog
     // closes. The controls take no focus, so no key is eaten by them.
-    Keys.onPressed: (event) => { if (settings.handleKeyEvent(event.key, true, event.isAutoRepeat)) event.accepted = true }
-    Keys.onReleased: (event) => { if (settings.handleKeyEvent(event.key, false, event.isAutoRepeat)) event.accepted = true }
+    Keys.onPressed: (event) => { if (page.handleKeyEvent(event.key, true, event.isAutoRepeat)) event.accepted = true }
+    Keys.onReleased: (event) => { if (page.handleKeyEvent(event.key, false, event.isAutoRepeat)) event.accepted = true }
     Component.onCompleted: screen.forceActiveFocus()
     Connections {
         target: OverlayHost
@@ -29,11 +29,11 @@ Rectangle {
     }
     // A key held while the window loses the keyboard will send no release.
     readonly property bool windowActive: Window.active
-    onWindowActiveChanged: if (!windowActive) settings.releasePushToTalk()
-    onActiveFocusChanged: if (!activeFocus) settings.releasePushToTalk()
+    onWindowActiveChanged: if (!windowActive) page.releasePushToTalk()
+    onActiveFocusChanged: if (!activeFocus) page.releasePushToTalk()
 
     // The meter's highlight fades in over 100 ms while the level is above the threshold.
-    property real highlight: settings.isLevelAboveThreshold ? 1 : 0
+    property real highlight: page.isLevelAboveThreshold ? 1 : 0
     Behavior on highlight { NumberAnimation { duration: 100 } }
 
     AppBar {
@@ -48,7 +48,7 @@ Rectangle {
             contentItem: MaterialIcon { name: "refresh"; color: Theme.onSurface }
             ToolTip.visible: hovered
             ToolTip.text: "Varsayılana Sıfırla"
-            onClicked: settings._resetToDefaults()
+            onClicked: page._resetToDefaults()
         }
     }
 
@@ -66,13 +66,14 @@ Rectangle {
     }
 
     component SectionHeading: RowLayout {
+        id: heading
         property string icon
         property string text
         Layout.fillWidth: true
         Layout.topMargin: 8
         spacing: 8
-        MaterialIcon { name: icon; color: Theme.primary }
-        Label { text: parent.text; color: Theme.primary; font.pixelSize: 20; font.bold: true }
+        MaterialIcon { name: heading.icon; color: Theme.primary }
+        Label { text: heading.text; color: Theme.primary; font.pixelSize: 20; font.bold: true }
     }
 
     component Card: Rectangle {
@@ -211,32 +212,32 @@ Rectangle {
             VolumeSlider {
                 objectName: "outputVolume"
                 label: "Genel Ses Seviyesi"; icon: "volume_up"
-                value: settings.outputVolume
-                onMoved: (v) => settings.outputVolume = v
+                value: page.settings.outputVolume
+                onMoved: (v) => page.settings.outputVolume = v
             }
             VolumeSlider {
                 objectName: "bassLevel"
                 label: "Bas Seviyesi"; icon: "graphic_eq"
-                value: settings.bassLevel
-                onMoved: (v) => settings.bassLevel = v
+                value: page.settings.bassLevel
+                onMoved: (v) => page.settings.bassLevel = v
             }
             VolumeSlider {
                 objectName: "trebleLevel"
                 label: "Tiz Seviyesi"; icon: "equalizer"
-                value: settings.trebleLevel
-                onMoved: (v) => settings.trebleLevel = v
+                value: page.settings.trebleLevel
+                onMoved: (v) => page.settings.trebleLevel = v
             }
             SwitchTile {
                 objectName: "spatialAudio"
                 title: "Uzamsal Ses (3D)"; subtitle: "Daha gerçekçi ses deneyimi için"; icon: "surround_sound"
-                checked: settings.spatialAudio
-                onToggled: (c) => settings.spatialAudio = c
+                checked: page.settings.spatialAudio
+                onToggled: (c) => page.settings.spatialAudio = c
             }
             SwitchTile {
                 objectName: "voiceEnhancement"
                 title: "Ses İyileştirme"; subtitle: "Ses kalitesini artırır"; icon: "auto_fix_high"
-                checked: settings.voiceEnhancement
-                onToggled: (c) => settings.voiceEnhancement = c
+                checked: page.settings.voiceEnhancement
+                onToggled: (c) => page.settings.voiceEnhancement = c
             }
 
             // 7-15: microphone
@@ -244,14 +245,14 @@ Rectangle {
             VolumeSlider {
                 objectName: "inputVolume"
                 label: "Mikrofon Ses Seviyesi"; icon: "mic"
-                value: settings.inputVolume
-                onMoved: (v) => settings.inputVolume = v
+                value: page.settings.inputVolume
+                onMoved: (v) => page.settings.inputVolume = v
             }
             VolumeSlider {
                 objectName: "microphoneSensitivity"
                 label: "Mikrofon Hassasiyeti"; icon: "mic_external_on"
-                value: settings.microphoneSensitivity
-                onMoved: (v) => settings.microphoneSensitivity = v
+                value: page.settings.microphoneSensitivity
+                onMoved: (v) => page.settings.microphoneSensitivity = v
             }
             Label {
                 Layout.topMargin: 4
@@ -263,14 +264,14 @@ Rectangle {
             RadioTile {
                 objectName: "pushToTalkMode"
                 title: "Bas Konuş"; subtitle: "Tuşa basılı tutarak konuş"; icon: "push_pin"
-                selected: settings.pushToTalkSelected
-                onSelect: settings.selectMode(CommunityAudioSettingsScreenState.PushToTalk)
+                selected: page.pushToTalkSelected
+                onSelect: page.selectMode(CommunityAudioSettingsScreenState.PushToTalk)
             }
 
             // 12: the push-to-talk key
             Card {
                 objectName: "pushToTalkKeyCard"
-                visible: settings.pushToTalkSelected
+                visible: page.pushToTalkSelected
                 RowLayout {
                     spacing: 8
                     MaterialIcon { name: "keyboard"; color: Theme.primary }
@@ -288,7 +289,7 @@ Rectangle {
                         anchors.left: parent.left
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Atanmış Tuş: " + settings.pushToTalkKey
+                        text: "Atanmış Tuş: " + page.settings.pushToTalkKey
                         color: Theme.onSurface
                     }
                     Rectangle {
@@ -299,13 +300,13 @@ Rectangle {
                         width: chipText.implicitWidth + 20
                         height: 30
                         radius: 6
-                        color: settings.isPushToTalkPressed ? Theme.primary : Theme.surfaceVariant
+                        color: page.isPushToTalkPressed ? Theme.primary : Theme.surfaceVariant
                         Label {
                             id: chipText
                             anchors.centerIn: parent
-                            text: settings.pushToTalkKey
+                            text: page.settings.pushToTalkKey
                             font.bold: true
-                            color: settings.isPushToTalkPressed ? Theme.onPrimary : Theme.onSurfaceVariant
+                            color: page.isPushToTalkPressed ? Theme.onPrimary : Theme.onSurfaceVariant
                         }
                     }
                 }
@@ -314,18 +315,18 @@ Rectangle {
                     Layout.fillWidth: true
                     glyph: "edit"
                     text: "Tuş Değiştir"
-                    onClicked: settings._showKeyBindingDialog()
+                    onClicked: page._showKeyBindingDialog()
                 }
                 RowLayout {
                     spacing: 8
                     MaterialIcon {
-                        name: settings.isMicrophoneActive ? "mic" : "mic_off"
-                        color: settings.isMicrophoneActive ? Theme.green : Theme.secondaryText
+                        name: page.isMicrophoneActive ? "mic" : "mic_off"
+                        color: page.isMicrophoneActive ? Theme.green : Theme.secondaryText
                     }
                     Label {
                         objectName: "microphoneStateText"
-                        text: settings.isMicrophoneActive ? "Mikrofon Aktif" : "Mikrofon Kapalı"
-                        color: settings.isMicrophoneActive ? Theme.green : Theme.secondaryText
+                        text: page.isMicrophoneActive ? "Mikrofon Aktif" : "Mikrofon Kapalı"
+                        color: page.isMicrophoneActive ? Theme.green : Theme.secondaryText
                     }
                 }
             }
@@ -333,26 +334,26 @@ Rectangle {
             RadioTile {
                 objectName: "voiceActivationMode"
                 title: "Ses Aktivasyonu"; subtitle: "Konuşmaya başlayınca otomatik açılır"; icon: "record_voice_over"
-                selected: settings.voiceActivationSelected
-                onSelect: settings.selectMode(CommunityAudioSettingsScreenState.VoiceActivation)
+                selected: page.voiceActivationSelected
+                onSelect: page.selectMode(CommunityAudioSettingsScreenState.VoiceActivation)
             }
             RadioTile {
                 objectName: "continuousMode"
                 title: "Sürekli Açık"; subtitle: "Mikrofon her zaman açık"; icon: "mic_none"
-                selected: settings.continuousModeEnabled
-                onSelect: settings.selectMode(CommunityAudioSettingsScreenState.Continuous)
+                selected: page.settings.continuousMode
+                onSelect: page.selectMode(CommunityAudioSettingsScreenState.Continuous)
             }
 
             // 15: the threshold and the meter
             Card {
                 objectName: "thresholdCard"
-                visible: settings.voiceActivationSelected
+                visible: page.voiceActivationSelected
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
                     MaterialIcon { name: "tune"; color: Theme.primary }
                     Label { Layout.fillWidth: true; text: "Ses Aktivasyon Eşiği"; color: Theme.onSurface; font.weight: Font.DemiBold; font.pixelSize: 15 }
-                    Label { objectName: "thresholdValue"; text: Math.round(settings.voiceThreshold) + "%"; color: Theme.onSurfaceVariant; font.weight: Font.DemiBold }
+                    Label { objectName: "thresholdValue"; text: Math.round(page.settings.voiceThreshold) + "%"; color: Theme.onSurfaceVariant; font.weight: Font.DemiBold }
                 }
                 Label {
                     Layout.fillWidth: true
@@ -375,14 +376,14 @@ Rectangle {
                     VoiceLevelPainter {
                         objectName: "voiceLevelBar"
                         anchors.fill: parent
-                        level: settings.currentVoiceLevel
-                        isAboveThreshold: settings.isLevelAboveThreshold
+                        level: page.currentVoiceLevel
+                        isAboveThreshold: page.isLevelAboveThreshold
                         animationValue: screen.highlight
                         primaryColor: Theme.primary
                     }
                     Item {
                         objectName: "thresholdMarker"
-                        x: parent.width * settings.voiceThreshold / 100 - 1
+                        x: parent.width * page.settings.voiceThreshold / 100 - 1
                         width: 2
                         height: parent.height
                         Rectangle { anchors.fill: parent; color: Theme.error }
@@ -401,21 +402,21 @@ Rectangle {
                     from: 0; to: 100; stepSize: 1
                     snapMode: Slider.SnapAlways
                     focusPolicy: Qt.NoFocus
-                    value: settings.voiceThreshold
+                    value: page.settings.voiceThreshold
                     Material.accent: Theme.error
-                    onMoved: settings.voiceThreshold = value
+                    onMoved: page.settings.voiceThreshold = value
                 }
                 IconFilledButton {
                     objectName: "monitoringButton"
                     Layout.fillWidth: true
-                    glyph: settings.isMonitoring ? "stop" : "mic"
-                    text: settings.isMonitoring ? "Testi Durdur" : "Ses Testi Başlat"
-                    fillColor: settings.isMonitoring ? Theme.error : Theme.primary
-                    textColor: settings.isMonitoring ? Theme.onError : Theme.onPrimary
-                    onClicked: settings.isMonitoring ? settings.stopVoiceMonitoring() : settings.startVoiceMonitoring()
+                    glyph: page.isMonitoring ? "stop" : "mic"
+                    text: page.isMonitoring ? "Testi Durdur" : "Ses Testi Başlat"
+                    fillColor: page.isMonitoring ? Theme.error : Theme.primary
+                    textColor: page.isMonitoring ? Theme.onError : Theme.onPrimary
+                    onClicked: page.isMonitoring ? page.stopVoiceMonitoring() : page.startVoiceMonitoring()
                 }
                 RowLayout {
-                    visible: settings.isMonitoring
+                    visible: page.isMonitoring
                     Layout.fillWidth: true
                     spacing: 8
                     MaterialIcon { name: "info"; color: Theme.primary; size: 18 }
@@ -434,20 +435,20 @@ Rectangle {
                 objectName: "noiseSuppression"
                 // (The icon font's "noise_control_off" is a bare dot.)
                 title: "Gürültü Bastırma"; subtitle: "Arka plan gürültüsünü azaltır"; icon: "noise_aware"
-                checked: settings.noiseSuppression
-                onToggled: (c) => settings.noiseSuppression = c
+                checked: page.settings.noiseSuppression
+                onToggled: (c) => page.settings.noiseSuppression = c
             }
             SwitchTile {
                 objectName: "echoCancellation"
                 title: "Yankı İptali"; subtitle: "Yankılanmayı önler"; icon: "cancel"
-                checked: settings.echoCancellation
-                onToggled: (c) => settings.echoCancellation = c
+                checked: page.settings.echoCancellation
+                onToggled: (c) => page.settings.echoCancellation = c
             }
             SwitchTile {
                 objectName: "autoGainControl"
                 title: "Otomatik Kazanç Kontrolü"; subtitle: "Ses seviyesini otomatik ayarlar"; icon: "auto_graph"
-                checked: settings.autoGainControl
-                onToggled: (c) => settings.autoGainControl = c
+                checked: page.settings.autoGainControl
+                onToggled: (c) => page.settings.autoGainControl = c
             }
 
             // 20-21: tests
@@ -460,14 +461,14 @@ Rectangle {
                     Layout.fillWidth: true
                     glyph: "mic"
                     text: "Mikrofon Testi"
-                    onClicked: settings._testMicrophone()
+                    onClicked: page._testMicrophone()
                 }
                 IconFilledButton {
                     objectName: "speakerTestButton"
                     Layout.fillWidth: true
                     glyph: "volume_up"
                     text: "Hoparlör Testi"
-                    onClicked: settings._testSpeakers()
+                    onClicked: page._testSpeakers()
                 }
             }
         }

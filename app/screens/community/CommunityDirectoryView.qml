@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,11 +52,12 @@ Item {
             FontMetrics { id: descriptionLine; font.pixelSize: 12 }
             model: directory.screenState.rail.publicCommunities
             delegate: Item {
+                id: entry
                 required property var modelData
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Rectangle {
-                    objectName: "communityCard_" + modelData.id
+                    objectName: "communityCard_" + entry.modelData.id
                     anchors.fill: parent
                     anchors.rightMargin: 12
                     anchors.bottomMargin: 12
@@ -69,27 +71,27 @@ Item {
                         spacing: 4
                         RowLayout {
                             Layout.fillWidth: true
-                            Label { text: modelData.avatar; textFormat: Text.PlainText; font.pixelSize: parent.width > 176 ? 28 : 22 }
+                            Label { text: entry.modelData.avatar; textFormat: Text.PlainText; font.pixelSize: parent.width > 176 ? 28 : 22 }
                             Item { Layout.fillWidth: true }
-                            MaterialIcon { visible: modelData.isVerified; name: "verified"; size: 20; color: Theme.primary }
+                            MaterialIcon { visible: entry.modelData.isVerified; name: "verified"; size: 20; color: Theme.primary }
                         }
-                        Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.onSurface }
-                        Label { Layout.fillWidth: true; Layout.fillHeight: true; text: modelData.description; textFormat: Text.PlainText; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
+                        Label { Layout.fillWidth: true; text: entry.modelData.name; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; Layout.fillHeight: true; text: entry.modelData.description; textFormat: Text.PlainText; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 4
                             MaterialIcon { name: "people"; size: 16; color: Theme.secondaryText }
-                            Label { Layout.fillWidth: true; text: directory.screenState.rail.memberCountText(modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
+                            Label { Layout.fillWidth: true; text: directory.screenState.rail.memberCountText(entry.modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
                             Rectangle {
                                 implicitWidth: chip.implicitWidth + 12
                                 implicitHeight: 20
                                 radius: 10
                                 color: Theme.primaryContainer
-                                Label { id: chip; anchors.centerIn: parent; text: modelData.category; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.onPrimaryContainer }
+                                Label { id: chip; anchors.centerIn: parent; text: entry.modelData.category; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.onPrimaryContainer }
                             }
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.rail.joinPublicCommunity(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.rail.joinPublicCommunity(entry.modelData.id) }
                 }
             }
         }

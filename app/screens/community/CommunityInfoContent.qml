@@ -13,6 +13,7 @@ Flickable {
     contentHeight: cards.implicitHeight + 24
 
     component InfoCard: Rectangle {
+        id: card
         default property alias cardContent: body.data
         property string icon
         property string title
@@ -26,19 +27,21 @@ Flickable {
             anchors.margins: 12
             spacing: 6
             RowLayout {
-                MaterialIcon { name: icon; size: 20; color: Theme.primary }
-                Label { text: title; textFormat: Text.PlainText; font.bold: true; color: Theme.onSurface }
+                MaterialIcon { name: card.icon; size: 20; color: Theme.primary }
+                Label { text: card.title; textFormat: Text.PlainText; font.bold: true; color: Theme.onSurface }
             }
         }
     }
     component InfoRow: RowLayout {
+        id: infoRow
         property string label
         property string value
         Layout.fillWidth: true
-        Label { Layout.preferredWidth: 100; text: label; color: Theme.secondaryText }
-        Label { Layout.fillWidth: true; text: value; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+        Label { Layout.preferredWidth: 100; text: infoRow.label; color: Theme.secondaryText }
+        Label { Layout.fillWidth: true; text: infoRow.value; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
     }
     component ActionRow: Rectangle {
+        id: actionRow
         property string label
         property string icon
         signal tapped()
@@ -51,8 +54,8 @@ Flickable {
             anchors.fill: parent
             anchors.leftMargin: 4
             anchors.rightMargin: 4
-            MaterialIcon { name: icon; size: 20; color: Theme.primary }
-            Label { Layout.fillWidth: true; text: label; color: Theme.onSurface }
+            MaterialIcon { name: actionRow.icon; size: 20; color: Theme.primary }
+            Label { Layout.fillWidth: true; text: actionRow.label; color: Theme.onSurface }
             MaterialIcon { name: "arrow_forward_ios"; size: 14; color: Theme.grey }
         }
         MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
@@ -68,11 +71,11 @@ Flickable {
         InfoCard {
             icon: "info"
             title: "Topluluk Bilgileri"
-            InfoRow { label: "Topluluk Adı"; value: community.name }
-            InfoRow { label: "Üye Sayısı"; value: String(community.memberCount) }
-            InfoRow { label: "Kanal Sayısı"; value: String(community.channelCount) }
+            InfoRow { label: "Topluluk Adı"; value: info.community.name }
+            InfoRow { label: "Üye Sayısı"; value: String(info.community.memberCount) }
+            InfoRow { label: "Kanal Sayısı"; value: String(info.community.channelCount) }
             InfoRow { label: "Oluşturulma"; value: "15 Ocak 2024" }
-            InfoRow { label: "Sahip"; value: community.owner }
+            InfoRow { label: "Sahip"; value: info.community.owner }
         }
         InfoCard {
             icon: "tag"
@@ -80,12 +83,13 @@ Flickable {
             Repeater {
                 model: info.settings.panelChannels
                 delegate: RowLayout {
+                    id: channel
                     required property var record
                     Layout.fillWidth: true
-                    MaterialIcon { name: record.icon; size: 18; color: record.selected ? Theme.primary : Theme.secondaryText }
-                    Label { Layout.fillWidth: true; text: record.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                        color: record.selected ? Theme.primary : Theme.onSurface; font.bold: record.selected }
-                    Label { visible: record.isVoice; text: String(record.memberCount); color: Theme.secondaryText }
+                    MaterialIcon { name: channel.record.icon; size: 18; color: channel.record.selected ? Theme.primary : Theme.secondaryText }
+                    Label { Layout.fillWidth: true; text: channel.record.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                        color: channel.record.selected ? Theme.primary : Theme.onSurface; font.bold: channel.record.selected }
+                    Label { visible: channel.record.isVoice; text: String(channel.record.memberCount); color: Theme.secondaryText }
                 }
             }
         }
@@ -96,10 +100,11 @@ Flickable {
             Repeater {
                 model: info.settings.activeMembers
                 delegate: RowLayout {
+                    id: activeMember
                     required property var record
                     Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.primary
-                        Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true; font.pixelSize: 11 } }
-                    Label { text: record.name; textFormat: Text.PlainText; color: Theme.onSurface }
+                        Label { anchors.centerIn: parent; text: activeMember.record.avatar; textFormat: Text.PlainText; color: Theme.onPrimary; font.bold: true; font.pixelSize: 11 } }
+                    Label { text: activeMember.record.name; textFormat: Text.PlainText; color: Theme.onSurface }
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -68,6 +69,8 @@ Rectangle {
         else
             screen.forceActiveFocus()
     }
+    // Qt 6.4's qmllint takes Qt.callLater, a method of the Qt namespace, for a QJSValue property.
+    // qmllint disable type
     Connections {
         target: Navigator
         function onPagesChanged() { Qt.callLater(screen.reclaimFocus) }
@@ -76,6 +79,7 @@ Rectangle {
         target: OverlayHost
         function onOverlaysChanged() { Qt.callLater(screen.reclaimFocus) }
     }
+    // qmllint enable type
 
     // A brisk horizontal swipe hides or shows the two left columns (each update is judged alone).
     DragHandler {
@@ -261,6 +265,7 @@ Rectangle {
                         Repeater {
                             model: [{ title: "METİN KANALLARI", type: "text" }, { title: "SESLİ KANALLAR", type: "voice" }]
                             delegate: ColumnLayout {
+                                id: section
                                 required property var modelData
                                 Layout.fillWidth: true
                                 spacing: 2
@@ -270,65 +275,67 @@ Rectangle {
                                     Layout.topMargin: 8
                                     Label {
                                         Layout.fillWidth: true
-                                        text: modelData.title
+                                        text: section.modelData.title
                                         font.pixelSize: 11
                                         font.bold: true
                                         color: Theme.secondaryText
                                     }
                                     ToolButton {
-                                        objectName: "addChannel_" + modelData.type
+                                        objectName: "addChannel_" + section.modelData.type
                                         implicitWidth: 28
                                         implicitHeight: 28
                                         // The whole button is the glyph's box: the style's padding would leave it a
                                         // box lower than the glyph's own line.
                                         padding: 0
                                         contentItem: Label { text: "+"; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; color: Theme.secondaryText }
-                                        onClicked: screen.channels.showAddChannelDialog(modelData.type)
+                                        onClicked: screen.channels.showAddChannelDialog(section.modelData.type)
                                     }
                                 }
                                 Repeater {
-                                    model: modelData.type === "text" ? screen.channels.textChannels : screen.channels.voiceChannels
+                                    model: section.modelData.type === "text" ? screen.channels.textChannels : screen.channels.voiceChannels
                                     delegate: ColumnLayout {
+                                        id: channel
                                         required property var record
                                         Layout.fillWidth: true
                                         spacing: 0
                                         Rectangle {
-                                            objectName: "channel_" + record.id
+                                            objectName: "channel_" + channel.record.id
                                             Layout.fillWidth: true
                                             Layout.leftMargin: 6
                                             Layout.rightMargin: 6
                                             implicitHeight: 34
                                             radius: 6
-                                            color: record.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
+                                            color: channel.record.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
                                             RowLayout {
                                                 anchors.fill: parent
                                                 anchors.leftMargin: 8
                                                 anchors.rightMargin: 8
                                                 spacing: 6
-                                                MaterialIcon { name: record.icon; size: 18; color: record.selected ? Theme.primary : Theme.secondaryText }
+                                                MaterialIcon { name: channel.record.icon; size: 18; color: channel.record.selected ? Theme.primary : Theme.secondaryText }
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: record.name
+                                                    text: channel.record.name
                                                     textFormat: Text.PlainText
                                                     elide: Text.ElideRight
-                                                    color: record.selected ? Theme.primary : Theme.onSurface
-                                                    font.weight: record.selected ? Font.Medium : Font.Normal
+                                                    color: channel.record.selected ? Theme.primary : Theme.onSurface
+                                                    font.weight: channel.record.selected ? Font.Medium : Font.Normal
                                                 }
-                                                Badge { count: record.badge }
+                                                Badge { count: channel.record.badge }
                                             }
                                             MouseArea {
                                                 anchors.fill: parent
                                                 // Each press counts: two within the interval are a double tap.
                                                 onPressed: {
-                                                    if (screen.narrow && record.selected && screen.channelShown)
+                                                    if (screen.narrow && channel.record.selected && screen.channelShown)
                                                         screen.narrowColumnsOpen = false // back to the shown channel
-                                                    screen.channels.channelPressed(record.id)
+                                                    screen.channels.channelPressed(channel.record.id)
                                                 }
                                             }
                                         }
                                         Repeater {
-                                            model: record.members
+                                            model: channel.record.members
                                             delegate: RowLayout {
+                                                id: member
                                                 required property var modelData
                                                 Layout.leftMargin: 34
                                                 Layout.fillWidth: true
@@ -338,10 +345,10 @@ Rectangle {
                                                     implicitHeight: 18
                                                     radius: 4
                                                     color: Theme.green
-                                                    Label { anchors.centerIn: parent; text: modelData.avatar; textFormat: Text.PlainText; color: "white"; font.pixelSize: 10; font.bold: true }
+                                                    Label { anchors.centerIn: parent; text: member.modelData.avatar; textFormat: Text.PlainText; color: "white"; font.pixelSize: 10; font.bold: true }
                                                 }
-                                                Label { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurface }
-                                                MaterialIcon { name: modelData.isMuted ? "mic_off" : "mic"; size: 14; color: modelData.isMuted ? Theme.red : Theme.green }
+                                                Label { Layout.fillWidth: true; text: member.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurface }
+                                                MaterialIcon { name: member.modelData.isMuted ? "mic_off" : "mic"; size: 14; color: member.modelData.isMuted ? Theme.red : Theme.green }
                                             }
                                         }
                                     }
@@ -456,61 +463,13 @@ Rectangle {
         }
 
         // ---- main area
-        Loader {
+        CommunityMainArea {
             id: mainArea
             objectName: "mainArea"
+            screenState: cs
             visible: screen.mainAreaShown
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: cs.mainView === "directory" ? directoryView
-                           : cs.mainView === "welcome" ? welcomeView
-                           : cs.mainView === "voice" ? voiceView : chatView
-        }
-    }
-
-    Component {
-        id: welcomeView
-        Item {
-            objectName: "welcomeView"
-            ColumnLayout {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 32, 520)
-                spacing: 12
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "groups"; size: 80; color: Theme.primary; opacity: 0.5 }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: "Tolvix Topluluklarına Hoş Geldiniz!"
-                    font.pixelSize: 24
-                    color: Theme.onSurface
-                }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: "Soldan bir sunucu seçin ve topluluklarla etkileşime geçin."
-                    color: Theme.secondaryText
-                }
-            }
-        }
-    }
-
-    Component {
-        id: directoryView
-        CommunityDirectoryView { screenState: screen.communityState }
-    }
-
-    Component {
-        id: voiceView
-        VoiceChannelView { screenState: screen.communityState }
-    }
-
-    Component {
-        id: chatView
-        ChannelChatScreen {
-            embedded: true
-            channelName: screen.channels.shownChannel.name !== undefined ? screen.channels.shownChannel.name : ""
         }
     }
 }

@@ -11,6 +11,7 @@ Item {
     readonly property var settings: screenState ? screenState.settings : null
 
     component SettingsCard: Rectangle {
+        id: card
         default property alias cardContent: body.data
         property string title
         Layout.fillWidth: true
@@ -22,26 +23,28 @@ Item {
             anchors.fill: parent
             anchors.margins: 8
             spacing: 0
-            Label { Layout.leftMargin: 8; Layout.topMargin: 4; text: title; font.bold: true; color: Theme.onSurface }
+            Label { Layout.leftMargin: 8; Layout.topMargin: 4; text: card.title; font.bold: true; color: Theme.onSurface }
         }
     }
     component SettingsRow: ItemDelegate {
+        id: settingsRow
         property string iconName
         property string title
         property string subtitle
         Layout.fillWidth: true
         contentItem: RowLayout {
             spacing: 14
-            MaterialIcon { name: iconName; color: Theme.primary }
+            MaterialIcon { name: settingsRow.iconName; color: Theme.primary }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label { text: title; color: Theme.onSurface }
-                Label { Layout.fillWidth: true; text: subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
+                Label { text: settingsRow.title; color: Theme.onSurface }
+                Label { Layout.fillWidth: true; text: settingsRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
             }
         }
     }
     component SwitchRow: RowLayout {
+        id: switchRow
         property string iconName
         property string title
         property string subtitle
@@ -49,18 +52,18 @@ Item {
         Layout.fillWidth: true
         Layout.leftMargin: 12
         spacing: 14
-        MaterialIcon { name: iconName; color: Theme.primary }
+        MaterialIcon { name: switchRow.iconName; color: Theme.primary }
         // The texts take what the switch leaves and wrap there: every switch of the card stays at
         // its right edge, however long the text beside it.
         ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             spacing: 0
-            Label { Layout.fillWidth: true; text: title; wrapMode: Text.Wrap; color: Theme.onSurface }
-            Label { Layout.fillWidth: true; text: subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.secondaryText }
+            Label { Layout.fillWidth: true; text: switchRow.title; wrapMode: Text.Wrap; color: Theme.onSurface }
+            Label { Layout.fillWidth: true; text: switchRow.subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.secondaryText }
         }
         // A fixed value: flipping it changes nothing.
-        Switch { objectName: "settingsSwitch"; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter; checked: on; onToggled: checked = on }
+        Switch { objectName: "settingsSwitch"; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter; checked: switchRow.on; onToggled: checked = switchRow.on }
     }
 
     ColumnLayout {
@@ -85,20 +88,20 @@ Item {
                 spacing: 10
                 SettingsCard {
                     title: "Topluluk Bilgileri"
-                    SettingsRow { objectName: "renameRow"; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: settings.panelCommunity.name; onClicked: settings.showEditCommunityNameDialog() }
-                    SettingsRow { objectName: "descriptionRow"; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: settings.showEditDescriptionDialog() }
-                    SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: settings.showChangeAvatarDialog() }
+                    SettingsRow { objectName: "renameRow"; iconName: "edit"; title: "Topluluk Adını Değiştir"; subtitle: sheet.settings.panelCommunity.name; onClicked: sheet.settings.showEditCommunityNameDialog() }
+                    SettingsRow { objectName: "descriptionRow"; iconName: "description"; title: "Açıklama Düzenle"; subtitle: "Topluluk açıklaması ekle"; onClicked: sheet.settings.showEditDescriptionDialog() }
+                    SettingsRow { iconName: "image"; title: "Avatar Değiştir"; subtitle: "Topluluk resmi güncelle"; onClicked: sheet.settings.showChangeAvatarDialog() }
                 }
                 SettingsCard {
                     title: "Üyelik Ayarları"
-                    SettingsRow { objectName: "inviteLinkRow"; iconName: "link"; title: "Davet Linki Oluştur"; subtitle: "Yeni üyeler için davet linki"; onClicked: settings.generateInviteLink() }
-                    SettingsRow { iconName: "lock"; title: "Gizlilik Ayarları"; subtitle: "Kimler katılabilir"; onClicked: settings.showPrivacySettings() }
-                    SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: settings.showDefaultRoleSettings() }
+                    SettingsRow { objectName: "inviteLinkRow"; iconName: "link"; title: "Davet Linki Oluştur"; subtitle: "Yeni üyeler için davet linki"; onClicked: sheet.settings.generateInviteLink() }
+                    SettingsRow { iconName: "lock"; title: "Gizlilik Ayarları"; subtitle: "Kimler katılabilir"; onClicked: sheet.settings.showPrivacySettings() }
+                    SettingsRow { iconName: "badge"; title: "Varsayılan Roller"; subtitle: "Yeni üyelerin rolü"; onClicked: sheet.settings.showDefaultRoleSettings() }
                 }
                 SettingsCard {
                     title: "Kanal Ayarları"
-                    SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: screenState.channels.showAddChannelDialog("text") }
-                    SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: screenState.channels.showChannelManagement() }
+                    SettingsRow { iconName: "add"; title: "Yeni Kanal Ekle"; subtitle: "Metin veya sesli kanal"; onClicked: sheet.screenState.channels.showAddChannelDialog("text") }
+                    SettingsRow { objectName: "manageChannelsRow"; iconName: "reorder"; title: "Kanalları Düzenle"; subtitle: "Sıralama ve düzenleme"; onClicked: sheet.screenState.channels.showChannelManagement() }
                 }
                 SettingsCard {
                     title: "Bildirim Ayarları"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tolvix
@@ -16,11 +17,12 @@ Item {
         cellHeight: 52
         model: sheet.emojis
         delegate: ItemDelegate {
+            id: cell
             required property var modelData
             width: grid.cellWidth
             height: grid.cellHeight
             // The colour font for every one: the text font has black glyphs of its own for some ("☀️").
-            contentItem: Label { objectName: "emojiGlyph"; text: modelData; font.family: "Noto Color Emoji"; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            contentItem: Label { objectName: "emojiGlyph"; text: cell.modelData; font.family: "Noto Color Emoji"; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             onClicked: OverlayHost.finish(sheet, modelData)
         }
     }

@@ -26,14 +26,15 @@ Item {
         Repeater {
             model: dialog.radios
             delegate: RadioDelegate {
+                id: radio
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
                 enabled: false
                 checked: index === 0
                 contentItem: ColumnLayout {
-                    Label { text: modelData.title; color: Theme.onSurface }
-                    Label { text: modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
+                    Label { text: radio.modelData.title; color: Theme.onSurface }
+                    Label { text: radio.modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
                 }
             }
         }

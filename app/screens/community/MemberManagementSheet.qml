@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,6 +13,50 @@ Item {
     property var members: []
     readonly property var labels: { "message": "Mesaj Gönder", "role": "Rol Yönet", "permissions": "Özel Yetkiler",
                                      "timeout": "Geçici Sustur", "kick": "Sunucudan At", "ban": "Yasakla" }
+    // A member's line. An inline component: the ids in it are its own, where in the delegate's
+    // content item (a deferred property) they would make its creation immediate.
+    component MemberRow: RowLayout {
+        id: row
+        required property var member
+        required property var members // the screen's member actions
+        required property var labels
+        spacing: 12
+        Rectangle {
+            implicitWidth: 40; implicitHeight: 40; radius: 20
+            color: row.member.roleColor || Theme.grey
+            Label { anchors.centerIn: parent; text: row.member.avatar || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
+            Rectangle { visible: row.member.isOnline === true; width: 12; height: 12; radius: 6; color: Theme.green; border.width: 2; border.color: "white"; anchors.right: parent.right; anchors.bottom: parent.bottom }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            RowLayout {
+                Label { text: row.member.name; textFormat: Text.PlainText; color: Theme.onSurface; font.bold: true }
+                Rectangle { implicitWidth: roleText.implicitWidth + 10; implicitHeight: 18; radius: 9
+                    color: Qt.rgba(Qt.color(row.member.roleColor || "grey").r, Qt.color(row.member.roleColor || "grey").g, Qt.color(row.member.roleColor || "grey").b, 0.1)
+                    Label { id: roleText; anchors.centerIn: parent; text: row.member.role; textFormat: Text.PlainText; font.pixelSize: 11; font.bold: true; color: row.member.roleColor || Theme.grey } }
+            }
+            Label { text: "Katılma: " + (row.member.joinDate || "Bilinmiyor"); textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
+            Label { visible: row.member.lastSeen !== undefined; text: "Son görülme: " + (row.member.lastSeen || ""); textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.grey }
+        }
+        ToolButton {
+            objectName: "memberMenuButton_" + row.member.name
+            contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
+            onClicked: menu.open()
+            Menu {
+                id: menu
+                Repeater {
+                    model: row.members.memberMenu(row.member.role)
+                    delegate: MenuItem {
+                        required property var modelData
+                        text: row.labels[modelData]
+                        onTriggered: row.members.handleMemberAction(modelData, row.member)
+                    }
+                }
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12
@@ -56,42 +101,7 @@ Item {
                 id: card
                 required property var modelData
                 width: ListView.view.width
-                contentItem: RowLayout {
-                    spacing: 12
-                    Rectangle {
-                        implicitWidth: 40; implicitHeight: 40; radius: 20
-                        color: card.modelData.roleColor || Theme.grey
-                        Label { anchors.centerIn: parent; text: card.modelData.avatar || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
-                        Rectangle { visible: card.modelData.isOnline === true; width: 12; height: 12; radius: 6; color: Theme.green; border.width: 2; border.color: "white"; anchors.right: parent.right; anchors.bottom: parent.bottom }
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        RowLayout {
-                            Label { text: card.modelData.name; textFormat: Text.PlainText; color: Theme.onSurface; font.bold: true }
-                            Rectangle { implicitWidth: roleText.implicitWidth + 10; implicitHeight: 18; radius: 9
-                                color: Qt.rgba(Qt.color(card.modelData.roleColor || "grey").r, Qt.color(card.modelData.roleColor || "grey").g, Qt.color(card.modelData.roleColor || "grey").b, 0.1)
-                                Label { id: roleText; anchors.centerIn: parent; text: card.modelData.role; textFormat: Text.PlainText; font.pixelSize: 11; font.bold: true; color: card.modelData.roleColor || Theme.grey } }
-                        }
-                        Label { text: "Katılma: " + (card.modelData.joinDate || "Bilinmiyor"); textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
-                        Label { visible: card.modelData.lastSeen !== undefined; text: "Son görülme: " + (card.modelData.lastSeen || ""); textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.grey }
-                    }
-                    ToolButton {
-                        contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
-                        onClicked: menu.open()
-                        Menu {
-                            id: menu
-                            Repeater {
-                                model: sheet.screenState.members.memberMenu(card.modelData.role)
-                                delegate: MenuItem {
-                                    required property var modelData
-                                    text: sheet.labels[modelData]
-                                    onTriggered: sheet.screenState.members.handleMemberAction(modelData, card.modelData)
-                                }
-                            }
-                        }
-                    }
-                }
+                contentItem: MemberRow { member: card.modelData; members: sheet.screenState.members; labels: sheet.labels }
             }
         }
     }

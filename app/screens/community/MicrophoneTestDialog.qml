@@ -8,10 +8,10 @@ import Tolvix
 Item {
     id: dialog
     objectName: "microphoneTestDialog"
-    property var settings
-    readonly property bool real: settings ? settings.hasRealMicrophone : false
-    readonly property real level: settings ? settings.currentVoiceLevel : 0
-    readonly property real threshold: settings ? settings.voiceThreshold : 0
+    property CommunityAudioSettingsScreenState page
+    readonly property bool real: page ? page.hasRealMicrophone : false
+    readonly property real level: page ? page.currentVoiceLevel : 0
+    readonly property real threshold: page ? page.settings.voiceThreshold : 0
     readonly property bool above: level > threshold
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 48
@@ -52,6 +52,7 @@ Item {
             color: dialog.above ? Theme.green : Theme.grey
         }
         Rectangle {
+            id: infoBox
             Layout.fillWidth: true
             implicitHeight: infoRow.implicitHeight + 20
             radius: 8
@@ -64,7 +65,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 10
                 spacing: 8
-                MaterialIcon { name: dialog.real ? "check_circle" : "info"; color: parent.parent.tint; size: 20 }
+                MaterialIcon { name: dialog.real ? "check_circle" : "info"; color: infoBox.tint; size: 20 }
                 Label {
                     objectName: "infoText"
                     Layout.fillWidth: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -31,6 +32,7 @@ Item {
             Repeater {
                 model: dialog.options
                 delegate: Rectangle {
+                    id: option
                     required property var modelData
                     readonly property bool chosen: modelData.name === dialog.currentKey
                     objectName: "keyOption_" + modelData.name
@@ -43,13 +45,13 @@ Item {
                     Label {
                         id: optionLabel
                         anchors.centerIn: parent
-                        text: modelData.label
-                        font.bold: parent.chosen
-                        color: parent.chosen ? Theme.onPrimary : Theme.onSurfaceVariant
+                        text: option.modelData.label
+                        font.bold: option.chosen
+                        color: option.chosen ? Theme.onPrimary : Theme.onSurfaceVariant
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: OverlayHost.finish(dialog, modelData.name)
+                        onClicked: OverlayHost.finish(dialog, option.modelData.name)
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,15 +35,16 @@ Item {
                 Repeater {
                     model: sheet.screenState.members.roleTable()
                     delegate: CheckDelegate {
+                        id: role
                         required property var modelData
                         objectName: "role_" + modelData.value
                         Layout.fillWidth: true
                         enabled: modelData.value !== "Member"
                         checked: sheet.selectedRoles.indexOf(modelData.value) >= 0
                         contentItem: RowLayout {
-                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: sheet.screenState.members.roleColor(modelData.value)
-                                MaterialIcon { anchors.centerIn: parent; name: modelData.icon; size: 18; color: "white" } }
-                            ColumnLayout { Label { text: modelData.title; color: Theme.onSurface } Label { text: modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText } }
+                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: sheet.screenState.members.roleColor(role.modelData.value)
+                                MaterialIcon { anchors.centerIn: parent; name: role.modelData.icon; size: 18; color: "white" } }
+                            ColumnLayout { Label { text: role.modelData.title; color: Theme.onSurface } Label { text: role.modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText } }
                         }
                         onToggled: sheet.selectedRoles = sheet.screenState.members.toggleRole(sheet.selectedRoles, modelData.value, checked)
                     }
@@ -51,9 +53,10 @@ Item {
                 Repeater {
                     model: [["Kanal Yönetimi", "Kanal oluşturma ve düzenleme"], ["Üye Yönetimi", "Üye atma ve susturma"], ["Mesaj Yönetimi", "Mesaj silme ve düzenleme"]]
                     delegate: CheckDelegate {
+                        id: permission
                         required property var modelData
                         Layout.fillWidth: true
-                        contentItem: ColumnLayout { Label { text: modelData[0]; color: Theme.onSurface } Label { text: modelData[1]; font.pixelSize: 12; color: Theme.secondaryText } }
+                        contentItem: ColumnLayout { Label { text: permission.modelData[0]; color: Theme.onSurface } Label { text: permission.modelData[1]; font.pixelSize: 12; color: Theme.secondaryText } }
                         onToggled: checked = false
                     }
                 }

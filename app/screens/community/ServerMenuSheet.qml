@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,13 +20,14 @@ Item {
                     { value: "members", icon: "people", title: "Üyeleri Yönet" },
                     { value: "leave", icon: "exit_to_app", title: "Topluluktan Ayrıl" }]
             delegate: ItemDelegate {
+                id: entry
                 required property var modelData
                 objectName: "menu_" + modelData.value
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 16
-                    MaterialIcon { name: modelData.icon; color: modelData.value === "leave" ? Theme.red : Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: modelData.title; color: modelData.value === "leave" ? Theme.red : Theme.onSurface }
+                    MaterialIcon { name: entry.modelData.icon; color: entry.modelData.value === "leave" ? Theme.red : Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: entry.modelData.title; color: entry.modelData.value === "leave" ? Theme.red : Theme.onSurface }
                 }
                 onClicked: OverlayHost.finish(sheet, modelData.value)
             }

@@ -16,11 +16,11 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 2
         radius: 8
-        color: streamer.isScreenSharing ? "#121212" : "#2a2a2a"
+        color: tile.streamer.isScreenSharing ? "#121212" : "#2a2a2a"
         ColumnLayout {
             anchors.centerIn: parent
-            MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: streamer.isScreenSharing ? "screen_share" : "videocam"; size: 36; color: "#9e9e9e" }
-            Label { text: streamer.isScreenSharing ? "Ekran Paylaşımı" : "Kamera Yayını"; color: "#9e9e9e" }
+            MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: tile.streamer.isScreenSharing ? "screen_share" : "videocam"; size: 36; color: "#9e9e9e" }
+            Label { text: tile.streamer.isScreenSharing ? "Ekran Paylaşımı" : "Kamera Yayını"; color: "#9e9e9e" }
         }
     }
     Rectangle { x: 8; y: 8; implicitWidth: liveLabel.implicitWidth + 10; implicitHeight: 18; radius: 3; color: Theme.red

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +13,10 @@ Item {
     required property var screenState
     readonly property CommunityVoice voice: screenState.voice
     readonly property ChannelColumn channels: screenState.channels
+    // A map: its keys are read through a var.
+    readonly property var shownChannel: channels.shownChannel
     readonly property bool joiningShownChannel: voice.joiningChannelId.length > 0
-                                                && voice.joiningChannelId === channels.shownChannel.id
+                                                && voice.joiningChannelId === shownChannel.id
     readonly property real panelWidth: view.voice.communityPanelWidth(Window.window ? Window.window.width : width)
     clip: true
 
@@ -31,11 +34,11 @@ Item {
                 Layout.fillWidth: true
                 Layout.margins: 16
                 spacing: 12
-                MaterialIcon { name: view.channels.shownChannel.icon || "volume_up"; size: 28; color: Theme.primary }
+                MaterialIcon { name: view.shownChannel.icon || "volume_up"; size: 28; color: Theme.primary }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { objectName: "voiceChannelName"; text: view.channels.shownChannel.name || ""; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
+                    Label { objectName: "voiceChannelName"; text: view.shownChannel.name || ""; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
                     Label { objectName: "voiceChannelCount"; text: view.voice.channelHeaderText; color: Theme.secondaryText }
                 }
                 Item { Layout.fillWidth: true }
@@ -90,6 +93,7 @@ Item {
                     spacing: 12
                     model: view.voice.streamers
                     delegate: ColumnLayout {
+                        id: streamer
                         required property var record
                         width: 64
                         Rectangle {
@@ -97,13 +101,13 @@ Item {
                             implicitWidth: 44
                             implicitHeight: 44
                             radius: 22
-                            color: record.watched ? Theme.primary : Theme.grey
-                            Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: record.watched ? Theme.onPrimary : "white"; font.bold: true }
-                            Rectangle { visible: record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
+                            color: streamer.record.watched ? Theme.primary : Theme.grey
+                            Label { anchors.centerIn: parent; text: streamer.record.avatar; textFormat: Text.PlainText; color: streamer.record.watched ? Theme.onPrimary : "white"; font.bold: true }
+                            Rectangle { visible: streamer.record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
-                            MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(record.id) }
+                            MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(streamer.record.id) }
                         }
-                        Label { Layout.fillWidth: true; text: record.name; textFormat: Text.PlainText; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 11; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: streamer.record.name; textFormat: Text.PlainText; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 11; color: Theme.onSurface }
                     }
                 }
             }
@@ -118,6 +122,7 @@ Item {
                 cellHeight: cellWidth * 9 / 16
                 model: view.voice.watchedStreamers
                 delegate: Item {
+                    id: watched
                     required property var record
                     width: watching.cellWidth
                     height: watching.cellHeight
@@ -131,10 +136,10 @@ Item {
                             Label { text: "Kamera Yayını"; color: "#9e9e9e" } }
                         ToolButton { anchors.right: parent.right; anchors.top: parent.top
                             contentItem: MaterialIcon { name: "close"; color: "white"; size: 18 }
-                            onClicked: view.voice.toggleStreamWatching(record.id) }
+                            onClicked: view.voice.toggleStreamWatching(watched.record.id) }
                         RowLayout { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 8
-                            MaterialIcon { name: record.isMuted === true ? "mic_off" : "mic"; size: 16; color: record.isMuted === true ? Theme.red : Theme.green }
-                            Label { text: record.name; textFormat: Text.PlainText; color: "white" } }
+                            MaterialIcon { name: watched.record.isMuted === true ? "mic_off" : "mic"; size: 16; color: watched.record.isMuted === true ? Theme.red : Theme.green }
+                            Label { text: watched.record.name; textFormat: Text.PlainText; color: "white" } }
                     }
                 }
             }
@@ -177,54 +182,55 @@ Item {
                 cellHeight: Math.max(cellWidth, avatarSize + 100)
                 model: view.voice.participants
                 delegate: Item {
+                    id: participant
                     required property var record
                     width: participantsGrid.cellWidth
                     height: participantsGrid.cellHeight
                     Rectangle {
-                        objectName: "participant_" + record.shortName
+                        objectName: "participant_" + participant.record.shortName
                         anchors.fill: parent
                         anchors.margins: 6
                         radius: 12
                         color: Theme.surfaceVariant
-                        border.width: record.isSpeaking ? 3 : 0
+                        border.width: participant.record.isSpeaking ? 3 : 0
                         border.color: Theme.green
                         ColumnLayout {
                             anchors.centerIn: parent
                             spacing: 6
                             Rectangle {
-                                objectName: "participantAvatar_" + record.shortName
+                                objectName: "participantAvatar_" + participant.record.shortName
                                 Layout.alignment: Qt.AlignHCenter
                                 implicitWidth: participantsGrid.avatarSize
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
-                                color: record.isSpeaking ? Theme.green : Theme.grey
-                                border.width: record.isSpeaking ? 3 : 0
+                                color: participant.record.isSpeaking ? Theme.green : Theme.grey
+                                border.width: participant.record.isSpeaking ? 3 : 0
                                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.4)
-                                Label { anchors.centerIn: parent; text: record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
+                                Label { anchors.centerIn: parent; text: participant.record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
                             }
-                            Label { objectName: "participantName_" + record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label { objectName: "participantName_" + participant.record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: participant.record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
                         }
                         Row {
                             anchors.right: parent.right
                             anchors.top: parent.top
                             anchors.margins: 6
                             spacing: 4
-                            Rectangle { objectName: "participantCameraBadge_" + record.shortName; visible: record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
+                            Rectangle { objectName: "participantCameraBadge_" + participant.record.shortName; visible: participant.record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 14; color: "white" } }
-                            Rectangle { objectName: "participantShareBadge_" + record.shortName; visible: record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
+                            Rectangle { objectName: "participantShareBadge_" + participant.record.shortName; visible: participant.record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
                                 MaterialIcon { anchors.centerIn: parent; name: "screen_share"; size: 14; color: "white" } }
                         }
                         Rectangle {
-                            objectName: "participantMicBadge_" + record.shortName
+                            objectName: "participantMicBadge_" + participant.record.shortName
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
                             anchors.margins: 6
                             width: 20; height: 20; radius: 10
-                            color: record.isMuted ? Theme.red : Theme.green
+                            color: participant.record.isMuted ? Theme.red : Theme.green
                             MaterialIcon {
-                                objectName: "participantMic_" + record.shortName
+                                objectName: "participantMic_" + participant.record.shortName
                                 anchors.centerIn: parent
-                                name: record.isMuted ? "mic_off" : "mic"
+                                name: participant.record.isMuted ? "mic_off" : "mic"
                                 size: 14
                                 color: "white"
                             }

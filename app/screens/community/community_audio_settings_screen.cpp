@@ -58,6 +58,8 @@ CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *pa
       m_levelMeter(new media::AudioLevelMeter(this))
 {
     connect(&AudioSettings::instance(), &AudioSettings::changed, this, &CommunityAudioSettingsScreenState::notify);
+    // Each edit of a control is stored at once (all fifteen keys), then the service reloads.
+    connect(&AudioSettings::instance(), &AudioSettings::edited, this, &CommunityAudioSettingsScreenState::saveSettings);
     // The store answers at once: the stored values are in place before the first frame, so no
     // change can save the defaults over them.
     _loadSettings();
@@ -107,7 +109,7 @@ void CommunityAudioSettingsScreenState::_setupKeyboardListeners()
 {
     // Under X11 a held key is then its presses and one release, not press/release pairs.
     platform::reportHeldKeysWithOneRelease();
-    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + settings().pushToTalkKey);
+    core::log(QStringLiteral("Klavye dinleyicileri ayarlandı - Push-to-talk tuşu: ") + values().pushToTalkKey);
 }
 
 void CommunityAudioSettingsScreenState::saveSettings()
@@ -146,13 +148,13 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_saveSettings()
 
 void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
 {
-    if (settings().continuousMode) {
+    if (values().continuousMode) {
         m_isMicrophoneActive = true;
         core::log(QStringLiteral("Sürekli mikrofon modu etkinleştirildi"));
-    } else if (settings().pushToTalk) {
+    } else if (values().pushToTalk) {
         m_isMicrophoneActive = m_isPushToTalkPressed;
         core::log(QStringLiteral("Push-to-talk modu etkinleştirildi"));
-    } else if (settings().voiceActivation) {
+    } else if (values().voiceActivation) {
         m_isMicrophoneActive = m_isVoiceActivated;
         core::log(QStringLiteral("Ses aktivasyonu modu etkinleştirildi"));
     } else {
@@ -162,42 +164,11 @@ void CommunityAudioSettingsScreenState::_updateMicrophoneMode()
     notify();
 }
 
-#define TOLVIX_SETTING_SETTER(Name, field, Type, adjust)                                                \
-    void CommunityAudioSettingsScreenState::set##Name(Type value)                                       \
-    {                                                                                                   \
-        editSettings([&](AudioSettingsValues &values) { values.field = adjust(value); });               \
-        saveSettings();                                                                                 \
-    }
-
-namespace {
-double sliderValue(double value)
-{
-    return std::isnan(value) ? 0.0 : clampLevel(value);
-}
-bool asIs(bool value)
-{
-    return value;
-}
-} // namespace
-
-TOLVIX_SETTING_SETTER(OutputVolume, outputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(InputVolume, inputVolume, double, sliderValue)
-TOLVIX_SETTING_SETTER(BassLevel, bassLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(TrebleLevel, trebleLevel, double, sliderValue)
-TOLVIX_SETTING_SETTER(VoiceThreshold, voiceThreshold, double, sliderValue)
-TOLVIX_SETTING_SETTER(MicrophoneSensitivity, microphoneSensitivity, double, sliderValue)
-TOLVIX_SETTING_SETTER(NoiseSuppression, noiseSuppression, bool, asIs)
-TOLVIX_SETTING_SETTER(EchoCancellation, echoCancellation, bool, asIs)
-TOLVIX_SETTING_SETTER(AutoGainControl, autoGainControl, bool, asIs)
-TOLVIX_SETTING_SETTER(SpatialAudio, spatialAudio, bool, asIs)
-TOLVIX_SETTING_SETTER(VoiceEnhancement, voiceEnhancement, bool, asIs)
-#undef TOLVIX_SETTING_SETTER
-
 void CommunityAudioSettingsScreenState::selectMode(Mode mode)
 {
     const bool selected = (mode == Mode::PushToTalk && pushToTalkSelected())
         || (mode == Mode::VoiceActivation && voiceActivationSelected())
-        || (mode == Mode::Continuous && settings().continuousMode);
+        || (mode == Mode::Continuous && values().continuousMode);
     if (selected)
         return;
     editSettings([mode](AudioSettingsValues &values) {
@@ -265,9 +236,9 @@ QString CommunityAudioSettingsScreenState::shownKeyName(const QString &storedNam
 
 bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bool autoRepeat)
 {
-    if (!settings().pushToTalk)
+    if (!values().pushToTalk)
         return false;
-    if (keyNameFor(key) != settings().pushToTalkKey)
+    if (keyNameFor(key) != values().pushToTalkKey)
         return false;
     if (!pressed && autoRepeat)
         return true; // the key is still held
@@ -277,7 +248,7 @@ bool CommunityAudioSettingsScreenState::handleKeyEvent(int key, bool pressed, bo
 
 void CommunityAudioSettingsScreenState::_handlePushToTalkKey(bool pressed)
 {
-    if (!settings().pushToTalk)
+    if (!values().pushToTalk)
         return;
     VoiceChannelService::instance().handlePushToTalk(pressed);
     m_isPushToTalkPressed = pressed;
@@ -290,7 +261,7 @@ void CommunityAudioSettingsScreenState::releasePushToTalk()
 {
     if (!m_isPushToTalkPressed)
         return;
-    if (settings().pushToTalk) {
+    if (values().pushToTalk) {
         _handlePushToTalkKey(false);
         return;
     }
@@ -301,7 +272,7 @@ void CommunityAudioSettingsScreenState::releasePushToTalk()
 
 void CommunityAudioSettingsScreenState::_showKeyBindingDialog()
 {
-    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), settings().pushToTalkKey}}, true);
+    showOverlay(QStringLiteral("PushToTalkKeyDialog"), {{QStringLiteral("currentKey"), values().pushToTalkKey}}, true);
 }
 
 void CommunityAudioSettingsScreenState::chooseKey(const QString &storedName)
@@ -468,9 +439,9 @@ QCoro::Task<void> CommunityAudioSettingsScreenState::_startEnhancedMicrophoneMon
     try {
         if (serviceConnected())
             VoiceChannelService::instance().pauseSpeakingSimulation();
-        const QVariantMap audio{{QStringLiteral("echoCancellation"), settings().echoCancellation},
-                                {QStringLiteral("noiseSuppression"), settings().noiseSuppression},
-                                {QStringLiteral("autoGainControl"), settings().autoGainControl},
+        const QVariantMap audio{{QStringLiteral("echoCancellation"), values().echoCancellation},
+                                {QStringLiteral("noiseSuppression"), values().noiseSuppression},
+                                {QStringLiteral("autoGainControl"), values().autoGainControl},
                                 {QStringLiteral("sampleRate"), 44100},
                                 {QStringLiteral("channelCount"), 1}};
         const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
@@ -541,10 +512,10 @@ double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
     if (tracks.isEmpty() || !tracks.first()->enabled())
         return 0;
     // The meter's RMS over the last 100 ms, (dBFS + 60) / 60 on 0..100.
-    const double value = m_levelMeter->level() * settings().microphoneSensitivity / 100;
+    const double value = m_levelMeter->level() * values().microphoneSensitivity / 100;
     if (value > 10)
         core::log(QStringLiteral("🎤 Gerçek stream analizi: ") + QString::number(value, 'f', 1)
-                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(settings().microphoneSensitivity))
+                  + QStringLiteral(" (sensitivity: ") + QString::number(qRound(values().microphoneSensitivity))
                   + QStringLiteral("%)"));
     return clampLevel(value);
 }
@@ -552,7 +523,7 @@ double CommunityAudioSettingsScreenState::_calculateEnhancedVoiceLevel()
 void CommunityAudioSettingsScreenState::_applySample(double level)
 {
     m_currentVoiceLevel = clampLevel(std::isnan(level) ? 0 : level);
-    if (settings().voiceActivation && !settings().continuousMode && !settings().pushToTalk)
+    if (values().voiceActivation && !values().continuousMode && !values().pushToTalk)
         _handleVoiceActivation(m_currentVoiceLevel);
     // Ten samples a second: only the meter and its highlight are re-evaluated.
     if (!m_disposing)
@@ -562,7 +533,7 @@ void CommunityAudioSettingsScreenState::_applySample(double level)
 void CommunityAudioSettingsScreenState::_handleVoiceActivation(double level)
 {
     VoiceChannelService::instance().handleVoiceActivation(level);
-    const bool above = level > settings().voiceThreshold;
+    const bool above = level > values().voiceThreshold;
     if (above && !m_isVoiceActivated) {
         m_isVoiceActivated = true;
         m_isMicrophoneActive = true;
@@ -620,9 +591,9 @@ void CommunityAudioSettingsScreenState::_testMicrophone()
 {
     core::log(QStringLiteral("🎤 Mikrofon testi başlatılıyor..."));
     core::log(QStringLiteral("📊 Mevcut ses seviyesi: ") + decimalText(m_currentVoiceLevel));
-    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(settings().voiceThreshold));
-    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(settings().microphoneSensitivity));
-    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(settings().voiceActivation));
+    core::log(QStringLiteral("🎚️ Ses eşiği: ") + decimalText(values().voiceThreshold));
+    core::log(QStringLiteral("🔧 Mikrofon sensitivity: ") + decimalText(values().microphoneSensitivity));
+    core::log(QStringLiteral("⚙️ Ses aktivasyonu: ") + boolText(values().voiceActivation));
     core::log(QStringLiteral("🔄 İzleme durumu: ") + boolText(m_isMonitoring));
     core::log(QStringLiteral("🎙️ Gerçek mikrofon: ") + boolText(m_hasRealMicrophone));
     core::log(QStringLiteral("🔐 Mikrofon izni: ") + boolText(m_hasMicrophonePermission));
@@ -636,7 +607,7 @@ void CommunityAudioSettingsScreenState::_testMicrophone()
         if (self && !self->m_disposing && startedByTest && self->m_isMonitoring && !self->voiceActivationSelected())
             self->_stopVoiceMonitoring();
     }(this, showOverlay(QStringLiteral("MicrophoneTestDialog"),
-                        {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(this)}}, false),
+                        {{QStringLiteral("page"), QVariant::fromValue<QObject *>(this)}}, false),
       startedByTest);
 }
 

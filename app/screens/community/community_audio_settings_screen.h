@@ -15,11 +15,11 @@ namespace core {
 class OverlayEntry;
 }
 
-// The sound and microphone settings page of the communities area. It edits the fifteen audio
-// settings (AudioSettings, which the voice-channel service reads too), stores all of them after
-// every change and has the service apply them; it measures the microphone level against the voice-activation threshold, offers the
-// microphone and speaker tests and, in push-to-talk mode, drives the service's push-to-talk with
-// the chosen key while the page is open.
+// The sound and microphone settings page of the communities area. Its view edits the fifteen audio
+// settings on their one holder (AudioSettings, which the voice-channel service reads too); the page
+// stores all of them after every edit and has the service apply them; it measures the microphone
+// level against the voice-activation threshold, offers the microphone and speaker tests and, in
+// push-to-talk mode, drives the service's push-to-talk with the chosen key while the page is open.
 //
 // The level: with a working microphone it is measured from the monitor stream's samples (RMS over
 // 100 ms, -60 dBFS..0 dBFS on 0..100, times the sensitivity); without one it is simulated.
@@ -27,21 +27,8 @@ class CommunityAudioSettingsScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(double outputVolume READ outputVolume WRITE setOutputVolume NOTIFY changed)
-    Q_PROPERTY(double inputVolume READ inputVolume WRITE setInputVolume NOTIFY changed)
-    Q_PROPERTY(double bassLevel READ bassLevel WRITE setBassLevel NOTIFY changed)
-    Q_PROPERTY(double trebleLevel READ trebleLevel WRITE setTrebleLevel NOTIFY changed)
-    Q_PROPERTY(bool pushToTalkEnabled READ pushToTalkEnabled NOTIFY changed)
-    Q_PROPERTY(bool voiceActivationEnabled READ voiceActivationEnabled NOTIFY changed)
-    Q_PROPERTY(bool continuousModeEnabled READ continuousModeEnabled NOTIFY changed)
-    Q_PROPERTY(double voiceThreshold READ voiceThreshold WRITE setVoiceThreshold NOTIFY changed)
-    Q_PROPERTY(bool noiseSuppression READ noiseSuppression WRITE setNoiseSuppression NOTIFY changed)
-    Q_PROPERTY(bool echoCancellation READ echoCancellation WRITE setEchoCancellation NOTIFY changed)
-    Q_PROPERTY(bool autoGainControl READ autoGainControl WRITE setAutoGainControl NOTIFY changed)
-    Q_PROPERTY(bool spatialAudio READ spatialAudio WRITE setSpatialAudio NOTIFY changed)
-    Q_PROPERTY(bool voiceEnhancement READ voiceEnhancement WRITE setVoiceEnhancement NOTIFY changed)
-    Q_PROPERTY(double microphoneSensitivity READ microphoneSensitivity WRITE setMicrophoneSensitivity NOTIFY changed)
-    Q_PROPERTY(QString pushToTalkKey READ pushToTalkKey NOTIFY changed)
+    // The fifteen settings themselves: the view reads and writes them there; each edit is stored.
+    Q_PROPERTY(AudioSettings *settings READ settings CONSTANT)
 
     // The mode cards: which one is selected.
     Q_PROPERTY(bool pushToTalkSelected READ pushToTalkSelected NOTIFY changed)
@@ -63,42 +50,15 @@ public:
     explicit CommunityAudioSettingsScreenState(QObject *parent = nullptr);
     ~CommunityAudioSettingsScreenState() override;
 
-    double outputVolume() const { return settings().outputVolume; }
-    double inputVolume() const { return settings().inputVolume; }
-    double bassLevel() const { return settings().bassLevel; }
-    double trebleLevel() const { return settings().trebleLevel; }
-    bool pushToTalkEnabled() const { return settings().pushToTalk; }
-    bool voiceActivationEnabled() const { return settings().voiceActivation; }
-    bool continuousModeEnabled() const { return settings().continuousMode; }
-    double voiceThreshold() const { return settings().voiceThreshold; }
-    bool noiseSuppression() const { return settings().noiseSuppression; }
-    bool echoCancellation() const { return settings().echoCancellation; }
-    bool autoGainControl() const { return settings().autoGainControl; }
-    bool spatialAudio() const { return settings().spatialAudio; }
-    bool voiceEnhancement() const { return settings().voiceEnhancement; }
-    double microphoneSensitivity() const { return settings().microphoneSensitivity; }
-    QString pushToTalkKey() const { return settings().pushToTalkKey; }
+    AudioSettings *settings() const { return &AudioSettings::instance(); }
 
-    // Each change is stored at once (all fifteen keys), then the service reloads.
-    void setOutputVolume(double value);
-    void setInputVolume(double value);
-    void setBassLevel(double value);
-    void setTrebleLevel(double value);
-    void setVoiceThreshold(double value);
-    void setNoiseSuppression(bool value);
-    void setEchoCancellation(bool value);
-    void setAutoGainControl(bool value);
-    void setSpatialAudio(bool value);
-    void setVoiceEnhancement(bool value);
-    void setMicrophoneSensitivity(double value);
-
-    bool pushToTalkSelected() const { return settings().pushToTalk && !settings().continuousMode; }
-    bool voiceActivationSelected() const { return settings().voiceActivation && !settings().continuousMode; }
+    bool pushToTalkSelected() const { return values().pushToTalk && !values().continuousMode; }
+    bool voiceActivationSelected() const { return values().voiceActivation && !values().continuousMode; }
     bool isPushToTalkPressed() const { return m_isPushToTalkPressed; }
     bool isMicrophoneActive() const { return m_isMicrophoneActive; }
     bool isMonitoring() const { return m_isMonitoring; }
     double currentVoiceLevel() const { return m_currentVoiceLevel; }
-    bool isLevelAboveThreshold() const { return m_currentVoiceLevel > settings().voiceThreshold; }
+    bool isLevelAboveThreshold() const { return m_currentVoiceLevel > values().voiceThreshold; }
     bool hasRealMicrophone() const { return m_hasRealMicrophone; }
     bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
     bool isVoiceActivated() const { return m_isVoiceActivated; }
@@ -138,14 +98,14 @@ signals:
     void levelChanged();
 
 private:
-    static const AudioSettingsValues &settings() { return AudioSettings::instance().values(); }
+    static const AudioSettingsValues &values() { return AudioSettings::instance().values(); }
     // Changes the held settings; the page is told through AudioSettings::changed.
     template<class Edit>
     static void editSettings(Edit edit)
     {
-        AudioSettingsValues values = settings();
-        edit(values);
-        AudioSettings::instance().setValues(values);
+        AudioSettingsValues edited = values();
+        edit(edited);
+        AudioSettings::instance().setValues(edited);
     }
     void _loadSettings();
     void _setupKeyboardListeners();

@@ -15,6 +15,7 @@
 #include "real_window.h"
 #include "screens/community/community_audio_settings_screen.h"
 #include "services/audio_preferences.h"
+#include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -67,6 +68,7 @@ class TestCommunityAudioSettingsScreen : public QObject
     std::unique_ptr<QmlViewFixture> view;
 
     VoiceChannelService &voice() { return VoiceChannelService::instance(); }
+    AudioSettings &audio() { return AudioSettings::instance(); }
     int reloads() const { return f->log.lines().count(QStringLiteral("Audio settings reloaded and applied")); }
     QVariantMap stored() const
     {
@@ -127,7 +129,7 @@ private slots:
         QVERIFY(settings);
         QVERIFY(settings->voiceActivationSelected());
         QVERIFY(!settings->pushToTalkSelected());
-        QCOMPARE(settings->pushToTalkKey(), QStringLiteral("Space"));
+        QCOMPARE(audio().pushToTalkKey(), QStringLiteral("Space"));
         QCOMPARE(text("thresholdValue"), QStringLiteral("30%"));
         for (const char *slider : {"outputVolume", "bassLevel", "trebleLevel", "inputVolume", "microphoneSensitivity"})
             QCOMPARE(text(QString::fromLatin1(slider) + "Value"), QStringLiteral("50%"));
@@ -150,17 +152,17 @@ private slots:
         f->preferences->setRaw(keys::pushToTalk, true);
         f->preferences->setRaw(keys::pushToTalkKey, QStringLiteral("Escape"));
         Settings settings;
-        QCOMPARE(settings.outputVolume(), 37.4);
-        QCOMPARE(settings.inputVolume(), 100.0);
-        QCOMPARE(settings.bassLevel(), 0.0);
-        QCOMPARE(settings.trebleLevel(), 50.0);
-        QCOMPARE(settings.voiceThreshold(), 30.0);
-        QCOMPARE(settings.pushToTalkKey(), QStringLiteral("Space"));
+        QCOMPARE(audio().outputVolume(), 37.4);
+        QCOMPARE(audio().inputVolume(), 100.0);
+        QCOMPARE(audio().bassLevel(), 0.0);
+        QCOMPARE(audio().trebleLevel(), 50.0);
+        QCOMPARE(audio().voiceThreshold(), 30.0);
+        QCOMPARE(audio().pushToTalkKey(), QStringLiteral("Space"));
         // Always on wins over push-to-talk.
-        QVERIFY(settings.continuousModeEnabled());
+        QVERIFY(audio().continuousMode());
         QVERIFY(!settings.pushToTalkSelected());
 
-        settings.setSpatialAudio(true);
+        audio().setSpatialAudio(true);
         QCOMPARE(f->preferences->values().value(keys::outputVolume).toDouble(), 37.4);
         QCOMPARE(f->preferences->values().value(keys::continuousMode).toBool(), true);
     }
@@ -173,7 +175,7 @@ private slots:
         for (int step = 10; step <= 90; step += 40) { // a drag: one save per step
             const int writes = f->preferences->writeCount();
             const int reloaded = reloads();
-            settings.setVoiceThreshold(step);
+            audio().setVoiceThreshold(step);
             QCOMPARE(f->preferences->writeCount(), writes + 15);
             QTRY_COMPARE(reloads(), reloaded + 1);
             QCOMPARE(voice().voiceThreshold(), double(step));
@@ -190,9 +192,9 @@ private slots:
         // A failing write ends that save: no reload, the screen keeps its value.
         f->preferences->setFailWrites(true);
         const int reloaded = reloads();
-        settings.setNoiseSuppression(false);
-        QVERIFY(!settings.noiseSuppression());
-        settings.setEchoCancellation(false); // one more save, to prove the first did not reload
+        audio().setNoiseSuppression(false);
+        QVERIFY(!audio().noiseSuppression());
+        audio().setEchoCancellation(false); // one more save, to prove the first did not reload
         QCOMPARE(reloads(), reloaded);
         QCOMPARE(f->preferences->values().value(keys::noiseSuppression).toBool(), true);
     }
@@ -206,12 +208,12 @@ private slots:
         f->preferences->setRaw(keys::noiseSuppression, QStringLiteral("off")); // another type
         awaitTask(voice().initialize());
         Settings settings;
-        QCOMPARE(settings.inputVolume(), 100.0);
+        QCOMPARE(audio().inputVolume(), 100.0);
         QCOMPARE(voice().inputVolume(), 100.0);
-        QCOMPARE(voice().noiseSuppression(), settings.noiseSuppression());
+        QCOMPARE(voice().noiseSuppression(), audio().noiseSuppression());
 
         f->preferences->setFailWrites(true);
-        settings.setVoiceThreshold(70);
+        audio().setVoiceThreshold(70);
         settings.selectMode(Settings::Mode::PushToTalk);
         QCOMPARE(voice().voiceThreshold(), 70.0);
         QVERIFY(voice().pushToTalkEnabled());
@@ -222,8 +224,8 @@ private slots:
     {
         Settings *settings = openView();
         QVERIFY(view->click("continuousModeArea"));
-        QVERIFY(settings->continuousModeEnabled());
-        QVERIFY(!settings->pushToTalkEnabled() && !settings->voiceActivationEnabled());
+        QVERIFY(audio().continuousMode());
+        QVERIFY(!audio().pushToTalk() && !audio().voiceActivation());
         QVERIFY(!shown("pushToTalkKeyCard"));
         QVERIFY(!shown("thresholdCard"));
         QVERIFY(settings->isMicrophoneActive());
@@ -240,6 +242,39 @@ private slots:
         QCOMPARE(text("microphoneStateText"), QStringLiteral("Mikrofon Kapalı"));
         QCOMPARE(f->preferences->values().value(keys::pushToTalk).toBool(), true);
         QCOMPARE(f->preferences->values().value(keys::continuousMode).toBool(), false);
+    }
+
+    // The page's controls edit the one set of settings: a flipped switch and a slider pressed at a
+    // point of its track are stored at once (all fifteen keys) and the voice service reloads them.
+    void controlsReachTheStoreAndTheService()
+    {
+        Settings *settings = openView();
+        QVERIFY(settings);
+        QCOMPARE(settings->settings(), &audio());
+        int writes = f->preferences->writeCount();
+        int reloaded = reloads();
+        QVERIFY(view->click("noiseSuppressionSwitch"));
+        QVERIFY(!audio().noiseSuppression());
+        QCOMPARE(f->preferences->writeCount(), writes + 15);
+        QCOMPARE(f->preferences->values().value(keys::noiseSuppression), QVariant(false));
+        QTRY_COMPARE(reloads(), reloaded + 1);
+        QVERIFY(!voice().noiseSuppression());
+        QVERIFY(!view->find("noiseSuppressionSwitch")->property("checked").toBool());
+
+        QQuickItem *slider = view->find("inputVolumeSlider");
+        QVERIFY(slider && view->scrollIntoView(slider->objectName()));
+        view->settle();
+        writes = f->preferences->writeCount();
+        reloaded = reloads();
+        const QPointF point = slider->mapToScene(QPointF(slider->width() * 0.8, slider->height() / 2));
+        QTest::mouseClick(view->window(), Qt::LeftButton, {}, point.toPoint());
+        const double moved = audio().inputVolume();
+        QVERIFY2(moved > 60 && moved < 100, qPrintable(QString::number(moved)));
+        QCOMPARE(f->preferences->writeCount(), writes + 15);
+        QCOMPARE(f->preferences->values().value(keys::inputVolume).toDouble(), moved);
+        QTRY_COMPARE(reloads(), reloaded + 1);
+        QCOMPARE(voice().inputVolume(), moved);
+        QCOMPARE(text("inputVolumeValue"), QString::number(qRound(moved)) + "%");
     }
 
     // The processing cards' icons are drawn glyphs that fill their box (the icon font draws some
@@ -338,7 +373,7 @@ private slots:
         QTRY_VERIFY(view->findObject("keyOption_Space"));
         QVERIFY(view->waitForText("Boşluk"));
         QVERIFY(view->click("keyOption_Space"));
-        QTRY_COMPARE(settings->pushToTalkKey(), QStringLiteral("Space"));
+        QTRY_COMPARE(audio().pushToTalkKey(), QStringLiteral("Space"));
         QCOMPARE(f->preferences->values().value(keys::pushToTalkKey).toString(), QStringLiteral("Space"));
         QTRY_VERIFY(core::OverlayHost::instance().queuedSnackBars().size() + core::OverlayHost::instance().shownSnackBars().size() == 2);
         const QList<core::SnackBar> bars = core::OverlayHost::instance().shownSnackBars() + core::OverlayHost::instance().queuedSnackBars();
@@ -350,7 +385,7 @@ private slots:
     void resetStoresEveryDefaultAndKeepsMonitoring()
     {
         Settings settings;
-        settings.setOutputVolume(12);
+        audio().setOutputVolume(12);
         settings.selectMode(Settings::Mode::PushToTalk);
         settings.chooseKey(QStringLiteral("F3"));
         f->preferences->setRaw(keys::spatialAudio, true);
@@ -421,9 +456,9 @@ private slots:
         tone->volume = volume;
         Settings *settings = openView();
         // Processing off: the level is the tone's own.
-        settings->setEchoCancellation(false);
-        settings->setNoiseSuppression(false);
-        settings->setAutoGainControl(false);
+        audio().setEchoCancellation(false);
+        audio().setNoiseSuppression(false);
+        audio().setAutoGainControl(false);
         monitorRealMicrophone(*settings);
         QVERIFY(qAbs(settings->currentVoiceLevel() - expected) < 2.0);
         QVERIFY(f->log.contains(QStringLiteral("✅ Gelişmiş mikrofon algılaması başlatılıyor...")));

@@ -20,6 +20,7 @@
 #include "screens/community/bulk_watching_screen.h"
 #include "screens/community/channel_chat_screen.h"
 #include "screens/community/community_screen.h"
+#include "screens/community/community_sheet_rows.h"
 #include "screens/home/main_screen.h"
 #include "services/audio_settings.h"
 #include "services/voice_channel_service.h"
@@ -485,6 +486,96 @@ private slots:
         QCOMPARE(lastSnack(), QStringLiteral("Ece roller güncellendi"));
         s.members()->roleFilterTapped("VIP");
         QCOMPARE(lastSnack(), QStringLiteral("VIP filtresi uygulandı"));
+    }
+
+    // The members sheet shows each member's line from its map, and a member's menu acts on that
+    // member.
+    void memberRowsShowTheirMember()
+    {
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        const QVariantList members{
+            QVariantMap{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}, {"roleColor", QColor("purple")},
+                        {"joinDate", "3 Mart"}, {"lastSeen", "dün"}, {"isOnline", true}},
+            QVariantMap{{"name", "Ali"}, {"avatar", "A"}, {"role", "Admin"}}};
+        // As the screen opens it, with members of its own.
+        overlays().showBottomSheet(core::Screen::type("MemberManagementSheet",
+            {{"screenState", QVariant::fromValue<QObject *>(s)}, {"communityName", "Tolvix"}, {"members", members}}),
+            community_sheets::tallSheet(0.8, 0.6, 0.9));
+        QVERIFY(view.waitForText("Tolvix - 2 üye"));
+        view.settle();
+        for (const char *text : {"Ece", "VIP", "Katılma: 3 Mart", "Son görülme: dün", "Ali", "Admin", "Katılma: Bilinmiyor"})
+            QVERIFY2(view.findText(QString::fromUtf8(text)), text);
+
+        QVERIFY(view.click("memberMenuButton_Ece"));
+        QVERIFY(view.waitForText("Sunucudan At"));
+        QVERIFY(view.clickText("Mesaj Gönder"));
+        QTRY_COMPARE(lastSnack(), QStringLiteral("Ece ile mesajlaşma başlatıldı"));
+
+        // The role sheet's rows: the roles from the table, the member's own checked.
+        QVERIFY(view.click("memberMenuButton_Ece"));
+        QVERIFY(view.waitForText("Rol Yönet"));
+        QVERIFY(view.clickText("Rol Yönet"));
+        QVERIFY(view.waitForText("Ece - Rol Yönetimi"));
+        for (const char *text : {"Temel üye yetkileri", "Özel ayrıcalıklar", "Moderasyon yetkileri", "Tüm yetkilere sahip",
+                                 "Kanal oluşturma ve düzenleme", "Üye atma ve susturma"})
+            QVERIFY2(view.findText(QString::fromUtf8(text)), text);
+        QVERIFY(view.find("role_VIP")->property("checked").toBool());
+        QVERIFY(!view.find("role_Admin")->property("checked").toBool());
+        while (overlays().close()) {}
+        QTRY_VERIFY(!view.findObject("memberManagementSheet")); // gone before the screen it reads
+    }
+
+    // The lists of the voice view and its sheets show their records: the streamer strip and a
+    // watched streamer's tile (a tap on the strip watches it), the information panel's facts and
+    // channels, and the channel management rows.
+    void voiceViewListsShowTheirRecords()
+    {
+        QmlViewFixture view;
+        CommunityScreenState *s = showGeneralVoiceChannel(view);
+        QVERIFY(s);
+        const auto textsIn = [&](const QString &objectName) {
+            QStringList texts;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                const QString text = item->property("text").toString();
+                if (!text.isEmpty() && item->inherits("QQuickText"))
+                    texts << text;
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            if (QQuickItem *root = view.find(objectName))
+                collect(root);
+            return texts;
+        };
+        s->voice()->setStreamers({QVariantMap{{"id", "7"}, {"name", "Yayıncı Ece"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", true}}});
+        QVERIFY(view.waitForText("Yayıncılar (1)"));
+        QTRY_VERIFY(textsIn("voiceChannelView").contains("Yayıncı Ece"));
+        QVERIFY(view.clickText("Y"));
+        QTRY_COMPARE(lastSnack(), QStringLiteral("Yayıncı Ece yayınını izlemeye başladınız"));
+        QVERIFY(view.waitForText("Kamera Yayını"));
+        QCOMPARE(textsIn("voiceChannelView").count("Yayıncı Ece"), 2); // the strip and the tile
+
+        s->voice()->toggleCommunityPanel();
+        QTRY_VERIFY(textsIn("communityPanel").contains("Topluluk Bilgileri"));
+        const QStringList panel = textsIn("communityPanel");
+        const QString name = s->rail()->_selectedServerName();
+        QVERIFY2(panel.contains(name), qPrintable(panel.join(" | ")));
+        for (const QVariant &channel : s->settings()->panelChannels()->records())
+            QVERIFY2(panel.contains(channel.toMap().value("name").toString()), qPrintable(panel.join(" | ")));
+
+        s->channels()->showChannelManagement();
+        QVERIFY(view.waitForText("Kanal Yönetimi"));
+        view.settle();
+        for (const QVariant &channel : s->channels()->managementChannels()->records()) {
+            const QVariantMap row = channel.toMap();
+            const QStringList texts = textsIn("manageRow_" + row.value("id").toString());
+            QVERIFY2(texts.contains(row.value("name").toString()) && texts.contains(row.value("subtitle").toString()),
+                     qPrintable(texts.join(" | ")));
+        }
+        while (overlays().close()) {}
     }
 
     void joinLeaveAndFailure()
