@@ -508,7 +508,7 @@ private slots:
         QTest::addColumn<QVariant>("content"); // invalid: no content key
 
         // More than the store's long-text threshold, in two-byte letters and a four-byte emoji.
-        const QString longText = QString(5000, u'ğ') + QString::fromUtf8("😀") + "son";
+        const QString longText = QString(9000, u'ğ') + QString::fromUtf8("😀") + "son";
         QTest::newRow("no text field") << QVariantMap{{"senderId", "u1"}} << "u1" << QVariant();
         QTest::newRow("empty text") << QVariantMap{{"text", ""}, {"senderId", "u1"}} << "u1" << QVariant("");
         QTest::newRow("null text") << QVariantMap{{"text", QVariant::fromValue(nullptr)}, {"senderId", "u1"}} << "u1"
