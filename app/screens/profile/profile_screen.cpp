@@ -630,7 +630,8 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
             throw Failure(QStringLiteral("Profil bilgileri kaydedilemedi"));
     };
     const auto showSuccess = [this] { _showSuccessSnackbar(); };
-    QCoro::Task<> ending = _finishSubmit(form.data(), store, QStringLiteral("Profil güncellenirken hata oluştu: "), showSuccess, true);
+    QCoro::Task<> ending =
+        finishSubmit(form.data(), store, QStringLiteral("Profil güncellenirken hata oluştu: "), showSuccess, true);
     co_await ending;
 }
 
@@ -760,12 +761,12 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     const auto showSuccess = [this] {
         showSnackBar(QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."), core::Theme::green());
     };
-    QCoro::Task<> ending = _finishSubmit(form.data(), submit, QStringLiteral("Hata: "), showSuccess, false);
+    QCoro::Task<> ending = finishSubmit(form.data(), submit, QStringLiteral("Hata: "), showSuccess, false);
     co_await ending;
 }
 
-QCoro::Task<> ProfileScreenState::_finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
-                                                QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange)
+QCoro::Task<> ProfileScreenState::finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
+                                               QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange)
 {
     QPointer<ProfileScreenState> self(this);
     form->setBusy(true);

@@ -250,8 +250,8 @@ private:
     // then, the page still shown, it no longer is, the page is told its record may have changed
     // (recordMayChange), and a failure is an error snack bar after failurePrefix, else only this
     // form's dialog closes and showSuccess runs.
-    QCoro::Task<> _finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
-                                QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange);
+    QCoro::Task<> finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
+                               QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange);
     void _showSuccessSnackbar();
     void showSnackBar(const QString &text, const QColor &background);
 
