@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "backend/backend_failure.h"
+#include "backend/chat_message_document.h"
 #include "backend/document_values.h"
 #include "backend/shared_rules.h"
 
@@ -35,11 +36,13 @@ bool onlyChanges(const QSet<QString> &changed, std::initializer_list<const char 
     return permitted.contains(changed);
 }
 
-QString text(const QVariantMap &map, const char *key)
+QString text(const QVariantMap &map, QLatin1String key)
 {
-    const QVariant value = map.value(QString::fromLatin1(key));
+    const QVariant value = map.value(key);
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
+
+QString text(const QVariantMap &map, const char *key) { return text(map, QLatin1String(key)); }
 
 constexpr qint64 clockSkewMs = 60 * 1000;
 
@@ -276,8 +279,8 @@ bool writeChatMessage(const Access &access)
         return access.admin();
     if (access.stored.data)
         return false;
-    const QString sender = text(*access.after, "senderId");
-    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, "receiverId")) == access.documentId();
+    const QString sender = text(*access.after, chat_messages::keySenderId);
+    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId();
 }
 
 // ---- stories, invitations ----

@@ -10,6 +10,7 @@
 #include "backend/auth.h"
 #include "backend/auth_engine.h"
 #include "backend/backend_values.h"
+#include "backend/chat_message_document.h"
 #include "backend/document_path.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
@@ -187,7 +188,7 @@ QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
     const QString userId = queryValue(query, "userId");
     const std::optional<backend::QueryFilter> sender =
         userId.isEmpty() ? std::nullopt
-                         : std::optional(backend::QueryFilter{QStringLiteral("senderId"), backend::Op::Equal, userId});
+                         : std::optional(backend::QueryFilter{backend::chat_messages::keySenderId, backend::Op::Equal, userId});
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
     QCoro::Task<backend::DocumentCount> counting = console.countDocuments(pattern, {}, sender);
     const backend::DocumentCount counted = co_await counting;
@@ -206,7 +207,7 @@ QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
         const QVariantMap &data = document.snapshot.data();
         const QString chatId = document.snapshot.reference().parent().parent()->id();
         const QString messageId = chatId + u'/' + document.snapshot.id();
-        const QString senderId = data.value(QStringLiteral("senderId")).toString();
+        const QString senderId = backend::chat_messages::MessageDocument::fromDocument(data).senderId.toString();
         if (!usernames.contains(senderId)) {
             QCoro::Task<QString> naming = senderName(senderId);
             usernames.insert(senderId, co_await naming);
@@ -221,8 +222,8 @@ QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
             entry["username"] = utf8(usernames.value(senderId));
             entry["userInfo"] = {{"username", utf8(usernames.value(senderId))}};
         }
-        if (data.contains(QStringLiteral("text")))
-            entry["content"] = utf8(data.value(QStringLiteral("text")).toString());
+        if (const std::optional<QString> content = backend::chat_messages::storedTextForm(data))
+            entry["content"] = utf8(*content);
         logs.push_back(std::move(entry));
     }
     co_return ok(page(std::move(logs), counted.total, pageNumber, limit));

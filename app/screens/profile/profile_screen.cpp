@@ -601,7 +601,6 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
         co_return;
     }
 
-    QPointer<ProfileScreenState> self(this);
     const std::optional<QString> photo = form->newPhoto;
     const UserProfileRecord entries{
         {QStringLiteral("firstName"), firstName},
@@ -619,38 +618,21 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
         {QStringLiteral("languages"), QVariant(form->languages)},
         {QStringLiteral("interests"), QVariant(form->interests)},
     };
-    form->saving = true;
-    form->notify();
-    std::optional<QString> failure;
-    try {
+    // The service, not the page: the page may be gone while the photo is stored.
+    const auto store = [&users = m_userService, photo, entries]() -> QCoro::Task<> {
         // Without a record nothing can be stored: say so instead of reporting a success.
-        if (!m_userService.userData())
+        if (!users.userData())
             throw Failure(QStringLiteral("Kullanıcı kaydı bulunamadı"));
         if (photo)
-            co_await m_userService.saveProfileImage(*photo);
-        const bool stored = co_await m_userService.updateUserData(entries);
+            co_await users.saveProfileImage(*photo);
+        const bool stored = co_await users.updateUserData(entries);
         if (!stored)
             throw Failure(QStringLiteral("Profil bilgileri kaydedilemedi"));
-    } catch (const std::exception &e) {
-        failure = failureText(e);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (form) {
-        form->saving = false;
-        form->notify();
-    }
-    emit changed();
-    if (failure) {
-        _showErrorSnackbar(QStringLiteral("Profil güncellenirken hata oluştu: ") + *failure);
-        co_return;
-    }
-    // Only this dialog closes, whatever else is open.
-    if (form && form->entry)
-        core::OverlayHost::instance().finish(form->entry);
-    _showSuccessSnackbar();
+    };
+    const auto showSuccess = [this] { _showSuccessSnackbar(); };
+    QCoro::Task<> ending =
+        finishSubmit(form.data(), store, QStringLiteral("Profil güncellenirken hata oluştu: "), showSuccess, true);
+    co_await ending;
 }
 
 QCoro::Task<> ProfileScreenState::_selectBirthDate(QPointer<EditProfileForm> form)
@@ -772,12 +754,26 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
         _showErrorSnackbar(QStringLiteral("Geçerli bir tutar girin"));
         co_return;
     }
+    const auto submit = [this, amount = form->amount, description = form->description]() -> QCoro::Task<> {
+        QCoro::Task<> submitting = _submitPaymentRequest(amount, description);
+        co_await submitting;
+    };
+    const auto showSuccess = [this] {
+        showSnackBar(QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."), core::Theme::green());
+    };
+    QCoro::Task<> ending = finishSubmit(form.data(), submit, QStringLiteral("Hata: "), showSuccess, false);
+    co_await ending;
+}
+
+QCoro::Task<> ProfileScreenState::finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
+                                               QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange)
+{
     QPointer<ProfileScreenState> self(this);
-    form->submitting = true;
-    form->notify();
+    form->setBusy(true);
     std::optional<QString> failure;
     try {
-        co_await _submitPaymentRequest(form->amount, form->description);
+        QCoro::Task<> running = work();
+        co_await running;
     } catch (const std::exception &e) {
         failure = failureText(e);
     } catch (...) {
@@ -785,17 +781,18 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     }
     if (!self)
         co_return;
-    if (form) {
-        form->submitting = false;
-        form->notify();
-    }
+    if (form)
+        form->setBusy(false);
+    if (recordMayChange)
+        emit changed();
     if (failure) {
-        _showErrorSnackbar(QStringLiteral("Hata: ") + *failure);
+        _showErrorSnackbar(failurePrefix + *failure);
         co_return;
     }
+    // Only this dialog closes, whatever else is open.
     if (form && form->entry)
         core::OverlayHost::instance().finish(form->entry);
-    showSnackBar(QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."), core::Theme::green());
+    showSuccess();
 }
 
 void ProfileScreenState::setAdminCheckForTesting(std::function<QCoro::Task<bool>()> check)

@@ -30,6 +30,8 @@ class ProfileDialogForm : public QObject
 public:
     QPointer<core::OverlayEntry> entry; // the dialog showing this form
     Q_INVOKABLE void cancel();
+    // Shows the form's submit as running or not: its own busy flag, then a change notice.
+    virtual void setBusy(bool busy) = 0;
 
 protected:
     explicit ProfileDialogForm(ProfileScreenState *owner);
@@ -93,6 +95,11 @@ public:
     Q_INVOKABLE void pickPhoto();
     Q_INVOKABLE void save();
     void notify() { emit changed(); }
+    void setBusy(bool busy) override
+    {
+        saving = busy;
+        notify();
+    }
 
 signals:
     void changed();
@@ -127,6 +134,11 @@ public:
     static QString payeeIban();
     Q_INVOKABLE void submit();
     void notify() { emit changed(); }
+    void setBusy(bool busy) override
+    {
+        submitting = busy;
+        notify();
+    }
 
 signals:
     void changed();
@@ -234,6 +246,12 @@ private:
     bool privacySwitch(const QString &key) const;
     QString recordText(const QString &key) const;
     void _showErrorSnackbar(const QString &text);
+    // How a dialog form's submit ends, for every form alike: the form is busy while work runs;
+    // then, the page still shown, it no longer is, the page is told its record may have changed
+    // (recordMayChange), and a failure is an error snack bar after failurePrefix, else only this
+    // form's dialog closes and showSuccess runs.
+    QCoro::Task<> finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
+                               QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange);
     void _showSuccessSnackbar();
     void showSnackBar(const QString &text, const QColor &background);
 

@@ -499,6 +499,53 @@ private slots:
         QCOMPARE(m_fixture->log.lines().count("⚠️ Skipped an unreadable document: users/u2"), 1);
     }
 
+    // A stored message's sender and text as the list shows them, whatever the document holds: no
+    // text field is no content, a long text comes whole, a value of another kind in its text form.
+    void messageLogsShowSenderAndTextOfAnyStoredKind_data()
+    {
+        QTest::addColumn<QVariantMap>("document");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QVariant>("content"); // invalid: no content key
+
+        // More than the store's long-text threshold, in two-byte letters and a four-byte emoji.
+        const QString longText = QString(9000, u'ğ') + QString::fromUtf8("😀") + "son";
+        QTest::newRow("no text field") << QVariantMap{{"senderId", "u1"}} << "u1" << QVariant();
+        QTest::newRow("empty text") << QVariantMap{{"text", ""}, {"senderId", "u1"}} << "u1" << QVariant("");
+        QTest::newRow("null text") << QVariantMap{{"text", QVariant::fromValue(nullptr)}, {"senderId", "u1"}} << "u1"
+                                   << QVariant("");
+        QTest::newRow("long text") << QVariantMap{{"text", longText}, {"senderId", "u1"}} << "u1" << QVariant(longText);
+        QTest::newRow("text a number") << QVariantMap{{"text", 5}, {"senderId", "u1"}} << "u1" << QVariant("5");
+        QTest::newRow("no sender") << QVariantMap{{"text", "selam"}} << "" << QVariant("selam");
+        QTest::newRow("sender a number") << QVariantMap{{"text", "selam"}, {"senderId", 42}} << "42" << QVariant("selam");
+        QTest::newRow("sender a bool") << QVariantMap{{"text", "selam"}, {"senderId", true}} << "true" << QVariant("selam");
+        QTest::newRow("sender a map") << QVariantMap{{"text", "selam"}, {"senderId", QVariantMap{{"uid", "u1"}}}} << ""
+                                      << QVariant("selam");
+        QTest::newRow("sender null") << QVariantMap{{"text", "selam"}, {"senderId", QVariant::fromValue(nullptr)}} << ""
+                                     << QVariant("selam");
+    }
+    void messageLogsShowSenderAndTextOfAnyStoredKind()
+    {
+        QFETCH(QVariantMap, document);
+        QFETCH(QString, userId);
+        QFETCH(QVariant, content);
+        awaitTask(m_backend->console().collection("chats/c1/messages").add(document));
+
+        const AdminService::HttpReply reply = call("GET", "/admin/messages?page=1&limit=20");
+        QCOMPARE(reply.status, 200);
+        const ordered_json logs = json(reply)["data"]["logs"];
+        QCOMPARE(logs.size(), 1u);
+        // The whole entry, keys in their order: nothing more, nothing less.
+        ordered_json expected = {{"id", logs[0]["id"]},
+                                 {"type", "message_sent"},
+                                 {"timestamp", logs[0]["timestamp"]},
+                                 {"messageId", logs[0]["id"]},
+                                 {"channelId", "c1"},
+                                 {"userId", userId.toStdString()}};
+        if (content.isValid())
+            expected["content"] = content.toString().toStdString();
+        QCOMPARE(QString::fromStdString(logs[0].dump()), QString::fromStdString(expected.dump()));
+    }
+
     // ---- hostile clients on raw connections
 
     void silentAndSlowClientsAreClosed()

@@ -124,6 +124,30 @@ class TestProfileScreen : public QObject
         state->showAddMoneyDialog();
         return formOfTopDialog<AddMoneyForm>();
     }
+    // Either dialog's form, filled to pass its checks: "edit" or "money".
+    ProfileDialogForm *openFilledForm(const QString &kind)
+    {
+        if (kind == QLatin1String("edit")) {
+            EditProfileForm *form = openEditDialog();
+            if (form) {
+                form->firstName = "Zeynep";
+                form->lastName = "Kaya";
+            }
+            return form;
+        }
+        AddMoneyForm *form = openAddMoney();
+        if (form) {
+            form->amount = "150";
+            form->description = "0555";
+        }
+        return form;
+    }
+    QCoro::Task<> submitForm(ProfileDialogForm *form)
+    {
+        if (auto *edit = qobject_cast<EditProfileForm *>(form))
+            return state->_saveProfileChanges(edit);
+        return state->_requestApproval(qobject_cast<AddMoneyForm *>(form));
+    }
 
 private slots:
     void init()
@@ -901,6 +925,76 @@ private slots:
         QCOMPARE(overlays().overlays().size(), 1);
         QCOMPARE(overlays().topOverlay()->name(), QStringLiteral("ProfileInfoDialog"));
         QCOMPARE(core::Navigator::instance().depth(), 1);
+    }
+
+    // ---- how both forms' submits end
+
+    // A success closes the form's own dialog only (one opened over it stays) and says so in green.
+    void submitClosesOnlyItsOwnDialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("success");
+        QTest::newRow("edit profile") << "edit" << "Profil başarıyla güncellendi";
+        QTest::newRow("add money") << "money" << "Ödeme isteği gönderildi! Admin onayı bekleniyor.";
+    }
+    void submitClosesOnlyItsOwnDialog()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, success);
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true})");
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
+        QVERIFY(openPage());
+        ProfileDialogForm *form = openFilledForm(kind);
+        QVERIFY(form);
+        state->showInfoDialog("Hata Bildir");
+        QCOMPARE(overlays().overlays().size(), 2);
+        awaitTask(submitForm(form));
+        QCOMPARE(overlays().overlays().size(), 1);
+        QCOMPARE(overlays().topOverlay()->name(), QStringLiteral("ProfileInfoDialog"));
+        QCOMPARE(lastSnack(), success);
+        QCOMPARE(lastSnackBar().background, core::Theme::green());
+    }
+
+    // The page closed while a form's work runs (the stored record's notice, the request on its
+    // way): its end shows nothing and touches neither the page nor its form, both gone.
+    void pageClosedMidSubmitShowsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("edit profile") << "edit";
+        QTest::newRow("add money") << "money";
+    }
+    void pageClosedMidSubmitShowsNothing()
+    {
+        QFETCH(QString, kind);
+        HttpFixtureServer server;
+        server.respond("/api/payment-request", 200, R"({"success":true})", 1000);
+        AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
+        QVERIFY(openPage());
+        const QPointer<ProfileDialogForm> form = openFilledForm(kind);
+        QVERIFY(form);
+        QObject closer;
+        const auto closePage = [&] {
+            delete state;
+            state = nullptr;
+        };
+        if (kind == QLatin1String("edit"))
+            connect(&users(), &UserService::userDataChanged, &closer, closePage);
+        QCoro::Task<> submitting = submitForm(form);
+        if (kind == QLatin1String("money")) {
+            QVERIFY(app->pumpUntil([&] { return server.requests().size() == 1; }));
+            closePage();
+            app->clock.advance(1000);
+        }
+        awaitTask(std::move(submitting));
+        QVERIFY(!state);
+        QVERIFY(!form);
+        QVERIFY(overlays().shownSnackBars().isEmpty());
+        QVERIFY(overlays().queuedSnackBars().isEmpty());
+        if (kind == QLatin1String("edit"))
+            QCOMPARE(users().userData()->value("firstName").toString(), QStringLiteral("Zeynep"));
     }
 
     void moneyTransferSendsNothing()
