@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -77,6 +79,7 @@ Item {
             Repeater {
                 model: editor.items
                 Rectangle {
+                    id: chip
                     required property string modelData
                     implicitWidth: chipRow.implicitWidth + 20
                     implicitHeight: 32
@@ -86,12 +89,12 @@ Item {
                         id: chipRow
                         anchors.centerIn: parent
                         spacing: 4
-                        Label { text: modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                        Label { text: chip.modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
                         MaterialIcon {
-                            objectName: "removeChip_" + modelData
+                            objectName: "removeChip_" + chip.modelData
                             name: "close"; size: 16; color: Theme.onSecondaryContainer
                             anchors.verticalCenter: parent.verticalCenter
-                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(modelData) }
+                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(chip.modelData) }
                         }
                     }
                 }
