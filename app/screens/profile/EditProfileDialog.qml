@@ -14,6 +14,10 @@ Item {
     implicitWidth: 520
     implicitHeight: 680
 
+    // Stores a field's value under its key. A plain function on purpose: Qt 6.4's compiled
+    // handlers lose a write to a property named at run time (form[key] = value).
+    function store(key, value) { form[key] = value }
+
     component SectionTitle: Label {
         Layout.fillWidth: true
         Layout.topMargin: 12
@@ -29,7 +33,7 @@ Item {
         Layout.fillWidth: true
         placeholderText: label
         text: dialog.form ? dialog.form[key] : ""
-        onTextEdited: dialog.form[key] = text
+        onTextEdited: dialog.store(key, text)
         leftPadding: 44
         topPadding: 18
         MaterialIcon { name: field.icon; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
@@ -45,7 +49,7 @@ Item {
         placeholderText: label
         wrapMode: TextEdit.Wrap
         text: dialog.form ? dialog.form[key] : ""
-        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.form[key] = text
+        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.store(key, text)
         leftPadding: 44
         topPadding: 20
         // Tab moves on to the next control instead of typing a tab into the biography.
@@ -63,7 +67,7 @@ Item {
         // A stored value outside the options selects nothing and is saved back unchanged.
         currentIndex: dialog.form ? options.indexOf(dialog.form[key]) : -1
         displayText: currentIndex >= 0 ? currentText : ""
-        onActivated: (index) => dialog.form[key] = options[index]
+        onActivated: (index) => dialog.store(key, options[index])
     }
     component ChipEditor: ColumnLayout {
         id: editor
