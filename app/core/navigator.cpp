@@ -313,12 +313,12 @@ QList<QQuickItem *> Navigator::pageItems() const
     return items;
 }
 
-QList<QObject *> Navigator::pageItemObjects() const
+QVariantList Navigator::pageItemObjects() const
 {
-    QList<QObject *> items;
+    QVariantList items;
     for (const Page &page : m_pages)
         if (page.item)
-            items << page.item.data();
+            items << QVariant::fromValue<QObject *>(page.item.data());
     return items;
 }
 

@@ -51,7 +51,9 @@ class Navigator : public QObject, public Singleton<Navigator>
     QML_SINGLETON
     Q_PROPERTY(int depth READ depth NOTIFY pagesChanged)
     Q_PROPERTY(QStringList routeNames READ routeNames NOTIFY pagesChanged)
-    Q_PROPERTY(QList<QObject *> pageItems READ pageItemObjects NOTIFY pagesChanged)
+    // Variants, not QList<QObject *>: Qt 6.4's QML tooling knows no object list; QML reads both
+    // as the same array.
+    Q_PROPERTY(QVariantList pageItems READ pageItemObjects NOTIFY pagesChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY pagesChanged)
 
 public:
@@ -145,7 +147,7 @@ private slots:
 
 private:
     struct Pending;
-    QList<QObject *> pageItemObjects() const;
+    QVariantList pageItemObjects() const;
     QCoro::Task<QVariant> pushEntry(Page page, std::size_t removeFrom, const QVariant &removedResult);
     Page makePage(Screen screen, const QString &routeName, const QVariant &arguments);
     std::optional<Page> tryMakePage(const std::function<Screen()> &screen, const QString &routeName,
@@ -195,7 +197,8 @@ class PopScope : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("PopScope is an attached property")
-    QML_ATTACHED(PopScopeAttached)
+    // Qualified: the tooling looks the attached type up by this exact name.
+    QML_ATTACHED(core::PopScopeAttached)
 public:
     static PopScopeAttached *qmlAttachedProperties(QObject *object) { return new PopScopeAttached(object); }
     // The scope set on item, or nullptr (it is not made by asking).

@@ -277,11 +277,11 @@ bool OverlayHost::dismissTop()
     return true;
 }
 
-QList<QObject *> OverlayHost::overlayObjects() const
+QVariantList OverlayHost::overlayObjects() const
 {
-    QList<QObject *> list;
+    QVariantList list;
     for (OverlayEntry *entry : m_overlays)
-        list << entry;
+        list << QVariant::fromValue<QObject *>(entry);
     return list;
 }
 

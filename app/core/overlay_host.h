@@ -147,7 +147,8 @@ class OverlayHost : public QObject, public Singleton<OverlayHost>
     Q_PROPERTY(bool snackBarFloating READ snackBarFloating NOTIFY snackBarChanged)
     Q_PROPERTY(QString snackBarActionLabel READ snackBarActionLabel NOTIFY snackBarChanged)
     Q_PROPERTY(QColor snackBarActionColor READ snackBarActionColor NOTIFY snackBarChanged)
-    Q_PROPERTY(QList<QObject *> overlays READ overlayObjects NOTIFY overlaysChanged)
+    // The open entries, bottom first, as variants: Qt 6.4's QML tooling knows no object list.
+    Q_PROPERTY(QVariantList overlays READ overlayObjects NOTIFY overlaysChanged)
     Q_PROPERTY(core::OverlayListModel *overlayModel READ overlayModel CONSTANT)
     // How far above the window's bottom edge the snack bar sits: above every control it would
     // otherwise cover (an input bar, an action button, a panel's buttons), measured while it shows.
@@ -216,7 +217,7 @@ signals:
     void snackBarClearanceChanged();
 
 private:
-    QList<QObject *> overlayObjects() const;
+    QVariantList overlayObjects() const;
     bool snackBarVisible() const { return m_current.has_value(); }
     QString snackBarText() const;
     QColor snackBarBackground() const;

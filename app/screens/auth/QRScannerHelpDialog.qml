@@ -24,13 +24,25 @@ Item {
         Repeater {
             model: ["🖥️ Web/Desktop cihazında:", "1. Tolvix'i açın",
                     "2. \"QR ile Giriş\" seçeneğini tıklayın", "3. Ekranda QR kod görünecek"]
-            Label { text: modelData; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            Label {
+                required property string modelData
+                text: modelData
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
         }
         Item { implicitHeight: 12 }
         Repeater {
             model: ["📱 Mobil cihazınızda:", "1. QR kodu kamera ile tarayın", "2. Giriş isteğini onaylayın",
                     "3. Web/Desktop cihazında otomatik giriş"]
-            Label { text: modelData; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            Label {
+                required property string modelData
+                text: modelData
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
         }
         TextButton {
             objectName: "understoodButton"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +15,10 @@ Page {
 
     UserRegistrationScreenState { id: screenState }
 
+    // Qt 6.4's qmllint takes Qt.callLater for a QJSValue property; it is Qt's own method.
+    // qmllint disable type
     Component.onCompleted: Qt.callLater(() => screenState.applyRouteArguments(root))
+    // qmllint enable type
     Connections {
         target: Navigator
         function onPagesChanged() { screenState.applyRouteArguments(root) }
@@ -404,7 +409,10 @@ Page {
                             required property string modelData
                             objectName: "language-" + modelData
                             text: modelData
+                            // A string list is a JS array here; Qt 6.4's qmllint knows no methods on it.
+                            // qmllint disable type
                             selected: screenState.selectedLanguages.indexOf(modelData) >= 0
+                            // qmllint enable type
                             onToggled: screenState.toggleLanguage(modelData)
                         }
                     }
@@ -426,7 +434,10 @@ Page {
                             required property string modelData
                             objectName: "interest-" + modelData
                             text: modelData
+                            // A string list is a JS array here; Qt 6.4's qmllint knows no methods on it.
+                            // qmllint disable type
                             selected: screenState.selectedInterests.indexOf(modelData) >= 0
+                            // qmllint enable type
                             onToggled: screenState.toggleInterest(modelData)
                         }
                     }

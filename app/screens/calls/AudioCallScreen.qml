@@ -28,13 +28,15 @@ Rectangle {
     // The avatar's pulse (1.0 to 1.3 and back) and the rings' wave (0 to 1).
     property real pulse: 1.0
     property real wave: 0.0
-    SequentialAnimation on pulse {
+    SequentialAnimation {
         running: callScreen.pulseRunning
         loops: Animation.Infinite
-        NumberAnimation { from: 1.0; to: 1.3; duration: 1500; easing.type: Easing.InOutCubic }
-        NumberAnimation { from: 1.3; to: 1.0; duration: 1500; easing.type: Easing.InOutCubic }
+        NumberAnimation { target: screen; property: "pulse"; from: 1.0; to: 1.3; duration: 1500; easing.type: Easing.InOutCubic }
+        NumberAnimation { target: screen; property: "pulse"; from: 1.3; to: 1.0; duration: 1500; easing.type: Easing.InOutCubic }
     }
-    NumberAnimation on wave {
+    NumberAnimation {
+        target: screen
+        property: "wave"
         running: callScreen.pulseRunning
         loops: Animation.Infinite
         from: 0; to: 1; duration: 2000
@@ -193,6 +195,7 @@ Rectangle {
                 spacing: 12
                 visible: callScreen.isConnected
                 component Chip: Rectangle {
+                    id: chip
                     property string icon
                     property string label
                     property color tint
@@ -206,8 +209,8 @@ Rectangle {
                         id: chipRow
                         anchors.centerIn: parent
                         spacing: 6
-                        MaterialIcon { name: icon; color: tint; size: 16 }
-                        Label { text: label; color: "white"; font.pixelSize: 13 }
+                        MaterialIcon { name: chip.icon; color: chip.tint; size: 16 }
+                        Label { text: chip.label; color: "white"; font.pixelSize: 13 }
                     }
                 }
                 Chip { objectName: "hdAudioChip"; icon: "signal_cellular_alt"; label: "HD Audio"; tint: Theme.green }

@@ -31,11 +31,11 @@ Rectangle {
     Component.onCompleted: controls = Qt.binding(() => callScreen.showVideoControls ? 1 : 0)
 
     property real pulse: 1.0
-    SequentialAnimation on pulse {
+    SequentialAnimation {
         running: callScreen.pulseRunning
         loops: Animation.Infinite
-        NumberAnimation { from: 1.0; to: 1.2; duration: 1000; easing.type: Easing.InOutCubic }
-        NumberAnimation { from: 1.2; to: 1.0; duration: 1000; easing.type: Easing.InOutCubic }
+        NumberAnimation { target: screen; property: "pulse"; from: 1.0; to: 1.2; duration: 1000; easing.type: Easing.InOutCubic }
+        NumberAnimation { target: screen; property: "pulse"; from: 1.2; to: 1.0; duration: 1000; easing.type: Easing.InOutCubic }
     }
 
     // A tap anywhere outside the controls shows or hides the bars.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -43,11 +45,14 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: shellState._collapseSidebar() }
     }
 
+    // The platform's sidebar (it never changes while running), loaded from its file with the state
+    // given at creation: Qt 6.4's Loader cannot build a component of this bound file.
     Loader {
         id: sideLoader
         z: 5
         height: parent.height
-        sourceComponent: shellState.isDesktop ? desktopSidebar : iconRail
+        Component.onCompleted: setSource(shellState.isDesktop ? "DesktopSidebar.qml" : "IconRail.qml",
+                                         { mainState: shellState })
     }
 
     Connections {
@@ -57,204 +62,6 @@ Item {
                 shellState.currentArea.anchors.fill = areaHost
         }
         function onDrawerRequested() { drawer.open() }
-    }
-
-    // ---- desktop sidebar: a 4-wide strip that expands under the pointer
-    Component {
-        id: desktopSidebar
-        Item {
-            id: sidebar
-            objectName: "desktopSidebar"
-            property real v: shellState.isSidebarExpanded ? 1 : 0
-            Behavior on v { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            readonly property bool wide: v > 0.3 && width > 120
-            width: v === 0 ? 4 : Math.max(60, Math.min(260, v * 200 + 60))
-            height: parent ? parent.height : 0
-
-            HoverHandler {
-                onHoveredChanged: hovered ? shellState._expandSidebar() : shellState.pointerLeftSidebar()
-            }
-
-            Rectangle {
-                objectName: "sidebarStrip"
-                anchors.fill: parent
-                visible: sidebar.v === 0
-                color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.3)
-                MouseArea { anchors.fill: parent; onClicked: shellState._expandSidebar() }
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                visible: sidebar.v > 0
-                color: Theme.surface
-                clip: true
-                Rectangle {
-                    anchors.right: parent.right
-                    width: 1
-                    height: parent.height
-                    color: Theme.divider
-                }
-
-                ColumnLayout {
-                    anchors.fill: parent
-                    anchors.rightMargin: 1
-                    spacing: 0
-
-                    // header
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.margins: 10
-                        spacing: 10
-                        Rectangle {
-                            implicitWidth: 40
-                            implicitHeight: 40
-                            radius: 10
-                            color: Theme.primaryContainer
-                            MaterialIcon { anchors.centerIn: parent; name: "apps"; color: Theme.onPrimaryContainer }
-                        }
-                        AppLogo { visible: sidebar.wide; size: 28 }
-                        Label {
-                            visible: sidebar.wide
-                            Layout.fillWidth: true
-                            text: "Tolvix"
-                            font.bold: true
-                            font.pixelSize: 18
-                            color: Theme.primary
-                            elide: Text.ElideRight
-                        }
-                    }
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
-
-                    ListView {
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.topMargin: 8
-                        clip: true
-                        spacing: 4
-                        model: shellState.navigationItems
-                        delegate: SidebarEntry {
-                            width: ListView.view.width
-                            wide: sidebar.wide
-                            mainState: shellState
-                        }
-                    }
-
-                    Rectangle { visible: sidebar.wide; Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
-                    RowLayout {
-                        objectName: "sidebarFooter"
-                        visible: sidebar.wide
-                        Layout.fillWidth: true
-                        Layout.margins: 10
-                        spacing: 10
-                        Rectangle {
-                            implicitWidth: 36
-                            implicitHeight: 36
-                            radius: 18
-                            color: Theme.primary
-                            Label {
-                                anchors.centerIn: parent
-                                text: shellState.userInitials
-                                textFormat: Text.PlainText
-                                color: Theme.onPrimary
-                                font.bold: true
-                            }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Label {
-                                objectName: "footerName"
-                                Layout.fillWidth: true
-                                text: shellState.userFullName
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.bold: true
-                                color: Theme.onSurface
-                            }
-                            Label { text: "Çevrimiçi"; font.pixelSize: 12; color: Theme.green }
-                        }
-                        ToolButton {
-                            contentItem: MaterialIcon { name: "settings"; color: Theme.onSurfaceVariant }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    // ---- other platforms: the icon rail (or the strip) that opens the drawer
-    Component {
-        id: iconRail
-        Item {
-            objectName: "iconRail"
-            width: shellState.isSidebarExpanded ? 60 : 4
-            height: parent ? parent.height : 0
-
-            Rectangle {
-                objectName: "sidebarStrip"
-                anchors.fill: parent
-                visible: !shellState.isSidebarExpanded
-                color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.3)
-                MouseArea { anchors.fill: parent; onClicked: shellState._showMobileDrawer() }
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                visible: shellState.isSidebarExpanded
-                color: Theme.surface
-                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.divider }
-                Column {
-                    width: parent.width
-                    topPadding: 8
-                    spacing: 6
-                    ToolButton {
-                        objectName: "railMenu"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        contentItem: MaterialIcon { name: "menu"; color: Theme.onSurface }
-                        onClicked: shellState._showMobileDrawer()
-                    }
-                    Rectangle { width: parent.width; height: 1; color: Theme.divider }
-                    Repeater {
-                        model: shellState.navigationItems
-                        delegate: Rectangle {
-                            required property var modelData
-                            required property int index
-                            readonly property bool selected: index === shellState.selectedIndex
-                            readonly property bool marked: index === 1
-                            objectName: "railEntry" + index
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 48
-                            height: 48
-                            radius: 12
-                            color: selected && !marked ? Theme.primaryContainer : "transparent"
-                            Rectangle {
-                                anchors.fill: parent
-                                visible: parent.selected && parent.marked
-                                radius: parent.radius
-                                gradient: Gradient {
-                                    orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.9) }
-                                    GradientStop { position: 1; color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.9) }
-                                }
-                            }
-                            MaterialIcon {
-                                anchors.centerIn: parent
-                                name: parent.selected ? modelData.activeIcon : modelData.icon
-                                // On the primary gradient: on-primary (white in light, dark on the dark theme's lavender).
-                                color: parent.selected ? (parent.marked ? Theme.onPrimary : Theme.onPrimaryContainer) : Theme.onSurfaceVariant
-                                Rectangle {
-                                    visible: parent.parent.selected && parent.parent.marked
-                                    width: 6; height: 6; radius: 3
-                                    color: Theme.onPrimary
-                                    x: parent.width - 3; y: -3
-                                }
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: shellState._selectTab(index) }
-                        }
-                    }
-                }
-            }
-        }
     }
 
     // ---- other platforms: the quick-access tab on the left edge
@@ -319,25 +126,26 @@ Item {
             Repeater {
                 model: shellState.navigationItems
                 delegate: ItemDelegate {
+                    id: drawerEntry
                     required property var modelData
                     required property int index
                     readonly property bool selected: index === shellState.selectedIndex
                     Layout.fillWidth: true
                     background: Rectangle {
-                        color: parent.selected
+                        color: drawerEntry.selected
                             ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.1) : "transparent"
                     }
                     contentItem: RowLayout {
                         spacing: 16
                         MaterialIcon {
-                            name: selected ? modelData.activeIcon : modelData.icon
-                            color: selected ? Theme.primary : Theme.onSurfaceVariant
+                            name: drawerEntry.selected ? drawerEntry.modelData.activeIcon : drawerEntry.modelData.icon
+                            color: drawerEntry.selected ? Theme.primary : Theme.onSurfaceVariant
                         }
                         Column {
                             Layout.fillWidth: true
-                            Label { text: modelData.label; font.bold: selected; color: Theme.onSurface }
+                            Label { text: drawerEntry.modelData.label; font.bold: drawerEntry.selected; color: Theme.onSurface }
                             Label {
-                                text: modelData.description
+                                text: drawerEntry.modelData.description
                                 visible: text.length > 0
                                 font.pixelSize: 12
                                 color: Theme.secondaryText
@@ -345,7 +153,7 @@ Item {
                         }
                     }
                     onClicked: {
-                        shellState._selectTab(index)
+                        shellState._selectTab(drawerEntry.index)
                         drawer.close()
                     }
                 }

@@ -51,7 +51,7 @@ Item {
         anchors.rightMargin: 10
         spacing: 12
         MaterialIcon {
-            name: entry.selected ? modelData.activeIcon : modelData.icon
+            name: entry.selected ? entry.modelData.activeIcon : entry.modelData.icon
             color: entry.foreground
             Rectangle {
                 visible: entry.marked
@@ -72,16 +72,16 @@ Item {
             spacing: 0
             Label {
                 Layout.fillWidth: true
-                text: modelData.label
+                text: entry.modelData.label
                 elide: Text.ElideRight
                 font.bold: entry.selected
                 color: entry.foreground
             }
             Label {
                 Layout.fillWidth: true
-                visible: modelData.description.length > 0
+                visible: entry.modelData.description.length > 0
                 objectName: "sidebarEntryDescription" + entry.index
-                text: modelData.description
+                text: entry.modelData.description
                 // Two lines fit the entry's height: a long description wraps instead of being cut.
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -26,6 +28,7 @@ Item {
             model: [{ icon: "qr_code_scanner", title: "QR Kod Tarayıcı", subtitle: "Diğer cihazın QR kodunu tarayın", answer: "scanner" },
                     { icon: "qr_code", title: "QR Kod Göster", subtitle: "Bu cihazın QR kodunu gösterin", answer: "show" }]
             ItemDelegate {
+                id: option
                 required property var modelData
                 objectName: "connectOption_" + modelData.answer
                 Layout.fillWidth: true
@@ -33,12 +36,12 @@ Item {
                 onClicked: OverlayHost.finish(dialog, modelData.answer)
                 contentItem: RowLayout {
                     spacing: 16
-                    MaterialIcon { name: modelData.icon; color: Theme.primary }
+                    MaterialIcon { name: option.modelData.icon; color: Theme.primary }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { text: modelData.title; font.pixelSize: 16; color: Theme.onSurface }
-                        Label { text: modelData.subtitle; font.pixelSize: 13; color: Theme.onSurfaceVariant }
+                        Label { text: option.modelData.title; font.pixelSize: 16; color: Theme.onSurface }
+                        Label { text: option.modelData.subtitle; font.pixelSize: 13; color: Theme.onSurfaceVariant }
                     }
                     MaterialIcon { name: "chevron_right"; color: Theme.onSurfaceVariant }
                 }

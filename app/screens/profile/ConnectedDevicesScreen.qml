@@ -65,12 +65,17 @@ Page {
         topMargin: 16
         bottomMargin: 96
         model: screenState.devices
+        // The header and the delegates reach this file's ids: the usual cure for the lint's
+        // unqualified access, pragma ComponentBehavior: Bound, stops Qt 6.4's ListView from
+        // building its header at all, so those lines are let through one by one.
         // Pulled down past the top: reload.
         onDragEnded: if (contentY < -(topMargin + 72)) screenState.reload()
         ScrollBar.vertical: ScrollBar {}
 
         header: ColumnLayout {
+            // qmllint disable unqualified
             width: list.width
+            // qmllint enable unqualified
             spacing: 12
             Rectangle {
                 Layout.fillWidth: true
@@ -107,7 +112,9 @@ Page {
                 Layout.bottomMargin: 12
                 Label {
                     objectName: "devicesHeader"
+                    // qmllint disable unqualified
                     text: "Aktif Oturumlar (" + screenState.deviceCount + ")"
+                    // qmllint enable unqualified
                     font.bold: true
                     font.pixelSize: 18
                     color: Theme.onSurface
@@ -115,10 +122,14 @@ Page {
                 }
                 TextButton {
                     objectName: "logoutAllButton"
+                    // qmllint disable unqualified
                     visible: screenState.deviceCount > 1
+                    // qmllint enable unqualified
                     text: "Tümünden Çıkış"
                     textColor: Theme.red
+                    // qmllint disable unqualified
                     onClicked: screenState.showLogoutAllDialog()
+                    // qmllint enable unqualified
                 }
             }
         }
@@ -128,7 +139,7 @@ Page {
             required property var modelData
             objectName: "deviceCard_" + modelData.id
             x: 16
-            width: list.width - 32
+            width: ListView.view.width - 32
             implicitHeight: cardRow.implicitHeight + 32
             radius: 12
             color: Theme.surface
@@ -221,7 +232,9 @@ Page {
                                 // between icon and text, so the shorter entry's text started further in.
                                 Label { text: "Detaylar"; color: Theme.onSurface; Layout.fillWidth: true }
                             }
+                            // qmllint disable unqualified
                             onTriggered: screenState.handleDeviceAction("details", card.modelData.id)
+                            // qmllint enable unqualified
                         }
                         MenuItem {
                             objectName: "deviceLogoutItem_" + card.modelData.id
@@ -230,7 +243,9 @@ Page {
                                 MaterialIcon { name: "logout"; color: Theme.red }
                                 Label { text: "Oturumu Kapat"; color: Theme.red; Layout.fillWidth: true }
                             }
+                            // qmllint disable unqualified
                             onTriggered: screenState.handleDeviceAction("logout", card.modelData.id)
+                            // qmllint enable unqualified
                         }
                     }
                 }

@@ -20,11 +20,12 @@ Item {
         Repeater {
             model: dialog.rows
             RowLayout {
+                id: row
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 8
-                Label { text: modelData[0] + ":"; font.bold: true; color: Theme.onSurface; Layout.preferredWidth: 110 }
-                Label { text: String(modelData[1]); textFormat: Text.PlainText; wrapMode: Text.WrapAnywhere; color: Theme.onSurface; Layout.fillWidth: true }
+                Label { text: row.modelData[0] + ":"; font.bold: true; color: Theme.onSurface; Layout.preferredWidth: 110 }
+                Label { text: String(row.modelData[1]); textFormat: Text.PlainText; wrapMode: Text.WrapAnywhere; color: Theme.onSurface; Layout.fillWidth: true }
             }
         }
         TextButton { text: "Kapat"; Layout.alignment: Qt.AlignRight; onClicked: OverlayHost.finish(dialog, null) }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -11,6 +13,10 @@ Item {
     property var form
     implicitWidth: 520
     implicitHeight: 680
+
+    // Stores a field's value under its key. A plain function on purpose: Qt 6.4's compiled
+    // handlers lose a write to a property named at run time (form[key] = value).
+    function store(key, value) { form[key] = value }
 
     component SectionTitle: Label {
         Layout.fillWidth: true
@@ -27,7 +33,7 @@ Item {
         Layout.fillWidth: true
         placeholderText: label
         text: dialog.form ? dialog.form[key] : ""
-        onTextEdited: dialog.form[key] = text
+        onTextEdited: dialog.store(key, text)
         leftPadding: 44
         topPadding: 18
         MaterialIcon { name: field.icon; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
@@ -43,7 +49,7 @@ Item {
         placeholderText: label
         wrapMode: TextEdit.Wrap
         text: dialog.form ? dialog.form[key] : ""
-        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.form[key] = text
+        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.store(key, text)
         leftPadding: 44
         topPadding: 20
         // Tab moves on to the next control instead of typing a tab into the biography.
@@ -61,7 +67,7 @@ Item {
         // A stored value outside the options selects nothing and is saved back unchanged.
         currentIndex: dialog.form ? options.indexOf(dialog.form[key]) : -1
         displayText: currentIndex >= 0 ? currentText : ""
-        onActivated: (index) => dialog.form[key] = options[index]
+        onActivated: (index) => dialog.store(key, options[index])
     }
     component ChipEditor: ColumnLayout {
         id: editor
@@ -77,6 +83,7 @@ Item {
             Repeater {
                 model: editor.items
                 Rectangle {
+                    id: chip
                     required property string modelData
                     implicitWidth: chipRow.implicitWidth + 20
                     implicitHeight: 32
@@ -86,12 +93,12 @@ Item {
                         id: chipRow
                         anchors.centerIn: parent
                         spacing: 4
-                        Label { text: modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                        Label { text: chip.modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
                         MaterialIcon {
-                            objectName: "removeChip_" + modelData
+                            objectName: "removeChip_" + chip.modelData
                             name: "close"; size: 16; color: Theme.onSecondaryContainer
                             anchors.verticalCenter: parent.verticalCenter
-                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(modelData) }
+                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(chip.modelData) }
                         }
                     }
                 }

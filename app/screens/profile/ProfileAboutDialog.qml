@@ -72,11 +72,12 @@ Item {
             model: dialog.licences
             spacing: 8
             delegate: ColumnLayout {
+                id: licence
                 required property var modelData
                 width: ListView.view.width
                 spacing: 0
-                Label { text: modelData.name; font.bold: true; color: Theme.onSurface }
-                Label { text: modelData.text; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Label { text: licence.modelData.name; font.bold: true; color: Theme.onSurface }
+                Label { text: licence.modelData.text; color: Theme.onSurfaceVariant; wrapMode: Text.Wrap; Layout.fillWidth: true }
             }
             ScrollBar.vertical: ScrollBar {}
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,14 +21,15 @@ Item {
             model: [{ icon: "share", text: "Profili Paylaş", answer: "share" },
                     { icon: "qr_code", text: "QR Kod", answer: "qr" }]
             ItemDelegate {
+                id: entry
                 required property var modelData
                 Layout.fillWidth: true
                 implicitHeight: 56
                 onClicked: OverlayHost.finish(sheet, modelData.answer)
                 contentItem: RowLayout {
                     spacing: 24
-                    MaterialIcon { name: modelData.icon; color: Theme.onSurfaceVariant }
-                    Label { text: modelData.text; font.pixelSize: 16; color: Theme.onSurface; Layout.fillWidth: true }
+                    MaterialIcon { name: entry.modelData.icon; color: Theme.onSurfaceVariant }
+                    Label { text: entry.modelData.text; font.pixelSize: 16; color: Theme.onSurface; Layout.fillWidth: true }
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -193,13 +195,13 @@ Page {
                     CircleImage {
                         objectName: "profileAvatarImage"
                         anchors.fill: parent
-                        visible: screenState.profileImageUrl.toString().length > 0
+                        visible: String(screenState.profileImageUrl).length > 0
                         source: screenState.profileImageUrl
                     }
                     Label {
                         objectName: "profileInitials"
                         anchors.centerIn: parent
-                        visible: screenState.profileImageUrl.toString().length === 0
+                        visible: String(screenState.profileImageUrl).length === 0
                         text: screenState.initials
                         textFormat: Text.PlainText
                         color: "white"
@@ -279,6 +281,7 @@ Page {
                             id: chipRepeater
                             model: screenState.chips
                             Rectangle {
+                                id: chip
                                 objectName: "profileChip"
                                 required property var modelData
                                 implicitWidth: chipRow.implicitWidth + 24
@@ -289,9 +292,9 @@ Page {
                                     id: chipRow
                                     anchors.centerIn: parent
                                     spacing: 6
-                                    MaterialIcon { name: modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                                    MaterialIcon { name: chip.modelData.icon; size: 16; color: Theme.onPrimaryContainer; anchors.verticalCenter: parent.verticalCenter }
                                     Label {
-                                        text: modelData.text
+                                        text: chip.modelData.text
                                         textFormat: Text.PlainText
                                         color: Theme.onPrimaryContainer
                                         anchors.verticalCenter: parent.verticalCenter
@@ -332,6 +335,7 @@ Page {
                         { label: "Mesajlar", value: "2.4K", icon: "message" }
                     ]
                     Item {
+                        id: statCell
                         required property var modelData
                         required property int index
                         readonly property real contentHeight: cell.implicitHeight
@@ -339,7 +343,7 @@ Page {
                         width: stats.width / 3
                         height: stats.height
                         Rectangle {
-                            visible: index > 0
+                            visible: statCell.index > 0
                             width: 1
                             height: parent.height - 32
                             anchors.verticalCenter: parent.verticalCenter
@@ -351,11 +355,11 @@ Page {
                             anchors.centerIn: parent
                             width: parent.width - 8
                             spacing: 2
-                            MaterialIcon { name: modelData.icon; color: Theme.primary; anchors.horizontalCenter: parent.horizontalCenter }
+                            MaterialIcon { name: statCell.modelData.icon; color: Theme.primary; anchors.horizontalCenter: parent.horizontalCenter }
                             Label {
-                                objectName: "statValue" + index
+                                objectName: "statValue" + statCell.index
                                 width: cell.width
-                                text: modelData.value
+                                text: statCell.modelData.value
                                 textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 horizontalAlignment: Text.AlignHCenter
@@ -365,7 +369,7 @@ Page {
                             }
                             Label {
                                 width: cell.width
-                                text: modelData.label
+                                text: statCell.modelData.label
                                 wrapMode: Text.WordWrap
                                 horizontalAlignment: Text.AlignHCenter
                                 font.pixelSize: 12

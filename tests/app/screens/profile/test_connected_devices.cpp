@@ -281,6 +281,21 @@ private slots:
         QVERIFY(!barBox.intersects(connect->mapRectToScene(QRectF(0, 0, connect->width(), connect->height()))));
     }
 
+    // The two ways to connect a device as their options read, each with its subtitle; the scanner
+    // option opens the scanner.
+    void newDeviceDialogOffersItsTwoWays()
+    {
+        signIn();
+        QVERIFY(openScreen());
+        QVERIFY(app->ui().click("connectNewDeviceButton"));
+        QVERIFY(app->ui().waitForText("QR Kod Tarayıcı"));
+        for (const char *text : {"Diğer cihazın QR kodunu tarayın", "QR Kod Göster", "Bu cihazın QR kodunu gösterin"})
+            QVERIFY2(app->ui().findText(QString::fromUtf8(text)), text);
+        QVERIFY(app->ui().click("connectOption_scanner"));
+        QVERIFY(app->pumpUntil([] { return !overlays().topOverlay(); }));
+        QVERIFY(app->pumpUntil([] { return core::Navigator::instance().top()->screen.name() == "QRScannerScreen"; }));
+    }
+
     void withoutSessionTheLoadFails()
     {
         QVERIFY(openScreen());

@@ -486,7 +486,12 @@ private slots:
         QVERIFY(app->pumpUntil([&] { return form->languages.size() == 3; }));
         QCOMPARE(form->languages, (QStringList{"Türkçe", "Klingonca", "Rusça"}));
         QCOMPARE(overlays().overlays().size(), 1);
-        form->removeLanguage("Klingonca");
+        // A chip's close mark removes its language.
+        QVERIFY(app->ui().findText("Klingonca"));
+        QVERIFY(app->ui().scrollIntoView("removeChip_Klingonca"));
+        QVERIFY(app->ui().click("removeChip_Klingonca"));
+        QVERIFY(app->pumpUntil([&] { return form->languages == QStringList{"Türkçe", "Rusça"}; }));
+        QVERIFY(!app->ui().findText("Klingonca"));
 
         form->firstName = "  Zeynep ";
         form->city = "Ankara   ";
@@ -546,6 +551,25 @@ private slots:
             checkFocused(back);
         }
         QVERIFY2(back.contains("firstNameField"), qPrintable(back.join(',')));
+    }
+
+    // What is typed or chosen in the dialog lands in the form: a one-line field, the biography and
+    // a choice box.
+    void typedAndChosenValuesReachTheForm()
+    {
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        QVERIFY(form);
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        QVERIFY(app->ui().typeText("lastNameField", "Kaya"));
+        QVERIFY(app->ui().typeText("bioField", "Merhaba"));
+        QVERIFY(app->ui().scrollIntoView("genderBox"));
+        QVERIFY(app->ui().click("genderBox"));
+        QVERIFY(app->ui().waitForText("Kadın"));
+        QVERIFY(app->ui().clickText("Kadın"));
+        QCOMPARE(form->lastName, QStringLiteral("Kaya"));
+        QCOMPARE(form->bio, QStringLiteral("Merhaba"));
+        QCOMPARE(form->gender, QStringLiteral("Kadın"));
     }
 
     void photoThenCancelStoresNothing()
