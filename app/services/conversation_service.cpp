@@ -16,11 +16,6 @@ QString deliveryStatusName(DeliveryStatus status)
     return {};
 }
 
-QString messagesPath(const QString &chatId)
-{
-    return QStringLiteral("chats/") + chatId + QStringLiteral("/messages");
-}
-
 QCoro::Task<QString> save(QString chatId, MessageDocument message)
 {
     QCoro::Task<backend::DocumentReference> adding =

@@ -21,6 +21,11 @@ QVariant valueOrNull(const QVariant &value)
 
 } // namespace
 
+QString messagesPath(const QString &chatId)
+{
+    return QStringLiteral("chats/") + chatId + QStringLiteral("/messages");
+}
+
 QVariantMap MessageDocument::toDocument() const
 {
     QVariantMap document;

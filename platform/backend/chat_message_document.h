@@ -11,6 +11,11 @@
 // its sender and receiver by these names, the administration server lists it.
 namespace backend::chat_messages {
 
+// Every conversation's messages, as a collection pattern of the store.
+inline constexpr QLatin1String everyConversation("chats/*/messages");
+// "chats/<chat id>/messages"
+QString messagesPath(const QString &chatId);
+
 inline constexpr QLatin1String keyText("text");
 inline constexpr QLatin1String keySenderId("senderId");
 inline constexpr QLatin1String keyReceiverId("receiverId");

@@ -22,9 +22,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr qint64 dayMs = 86'400'000;
-// Chat messages live in chats/<chat id>/messages; the range keeps the scan on the primary key.
-// Every chat's messages, as the store's API names them.
-const char *const messagePattern = "chats/*/messages";
 
 AdminServer::Response reply(int status, ordered_json body) { return {status, std::move(body)}; }
 AdminServer::Response ok(ordered_json data) { return reply(200, {{"success", true}, {"data", std::move(data)}}); }
@@ -146,7 +143,7 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     QCoro::Task<backend::DocumentCount> countingCommunities = console.countDocuments(QStringLiteral("communities"));
     const qint64 communities = (co_await countingCommunities).total;
     QCoro::Task<backend::DocumentCount> countingMessages =
-        console.countDocuments(QLatin1String(messagePattern), {now - dayMs, now - 7 * dayMs});
+        console.countDocuments(backend::chat_messages::everyConversation, {now - dayMs, now - 7 * dayMs});
     const backend::DocumentCount messages = co_await countingMessages;
     const qint64 lastDay = messages.createdAfter.value(0);
     const qint64 lastWeek = messages.createdAfter.value(1);
@@ -183,8 +180,8 @@ QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
         (!channelId.isEmpty() && !isDocumentId(channelId)))
         co_return ok(page(ordered_json::array(), 0, pageNumber, limit));
 
-    const QString pattern = channelId.isEmpty() ? QString::fromLatin1(messagePattern)
-                                                : QStringLiteral("chats/") + channelId + QStringLiteral("/messages");
+    const QString pattern = channelId.isEmpty() ? QString(backend::chat_messages::everyConversation)
+                                                : backend::chat_messages::messagesPath(channelId);
     const QString userId = queryValue(query, "userId");
     const std::optional<backend::QueryFilter> sender =
         userId.isEmpty() ? std::nullopt
