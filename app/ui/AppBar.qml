@@ -28,7 +28,6 @@ ToolBar {
     background: Item {
         implicitHeight: 48
         Rectangle {
-            id: barFill
             anchors.fill: parent
             color: bar.backgroundColor
         }
@@ -37,9 +36,9 @@ ToolBar {
         Rectangle {
             objectName: "appBarShadow"
             visible: bar.elevation > 0
-            anchors.top: barFill.bottom
-            anchors.left: barFill.left
-            anchors.right: barFill.right
+            anchors.top: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
             height: 2 + 2 * bar.elevation
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.22) }

@@ -129,8 +129,12 @@ Item {
             onVisibleChanged: revealShownYear()
             onWidthChanged: revealShownYear()
             onHeightChanged: revealShownYear()
+            // This file leaves its components unbound: Qt 6.4's MonthGrid sets context properties on
+            // each day it makes, which a bound delegate refuses ("Cannot set property on internal
+            // context"). The delegates reach the picker through their context, as they always did.
             delegate: TextButton {
                 required property int index
+                // qmllint disable unqualified
                 readonly property int year: picker.last.getFullYear() - index
                 width: years.cellWidth
                 height: years.cellHeight
@@ -138,13 +142,17 @@ Item {
                 textColor: year === picker.shownYear ? Theme.primary : Theme.onSurface
                 font.bold: year === picker.shownYear
                 onClicked: picker.chooseYear(year)
+                // qmllint enable unqualified
             }
         }
 
         DayOfWeekRow {
             visible: !picker.choosingYear
             Layout.fillWidth: true
+            // Qt 6.4's type descriptions leave out QLocale, so the linter cannot type this binding.
+            // qmllint disable type
             locale: picker.trLocale
+            // qmllint enable type
             delegate: Label {
                 required property string shortName
                 text: shortName
@@ -160,7 +168,10 @@ Item {
             visible: !picker.choosingYear
             Layout.fillWidth: true
             Layout.preferredHeight: 240
+            // Qt 6.4's type descriptions leave out QLocale, so the linter cannot type this binding.
+            // qmllint disable type
             locale: picker.trLocale
+            // qmllint enable type
             year: picker.shownYear
             month: picker.shownMonth
             delegate: Item {
@@ -169,10 +180,13 @@ Item {
                 required property int month
                 required property int year
                 readonly property date cellDay: new Date(year, month, day)
+                // Unbound, as the year list's delegate says.
+                // qmllint disable unqualified
                 readonly property bool inMonth: month === grid.month
                 readonly property bool enabledDay: inMonth && picker.selectable(cellDay)
                 readonly property bool isSelected: inMonth && picker.dayText(cellDay) === picker.dayText(picker.selected)
                 objectName: inMonth ? "day-" + picker.dayText(cellDay) : ""
+                // qmllint enable unqualified
                 implicitWidth: 40
                 implicitHeight: 36
 
@@ -194,7 +208,9 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     enabled: cell.enabledDay
+                    // qmllint disable unqualified
                     onClicked: picker.choose(cell.cellDay)
+                    // qmllint enable unqualified
                 }
             }
         }

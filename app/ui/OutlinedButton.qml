@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,7 +16,9 @@ Button {
     font.capitalization: Font.MixedCase
     Material.foreground: textColor
 
-    contentItem: Item {
+    // A component of its own: an id inside what contentItem is given would stop the control
+    // deferring the assignment.
+    component Content: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
@@ -41,6 +44,7 @@ Button {
             }
         }
     }
+    contentItem: Content {}
     background: Rectangle {
         objectName: "outlinedButtonFrame"
         implicitWidth: 64

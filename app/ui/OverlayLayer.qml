@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolvix
 
@@ -35,18 +36,12 @@ Item {
                 }
             }
 
+            // Loaded from its file: Qt 6.4's Loader cannot create a component of this file, which
+            // binds its components to where they were declared.
             Loader {
                 anchors.fill: parent
-                sourceComponent: overlay.entry.isSheet ? sheetFrame : dialogFrame
-            }
-
-            Component {
-                id: dialogFrame
-                DialogFrame { entry: overlay.entry }
-            }
-            Component {
-                id: sheetFrame
-                BottomSheetFrame { entry: overlay.entry }
+                Component.onCompleted: setSource(overlay.entry.isSheet ? "BottomSheetFrame.qml" : "DialogFrame.qml",
+                                                 { entry: overlay.entry })
             }
         }
     }

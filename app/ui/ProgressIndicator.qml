@@ -43,10 +43,10 @@ Item {
             loops: Animation.Infinite
         }
     }
-    SequentialAnimation on sweep {
+    SequentialAnimation {
         running: indicator.running
         loops: Animation.Infinite
-        NumberAnimation { from: 40; to: 270; duration: 666; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 270; to: 40; duration: 666; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: indicator; property: "sweep"; from: 40; to: 270; duration: 666; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: indicator; property: "sweep"; from: 270; to: 40; duration: 666; easing.type: Easing.InOutQuad }
     }
 }

@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Tolvix
 
 // A soft shadow under a rounded shape, drawn as a few widening translucent outlines. Every
 // renderer draws it, where blurred shadows need shaders. Fill it over the shape, below it:

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -66,7 +67,7 @@ Page {
                 text: "Tamam"
                 flat: true
                 font.capitalization: Font.MixedCase
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
         }
     }
@@ -152,6 +153,7 @@ Page {
                             { title: "Ayarlar", subtitle: "Sistem ayarları", icon: "settings", key: "settings" }
                         ]
                         delegate: ItemDelegate {
+                            id: sidebarEntry
                             objectName: "sidebar_" + (modelData.key || "dashboard")
                             required property var modelData
                             Layout.fillWidth: true
@@ -163,21 +165,21 @@ Page {
                             ToolTip.text: modelData.title
                             background: Rectangle {
                                 radius: 10
-                                color: modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
+                                color: sidebarEntry.modelData.key === "" ? Theme.primaryContainer : (parent.hovered ? Theme.surfaceVariant : "transparent")
                             }
                             contentItem: RowLayout {
                                 spacing: 12
                                 MaterialIcon {
-                                    name: modelData.icon
+                                    name: sidebarEntry.modelData.icon
                                     size: 22
-                                    color: modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
+                                    color: sidebarEntry.modelData.key === "" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 ColumnLayout {
                                     visible: !root.narrow
                                     spacing: 0
                                     Layout.fillWidth: true
-                                    Label { Layout.fillWidth: true; text: modelData.title; font.pixelSize: 14; font.bold: modelData.key === ""; color: Theme.onSurface }
-                                    Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
+                                    Label { Layout.fillWidth: true; text: sidebarEntry.modelData.title; font.pixelSize: 14; font.bold: sidebarEntry.modelData.key === ""; color: Theme.onSurface }
+                                    Label { Layout.fillWidth: true; text: sidebarEntry.modelData.subtitle; font.pixelSize: 11; color: Theme.secondaryText }
                                 }
                             }
                             onClicked: dashboard.navigateToScreen(modelData.key)
@@ -245,6 +247,7 @@ Page {
                     Repeater {
                         model: dashboard.statisticCards
                         delegate: Rectangle {
+                            id: statCard
                             required property var modelData
                             Layout.fillWidth: true
                             implicitHeight: 128
@@ -259,18 +262,18 @@ Page {
                                     Layout.fillWidth: true
                                     Rectangle {
                                         width: 36; height: 36; radius: 10
-                                        color: Qt.rgba(root.colourOf(modelData.colour).r, root.colourOf(modelData.colour).g, root.colourOf(modelData.colour).b, 0.15)
-                                        MaterialIcon { anchors.centerIn: parent; name: modelData.icon; size: 20; color: root.colourOf(modelData.colour) }
+                                        color: Qt.rgba(root.colourOf(statCard.modelData.colour).r, root.colourOf(statCard.modelData.colour).g, root.colourOf(statCard.modelData.colour).b, 0.15)
+                                        MaterialIcon { anchors.centerIn: parent; name: statCard.modelData.icon; size: 20; color: root.colourOf(statCard.modelData.colour) }
                                     }
                                     Item { Layout.fillWidth: true }
                                     Label {
-                                        text: modelData.badge
+                                        text: statCard.modelData.badge
                                         font.pixelSize: 11
-                                        color: root.colourOf(modelData.colour)
+                                        color: root.colourOf(statCard.modelData.colour)
                                     }
                                 }
-                                Label { objectName: "statValue"; text: modelData.value; font.pixelSize: 26; font.bold: true; color: Theme.onSurface }
-                                Label { text: modelData.title; font.pixelSize: 13; color: Theme.secondaryText }
+                                Label { objectName: "statValue"; text: statCard.modelData.value; font.pixelSize: 26; font.bold: true; color: Theme.onSurface }
+                                Label { text: statCard.modelData.title; font.pixelSize: 13; color: Theme.secondaryText }
                             }
                         }
                     }
@@ -304,22 +307,24 @@ Page {
                                 Repeater {
                                     model: dashboard.recentActivities
                                     delegate: ColumnLayout {
+                                        id: activity
                                         required property var modelData
                                         required property int index
                                         Layout.fillWidth: true
                                         spacing: 8
-                                        Rectangle { visible: index > 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                                        Rectangle { visible: activity.index > 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
                                         RowLayout {
+                                            id: activityRow
                                             Layout.fillWidth: true
                                             spacing: 12
                                             readonly property var look: ({
                                                 user: ["person", Theme.blue], community: ["group", Theme.green],
                                                 message: ["message", Theme.orange], system: ["settings", Theme.purple]
-                                            })[modelData.type] || ["info", Theme.grey]
+                                            })[activity.modelData.type] || ["info", Theme.grey]
                                             Rectangle {
                                                 width: 36; height: 36; radius: 18
-                                                color: Qt.rgba(parent.look[1].r, parent.look[1].g, parent.look[1].b, 0.15)
-                                                MaterialIcon { anchors.centerIn: parent; name: parent.parent.look[0]; size: 18; color: parent.parent.look[1] }
+                                                color: Qt.rgba(activityRow.look[1].r, activityRow.look[1].g, activityRow.look[1].b, 0.15)
+                                                MaterialIcon { anchors.centerIn: parent; name: activityRow.look[0]; size: 18; color: activityRow.look[1] }
                                             }
                                             ColumnLayout {
                                                 Layout.fillWidth: true
@@ -333,12 +338,12 @@ Page {
                                                     elide: Text.ElideRight
                                                     textFormat: Text.PlainText
                                                     clip: true
-                                                    text: modelData.description !== undefined && modelData.description !== null ? ShownText.line(modelData.description) : "Bilinmeyen aktivite"
+                                                    text: activity.modelData.description !== undefined && activity.modelData.description !== null ? ShownText.line(activity.modelData.description) : "Bilinmeyen aktivite"
                                                     color: Theme.onSurface
                                                 }
                                                 Label {
                                                     textFormat: Text.PlainText
-                                                    text: modelData.time !== undefined && modelData.time !== null ? ShownText.line(modelData.time) : "Bilinmeyen zaman"
+                                                    text: activity.modelData.time !== undefined && activity.modelData.time !== null ? ShownText.line(activity.modelData.time) : "Bilinmeyen zaman"
                                                     font.pixelSize: 12
                                                     color: Theme.secondaryText
                                                 }
@@ -365,10 +370,11 @@ Page {
                                 Repeater {
                                     model: [["CPU Kullanımı", "45%"], ["Bellek Kullanımı", "67%"], ["Disk Kullanımı", "23%"], ["Ağ Trafiği", "12MB/s"]]
                                     delegate: RowLayout {
+                                        id: healthRow
                                         required property var modelData
                                         Layout.fillWidth: true
                                         spacing: 12
-                                        Label { text: modelData[0]; Layout.preferredWidth: 130; color: Theme.onSurface }
+                                        Label { text: healthRow.modelData[0]; Layout.preferredWidth: 130; color: Theme.onSurface }
                                         Rectangle {
                                             Layout.fillWidth: true
                                             implicitHeight: 8
@@ -376,7 +382,7 @@ Page {
                                             color: Theme.surfaceVariant
                                             Rectangle { width: parent.width * 0.6; height: parent.height; radius: 4; color: Theme.primary }
                                         }
-                                        Label { text: modelData[1]; Layout.preferredWidth: 56; horizontalAlignment: Text.AlignRight; color: Theme.onSurface }
+                                        Label { text: healthRow.modelData[1]; Layout.preferredWidth: 56; horizontalAlignment: Text.AlignRight; color: Theme.onSurface }
                                     }
                                 }
                             }
@@ -409,6 +415,7 @@ Page {
                                 Repeater {
                                     model: dashboard.systemAlerts
                                     delegate: Rectangle {
+                                        id: alert
                                         required property var modelData
                                         readonly property var look: ({
                                             high: [Theme.red, "error"], medium: [Theme.orange, "warning"], low: [Theme.amber, "info"]
@@ -423,7 +430,7 @@ Page {
                                             x: 10; y: 10
                                             width: parent.width - 20
                                             spacing: 10
-                                            MaterialIcon { name: parent.parent.look[1]; size: 20; color: parent.parent.look[0]; Layout.alignment: Qt.AlignTop }
+                                            MaterialIcon { name: alert.look[1]; size: 20; color: alert.look[0]; Layout.alignment: Qt.AlignTop }
                                             ColumnLayout {
                                                 Layout.fillWidth: true
                                                 spacing: 2
@@ -433,18 +440,18 @@ Page {
                                                     wrapMode: Text.Wrap
                                                     textFormat: Text.PlainText
                                                     clip: true
-                                                    text: modelData.title !== undefined && modelData.title !== null ? ShownText.line(modelData.title) : "Bilinmeyen uyarı"
+                                                    text: alert.modelData.title !== undefined && alert.modelData.title !== null ? ShownText.line(alert.modelData.title) : "Bilinmeyen uyarı"
                                                     font.bold: true
                                                     color: Theme.onSurface
                                                 }
                                                 Label {
-                                                    visible: modelData.description !== undefined && modelData.description !== null
+                                                    visible: alert.modelData.description !== undefined && alert.modelData.description !== null
                                                     Layout.fillWidth: true
                                                     wrapMode: Text.Wrap
                                                     textFormat: Text.PlainText
                                                     objectName: "alertDescription"
                                                     clip: true
-                                                    text: modelData.description ? ShownText.block(modelData.description) : ""
+                                                    text: alert.modelData.description ? ShownText.block(alert.modelData.description) : ""
                                                     font.pixelSize: 12
                                                     color: Theme.secondaryText
                                                 }
@@ -475,7 +482,11 @@ Page {
                                         objectName: "action_" + modelData[0]
                                         Layout.fillWidth: true
                                         text: modelData[1]
+                                        // A string list is a script array at run time; Qt 6.4's linter knows
+                                        // none of an array's methods on it.
+                                        // qmllint disable type
                                         enabled: dashboard.runningActions.indexOf(modelData[0]) < 0
+                                        // qmllint enable type
                                         onClicked: dashboard.runQuickAction(modelData[0])
                                     }
                                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -70,6 +71,7 @@ Page {
             Repeater {
                 model: root.frame ? root.frame.statCards : []
                 delegate: Rectangle {
+                    id: statCard
                     required property var modelData
                     readonly property color accent: root.colourOf(modelData.colour)
                     readonly property bool narrow: root.narrow
@@ -87,24 +89,24 @@ Page {
                         y: parent.narrow ? 8 : 12
                         width: parent.width - 2 * x
                         spacing: 4
-                        MaterialIcon { name: modelData.icon; size: parent.parent.narrow ? 20 : 26; color: parent.parent.accent }
+                        MaterialIcon { name: statCard.modelData.icon; size: statCard.narrow ? 20 : 26; color: statCard.accent }
                         Label {
                             objectName: "statTitle"
                             Layout.fillWidth: true
-                            text: modelData.title
+                            text: statCard.modelData.title
                             wrapMode: Text.Wrap
-                            font.pixelSize: parent.parent.narrow ? 11 : 13
+                            font.pixelSize: statCard.narrow ? 11 : 13
                             color: Theme.secondaryText
                         }
                         Label {
                             objectName: "statValue"
                             Layout.fillWidth: true
-                            text: modelData.value
+                            text: statCard.modelData.value
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: parent.parent.narrow ? 18 : 24
+                            font.pixelSize: statCard.narrow ? 18 : 24
                             font.bold: true
-                            color: parent.parent.accent
+                            color: statCard.accent
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -71,12 +72,13 @@ Rectangle {
                     Repeater {
                         model: tile.card.menu
                         delegate: MenuItem {
+                            id: menuEntry
                             required property var modelData
                             objectName: "menu_" + modelData.key
                             contentItem: RowLayout {
                                 spacing: 12
-                                MaterialIcon { name: modelData.icon; size: 20; color: tile.page ? tile.page.colourOf(modelData.colour) : Theme.grey }
-                                Label { text: modelData.label; color: Theme.onSurface; Layout.fillWidth: true }
+                                MaterialIcon { name: menuEntry.modelData.icon; size: 20; color: tile.page ? tile.page.colourOf(menuEntry.modelData.colour) : Theme.grey }
+                                Label { text: menuEntry.modelData.label; color: Theme.onSurface; Layout.fillWidth: true }
                             }
                             onTriggered: tile.menuChosen(modelData.key)
                         }
@@ -85,96 +87,18 @@ Rectangle {
             }
         }
 
+        // Each block loaded from its own file: Qt 6.4's Loader cannot create a component of this
+        // file, which binds its components to where they were declared.
         Repeater {
             model: tile.card.blocks
             delegate: Loader {
+                id: blockLoader
                 required property var modelData
                 Layout.fillWidth: true
-                sourceComponent: modelData.kind === "content" ? contentBox : modelData.kind === "edit" ? editRow : textLine
-                property var block: modelData
-            }
-        }
-    }
-
-    Component {
-        id: textLine
-        Label {
-            objectName: "cardLine"
-            text: ShownText.line(parent.block.text)
-            clip: true
-            textFormat: Text.PlainText
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            font.pixelSize: parent.block.style === "heading" ? 15 : parent.block.style === "small" ? 12 : 14
-            font.bold: parent.block.style === "heading"
-            font.weight: parent.block.style === "heading" ? Font.Bold : parent.block.style === "medium" ? Font.Medium : Font.Normal
-            color: {
-                switch (parent.block.style) {
-                case "small": return Theme.secondaryText
-                case "grey": return Theme.grey
-                case "red": return Theme.red
-                case "orange": return Theme.orange
-                }
-                return Theme.onSurface
-            }
-        }
-    }
-
-    Component {
-        id: contentBox
-        Rectangle {
-            objectName: "contentBox"
-            implicitHeight: contentText.implicitHeight + 16
-            radius: 8
-            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
-            Label {
-                id: contentText
-                x: 8; y: 8
-                width: parent.width - 16
-                text: ShownText.block(parent.parent.block.text)
-                clip: true
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                color: Theme.onSurface
-            }
-        }
-    }
-
-    Component {
-        id: editRow
-        RowLayout {
-            objectName: "editRow"
-            spacing: 12
-            ColumnLayout {
-                visible: parent.parent.block.hasOld
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                Layout.alignment: Qt.AlignTop
-                spacing: 2
-                Label { text: "Eski İçerik:"; font.pixelSize: 12; font.bold: true; color: Theme.secondaryText }
-                Label {
-                    Layout.fillWidth: true
-                    text: ShownText.block(parent.parent.parent.block.oldText)
-                    clip: true
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    color: Theme.grey
-                }
-            }
-            ColumnLayout {
-                visible: parent.parent.block.hasNew
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                Layout.alignment: Qt.AlignTop
-                spacing: 2
-                Label { text: "Yeni İçerik:"; font.pixelSize: 12; font.bold: true; color: Theme.secondaryText }
-                Label {
-                    Layout.fillWidth: true
-                    text: ShownText.block(parent.parent.parent.block.newText)
-                    clip: true
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    color: Theme.onSurface
-                }
+                Component.onCompleted: setSource(modelData.kind === "content" ? "ModerationCardContent.qml"
+                                                 : modelData.kind === "edit" ? "ModerationCardEdit.qml"
+                                                 : "ModerationCardLine.qml",
+                                                 { block: blockLoader.modelData })
             }
         }
     }

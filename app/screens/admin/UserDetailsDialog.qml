@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -56,6 +57,7 @@ Item {
             Repeater {
                 model: dialog.rows
                 delegate: RowLayout {
+                    id: detailRow
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 8
@@ -64,7 +66,7 @@ Item {
                         Layout.preferredWidth: dialog.labelWidth
                         Layout.maximumWidth: dialog.labelWidth
                         Layout.alignment: Qt.AlignTop
-                        text: modelData.label
+                        text: detailRow.modelData.label
                         font.bold: true
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
@@ -72,7 +74,7 @@ Item {
                     Label {
                         objectName: "detailValue"
                         Layout.fillWidth: true
-                        text: ShownText.block(modelData.value)
+                        text: ShownText.block(detailRow.modelData.value)
                         clip: true
                         textFormat: Text.PlainText
                         wrapMode: Text.WrapAnywhere

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -33,79 +34,35 @@ Page {
         border.color: Theme.outlineVariant
     }
 
-    // A statistic on a two-colour gradient: icon, value, title.
-    component GradientStat: Item {
-        id: stat
-        property string title
-        property string value
-        property string iconName
-        property color from
-        property color to
-        property string valueName
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        implicitHeight: 112
-        // A plain rectangle's gradient: both scene graph renderers draw it (no shader effect).
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: stat.from }
-                GradientStop { position: 1; color: stat.to }
-            }
-        }
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 14
-            spacing: 2
-            MaterialIcon { name: stat.iconName; size: 24; color: "white" }
-            Item { Layout.fillHeight: true }
-            Label {
-                objectName: stat.valueName
-                Layout.fillWidth: true
-                text: stat.value
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 24
-                font.bold: true
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 12
-            }
-            Label {
-                Layout.fillWidth: true
-                text: stat.title
-                color: Qt.rgba(1, 1, 1, 0.9)
-                font.pixelSize: 13
-                elide: Text.ElideRight
-            }
-        }
-    }
-
     // A filled button with an icon before its label.
     component IconButton: FilledButton {
         id: iconButton
         property string iconName
-        contentItem: Item {
-            implicitWidth: iconRow.implicitWidth
-            implicitHeight: iconRow.implicitHeight
-            Row {
-                id: iconRow
-                anchors.centerIn: parent
-                spacing: 6
-                MaterialIcon {
-                    name: iconButton.iconName
-                    size: 18
-                    color: iconButton.contentColor
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: iconButton.text
-                    font: iconButton.font
-                    color: iconButton.contentColor
-                    opacity: iconButton.enabled ? 1.0 : 0.6
-                    anchors.verticalCenter: parent.verticalCenter
-                }
+        contentItem: IconButtonContent { button: iconButton }
+    }
+    // Its content, a component of its own: an id inside what contentItem is given would stop the
+    // button deferring the assignment.
+    component IconButtonContent: Item {
+        id: content
+        required property IconButton button
+        implicitWidth: iconRow.implicitWidth
+        implicitHeight: iconRow.implicitHeight
+        Row {
+            id: iconRow
+            anchors.centerIn: parent
+            spacing: 6
+            MaterialIcon {
+                name: content.button.iconName
+                size: 18
+                color: content.button.contentColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: content.button.text
+                font: content.button.font
+                color: content.button.contentColor
+                opacity: content.button.enabled ? 1.0 : 0.6
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
@@ -236,99 +193,15 @@ Page {
             clip: true
 
             // ---- "Ödeme İstekleri" ----
-            ListView {
+            WalletRequestList {
                 id: requestList
                 objectName: "requestList"
+                walletState: wallet
                 clip: true
                 spacing: 12
                 bottomMargin: 16
                 model: wallet.isLoadingRequests ? [] : wallet.paymentRequests
                 ScrollBar.vertical: ScrollBar {}
-                header: ColumnLayout {
-                    width: requestList.width
-                    spacing: 12
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.margins: 16
-                        Layout.bottomMargin: 0
-                        spacing: 12
-                        GradientStat {
-                            title: "Bekleyen İstekler"
-                            value: wallet.pendingRequestsText
-                            iconName: "pending_actions"
-                            from: "#FB8C00"; to: "#FFB74D"
-                            valueName: "pendingRequestsValue"
-                        }
-                        GradientStat {
-                            title: "Günlük Hacim"
-                            value: wallet.dailyVolumeText
-                            iconName: "trending_up"
-                            from: "#43A047"; to: "#81C784"
-                            valueName: "dailyVolumeValue"
-                        }
-                    }
-                    ColumnLayout {
-                        visible: wallet.isLoadingRequests
-                        Layout.fillWidth: true
-                        Layout.topMargin: 32
-                        spacing: 12
-                        ProgressIndicator { Layout.alignment: Qt.AlignHCenter }
-                        Label { Layout.alignment: Qt.AlignHCenter; text: "Ödeme istekleri yükleniyor..."; color: Theme.secondaryText }
-                    }
-                    ColumnLayout {
-                        visible: !wallet.isLoadingRequests && wallet.paymentRequests.count === 0
-                        Layout.fillWidth: true
-                        Layout.topMargin: 32
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        spacing: 8
-                        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "payment"; size: 64; color: Theme.secondaryText }
-                        Label {
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: "Bekleyen ödeme isteği bulunmuyor"
-                            font.pixelSize: 17
-                            font.bold: true
-                            color: Theme.onBackground
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: "Yeni istekler geldiğinde burada görünecek"
-                            color: Theme.secondaryText
-                        }
-                    }
-                    Item { implicitHeight: 0 }
-                }
-                // Paging row, as the moderation lists page theirs.
-                footer: RowLayout {
-                    objectName: "requestPagingRow"
-                    visible: !wallet.isLoadingRequests && wallet.requestPageCount > 1
-                    width: requestList.width
-                    height: visible ? implicitHeight + 16 : 0
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    ToolButton {
-                        objectName: "previousRequestPageButton"
-                        enabled: wallet.requestPage > 1
-                        contentItem: MaterialIcon { name: "chevron_left"; color: parent.enabled ? Theme.onSurface : Theme.outline }
-                        onClicked: wallet.previousRequestPage()
-                    }
-                    Label {
-                        objectName: "requestPageLabel"
-                        text: wallet.requestPage + " / " + wallet.requestPageCount
-                        color: Theme.onBackground
-                    }
-                    ToolButton {
-                        objectName: "nextRequestPageButton"
-                        enabled: wallet.requestPage < wallet.requestPageCount
-                        contentItem: MaterialIcon { name: "chevron_right"; color: parent.enabled ? Theme.onSurface : Theme.outline }
-                        onClicked: wallet.nextRequestPage()
-                    }
-                    Item { Layout.fillWidth: true }
-                }
                 delegate: Card {
                     id: requestCard
                     objectName: "requestCard"
@@ -639,6 +512,7 @@ Page {
                                 { title: "Tamamlanan İşlemler", value: wallet.completedTransactionsText, icon: "check_circle", colour: "green", name: "completedTransactionsValue" }
                             ]
                             delegate: Card {
+                                id: statCard
                                 required property var modelData
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
@@ -647,12 +521,12 @@ Page {
                                     anchors.fill: parent
                                     anchors.margins: 14
                                     spacing: 4
-                                    MaterialIcon { name: modelData.icon; size: 28; color: root.colourOf(modelData.colour) }
+                                    MaterialIcon { name: statCard.modelData.icon; size: 28; color: root.colourOf(statCard.modelData.colour) }
                                     Item { Layout.fillHeight: true }
                                     Label {
-                                        objectName: modelData.name
+                                        objectName: statCard.modelData.name
                                         Layout.fillWidth: true
-                                        text: modelData.value
+                                        text: statCard.modelData.value
                                         textFormat: Text.PlainText
                                         font.pixelSize: 22
                                         font.bold: true
@@ -662,7 +536,7 @@ Page {
                                     }
                                     Label {
                                         Layout.fillWidth: true
-                                        text: modelData.title
+                                        text: statCard.modelData.title
                                         font.pixelSize: 13
                                         wrapMode: Text.Wrap
                                         color: Theme.secondaryText
@@ -684,18 +558,19 @@ Page {
                             Repeater {
                                 model: [["Alıcı Adı Soyadı", wallet.payeeName], ["Banka", wallet.payeeBank], ["IBAN", wallet.payeeIban]]
                                 delegate: RowLayout {
+                                    id: accountRow
                                     required property var modelData
                                     Layout.fillWidth: true
                                     spacing: 8
                                     Label {
                                         Layout.preferredWidth: 130
                                         Layout.alignment: Qt.AlignTop
-                                        text: modelData[0] + ":"
+                                        text: accountRow.modelData[0] + ":"
                                         color: Theme.secondaryText
                                     }
                                     Label {
                                         Layout.fillWidth: true
-                                        text: modelData[1]
+                                        text: accountRow.modelData[1]
                                         textFormat: Text.PlainText
                                         wrapMode: Text.WrapAnywhere
                                         font.bold: true

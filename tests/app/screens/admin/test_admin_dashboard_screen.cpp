@@ -67,6 +67,13 @@ private slots:
         QVERIFY(state->recentActivities().isEmpty());
         const QVariantMap users = state->statisticCards().first().toMap();
         QCOMPARE(users.value("value").toString(), QString("2"));
+        // What the sidebar entries, the counter cards, the alert and the health rows show.
+        view.settle();
+        const QStringList shown = view.visibleTexts();
+        for (const char *text : {"Kullanıcılar", "Kullanıcı yönetimi", "Toplam Kullanıcı", "2", "0 bugün",
+                                 "CPU Kullanımı", "45%"})
+            QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const QString &t) { return t.startsWith("Admin servisi çalışmıyor: "); }));
     }
 
     // At 360 px the sidebar keeps its icons and the cards stack inside the window; an icon still
@@ -91,6 +98,7 @@ private slots:
         QVERIFY(view.waitForText("zeynep_kaya_1990 mesajını sildi", 8000));
         QQuickItem *activity = view.findText("zeynep_kaya_1990 mesajını sildi");
         QVERIFY(!activity->property("truncated").toBool()); // a second line, not an ellipsis
+        QVERIFY(!view.findText("Bilinmeyen zaman")); // the entry's time is shown
         QVERIFY(!view.findText("Kullanıcı yönetimi"));
         QVERIFY(view.click("sidebar_users"));
         QVERIFY(view.waitForText("Kullanıcı Yönetimi", 8000));

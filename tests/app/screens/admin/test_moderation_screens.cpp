@@ -666,6 +666,21 @@ private slots:
         QVERIFY(view.waitForText("Mesaj kaydı bulunamadı"));
     }
 
+    // An edit shows both sides under their headings, and the entry's menu its labels.
+    void anEditedMessageShowsBothSidesAndItsMenu()
+    {
+        m_server->respond("/api/admin/messages", 200,
+                          page(Json::array({{{"type", "message_edited"}, {"userInfo", {{"username", "ali"}}},
+                                             {"oldContent", "eski hâli"}, {"newContent", "yeni hâli"}, {"messageId", "m2"}}})));
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("MessageModerationScreen"));
+        QVERIFY(view.waitForText("Kullanıcı: ali", 8000));
+        for (const char *text : {"Düzenlendi", "Eski İçerik:", "eski hâli", "Yeni İçerik:", "yeni hâli"})
+            QVERIFY2(view.findText(QString::fromUtf8(text)), text);
+        QVERIFY(view.click("entryMenuButton"));
+        QVERIFY(view.waitForText("Sil"));
+    }
+
     // A sender's name of 1,000,000 characters and contents of 900 KB: the cards and the delete
     // dialog show them cut, so they lay out as fast as short ones.
     void longTextsAreShownBounded()

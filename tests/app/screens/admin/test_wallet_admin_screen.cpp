@@ -387,6 +387,15 @@ private slots:
         }
     }
 
+    void anEmptyRequestListSaysSo()
+    {
+        serveRequests("[]");
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+        QVERIFY(view.waitForText("Bekleyen ödeme isteği bulunmuyor", 8000));
+        QVERIFY(view.findText("Yeni istekler geldiğinde burada görünecek"));
+    }
+
     void requestsArePagedThroughTheView()
     {
         // 21 requests on the project's server: the newest 20 (amounts 20 down to 1) on the first
@@ -438,6 +447,11 @@ private slots:
         QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
         QVERIFY(view.waitForText("₺1,234.50", 8000));
         QVERIFY(view.findText("Bekliyor") && view.findText("Onaylandı") && view.findText("havale"));
+        // The list's header: both counters with their values.
+        auto *wallet = view.find<WalletAdminScreenState>("walletState");
+        QVERIFY(wallet && view.findText("Bekleyen İstekler") && view.findText("Günlük Hacim"));
+        QCOMPARE(view.find("pendingRequestsValue")->property("text").toString(), wallet->pendingRequestsText());
+        QCOMPARE(view.find("dailyVolumeValue")->property("text").toString(), wallet->dailyVolumeText());
         QVERIFY(view.findText("Onayla") && view.findText("Reddet"));
 
         QVERIFY(view.click("tabTransactions"));
@@ -455,6 +469,8 @@ private slots:
         QVERIFY(view.waitForText("Hesap Bilgileri"));
         QVERIFY(view.findText(WalletAdminScreenState::payeeIban()));
         QVERIFY(view.findText("₺10.00"));
+        QVERIFY(view.findText("Alıcı Adı Soyadı:") && view.findText("Toplam Bakiye"));
+        QCOMPARE(view.find("totalBalanceValue")->property("text").toString(), wallet->totalBalanceText());
 
         // The first tab's "Onayla" turns off while its decision is on its way.
         HttpFixtureServer::Response held;
