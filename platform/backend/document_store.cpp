@@ -2,153 +2,35 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QMetaObject>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QUuid>
-#include <atomic>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "backend/credentials.h"
-#include "backend/document_path.h"
+#include "backend/direct_statements.h"
 #include "backend/document_values.h"
-#include "foundation/log.h"
+#include "backend/long_text_reads.h"
+#include "backend/query_sql.h"
 #include "backend/server_clock.h"
+#include "backend/store_schema.h"
+#include "foundation/log.h"
 
 namespace backend::detail {
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
-// Where the database files cannot be watched, another process's commit is found by this poll.
-constexpr int unwatchedPollMs = 100;
-// The WAL file's events can come before the writer has published its commit in the WAL index:
-// one more look this long after the event finds it. Our own writers also touch the database file
-// once the commit is visible, an event that never comes early.
-constexpr int settleMs = 100;
-// The safety net while the files are watched, for a change that slipped past the watch (a
-// writer that does not touch the file, a lost event): each look is a wake-up of an idle program.
-std::atomic<int> watchedFallbackMs{30000};
-
-const char *const schema[] = {
-    "CREATE TABLE IF NOT EXISTS documents ("
-    " parent TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, seq INTEGER NOT NULL,"
-    " create_time INTEGER NOT NULL, update_time INTEGER NOT NULL, owner TEXT NOT NULL DEFAULT '',"
-    " PRIMARY KEY (parent, id)) WITHOUT ROWID",
-    // One row per field path of each document: the order-preserving key of its value.
-    "CREATE TABLE IF NOT EXISTS field_index ("
-    " parent TEXT NOT NULL, doc_id TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL,"
-    " PRIMARY KEY (parent, doc_id, field)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS field_order ON field_index (parent, field, key, doc_id)",
-    // Newest first across collections (the administration's message pages).
-    "CREATE INDEX IF NOT EXISTS documents_by_time ON documents (create_time)",
-    // How many documents each collection got created in each hour (create_time / 3600000): counts
-    // over many collections without reading them.
-    "CREATE TABLE IF NOT EXISTS collection_counts ("
-    " parent TEXT NOT NULL, hour INTEGER NOT NULL, documents INTEGER NOT NULL,"
-    " PRIMARY KEY (parent, hour)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID",
-    "INSERT OR IGNORE INTO meta (name, value) VALUES ('write_seq', 0)",
-    "CREATE TABLE IF NOT EXISTS auth_users ("
-    " uid TEXT PRIMARY KEY, phone TEXT UNIQUE, email TEXT, display_name TEXT, photo_url TEXT,"
-    " email_verified INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0,"
-    " created_ms INTEGER NOT NULL, last_sign_in_ms INTEGER)",
-    "CREATE TABLE IF NOT EXISTS auth_verifications ("
-    " id TEXT PRIMARY KEY, phone TEXT NOT NULL, code_hash BLOB NOT NULL, salt BLOB NOT NULL,"
-    " expires_ms INTEGER NOT NULL, failed_tries INTEGER NOT NULL DEFAULT 0, state TEXT NOT NULL,"
-    " resend_token INTEGER NOT NULL, created_ms INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS auth_verifications_phone ON auth_verifications (phone, resend_token)",
-    "CREATE INDEX IF NOT EXISTS auth_verifications_expiry ON auth_verifications (expires_ms)",
-    // What the limits of a phone number count: codes sent to it (with their verification) and
-    // wrong codes tried for it, across its verifications and every installation; kept only as
-    // long as a limit looks back.
-    "CREATE TABLE IF NOT EXISTS auth_phone_events ("
-    " phone TEXT NOT NULL, kind TEXT NOT NULL, at_ms INTEGER NOT NULL, verification TEXT)",
-    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_phone ON auth_phone_events (phone, kind, at_ms)",
-    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_time ON auth_phone_events (at_ms)",
-    "CREATE INDEX IF NOT EXISTS auth_phone_events_by_verification ON auth_phone_events (verification)",
-    // One row per sign-in of an installation; only the token's hash is kept.
-    "CREATE TABLE IF NOT EXISTS auth_credentials ("
-    " token_hash BLOB PRIMARY KEY, uid TEXT NOT NULL, installation TEXT NOT NULL,"
-    " created_ms INTEGER NOT NULL, revoked_ms INTEGER) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS auth_credentials_installation ON auth_credentials (uid, installation)",
-    "CREATE TABLE IF NOT EXISTS auth_id_tokens ("
-    " token_hash BLOB PRIMARY KEY, credential_hash BLOB NOT NULL, uid TEXT NOT NULL,"
-    " expires_ms INTEGER NOT NULL) WITHOUT ROWID",
-};
 
 QString parentOf(const QStringList &segments) { return segments.mid(0, segments.size() - 1).join(QLatin1Char('/')); }
 
-// The SQL condition of one filter on an index key column, and its bound values.
-QString condition(const QString &column, const QueryFilter &filter, QVariantList &bindings)
-{
-    const QByteArray key = indexKey(filter.value);
-    switch (filter.op) {
-    case Op::Equal:
-        bindings << key;
-        return column + QStringLiteral(" = ?");
-    case Op::NotEqual:
-        bindings << key << nullKey();
-        return column + QStringLiteral(" <> ? AND ") + column + QStringLiteral(" <> ?");
-    case Op::LessThan:
-        bindings << kindLowerBound(filter.value) << key;
-        return column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?");
-    case Op::LessThanOrEqual:
-        bindings << kindLowerBound(filter.value) << key;
-        return column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" <= ?");
-    case Op::GreaterThan:
-        bindings << key << kindUpperBound(filter.value);
-        return column + QStringLiteral(" > ? AND ") + column + QStringLiteral(" < ?");
-    case Op::GreaterThanOrEqual:
-        bindings << key << kindUpperBound(filter.value);
-        return column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?");
-    }
-    return QStringLiteral("0");
-}
-
-QString fieldKey(const QString &fieldPath) { return fieldPathKey(fieldPath.split(QLatin1Char('.'))); }
-
 constexpr qint64 hourMs = 3'600'000;
 
-// A GLOB pattern that matches text only as itself.
-QString globLiteral(const QString &text)
+void bindValues(QSqlQuery &query, const QVariantList &bindings)
 {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'*' || c == u'?' || c == u'[')
-            escaped += u'[' + QString(c) + u']';
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-// The SQL test of a parent column against a collection pattern ("chats/*/messages"), and its values:
-// the fixed part before the first "*" as a key range, the rest as GLOB, and the segment count
-// (GLOB's "*" would also cross a "/").
-QString parentMatch(const QString &column, const QStringList &pattern, QVariantList &bindings)
-{
-    const qsizetype wildcard = pattern.indexOf(QStringLiteral("*"));
-    if (wildcard < 0) {
-        bindings << pattern.join(u'/');
-        return column + QStringLiteral(" = ?");
-    }
-    const QString prefix = pattern.mid(0, wildcard).join(u'/') + u'/';
-    QStringList glob;
-    for (const QString &segment : pattern)
-        glob << (segment == QLatin1String("*") ? QStringLiteral("*") : globLiteral(segment));
-    QString upper = prefix;
-    upper.back() = QChar(u'/' + 1);
-    bindings << prefix << upper << glob.join(u'/') << qint64(pattern.size() - 1);
-    return QStringLiteral("%1 >= ? AND %1 < ? AND %1 GLOB ? AND length(%1) - length(replace(%1, '/', '')) = ?").arg(column);
+    for (int i = 0; i < bindings.size(); ++i)
+        query.bindValue(i, bindings[i]);
 }
 
 } // namespace
@@ -156,71 +38,11 @@ QString parentMatch(const QString &column, const QStringList &pattern, QVariantL
 struct DocumentStore::Statements
 {
     QHash<QString, QSqlQuery> prepared;
-    QHash<QString, sqlite3_stmt *> direct;
+    // Finalized first: a statement still open keeps SQLite from closing the connection.
+    DirectStatements direct;
 
-    Statements() = default;
-    Statements(const Statements &) = delete;
-    Statements &operator=(const Statements &) = delete;
-    // Before the connection closes: a statement still open keeps SQLite from closing it.
-    ~Statements()
-    {
-        for (sqlite3_stmt *statement : std::as_const(direct))
-            sqlite3_finalize(statement);
-    }
+    explicit Statements(const QString &connectionName) : direct(connectionName) {}
 };
-
-namespace {
-
-sqlite3 *connectionHandle(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
-            return connection;
-    throw storeFailure(QStringLiteral("prepare"), QStringLiteral("the connection has no SQLite handle"), false);
-}
-
-// Rows a walk through a collection passes before the documents it still lacks are looked up one by one.
-constexpr int scanBudgetRows = 2000;
-
-QString textColumn(sqlite3_stmt *row, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)), sqlite3_column_bytes(row, column));
-}
-
-QString errorOf(sqlite3_stmt *statement) { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))); }
-
-// Binds as QtSql binds these kinds: text, bytes as a blob, integers.
-void bindAll(sqlite3_stmt *statement, const QVariantList &bindings)
-{
-    for (int i = 0; i < bindings.size(); ++i) {
-        const QVariant &value = bindings[i];
-        int result = SQLITE_MISUSE;
-        switch (value.typeId()) {
-        case QMetaType::QString: {
-            const QByteArray text = value.toString().toUtf8();
-            result = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            result = sqlite3_bind_blob(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            result = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
-            break;
-        default:
-            throw storeFailure(QStringLiteral("statement"),
-                               QStringLiteral("cannot bind a value of type %1").arg(QString::fromLatin1(value.typeName())), false);
-        }
-        if (result != SQLITE_OK)
-            throw storeFailure(QStringLiteral("statement"), errorOf(statement), false);
-    }
-}
-
-} // namespace
 
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy)
 {
@@ -230,15 +52,10 @@ BackendFailure storeFailure(const QString &what, const QString &detail, bool bus
     return BackendFailure(QStringLiteral("internal"), QStringLiteral("The store failed (%1): %2").arg(what, detail));
 }
 
-BackendFailure closedFailure()
-{
-    return BackendFailure(QStringLiteral("unavailable"), QStringLiteral("The backend has been closed."));
-}
-
 DocumentStore::DocumentStore(QString filePath)
     : m_filePath(std::move(filePath)),
       m_connectionName(QStringLiteral("tolvix_backend_") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_statements(std::make_unique<Statements>())
+      m_statements(std::make_unique<Statements>(m_connectionName))
 {
 }
 
@@ -277,7 +94,7 @@ void DocumentStore::open()
 
 void DocumentStore::createSchema()
 {
-    for (const char *sql : schema) {
+    for (const char *sql : storeSchema()) {
         QSqlQuery query(database());
         if (!query.exec(QString::fromLatin1(sql)))
             throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
@@ -340,8 +157,7 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
     inReadTransaction([&] {
         const auto sum = [&](const QString &sql, const QVariantList &bindings) {
             QSqlQuery &query = statement(sql);
-            for (int i = 0; i < bindings.size(); ++i)
-                query.bindValue(i, bindings[i]);
+                    bindValues(query, bindings);
             execute(query);
             const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
             query.finish();
@@ -389,52 +205,6 @@ QSqlQuery &DocumentStore::statement(const QString &sql)
         it = m_statements->prepared.insert(sql, query);
     }
     return *it;
-}
-
-sqlite3_stmt *DocumentStore::directStatement(const QString &sql)
-{
-    auto it = m_statements->direct.find(sql);
-    if (it == m_statements->direct.end()) {
-        sqlite3 *connection = connectionHandle(database());
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *prepared = nullptr;
-        if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
-                               nullptr) != SQLITE_OK) {
-            sqlite3_finalize(prepared);
-            throw storeFailure(QStringLiteral("prepare"), QString::fromUtf8(sqlite3_errmsg(connection)), false);
-        }
-        it = m_statements->direct.insert(sql, prepared);
-    }
-    return *it;
-}
-
-void DocumentStore::forEachRow(const QString &sql, const QVariantList &bindings,
-                               const std::function<bool(sqlite3_stmt *)> &onRow)
-{
-    sqlite3_stmt *statement = directStatement(sql);
-    // Reset at once, as finish() for QSqlQuery: a statement left open holds its snapshot.
-    struct Reset
-    {
-        sqlite3_stmt *statement;
-        ~Reset()
-        {
-            sqlite3_reset(statement);
-            sqlite3_clear_bindings(statement);
-        }
-    } reset{statement};
-    bindAll(statement, bindings);
-    for (;;) {
-        const int result = sqlite3_step(statement);
-        if (result == SQLITE_DONE)
-            return;
-        if (result != SQLITE_ROW) {
-            const int primary = result & 0xFF;
-            throw storeFailure(QStringLiteral("statement"), errorOf(statement),
-                               primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
-        }
-        if (!onRow(statement))
-            return;
-    }
 }
 
 void DocumentStore::execute(QSqlQuery &query)
@@ -680,8 +450,7 @@ QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::op
     sql += QStringLiteral(" ORDER BY d.create_time DESC, d.parent, d.id LIMIT ? OFFSET ?");
     bindings << limit << offset;
     QSqlQuery &query = statement(sql);
-    for (int i = 0; i < bindings.size(); ++i)
-        query.bindValue(i, bindings[i]);
+    bindValues(query, bindings);
     execute(query);
     QList<std::pair<NewestRow, QByteArray>> raw;
     while (query.next()) {
@@ -737,184 +506,43 @@ void DocumentStore::writeIndex(const QString &parent, const QString &id, const s
 
 QList<QueryRow> DocumentStore::query(const QueryRequest &request)
 {
-    const QString parent = request.collection.join(QLatin1Char('/'));
-
-    // The hosted database orders by an inequality filter's field when no order is given.
-    QList<QueryOrder> orders = request.orders;
-    if (orders.isEmpty()) {
-        for (const QueryFilter &filter : request.filters) {
-            if (filter.op != Op::Equal) {
-                orders << QueryOrder{filter.field, false};
-                break;
-            }
-        }
-    }
-    // The index row that drives the scan: the first order, else the first equality filter.
-    QString driverField;
-    if (!orders.isEmpty()) {
-        driverField = orders.first().field;
-    } else {
-        for (const QueryFilter &filter : request.filters)
-            if (filter.op == Op::Equal) {
-                driverField = filter.field;
-                break;
-            }
-    }
-
-    QString sql;
-    QVariantList bindings;
-    QStringList conditions;
-    QString docParent = QStringLiteral("d.parent"), docId = QStringLiteral("d.id");
-    QStringList orderAliases;
-    const bool driven = !driverField.isEmpty();
-    if (driven) {
-        docParent = QStringLiteral("o0.parent");
-        docId = QStringLiteral("o0.doc_id");
-        orderAliases << QStringLiteral("o0");
-        for (int i = 1; i < orders.size(); ++i) {
-            const QString alias = QStringLiteral("o%1").arg(i);
-            sql += QStringLiteral(" JOIN field_index %1 ON %1.parent = o0.parent AND %1.doc_id = o0.doc_id AND %1.field = ?").arg(alias);
-            bindings << fieldKey(orders[i].field);
-            orderAliases << alias;
-        }
-        conditions << QStringLiteral("o0.parent = ?") << QStringLiteral("o0.field = ?");
-        bindings << parent << fieldKey(driverField);
-    } else {
-        conditions << QStringLiteral("d.parent = ?");
-        bindings << parent;
-    }
-
-    int subquery = 0;
-    for (const QueryFilter &filter : request.filters) {
-        int orderIndex = -1;
-        for (int i = 0; i < orders.size(); ++i)
-            if (orders[i].field == filter.field) {
-                orderIndex = i;
-                break;
-            }
-        if (orderIndex < 0 && filter.field == driverField)
-            orderIndex = 0;
-        if (orderIndex >= 0) {
-            conditions << condition(orderAliases[orderIndex] + QStringLiteral(".key"), filter, bindings);
-            continue;
-        }
-        const QString alias = QStringLiteral("f%1").arg(subquery++);
-        QVariantList inner;
-        inner << fieldKey(filter.field);
-        const QString test = condition(alias + QStringLiteral(".key"), filter, inner);
-        conditions << QStringLiteral("EXISTS (SELECT 1 FROM field_index %1 WHERE %1.parent = %2 AND %1.doc_id = %3 AND %1.field = ? AND %4)")
-                          .arg(alias, docParent, docId, test);
-        bindings << inner;
-    }
-    sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-
-    QStringList orderTerms;
-    for (int i = 0; i < orders.size(); ++i)
-        orderTerms << orderAliases[i] + QStringLiteral(".key") + (orders[i].descending ? QStringLiteral(" DESC") : QString());
-    const bool lastDescending = !orders.isEmpty() && orders.last().descending;
-    orderTerms << docId + (lastDescending ? QStringLiteral(" DESC") : QString());
-    sql += QStringLiteral(" ORDER BY ") + orderTerms.join(QStringLiteral(", "));
-    if (request.limit) {
-        sql += QStringLiteral(" LIMIT ?");
-        bindings << *request.limit;
-    }
-
+    const QuerySql sql = querySql(request);
     // A reader of long texts may meet documents of a megabyte: their ids come from the index alone
-    // and the documents are read apart (readInOrder).
-    if (driven && request.longTextsAsUtf8) {
-        std::optional<QList<QueryRow>> rows;
-        inReadTransaction([&] {
-            QStringList ids;
-            forEachRow(QStringLiteral("SELECT o0.doc_id FROM field_index o0") + sql, bindings, [&](sqlite3_stmt *row) {
-                ids << textColumn(row, 0);
-                return true;
-            });
-            rows = readInOrder(parent, ids, request.longTextsAsUtf8);
-        });
-        if (rows)
+    // and the documents are read apart.
+    if (sql.driven && request.longTextsAsUtf8)
+        if (std::optional<QList<QueryRow>> rows = queryLongTexts(sql))
             return *std::move(rows);
-    }
+    return queryJoined(sql, request.longTextsAsUtf8);
+}
 
-    sql.prepend(driven ? QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id")
-                       : QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d"));
-    QList<QueryRow> rows;
-    // One unreadable document must not hide the others: it is left out and named in the log.
-    const auto addRow = [&](const QString &id, const QByteArray &text) {
-        try {
-            rows << QueryRow{id, decodeDocument(text, request.longTextsAsUtf8)};
-        } catch (const BackendFailure &) {
-            reportUnreadable(parent + QLatin1Char('/') + id);
-        }
-    };
-    QSqlQuery &query = statement(sql);
-    for (int i = 0; i < bindings.size(); ++i)
-        query.bindValue(i, bindings[i]);
+std::optional<QList<QueryRow>> DocumentStore::queryLongTexts(const QuerySql &sql)
+{
+    std::optional<QList<QueryRow>> rows;
+    inReadTransaction([&] {
+        rows = readLongTextQuery(m_statements->direct, sql, [this](const QString &path) { reportUnreadable(path); });
+    });
+    return rows;
+}
+
+QList<QueryRow> DocumentStore::queryJoined(const QuerySql &sql, bool longTextsAsUtf8)
+{
+    QSqlQuery &query = statement(sql.documentsSelect());
+    bindValues(query, sql.bindings);
     execute(query);
     QList<std::pair<QString, QByteArray>> raw;
     while (query.next())
         raw.append({query.value(0).toString(), query.value(1).toByteArray()});
     query.finish();
-    rows.reserve(raw.size());
-    for (const auto &[id, text] : raw)
-        addRow(id, text);
-    return rows;
-}
-
-std::optional<QList<QueryRow>> DocumentStore::readInOrder(const QString &parent, const QStringList &ids, bool longTextsAsUtf8)
-{
-    QHash<QString, std::optional<QVariantMap>> read; // none: unreadable (left out, logged once)
-    const auto take = [&](const QString &id, sqlite3_stmt *row, int column) {
-        const char *data = static_cast<const char *>(sqlite3_column_blob(row, column));
-        const int size = data ? sqlite3_column_bytes(row, column) : 0;
-        try {
-            read.insert(id, decodeDocument(QByteArray::fromRawData(data ? data : "", size), longTextsAsUtf8));
-        } catch (const BackendFailure &) {
-            reportUnreadable(parent + QLatin1Char('/') + id);
-            read.insert(id, std::nullopt);
-        }
-    };
-    const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    if (!wanted.isEmpty()) {
-        // SQLite compares a key with every cell its search passes, and a cell of a megabyte document
-        // is first copied whole (every page of it) for that: fifty lookups in a chat of long messages
-        // took hundreds of milliseconds. One search to the first wanted id, then a walk forward with
-        // no end bound (whose test would copy each cell again) reads the wanted ones where they lie.
-        QByteArray first;
-        for (const QString &id : wanted)
-            if (const QByteArray utf8 = id.toUtf8(); first.isNull() || utf8 < first)
-                first = utf8;
-        const QByteArray wantedJson = QJsonDocument(QJsonArray::fromStringList(QStringList(wanted.cbegin(), wanted.cend())))
-                                          .toJson(QJsonDocument::Compact);
-        int passed = 0;
-        forEachRow(QStringLiteral("SELECT parent, id, CASE WHEN id IN (SELECT value FROM json_each(?)) THEN CAST(data AS BLOB) END"
-                                  " FROM documents WHERE (parent, id) >= (?, ?) ORDER BY parent, id"),
-                   {QString::fromUtf8(wantedJson), parent, QString::fromUtf8(first)}, [&](sqlite3_stmt *row) {
-                       if (textColumn(row, 0) != parent)
-                           return false;
-                       if (sqlite3_column_type(row, 2) != SQLITE_NULL)
-                           take(textColumn(row, 1), row, 2);
-                       // A large collection of which few are wanted: the rest are looked up one by one.
-                       return read.size() < wanted.size() && ++passed < scanBudgetRows;
-                   });
-    }
-    for (const QString &id : wanted) {
-        if (read.contains(id))
-            continue;
-        bool found = false;
-        forEachRow(QStringLiteral("SELECT CAST(data AS BLOB) FROM documents WHERE parent = ? AND id = ?"), {parent, id},
-                   [&](sqlite3_stmt *row) {
-                       found = true;
-                       take(id, row, 0);
-                       return false;
-                   });
-        if (!found)
-            return std::nullopt; // an index entry without its document: the joined read decides
-    }
     QList<QueryRow> rows;
-    rows.reserve(ids.size());
-    for (const QString &id : ids)
-        if (const std::optional<QVariantMap> &data = read.value(id))
-            rows << QueryRow{id, *data};
+    rows.reserve(raw.size());
+    for (const auto &[id, text] : raw) {
+        // One unreadable document must not hide the others: it is left out and named in the log.
+        try {
+            rows << QueryRow{id, decodeDocument(text, longTextsAsUtf8)};
+        } catch (const BackendFailure &) {
+            reportUnreadable(sql.parent + QLatin1Char('/') + id);
+        }
+    }
     return rows;
 }
 
@@ -936,134 +564,6 @@ bool DocumentStore::changedElsewhere()
     const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
     m_dataVersion = version;
     return changed;
-}
-
-StoreThread::StoreThread(QString filePath)
-    : m_filePath(filePath), m_store(std::make_unique<DocumentStore>(std::move(filePath)))
-{
-    m_thread.setObjectName(QStringLiteral("tolvix-backend-store"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [this] {
-        m_pollTimer = new QTimer(m_worker);
-        QObject::connect(m_pollTimer, &QTimer::timeout, m_worker, [this] { poll(); });
-        m_settleTimer = new QTimer(m_worker);
-        m_settleTimer->setSingleShot(true);
-        m_settleTimer->setInterval(settleMs);
-        QObject::connect(m_settleTimer, &QTimer::timeout, m_worker, [this] { poll(); });
-    }, Qt::QueuedConnection);
-}
-
-int StoreThread::fallbackPollMs() { return watchedFallbackMs.load(); }
-void StoreThread::setFallbackPollMs(int ms) { watchedFallbackMs.store(ms); }
-
-StoreThread::~StoreThread() { shutdown(); }
-
-void StoreThread::post(std::function<void()> task)
-{
-    QMetaObject::invokeMethod(m_worker, std::move(task), Qt::QueuedConnection);
-}
-
-void StoreThread::setPolling(bool active)
-{
-    if (m_stopped)
-        return;
-    post([this, active] {
-        if (active)
-            startWatching();
-        else
-            stopWatching();
-    });
-}
-
-void StoreThread::startWatching()
-{
-    if (!m_watch) {
-        m_watch = new QFileSystemWatcher(m_worker);
-        // The WAL file takes other processes' commits; the database file takes checkpoints and
-        // the touch that follows each commit; the folder tells when either file is made again.
-        QObject::connect(m_watch, &QFileSystemWatcher::fileChanged, m_worker, [this] { onFileEvent(); });
-        QObject::connect(m_watch, &QFileSystemWatcher::directoryChanged, m_worker, [this] {
-            watchExistingFiles();
-            onFileEvent();
-        });
-        watchExistingFiles();
-    }
-    const bool watched = m_watch->files().contains(m_filePath);
-    m_pollTimer->setInterval(watched ? watchedFallbackMs.load() : unwatchedPollMs);
-    if (!m_pollTimer->isActive())
-        m_pollTimer->start();
-}
-
-void StoreThread::stopWatching()
-{
-    // Nobody listens: no wake-ups at all, not even for this process's own writes.
-    delete std::exchange(m_watch, nullptr);
-    m_pollTimer->stop();
-    m_settleTimer->stop();
-}
-
-void StoreThread::watchExistingFiles()
-{
-    QStringList wanted;
-    const QFileInfo database(m_filePath);
-    for (const QString &path : {database.absolutePath(), m_filePath, m_filePath + QStringLiteral("-wal")})
-        if (QFileInfo::exists(path) && !m_watch->files().contains(path) && !m_watch->directories().contains(path))
-            wanted << path;
-    if (!wanted.isEmpty())
-        m_watch->addPaths(wanted);
-    // A watch that could not be set (no such file yet, no file watching here) falls back to the
-    // fast poll until the folder says the file exists.
-    if (m_pollTimer->isActive())
-        m_pollTimer->setInterval(m_watch->files().contains(m_filePath) ? watchedFallbackMs.load() : unwatchedPollMs);
-}
-
-void StoreThread::onFileEvent()
-{
-    poll();
-    if (!m_settleTimer->isActive())
-        m_settleTimer->start();
-}
-
-void StoreThread::poll()
-{
-    if (!m_store->isOpen())
-        return;
-    bool changed = false;
-    try {
-        changed = m_store->changedElsewhere();
-        m_pollFailing = false;
-    } catch (const BackendFailure &failure) {
-        // A busy moment; the next poll looks again. Said once per streak, not ten times a second.
-        if (!std::exchange(m_pollFailing, true))
-            core::log(QStringLiteral("⚠️ Backend change poll failed: ") + failure.toString());
-        // The change that woke the watch must not wait for the slow fallback.
-        if (m_watch && !m_settleTimer->isActive())
-            m_settleTimer->start();
-        return;
-    }
-    if (changed)
-        QMetaObject::invokeMethod(this, [this] {
-            if (onExternalChange)
-                onExternalChange();
-        }, Qt::QueuedConnection);
-}
-
-void StoreThread::shutdown()
-{
-    if (m_stopped)
-        return;
-    m_stopped = true;
-    // Every job already given runs first; then the store closes on its own thread.
-    QMetaObject::invokeMethod(m_worker, [this] {
-        if (m_pollTimer)
-            stopWatching();
-        m_store.reset();
-    }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
 }
 
 } // namespace backend::detail

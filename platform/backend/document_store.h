@@ -1,13 +1,9 @@
 #pragma once
 #include <QSet>
-#include <QFuture>
 #include <QList>
-#include <QObject>
-#include <QPromise>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -16,16 +12,16 @@
 #include "backend/access_rules.h"
 #include "backend/backend_failure.h"
 #include "backend/firestore.h"
+#include "backend/store_thread.h"
 
-class QFileSystemWatcher;
 class QSqlQuery;
-class QTimer;
-struct sqlite3_stmt;
 
 // The SQLite store under the backend: documents, their field index and the authentication tables,
 // in one file shared by every installation (WAL, busy timeout). DocumentStore does the work and is
 // used only on the store's own thread; StoreThread runs jobs there and hands results back as futures.
 namespace backend::detail {
+
+struct QuerySql;
 
 struct StoredDocument
 {
@@ -147,15 +143,11 @@ private:
     void fillCountsOnce();
     void reportUnreadable(const QString &path);
     void announceCommit();
-    // The same statement run through SQLite's own interface, for reads whose rows are used where
-    // SQLite keeps them (prepared once, like statement()).
-    sqlite3_stmt *directStatement(const QString &sql);
-    // Runs a direct statement with its bound values and gives each row to onRow while it is the
-    // current one, until onRow returns false; the statement is reset afterwards, also when onRow throws.
-    void forEachRow(const QString &sql, const QVariantList &bindings, const std::function<bool(sqlite3_stmt *)> &onRow);
-    // The documents of ids in parent, in that order (unreadable ones left out); none when an id has
-    // no document.
-    std::optional<QList<QueryRow>> readInOrder(const QString &parent, const QStringList &ids, bool longTextsAsUtf8);
+    // A driven query of a reader of long texts, its documents read apart from the index; none when
+    // an index entry has no document (the joined read decides then).
+    std::optional<QList<QueryRow>> queryLongTexts(const QuerySql &sql);
+    // The matching documents read together with the index, in one statement.
+    QList<QueryRow> queryJoined(const QuerySql &sql, bool longTextsAsUtf8);
 
     QString m_filePath;
     QString m_connectionName;
@@ -168,98 +160,5 @@ private:
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy);
-
-// The store's thread. Jobs run one after another, in the order they were given.
-class StoreThread : public QObject
-{
-    Q_OBJECT
-public:
-    explicit StoreThread(QString filePath);
-    ~StoreThread() override;
-
-    template<class T>
-    QFuture<T> run(std::function<T(DocumentStore &)> work);
-
-    // While active, looks for other processes' commits and calls onExternalChange on this
-    // object's thread. It looks when the database files change (a file watch), shortly after that
-    // once more, and every fallbackPollMs() in case a change slipped past the watch; where the
-    // files cannot be watched it polls every 100 ms instead.
-    void setPolling(bool active);
-    std::function<void()> onExternalChange;
-
-    // The slow look while the files are watched; tests make it long so that only the watch can
-    // deliver. Read when listening starts.
-    static int fallbackPollMs();
-    static void setFallbackPollMs(int ms);
-
-    // Runs what was given so far, then stops the thread; later jobs fail with "unavailable".
-    void shutdown();
-
-private:
-    template<class T>
-    struct Job;
-    void post(std::function<void()> task);
-    void poll();
-    // Store thread only: the file watch and its timers.
-    void startWatching();
-    void stopWatching();
-    void watchExistingFiles();
-    void onFileEvent();
-
-    QString m_filePath;
-    QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread
-    QTimer *m_pollTimer = nullptr; // lives on m_thread: the fallback poll
-    QTimer *m_settleTimer = nullptr; // lives on m_thread: the second look after a file event
-    QFileSystemWatcher *m_watch = nullptr; // lives on m_thread
-    std::unique_ptr<DocumentStore> m_store;
-    bool m_stopped = false;
-    bool m_pollFailing = false; // store thread only
-};
-
-BackendFailure closedFailure();
-
-template<class T>
-struct StoreThread::Job
-{
-    QPromise<T> promise;
-    std::function<T(DocumentStore &)> work;
-    bool done = false;
-
-    ~Job()
-    {
-        if (!done) {
-            promise.setException(std::make_exception_ptr(closedFailure()));
-            promise.finish();
-        }
-    }
-    void run(DocumentStore &store)
-    {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work(store);
-            else
-                promise.addResult(work(store));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-        promise.finish();
-        done = true;
-    }
-};
-
-template<class T>
-QFuture<T> StoreThread::run(std::function<T(DocumentStore &)> work)
-{
-    auto job = std::make_shared<Job<T>>();
-    job->work = std::move(work);
-    job->promise.start();
-    QFuture<T> future = job->promise.future();
-    if (m_stopped)
-        return future; // the job's destructor fails it
-    DocumentStore *store = m_store.get();
-    post([job, store] { job->run(*store); });
-    return future;
-}
 
 } // namespace backend::detail

@@ -118,12 +118,14 @@ private slots:
     }
 
     // An index entry whose document another program removed: a query gives the documents that
-    // are there, up to its limit, whichever way it reads texts.
+    // are there, up to its limit, whichever way it reads texts; never the other chat's document
+    // of the same id.
     void anIndexEntryWithoutItsDocumentIsPassedOver()
     {
         for (int n = 1; n <= 4; ++n)
             awaitTask(db().doc("chats/c/messages/d" + QString::number(n))
                           .set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(n * 1000LL))}}));
+        awaitTask(db().doc("chats/d/messages/d1").set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(1000))}}));
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "orphan");
             raw.setDatabaseName(f->backend->databaseFile());

@@ -122,6 +122,10 @@ private slots:
         add("chats/azzb/messages");
         QCOMPARE(awaitTask(console().countDocuments("chats/a*[b?/messages")).total, 2);
         QCOMPARE(awaitTask(console().countDocuments("chats/*/messages")).total, 3);
+        // After a wildcard too, where the rest of the pattern is matched as a pattern.
+        add("chats/a/x?y*");
+        add("chats/b/xzyz");
+        QCOMPARE(awaitTask(console().countDocuments("chats/*/x?y*")).total, 1);
     }
 
     void aStoreMadeBeforeTheCountsGetsThemOnce()

@@ -1,6 +1,9 @@
 // The document database: values, writes, queries, paths and snapshot streams, on a real SQLite
 // store in a temporary folder.
 #include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "await_task.h"
@@ -333,6 +336,39 @@ private slots:
                  (QStringList{"u4"}));
         QCOMPARE(ids(db().collection("people").orderBy("status").orderBy("firstName", true)),
                  (QStringList{"u3", "u1", "u2"}));
+        // Equal values follow their ids, turned round with the last order.
+        QCOMPARE(ids(db().collection("people").orderBy("status")), (QStringList{"u3", "u1", "u2", "u4"}));
+        QCOMPARE(ids(db().collection("people").orderBy("status", true)), (QStringList{"u4", "u2", "u1", "u3"}));
+    }
+
+    // A read of long texts walks the collection from the first document it wants and looks up
+    // alone those it has not met within a budget of rows: among thousands of others, the few it
+    // wants come back, all of them, in order, their long texts as UTF-8 where the read asks for it.
+    void fewDocumentsAmongThousandsReadAsLongTexts()
+    {
+        const QString longText(int(longTextBytes), u'ş');
+        seed("big", {{"a", map({{"pick", 2}, {"text", longText}})}, {"z", map({{"pick", 1}, {"text", longText}})}});
+        {
+            // Three thousand documents between the two that no query here finds, in one statement.
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "filler");
+            raw.setDatabaseName(m_backend->databaseFile());
+            QVERIFY(raw.open());
+            QSqlQuery insert(raw);
+            QVERIFY2(insert.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999)"
+                                 " INSERT INTO documents (parent, id, data, seq, create_time, update_time)"
+                                 " SELECT 'big', printf('m%04d', i), '{}', 0, 0, 0 FROM n"),
+                     qPrintable(insert.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("filler");
+        const Query picked = db().collection("big").where("pick", Op::GreaterThan, 0);
+        QCOMPARE(ids(picked), (QStringList{"z", "a"}));
+        for (const bool utf8 : {false, true}) {
+            const QMetaType expected = utf8 ? QMetaType::fromType<Utf8Text>() : QMetaType::fromType<QString>();
+            for (const DocumentSnapshot &document : awaitTask((utf8 ? picked.longTextsAsUtf8() : picked).get()).docs()) {
+                QCOMPARE(document.get("text").metaType().name(), expected.name());
+                QCOMPARE(document.get("text").toString(), longText);
+            }
+        }
     }
 
     void timestampsOrderAsTime()
