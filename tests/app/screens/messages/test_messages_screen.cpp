@@ -640,9 +640,10 @@ private slots:
         signIn({{"uid", "me"}});
         awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
         QCoro::Task<QVariant> chooser = showSheet("NewChatSheet");
+        // The app's users and the address book's contacts come in on their own.
         QVERIFY(app->ui().waitForText("Deniz Su"));
-        QVERIFY(app->ui().findText("Mehmet Kaya"));
-        QVERIFY(app->ui().findText("Uygulamada değil"));
+        QVERIFY(app->ui().waitForText("Mehmet Kaya"));
+        QVERIFY(app->ui().waitForText("Uygulamada değil"));
         QVERIFY(app->ui().clickText("Deniz Su"));
         QCOMPARE(awaitTask(std::move(chooser)), QVariant(QVariantMap({{"action", "chat"}, {"contactName", "Deniz Su"},
                                                                         {"contactAvatar", "DS"}, {"isOnline", true}})));
