@@ -226,7 +226,7 @@ QQuickWindow *findApplicationWindow()
 
 QUrl dialogUrl(const QString &fileName)
 {
-    return QUrl(QStringLiteral("qrc:/platform/qml/") + fileName);
+    return QUrl(QStringLiteral("qrc:/platform/Tolvix/PlatformViews/qml/") + fileName);
 }
 
 QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QVariantMap properties)

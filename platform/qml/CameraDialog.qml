@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -40,7 +41,9 @@ Popup {
         videoOutput: preview
     }
 
-    contentItem: ColumnLayout {
+    // A child of the popup, not its contentItem: ids inside a deferred property are not allowed.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 12
         VideoOutput {
             id: preview

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -124,7 +125,9 @@ Popup {
 
     background: Rectangle { color: "#141414" }
 
-    contentItem: ColumnLayout {
+    // A child of the popup, not its contentItem: ids inside a deferred property are not allowed.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         Rectangle {
