@@ -9,6 +9,7 @@
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "media/call_preparation.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"

@@ -9,6 +9,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "auth/phone_verification.h"
 #include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"

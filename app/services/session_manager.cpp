@@ -9,6 +9,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "preferences/preferences.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"

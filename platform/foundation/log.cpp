@@ -17,12 +17,6 @@ LogSink &sink()
 }
 } // namespace
 
-QString masked(const QString &text)
-{
-    const qsizetype hidden = qMax<qsizetype>(0, text.size() - 2);
-    return QString(hidden, QLatin1Char('*')) + text.mid(hidden);
-}
-
 void log(const QString &line)
 {
     QMutexLocker lock(&sinkMutex);

@@ -8,9 +8,6 @@ namespace core {
 
 void log(const QString &line);
 
-// A phone number or account id as a log line may show it: every character but the last two is "*".
-QString masked(const QString &text);
-
 // Tests (and only tests) replace where lines go; an empty sink restores standard error.
 using LogSink = std::function<void(const QString &line)>;
 void setLogSink(LogSink sink);

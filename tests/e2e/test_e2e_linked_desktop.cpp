@@ -8,7 +8,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include "foundation/log.h"
+#include "foundation/masked.h"
 
 #include "loopback_admin_server.h"
 #include "await_task.h"

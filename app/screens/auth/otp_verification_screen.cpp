@@ -7,6 +7,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"

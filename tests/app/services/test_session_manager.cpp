@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "foundation/log.h"
+#include "foundation/masked.h"
 
 #include "await_task.h"
 #include "core/navigator.h"

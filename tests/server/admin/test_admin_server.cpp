@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "admin_server.h"
+#include "backend/shared_rules.h"
 #include "await_task.h"
 #include "helper_process.h"
 #include "core/http_client.h"
@@ -500,6 +501,74 @@ private slots:
         m_backend->signInWithPhone("+905559998877");
         QCOMPARE(statusWith(idToken()), 403);
         QCOMPARE(call("POST", "/admin/payment-requests/x/approve").status, 403);
+    }
+
+    // Who is an administrator is one rule: the store's rules, the server's routes and the
+    // administration service (its check and its watch) answer alike for every kind of `isActive`.
+    void everyReaderAppliesTheOneAdministratorRule_data()
+    {
+        QTest::addColumn<QVariant>("isActive"); // invalid: no `admins` document
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+        QTest::newRow("the text true") << QVariant("true") << false;
+        QTest::newRow("the number 1") << QVariant(1) << false;
+        QTest::newRow("null") << QVariant::fromValue(nullptr) << false;
+        QTest::newRow("no document") << QVariant() << false;
+    }
+    void everyReaderAppliesTheOneAdministratorRule()
+    {
+        QFETCH(QVariant, isActive);
+        QFETCH(bool, administrator);
+        const DocumentReference admin = m_backend->console().doc("admins/" + m_admin);
+        if (isActive.isValid())
+            awaitTask(admin.set({{"isActive", isActive}}));
+        else
+            awaitTask(admin.remove());
+        QCOMPARE(backend::rules::isActiveAdministrator(isActive.isValid(), {{"isActive", isActive}}), administrator);
+
+        QCOMPARE(statusWith(idToken()), administrator ? 200 : 403);
+        QCOMPARE(awaitTask(service().isAdmin()), administrator);
+        std::optional<bool> watched;
+        ListenerRegistration watch = service().watchAdminStatus(this, [&watched](bool active) { watched = active; });
+        QTRY_VERIFY(watched);
+        QCOMPARE(*watched, administrator);
+        watch.remove();
+        // The store's rules: only an administrator writes the administration logs.
+        const QString written = test_support::failureOf(m_backend->firestore().collection("admin_logs").add({{"action", "x"}}));
+        QVERIFY2(written.isEmpty() == administrator, qPrintable(written));
+    }
+
+    // The route table: who may call each path, and what a path or method of no route gets.
+    void routesCheckTheirCallerFirst_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("signedOut");
+        QTest::addColumn<int>("administrator");
+        QTest::newRow("root probe") << QByteArray("GET") << QByteArray("/") << 200 << 200;
+        QTest::newRow("payment request, no bearer") << QByteArray("POST") << QByteArray("/api/payment-request") << 401 << 401;
+        QTest::newRow("payment request, another method") << QByteArray("GET") << QByteArray("/api/payment-request") << 405 << 405;
+        QTest::newRow("statistics") << QByteArray("GET") << QByteArray("/api/admin/stats") << 401 << 200;
+        QTest::newRow("statistics, another method") << QByteArray("PUT") << QByteArray("/api/admin/stats") << 401 << 405;
+        QTest::newRow("wallet statistics") << QByteArray("GET") << QByteArray("/api/admin/wallet-stats") << 401 << 200;
+        QTest::newRow("no such administration call") << QByteArray("GET") << QByteArray("/api/admin/nothing") << 401 << 404;
+        QTest::newRow("a decision without its verb") << QByteArray("POST") << QByteArray("/api/admin/payment-requests/p1") << 401 << 404;
+        QTest::newRow("no such path") << QByteArray("GET") << QByteArray("/api/nothing") << 404 << 404;
+    }
+    void routesCheckTheirCallerFirst()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(int, signedOut);
+        QFETCH(int, administrator);
+        AdminServer::Request request;
+        request.method = method;
+        request.rawPath = path;
+        request.localPort = m_server->port();
+        QCOMPARE(awaitTask(m_server->handle(request)).status, signedOut);
+        request.headers.insert("admin-token", idToken());
+        QCOMPARE(awaitTask(m_server->handle(request)).status, administrator);
     }
 
     void messageLogsComeFromStoredChatMessagesAndDeleteRemovesOne()
