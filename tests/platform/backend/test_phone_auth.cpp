@@ -401,7 +401,7 @@ private slots:
                 m_backend->useInstallation("phone");
             requestCode(QString("+90555000%1").arg(1000 + i));
         }
-        m_backend->useInstallation("desktop");
+        m_backend->useInstallation("tablet");
         QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 20);
         m_clock->advance(4 * 60000);
         const Verification kept = requestCode(phone);

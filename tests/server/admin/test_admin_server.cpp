@@ -295,13 +295,14 @@ private slots:
         QCOMPARE(refused.status, 429);
         QCOMPARE(json(refused)["success"], false);
         // Another person is not held up, and the number is taken from their own account.
-        const AdminService::HttpReply theirs = postPayment(payment("10", ""), "Bearer " + other);
-        QCOMPARE(theirs.status, 200);
+        const AdminService::HttpReply otherPersons = postPayment(payment("10", ""), "Bearer " + other);
+        QCOMPARE(otherPersons.status, 200);
         m_clock->advance(60'000);
         QCOMPARE(postPayment(payment("10")).status, 200);
         const QList<WalletRecord> requests = awaitTask(service().getPaymentRequests());
         QCOMPARE(requests.size(), AdminServer::maxPaymentRequestsPerMinute + 2);
-        QCOMPARE(std::count_if(requests.begin(), requests.end(), [](const WalletRecord &r) { return r["phoneNumber"] == "+905559998877"; }), 1);
+        const auto theirs = [](const WalletRecord &r) { return r["phoneNumber"] == "+905559998877"; };
+        QCOMPARE(int(std::count_if(requests.begin(), requests.end(), theirs)), 1);
     }
 
     // The flood that once held everyone up: requests from made-up numbers with no token, a forged
@@ -445,9 +446,10 @@ private slots:
         };
         std::vector<Call> calls;
         const core::http::Headers headers{{"admin-token", token}, {"Content-Type", "application/json"}};
+        const std::pair<quint16, const char *> decisions[] = {{ports[0], "approve"}, {ports[1], "approve"}, {ports[1], "reject"}};
         for (const QString &id : ids)
-            for (const auto &[port, decision] : {std::pair{ports[0], "approve"}, {ports[1], "approve"}, {ports[1], "reject"}}) {
-                const QUrl url(QString("http://127.0.0.1:%1/api/admin/payment-requests/%2/%3").arg(port).arg(id, decision));
+            for (const auto &[port, decision] : decisions) {
+                const QUrl url(QString("http://127.0.0.1:%1/api/admin/payment-requests/%2/%3").arg(port).arg(id, QString::fromLatin1(decision)));
                 calls.push_back({id, core::http::send("POST", url, headers, {}, 60'000)});
             }
         QHash<QString, int> decided;
@@ -525,7 +527,8 @@ private slots:
             awaitTask(admin.set({{"isActive", isActive}}));
         else
             awaitTask(admin.remove());
-        QCOMPARE(backend::rules::isActiveAdministrator(isActive.isValid(), {{"isActive", isActive}}), administrator);
+        const QVariantMap document{{"isActive", isActive}};
+        QCOMPARE(backend::rules::isActiveAdministrator(isActive.isValid(), document), administrator);
 
         QCOMPARE(statusWith(idToken()), administrator ? 200 : 403);
         QCOMPARE(awaitTask(service().isAdmin()), administrator);
