@@ -9,6 +9,7 @@
 #include "core/root_window.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "media/call_preparation.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
@@ -67,7 +68,7 @@ QCoro::Task<> initializeBackend()
         core::log(QStringLiteral("🔥 Firebase Auth instance: ") + backend::Auth::typeName());
         core::log(QStringLiteral("🔥 Firebase Auth app: ") + backendApp->name());
         core::log(QStringLiteral("🔥 Firebase Auth tenant: None"));
-        core::log(QStringLiteral("🔥 Firebase Auth current user: ") + (user ? user->uid : QStringLiteral("None")));
+        core::log(QStringLiteral("🔥 Firebase Auth current user: ") + (user ? core::masked(user->uid) : QStringLiteral("None")));
         core::log(QStringLiteral("🔥 Firebase project ID: ") + backendApp->options().projectId);
         core::log(QStringLiteral("🔥 Firebase app ID: ") + backendApp->options().appId);
     } catch (const std::exception &e) {

@@ -10,6 +10,7 @@
 #include "build_settings.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
+#include "backend/shared_rules.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 
@@ -175,19 +176,27 @@ QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl 
 }
 
 // The signed-in person's own short-lived ID token: the server checks it with the authentication
-// service and the person's `admins` document. Signed out (or revoked) there is none to send.
-QCoro::Task<QByteArray> AdminService::administratorCredential()
+// service (and, for an administration call, the person's `admins` document). Signed out (or
+// revoked) there is none to send.
+QCoro::Task<QByteArray> AdminService::signedInPersonsToken()
 {
-    if (!m_auth.currentUser())
+    backend::Auth &auth = backend::Auth::instance();
+    if (!auth.currentUser())
         co_return QByteArray();
     try {
-        QCoro::Task<QString> minting = m_auth.getIdToken();
+        QCoro::Task<QString> minting = auth.getIdToken();
         const QString token = co_await minting;
         co_return token.toLatin1();
     } catch (const std::exception &e) {
         core::log(txt("❌ Admin credential unavailable: ") + failureText(e));
     }
     co_return QByteArray();
+}
+
+QCoro::Task<QByteArray> AdminService::administratorCredential()
+{
+    QByteArray token = co_await signedInPersonsToken();
+    co_return token;
 }
 
 // ---- administrator check ----
@@ -198,12 +207,10 @@ QCoro::Task<bool> AdminService::isAdmin()
         const std::optional<backend::User> user = m_auth.currentUser();
         if (!user)
             co_return false;
-        QCoro::Task<backend::DocumentSnapshot> reading = m_firestore.collection(txt("admins")).doc(user->uid).get();
+        QCoro::Task<backend::DocumentSnapshot> reading =
+            m_firestore.collection(QLatin1String(backend::rules::adminsCollection)).doc(user->uid).get();
         const backend::DocumentSnapshot admin = co_await reading;
-        if (!admin.exists())
-            co_return false;
-        const QVariant active = admin.get(txt("isActive"));
-        co_return active.metaType().id() == QMetaType::Bool && active.toBool();
+        co_return backend::rules::isActiveAdministrator(admin.exists(), admin.data());
     } catch (const std::exception &e) {
         core::log(txt("❌ Admin check failed: ") + failureText(e));
     }
@@ -216,14 +223,13 @@ backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *cont
     if (!user)
         return {};
     auto onSnapshot = [onChange](const backend::DocumentSnapshot &admin) {
-        const QVariant active = admin.exists() ? admin.get(txt("isActive")) : QVariant();
-        onChange(active.metaType().id() == QMetaType::Bool && active.toBool());
+        onChange(backend::rules::isActiveAdministrator(admin.exists(), admin.data()));
     };
     auto onError = [onChange](const auto &failure) {
         core::log(txt("❌ Admin check failed: ") + failure.toString());
         onChange(false);
     };
-    return m_firestore.collection(txt("admins")).doc(user->uid).snapshots(context, std::move(onSnapshot), std::move(onError));
+    return m_firestore.collection(QLatin1String(backend::rules::adminsCollection)).doc(user->uid).snapshots(context, std::move(onSnapshot), std::move(onError));
 }
 
 // ---- statistics and alerts ----
@@ -596,11 +602,19 @@ QCoro::Task<void> AdminService::requestPayment(QString phoneNumber, double amoun
     body["description"] = description.toStdString();
     const QByteArray payload = QByteArray::fromStdString(body.dump());
 
+    // The request names a person: it carries that person's own ID token, as the standard bearer
+    // credential (the `admin-token` header stays the administrators'). Signed out there is none,
+    // and the server says so.
+    core::http::Headers headers{{"Content-Type", "application/json"}};
+    const QByteArray token = co_await signedInPersonsToken();
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+
     using core::http::CallFailure;
     core::http::Reply reply;
     try {
-        QCoro::Task<core::http::Reply> sending = core::http::send(
-            "POST", apiUrl(txt("/payment-request")), {{"Content-Type", "application/json"}}, payload, callTimeoutMs);
+        QCoro::Task<core::http::Reply> sending =
+            core::http::send("POST", apiUrl(txt("/payment-request")), headers, payload, callTimeoutMs);
         reply = co_await sending;
     } catch (const CallFailure &failure) {
         switch (failure.kind()) {

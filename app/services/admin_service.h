@@ -78,9 +78,11 @@ public:
     QCoro::Task<WalletRecord> getWalletStats();
     QCoro::Task<bool> approvePaymentRequest(QString id);
     QCoro::Task<bool> rejectPaymentRequest(QString id);
-    // The user-side payment request: POST "/payment-request" with Content-Type alone and the body
-    // {phoneNumber, amount, description}. Completes when the server took it; otherwise throws a
-    // Failure whose text says why, in the profile's words. It needs no signed-in person.
+    // The user-side payment request: POST "/payment-request" with Content-Type, the signed-in
+    // person's ID token as `Authorization: Bearer` and the body {phoneNumber, amount, description}.
+    // Completes when the server took it; otherwise throws a Failure whose text says why, in the
+    // profile's words. The server takes the number from the caller's account and refuses a call
+    // without a valid token.
     static QCoro::Task<void> requestPayment(QString phoneNumber, double amount, QString description);
 
     // ---- user moderation and maintenance on the document database ----
@@ -117,6 +119,8 @@ public:
     QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body = {}, bool withToken = true,
                                 std::optional<qint64> deadlineMs = std::nullopt);
     QCoro::Task<QByteArray> administratorCredential();
+    // The signed-in person's ID token; empty when signed out or when none can be had.
+    static QCoro::Task<QByteArray> signedInPersonsToken();
 
     // "Az önce", "5 dakika önce", ..., "5/3/2024"; "Bilinmiyor" for a missing or other kind of value.
     // A text that is not an ISO-8601 date-time throws a Failure.

@@ -9,6 +9,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "auth/phone_verification.h"
 #include "foundation/registry.h"
 #include "foundation/unexpected_failure.h"
@@ -108,11 +109,7 @@ QString PhoneAuthService::formatPhoneNumber(const QString &phoneNumber)
     return phoneNumber.startsWith(QLatin1Char('+')) ? phoneNumber : QLatin1String(countryPrefix) + phoneNumber;
 }
 
-QString PhoneAuthService::maskedPhone(const QString &phoneNumber)
-{
-    const qsizetype hidden = qMax<qsizetype>(0, phoneNumber.size() - 2);
-    return QString(hidden, QLatin1Char('*')) + phoneNumber.mid(hidden);
-}
+QString PhoneAuthService::maskedPhone(const QString &phoneNumber) { return core::masked(phoneNumber); }
 
 std::optional<backend::User> PhoneAuthService::currentUser() const
 {
@@ -145,7 +142,7 @@ QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback on
         core::log(QStringLiteral("📱 Formatted phone: ") + maskedPhone(formatted));
         core::log(QStringLiteral("📱 Platform: Mobile"));
         core::log(QStringLiteral("📱 Firebase Auth instance: ") + backend::Auth::typeName());
-        core::log(QStringLiteral("📱 Current user: ") + (user ? user->uid : QStringLiteral("None")));
+        core::log(QStringLiteral("📱 Current user: ") + (user ? core::masked(user->uid) : QStringLiteral("None")));
 
         platform::require<platform::PhoneVerificationSupport>().ensureOffered();
         co_await m_auth->verifyPhoneNumber(formatted, handlersFor(formatted, onCodeSent, onVerificationCompleted, reportError),
@@ -227,7 +224,7 @@ QCoro::Task<> PhoneAuthService::completeAutoVerification(backend::PhoneAuthCrede
         const backend::UserCredential signedIn = co_await m_auth->signInWithCredential(credential);
         if (!self || !self->isCurrent(generation))
             co_return;
-        core::log(QStringLiteral("✅ Auto-verification sign-in successful: ") + signedIn.user.uid);
+        core::log(QStringLiteral("✅ Auto-verification sign-in successful: ") + core::masked(signedIn.user.uid));
         if (onVerificationCompleted)
             onVerificationCompleted(QStringLiteral("Auto-verified: ") + signedIn.user.uid);
     } catch (const std::exception &e) {
@@ -259,7 +256,7 @@ QCoro::Task<backend::UserCredential> PhoneAuthService::verifyOTP(QString smsCode
         core::log(QStringLiteral("🔐 Phone Auth Credential created"));
 
         backend::UserCredential signedIn = co_await m_auth->signInWithCredential(credential);
-        core::log(QStringLiteral("✅ OTP verification successful: ") + signedIn.user.uid);
+        core::log(QStringLiteral("✅ OTP verification successful: ") + core::masked(signedIn.user.uid));
         core::log(QStringLiteral("✅ User phone: ") +
                   (signedIn.user.phoneNumber ? maskedPhone(*signedIn.user.phoneNumber) : QStringLiteral("null")));
         core::log(QStringLiteral("✅ User email: ") + textOr(signedIn.user.email, QStringLiteral("null")));

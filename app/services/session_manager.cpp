@@ -9,6 +9,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "preferences/preferences.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
@@ -167,7 +168,7 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
             co_return;
         if (m_currentSession && m_currentSession->value(QStringLiteral("uid")).toString() == user.uid)
             _watchSessionDocument(user.uid);
-        core::log("✅ Session created for user: " + user.uid);
+        core::log("✅ Session created for user: " + core::masked(user.uid));
     } catch (const std::exception &e) {
         core::log("❌ Failed to create session: " + failureText(e));
     } catch (...) {
@@ -368,13 +369,13 @@ QCoro::Task<bool> SessionManager::shouldAutoLogin()
         core::log(QStringLiteral("❌ No current session found"));
         co_return false;
     }
-    core::log("✅ Current session exists: " + m_currentSession->value(QStringLiteral("uid")).toString());
+    core::log("✅ Current session exists: " + core::masked(m_currentSession->value(QStringLiteral("uid")).toString()));
     const std::optional<backend::User> user = m_auth.currentUser();
     if (!user) {
         core::log(QStringLiteral("❌ Firebase user is null"));
         co_return false;
     }
-    core::log("✅ Firebase user exists: " + user->uid);
+    core::log("✅ Firebase user exists: " + core::masked(user->uid));
 
     qint64 ageDays = 0;
     try {
@@ -432,7 +433,7 @@ QCoro::Task<bool> SessionManager::performAutoLogin()
             if (!self)
                 co_return false;
         }
-        core::log("✅ Auto-login successful for user: " + user->uid);
+        core::log("✅ Auto-login successful for user: " + core::masked(user->uid));
         co_return true;
     } catch (const std::exception &e) {
         core::log("❌ Auto-login failed with error: " + failureText(e));

@@ -71,4 +71,9 @@ QCoro::Task<void> Auth::operatorCreateUser(const QString &uid, const QString &ph
 
 QCoro::Task<void> Auth::operatorDeleteUser(const QString &uid) { return detail::AuthEngine::deleteUser(m_engine, uid); }
 
+QCoro::Task<std::optional<User>> Auth::operatorGetUser(const QString &uid)
+{
+    return detail::AuthEngine::findUser(m_engine, uid);
+}
+
 } // namespace backend

@@ -15,9 +15,11 @@
 // thread. A code is six random digits, delivered as a line of the SMS outbox file in the backend
 // folder (folders::smsOutboxFile(): "<ISO time>\t<phone number>\t<code>"), valid for five minutes,
 // once, with at most five wrong tries. A number gets at most five unused codes an hour, 30 seconds
-// apart, and ten wrong tries an hour over all its codes; past that, "too-many-requests". Expired
-// codes leave the store and the outbox. Times are the server's. The signed-in user is kept per
-// installation.
+// apart, and ten wrong tries an hour over all its codes, and an installation ten unused codes an
+// hour over all numbers; past that, "too-many-requests". A number is spelled one way: "+90" then
+// "0" is the same number without the "0". Expired codes leave the store, and the outbox (which
+// sending appends to) within a code lifetime. Times are the server's. The signed-in user is kept
+// per installation.
 //
 //   co_await auth.verifyPhoneNumber("+905551112233", callbacks, 60000);
 //   UserCredential signedIn = co_await auth.signInWithCredential(
@@ -142,6 +144,8 @@ public:
     QCoro::Task<void> operatorCreateUser(const QString &uid, const QString &phoneNumber);
     QCoro::Task<void> operatorSetUserDisabled(const QString &uid, bool disabled);
     QCoro::Task<void> operatorDeleteUser(const QString &uid);
+    // Trusted server code: the account of uid, none when there is no such account.
+    QCoro::Task<std::optional<User>> operatorGetUser(const QString &uid);
 
 private:
     friend class BackendApp;

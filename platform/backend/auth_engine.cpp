@@ -141,18 +141,64 @@ void checkWrongCodeLimit(DocumentStore &store, const QString &phoneNumber, qint6
         throw tooManyRequests();
 }
 
-void checkSendLimits(DocumentStore &store, const QString &phoneNumber, qint64 nowMs)
+// Who asked for a code, and for which number.
+struct CodeRequest
 {
-    checkWrongCodeLimit(store, phoneNumber, nowMs);
-    const PhoneEvents sent = phoneEvents(store, phoneNumber, "sent", nowMs - AuthEngine::limitWindowMs);
+    QString phoneNumber;
+    QString installation;
+};
+
+int installationCodes(DocumentStore &store, const QString &installation, qint64 sinceMs)
+{
+    QSqlQuery &query = store.statement(QStringLiteral(
+        "SELECT COUNT(*) FROM auth_installation_events WHERE installation = ? AND at_ms > ?"));
+    query.bindValue(0, installation);
+    query.bindValue(1, sinceMs);
+    DocumentStore::execute(query);
+    const int count = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return count;
+}
+
+// One installation asking codes for ever new numbers is held as a number is: its unused codes of
+// the last hour are counted whichever number they went to.
+void checkSendLimits(DocumentStore &store, const CodeRequest &request, qint64 nowMs)
+{
+    checkWrongCodeLimit(store, request.phoneNumber, nowMs);
+    const PhoneEvents sent = phoneEvents(store, request.phoneNumber, "sent", nowMs - AuthEngine::limitWindowMs);
     if (sent.count >= AuthEngine::maxCodesPerWindow || (sent.count > 0 && nowMs - sent.latestMs < AuthEngine::minCodeGapMs))
+        throw tooManyRequests();
+    if (installationCodes(store, request.installation, nowMs - AuthEngine::limitWindowMs) >= AuthEngine::maxCodesPerInstallationWindow)
         throw tooManyRequests();
 }
 
-// The outbox keeps the lines of codes that can still be used; older ones (the oldest come first)
-// are dropped, and a leading line whose time cannot be read with them.
-void pruneOutbox(const QString &outboxFile, qint64 nowMs)
+void recordSentCode(DocumentStore &store, const CodeRequest &request, qint64 nowMs, const QString &verificationId)
 {
+    recordPhoneEvent(store, request.phoneNumber, "sent", nowMs, verificationId);
+    QSqlQuery &insert = store.statement(QStringLiteral(
+        "INSERT INTO auth_installation_events (installation, at_ms, verification) VALUES (?, ?, ?)"));
+    insert.bindValue(0, request.installation);
+    insert.bindValue(1, nowMs);
+    insert.bindValue(2, verificationId);
+    DocumentStore::execute(insert);
+}
+
+// The outbox keeps the lines of codes that can still be used; older ones (the oldest come first)
+// are dropped, and a leading line whose time cannot be read with them. Sending only appends: the
+// file is read and rewritten at most once a code lifetime, whoever sends how much (the time of
+// the last pass is the store's, for every installation; one later than now counts as now).
+void pruneOutbox(DocumentStore &store, const QString &outboxFile, qint64 nowMs)
+{
+    QSqlQuery &last = store.statement(QStringLiteral("SELECT value FROM meta WHERE name = 'outbox_pruned_ms'"));
+    DocumentStore::execute(last);
+    const std::optional<qint64> prunedMs = last.next() ? std::optional<qint64>(last.value(0).toLongLong()) : std::nullopt;
+    last.finish();
+    if (prunedMs && *prunedMs <= nowMs && nowMs - *prunedMs < AuthEngine::codeLifetimeMs)
+        return;
+    QSqlQuery &mark = store.statement(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('outbox_pruned_ms', ?)"));
+    mark.bindValue(0, nowMs);
+    DocumentStore::execute(mark);
+
     const std::optional<QByteArray> text = platform::readFile(outboxFile);
     if (!text || text->isEmpty())
         return;
@@ -170,12 +216,14 @@ void pruneOutbox(const QString &outboxFile, qint64 nowMs)
         throw authFailure("internal-error", "The SMS outbox could not be cleaned.");
 }
 
-// Stores a new code for phoneNumber (replacing the one a valid resend token names) and writes it
-// to the outbox, within the number's limits. Only the code's salted hash is kept in the store;
-// verifications, limit events and outbox lines that no longer matter go on the way.
-SentCode issueCode(DocumentStore &store, const QString &outboxFile, const QString &phoneNumber,
+// Stores a new code for the number (replacing the one a valid resend token names) and writes it
+// to the outbox, within the number's and the installation's limits. Only the code's salted hash
+// is kept in the store; verifications, limit events and outbox lines that no longer matter go on
+// the way.
+SentCode issueCode(DocumentStore &store, const QString &outboxFile, const CodeRequest &request,
                    std::optional<int> resendToken)
 {
+    const QString &phoneNumber = request.phoneNumber;
     const QString code = randomDigits(6);
     const QByteArray salt = randomBytes(16);
     SentCode sent{randomAlphanumeric(40), randomPositiveInt()};
@@ -184,13 +232,15 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const QStrin
         QSqlQuery &expired = store.statement(QStringLiteral("DELETE FROM auth_verifications WHERE expires_ms < ?"));
         expired.bindValue(0, nowMs);
         DocumentStore::execute(expired);
-        QSqlQuery &aged = store.statement(QStringLiteral("DELETE FROM auth_phone_events WHERE at_ms <= ?"));
-        aged.bindValue(0, nowMs - AuthEngine::limitWindowMs);
-        DocumentStore::execute(aged);
-        pruneOutbox(outboxFile, nowMs);
+        for (const char *table : {"auth_phone_events", "auth_installation_events"}) {
+            QSqlQuery &aged = store.statement(QStringLiteral("DELETE FROM %1 WHERE at_ms <= ?").arg(QLatin1String(table)));
+            aged.bindValue(0, nowMs - AuthEngine::limitWindowMs);
+            DocumentStore::execute(aged);
+        }
+        pruneOutbox(store, outboxFile, nowMs);
 
-        checkSendLimits(store, phoneNumber, nowMs);
-        recordPhoneEvent(store, phoneNumber, "sent", nowMs, sent.verificationId);
+        checkSendLimits(store, request, nowMs);
+        recordSentCode(store, request, nowMs, sent.verificationId);
         if (resendToken) {
             QSqlQuery &replace = store.statement(QStringLiteral(
                 "UPDATE auth_verifications SET state = 'replaced' WHERE phone = ? AND resend_token = ? AND state = 'pending'"));
@@ -293,6 +343,9 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
             "DELETE FROM auth_phone_events WHERE kind = 'sent' AND verification = ?"));
         delivered.bindValue(0, credential.verificationId);
         DocumentStore::execute(delivered);
+        QSqlQuery &deliveredHere = store.statement(QStringLiteral("DELETE FROM auth_installation_events WHERE verification = ?"));
+        deliveredHere.bindValue(0, credential.verificationId);
+        DocumentStore::execute(deliveredHere);
         touchLastSignIn(store, account->user, nowMs);
         result.user = account->user;
         result.credential = issueCredential(store, account->user.uid, installation, nowMs).token;
@@ -395,10 +448,18 @@ AuthEngine::AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserF
 {
 }
 
-bool AuthEngine::isValidPhoneNumber(const QString &phoneNumber)
+std::optional<QString> AuthEngine::canonicalPhoneNumber(const QString &phoneNumber)
 {
     static const QRegularExpression e164(QRegularExpression::anchoredPattern(QStringLiteral("\\+[1-9][0-9]{7,14}")));
-    return e164.match(phoneNumber).hasMatch();
+    // A Turkish number written with its national "0" after the country code (as "+90" in front
+    // of "0555 ..." gives it) is the same number as without it: one account, one set of limits.
+    static const QLatin1String turkey("+90");
+    QString canonical = phoneNumber;
+    if (canonical.startsWith(turkey) && canonical.mid(turkey.size()).startsWith(QLatin1Char('0')))
+        canonical.remove(turkey.size(), 1);
+    if (!e164.match(canonical).hasMatch() || (canonical.startsWith(turkey) && canonical.mid(turkey.size()).startsWith(u'0')))
+        return std::nullopt;
+    return canonical;
 }
 
 QByteArray AuthEngine::credentialHash() const
@@ -464,7 +525,8 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
     const bool hasContext = !callbacks.context.isNull();
     auto contextAlive = [&callbacks, hasContext] { return !hasContext || callbacks.context; };
 
-    if (!isValidPhoneNumber(phoneNumber)) {
+    const std::optional<QString> canonical = canonicalPhoneNumber(phoneNumber);
+    if (!canonical) {
         if (callbacks.verificationFailed && contextAlive())
             callbacks.verificationFailed(authFailure(
                 "invalid-phone-number",
@@ -474,10 +536,9 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
         co_return;
     }
 
-    const QString outbox = engine->m_outboxFile;
-    QFuture<SentCode> pending = engine->m_store->run<SentCode>([=](DocumentStore &store) {
-        return issueCode(store, outbox, phoneNumber, forceResendingToken);
-    });
+    QFuture<SentCode> pending = engine->m_store->run<SentCode>(
+        [outbox = engine->m_outboxFile, installation = engine->m_installationId, number = *canonical,
+         forceResendingToken](DocumentStore &store) { return issueCode(store, outbox, {number, installation}, forceResendingToken); });
     std::optional<SentCode> issued;
     std::optional<AuthFailure> refused;
     try {
@@ -589,10 +650,11 @@ QCoro::Task<void> AuthEngine::createUser(std::shared_ptr<AuthEngine> engine, QSt
     static const QRegularExpression uidPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,28}")));
     if (!uidPattern.match(uid).hasMatch())
         throw authFailure("invalid-uid", "The uid must be a non-empty string with at most 28 letters, digits, '_' or '-'.");
-    if (!isValidPhoneNumber(phoneNumber))
+    const std::optional<QString> canonical = canonicalPhoneNumber(phoneNumber);
+    if (!canonical)
         throw authFailure("invalid-phone-number", "The phone number must be a non-empty E.164 standard compliant identifier string.");
     const qint64 nowMs = core::scheduler().nowMs();
-    QFuture<void> pending = engine->m_store->run<void>([uid, phoneNumber, nowMs](DocumentStore &store) {
+    QFuture<void> pending = engine->m_store->run<void>([uid, phoneNumber = *canonical, nowMs](DocumentStore &store) {
         store.inWriteTransaction([&] {
             if (findAccount(store, "uid", uid))
                 throw authFailure("uid-already-exists", "The user with the provided uid already exists.");
@@ -616,6 +678,16 @@ QCoro::Task<void> AuthEngine::deleteUser(std::shared_ptr<AuthEngine> engine, QSt
         DocumentStore::execute(remove);
     });
     co_await pending;
+}
+
+QCoro::Task<std::optional<User>> AuthEngine::findUser(std::shared_ptr<AuthEngine> engine, QString uid)
+{
+    QFuture<std::optional<User>> pending = engine->m_store->run<std::optional<User>>([uid](DocumentStore &store) {
+        const std::optional<AccountRow> account = findAccount(store, "uid", uid);
+        return account ? std::optional<User>(account->user) : std::nullopt;
+    });
+    const std::optional<User> user = co_await pending;
+    co_return user;
 }
 
 QCoro::Task<QString> AuthEngine::idToken(std::shared_ptr<AuthEngine> engine, bool forceRefresh)

@@ -27,6 +27,8 @@ public:
     static constexpr int maxCodesPerWindow = 5;
     static constexpr qint64 minCodeGapMs = 30 * 1000;
     static constexpr int maxWrongCodesPerWindow = 10;
+    // Per installation, over the same hour: codes sent (to any numbers) and not used to sign in.
+    static constexpr int maxCodesPerInstallationWindow = 10;
 
     AuthEngine(std::shared_ptr<StoreThread> store, QString signedInUserFile, QString smsOutboxFile,
                QString installationId);
@@ -47,6 +49,7 @@ public:
     static QCoro::Task<void> setDisabled(std::shared_ptr<AuthEngine> engine, QString uid, bool disabled);
     static QCoro::Task<void> createUser(std::shared_ptr<AuthEngine> engine, QString uid, QString phoneNumber);
     static QCoro::Task<void> deleteUser(std::shared_ptr<AuthEngine> engine, QString uid);
+    static QCoro::Task<std::optional<User>> findUser(std::shared_ptr<AuthEngine> engine, QString uid);
     static QCoro::Task<QString> idToken(std::shared_ptr<AuthEngine> engine, bool forceRefresh);
     static QCoro::Task<QString> verifyIdToken(std::shared_ptr<AuthEngine> engine, QString idToken);
     static QCoro::Task<UserCredential> redeemQrApproval(std::shared_ptr<AuthEngine> engine, QString sessionId,
@@ -56,7 +59,9 @@ public:
     quint64 addListener(const QObject *context, StateHandler onChange);
     void removeListener(quint64 id);
 
-    static bool isValidPhoneNumber(const QString &phoneNumber);
+    // The one spelling of a phone number the accounts, codes and limits use; none when it is no
+    // number ("+" and 8 to 15 digits, the first not 0).
+    static std::optional<QString> canonicalPhoneNumber(const QString &phoneNumber);
 
 private:
     struct Listener

@@ -6,6 +6,7 @@
 #include "backend/backend_failure.h"
 #include "backend/document_store.h"
 #include "backend/secure_random.h"
+#include "backend/shared_rules.h"
 
 namespace backend::detail {
 namespace {
@@ -135,9 +136,8 @@ Caller authenticated(DocumentStore &store, Caller caller)
     caller.isActiveAdmin = {};
     if (caller.uid) {
         caller.isActiveAdmin = [&store, uid = *caller.uid] {
-            const DocumentRead admin = store.read({QStringLiteral("admins"), uid});
-            const QVariant active = admin.document.data.value(QStringLiteral("isActive"));
-            return admin.document.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
+            const DocumentRead admin = store.read({QLatin1String(rules::adminsCollection), uid});
+            return rules::isActiveAdministrator(admin.document.exists, admin.document.data);
         };
     }
     return caller;

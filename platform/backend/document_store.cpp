@@ -15,6 +15,7 @@
 #include "backend/long_text_reads.h"
 #include "backend/query_sql.h"
 #include "backend/server_clock.h"
+#include "backend/shared_rules.h"
 #include "backend/store_schema.h"
 #include "foundation/log.h"
 
@@ -343,9 +344,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         if (caller.uid) {
             const QString uid = *caller.uid;
             caller.isActiveAdmin = [this, uid] {
-                const StoredDocument admin = readRow(QStringLiteral("admins"), uid);
-                const QVariant active = admin.data.value(QStringLiteral("isActive"));
-                return admin.exists && active.metaType().id() == QMetaType::Bool && active.toBool();
+                const StoredDocument admin = readRow(QLatin1String(rules::adminsCollection), uid);
+                return rules::isActiveAdministrator(admin.exists, admin.data);
             };
         }
         if (request.precondition)

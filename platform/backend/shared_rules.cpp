@@ -39,4 +39,10 @@ bool isInChat(const QString &chatId, const QString &uid)
                && chatId.size() > escaped.size() + 6);
 }
 
+bool isActiveAdministrator(bool exists, const QVariantMap &adminDocument)
+{
+    const QVariant active = adminDocument.value(QStringLiteral("isActive"));
+    return exists && active.metaType().id() == QMetaType::Bool && active.toBool();
+}
+
 } // namespace backend::rules

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 // The rules the application and the store both apply, defined once: the store's access rules
@@ -18,5 +19,11 @@ bool isWellFormedQrSessionId(const QString &id);
 QString chatIdOf(const QString &first, const QString &second);
 // Whether uid is one of the two people a chat id names (first or last, as chatIdOf joins them).
 bool isInChat(const QString &chatId, const QString &uid);
+
+// An administrator is a person whose `admins/<uid>` document exists with `isActive` the boolean
+// true (any other value, a text "true" too, is no administrator). The store's rules, the
+// credentials, the administration server and the administration service all ask this.
+inline constexpr const char *adminsCollection = "admins";
+bool isActiveAdministrator(bool exists, const QVariantMap &adminDocument);
 
 } // namespace backend::rules

@@ -40,6 +40,11 @@ const char *const schema[] = {
     "CREATE INDEX IF NOT EXISTS auth_phone_events_by_phone ON auth_phone_events (phone, kind, at_ms)",
     "CREATE INDEX IF NOT EXISTS auth_phone_events_by_time ON auth_phone_events (at_ms)",
     "CREATE INDEX IF NOT EXISTS auth_phone_events_by_verification ON auth_phone_events (verification)",
+    // The same for the codes each installation asked for, whichever numbers they went to.
+    "CREATE TABLE IF NOT EXISTS auth_installation_events ("
+    " installation TEXT NOT NULL, at_ms INTEGER NOT NULL, verification TEXT)",
+    "CREATE INDEX IF NOT EXISTS auth_installation_events_by_installation ON auth_installation_events (installation, at_ms)",
+    "CREATE INDEX IF NOT EXISTS auth_installation_events_by_verification ON auth_installation_events (verification)",
     // One row per sign-in of an installation; only the token's hash is kept.
     "CREATE TABLE IF NOT EXISTS auth_credentials ("
     " token_hash BLOB PRIMARY KEY, uid TEXT NOT NULL, installation TEXT NOT NULL,"

@@ -1,119 +1,110 @@
 #include "admin_routes.h"
 
-#include <QString>
-#include <QStringList>
-#include <cstring>
-
-#include "admin_server.h"
+#include "admin_replies.h"
 #include "backend/auth.h"
 #include "backend/backend_values.h"
 #include "backend/firestore.h"
+#include "backend/shared_rules.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 
-using nlohmann::ordered_json;
+using admin_replies::fail;
 
-namespace {
+std::optional<QStringList> AdminRouter::match(const QString &pattern, const QString &path)
+{
+    const QStringList wanted = pattern.split(u'/');
+    const QStringList given = path.split(u'/');
+    if (wanted.size() != given.size())
+        return std::nullopt;
+    QStringList ids;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] == QLatin1String("{id}"))
+            ids << given[i];
+        else if (wanted[i] != given[i])
+            return std::nullopt;
+    }
+    return ids;
+}
 
-HttpResponse ok(ordered_json data) { return {200, {{"success", true}, {"data", std::move(data)}}}; }
-HttpResponse fail(int status, const std::string &error) { return HttpServer::failure(status, error); }
-
-} // namespace
+QCoro::Task<HttpResponse> AdminRouter::handle(HttpRequest request, bool onSuspendPort, bool hasSuspendPort) const
+{
+    const QString path = QString::fromUtf8(request.rawPath);
+    const AdminRoute *route = nullptr;
+    bool pathKnown = false;
+    QStringList ids;
+    for (const AdminRoute &candidate : m_routes) {
+        const bool servedHere = candidate.onSuspendPort && hasSuspendPort ? onSuspendPort : !onSuspendPort;
+        const std::optional<QStringList> found = servedHere ? match(candidate.path, path) : std::nullopt;
+        if (!found)
+            continue;
+        pathKnown = true;
+        if (candidate.method == request.method) {
+            route = &candidate;
+            ids = *found;
+            break;
+        }
+    }
+    // Every administration path, known or not, is the administrators' alone to learn about.
+    const RouteAccess access = route ? route->access
+                               : path.startsWith(QLatin1String("/api/admin/")) ? RouteAccess::Administrator
+                                                                               : RouteAccess::Open;
+    QCoro::Task<std::variant<QString, HttpResponse>> checking = caller(request, access);
+    std::variant<QString, HttpResponse> proven = co_await checking;
+    if (std::holds_alternative<HttpResponse>(proven))
+        co_return std::get<HttpResponse>(std::move(proven));
+    if (!route)
+        co_return pathKnown ? fail(405, "Method not allowed") : fail(404, "Not found");
+    QCoro::Task<HttpResponse> answering = route->handler(RouteCall{std::move(request), std::move(ids), std::get<QString>(proven)});
+    HttpResponse response = co_await answering;
+    co_return response;
+}
 
 // ---- who calls ----
 
-// The `admin-token` header holds the caller's own ID token: the authentication service says whose
-// it is (unexpired, not revoked, an enabled account), and that person's `admins` document must be
-// active. No shared secret opens the API.
-QCoro::Task<std::optional<HttpResponse>> AdminRoutes::refuseUnlessAdministrator(const HttpRequest &request)
+// An ID token says whose it is through the authentication service (unexpired, not revoked, an
+// enabled account), as a hosted deployment verifies one: no shared secret opens any route.
+QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::person(QByteArray token, const char *callName)
 {
-    const QByteArray token = request.headers.value("admin-token");
-    QString uid;
     try {
         QCoro::Task<QString> verifying = backend::Auth::instance().verifyIdToken(QString::fromLatin1(token));
-        uid = co_await verifying;
+        const QString uid = co_await verifying;
+        co_return uid;
     } catch (const std::exception &e) {
-        core::log(QStringLiteral("⚠️ Administration call refused: ") + failureText(e));
-        co_return fail(401, "Unauthorized");
+        core::log(QStringLiteral("⚠️ %1 refused: ").arg(QLatin1String(callName)) + failureText(e));
     }
+    co_return fail(401, "Unauthorized");
+}
+
+QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::caller(const HttpRequest &request, RouteAccess access)
+{
+    if (access == RouteAccess::Open)
+        co_return QString();
+    if (access == RouteAccess::SignedInPerson) {
+        // The standard form: "Bearer" and the token, one space apart.
+        const QByteArray authorization = request.headers.value("authorization");
+        const QByteArray token = authorization.startsWith("Bearer ") ? authorization.mid(7) : QByteArray();
+        std::variant<QString, HttpResponse> proven = co_await person(token, "Payment request");
+        co_return proven;
+    }
+    // The `admin-token` header holds the caller's own ID token, and that person's `admins`
+    // document must be active.
+    std::variant<QString, HttpResponse> proven = co_await person(request.headers.value("admin-token"), "Administration call");
+    if (std::holds_alternative<HttpResponse>(proven))
+        co_return proven;
+    const QString uid = std::get<QString>(proven);
     try {
-        QCoro::Task<backend::DocumentSnapshot> reading =
-            backend::Firestore::instance().operatorConsole().collection(QStringLiteral("admins")).doc(uid).get();
+        QCoro::Task<backend::DocumentSnapshot> reading = backend::Firestore::instance()
+                                                             .operatorConsole()
+                                                             .collection(QLatin1String(backend::rules::adminsCollection))
+                                                             .doc(uid)
+                                                             .get();
         const backend::DocumentSnapshot admin = co_await reading;
-        const QVariant active = admin.get(QStringLiteral("isActive"));
-        if (admin.exists() && active.metaType().id() == QMetaType::Bool && active.toBool())
-            co_return std::nullopt;
+        if (backend::rules::isActiveAdministrator(admin.exists(), admin.data()))
+            co_return uid;
     } catch (const std::exception &e) {
         core::log(QStringLiteral("⚠️ Administrator check failed: ") + failureText(e));
         co_return fail(503, "Service unavailable");
     }
     core::log(QStringLiteral("⚠️ Administration call refused: not an active administrator"));
     co_return fail(403, "Forbidden");
-}
-
-// ---- routing ----
-
-QCoro::Task<HttpResponse> AdminRoutes::handle(HttpRequest request)
-{
-    const QString path = QString::fromUtf8(request.rawPath);
-    const QByteArray &method = request.method;
-    const quint16 suspendPort = m_server.suspendPort();
-    const bool onSuspendPort = suspendPort != 0 && request.localPort == suspendPort && suspendPort != m_server.port();
-
-    if (!onSuspendPort && path == QLatin1String("/") && method == "GET")
-        co_return ok(ordered_json::object());
-    if (!onSuspendPort && path == QLatin1String("/api/payment-request")) {
-        if (method != "POST")
-            co_return fail(405, "Method not allowed");
-        co_return m_server.paymentRequest(request.body);
-    }
-    if (!path.startsWith(QLatin1String("/api/admin/")))
-        co_return fail(404, "Not found");
-    if (const std::optional<HttpResponse> refusal = co_await refuseUnlessAdministrator(request))
-        co_return *refusal;
-
-    const QStringList parts = path.mid(int(strlen("/api/admin/"))).split(u'/');
-    const bool suspendCall = method == "POST" && parts.size() == 3 && parts[0] == QLatin1String("communities") &&
-                             parts[2] == QLatin1String("suspend");
-    // The suspension call has a port of its own when one is configured, and only that call is on it.
-    if (onSuspendPort || (suspendCall && suspendPort == 0)) {
-        if (suspendCall) {
-            HttpResponse suspended = co_await m_server.suspendCommunity(parts[1], request.body);
-            co_return suspended;
-        }
-        co_return fail(404, "Not found");
-    }
-    const QString &resource = parts[0];
-    if (parts.size() == 1 && method == "GET") {
-        if (resource == QLatin1String("stats")) {
-            HttpResponse statistics = co_await m_server.stats();
-            co_return statistics;
-        }
-        if (resource == QLatin1String("messages")) {
-            HttpResponse logs = co_await m_server.messageLogs(request.query);
-            co_return logs;
-        }
-        if (resource == QLatin1String("communities"))
-            co_return m_server.communityLogs(request.query);
-        if (resource == QLatin1String("payment-requests"))
-            co_return m_server.paymentRequests(request.query);
-        if (resource == QLatin1String("wallet-transactions"))
-            co_return m_server.walletTransactions();
-        if (resource == QLatin1String("wallet-stats"))
-            co_return m_server.walletStats();
-    }
-    if (parts.size() == 2 && method == "DELETE") {
-        if (resource == QLatin1String("messages")) {
-            HttpResponse deleted = co_await m_server.deleteMessage(parts[1], request.body);
-            co_return deleted;
-        }
-        if (resource == QLatin1String("communities")) {
-            HttpResponse deleted = co_await m_server.deleteCommunity(parts[1]);
-            co_return deleted;
-        }
-    }
-    if (parts.size() == 3 && method == "POST" && resource == QLatin1String("payment-requests") &&
-        (parts[2] == QLatin1String("approve") || parts[2] == QLatin1String("reject")))
-        co_return m_server.decide(parts[1], parts[2] == QLatin1String("approve"));
-    co_return fail(404, "Not found");
 }

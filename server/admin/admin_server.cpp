@@ -1,10 +1,11 @@
 #include "admin_server.h"
 
+#include "admin_replies.h"
+
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "backend/auth.h"
@@ -21,28 +22,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr qint64 dayMs = 86'400'000;
-
-AdminServer::Response reply(int status, ordered_json body) { return {status, std::move(body)}; }
-AdminServer::Response ok(ordered_json data) { return reply(200, {{"success", true}, {"data", std::move(data)}}); }
-AdminServer::Response fail(int status, const std::string &error) { return reply(status, {{"success", false}, {"error", error}}); }
-
-std::string utf8(const QString &text) { return text.toStdString(); }
+using admin_replies::dayMs;
+using admin_replies::fail;
+using admin_replies::ok;
+using admin_replies::reply;
+using admin_replies::utf8;
 
 QString isoUtc(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
-
-qint64 scalar(QSqlQuery &query)
-{
-    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
-    query.finish();
-    return value;
-}
-
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw Failure(query.lastError().text());
-}
 
 // page >= 1 and 1 <= limit <= 100 from the query, defaults 1 and 20.
 std::pair<int, int> paging(const QUrlQuery &query)
@@ -80,6 +66,29 @@ std::optional<QString> segment(const QString &encoded)
     return id;
 }
 
+// A suspension's length in hours: none (no duration in the body) is indefinite; a duration
+// is whole hours from 1 to the bound, written as plain digits in a JSON text. Anything else
+// (a sign, a fraction, an exponent, a number that is not text, other digits than 0-9) is no length.
+using SuspensionLength = std::optional<qint64>;
+std::optional<SuspensionLength> suspensionLength(const ordered_json &request)
+{
+    if (!request.contains("duration"))
+        return SuspensionLength();
+    const ordered_json &duration = request["duration"];
+    if (!duration.is_string())
+        return std::nullopt;
+    const std::string &text = duration.get_ref<const std::string &>();
+    const bool plainDigits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!plainDigits)
+        return std::nullopt;
+    // Leading zeros aside, six digits hold every hour up to the bound: more are past it.
+    const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+    const qint64 hours = significant.empty() || significant.size() > 6 ? 0 : std::stoll(significant);
+    if (hours < 1 || hours > AdminServer::maxSuspensionHours)
+        return std::nullopt;
+    return SuspensionLength(hours);
+}
+
 ordered_json parseObject(const QByteArray &body)
 {
     ordered_json value = ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
@@ -91,7 +100,7 @@ ordered_json parseObject(const QByteArray &body)
 } // namespace
 
 AdminServer::AdminServer(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)), m_router(routeTable())
 {
     HttpServer::Limits limits;
     limits.headerDeadlineMs = m_options.headerDeadlineMs;
@@ -127,13 +136,48 @@ bool AdminServer::start(QString *error)
 
 QCoro::Task<AdminServer::Response> AdminServer::handle(Request request)
 {
-    HttpResponse response = co_await m_routes.handle(std::move(request));
+    const bool hasSuspendPort = m_options.suspendPort != 0 && suspendPort() != port();
+    const bool onSuspendPort = hasSuspendPort && request.localPort == suspendPort();
+    HttpResponse response = co_await m_router.handle(std::move(request), onSuspendPort, hasSuspendPort);
     co_return response;
+}
+
+QList<AdminRoute> AdminServer::routeTable()
+{
+    // A handler that answers at once, in the table's form.
+    const auto atOnce = [](std::function<Response(const RouteCall &)> handler) {
+        return [handler](RouteCall call) -> QCoro::Task<Response> { co_return handler(call); };
+    };
+    const auto async = [this](QCoro::Task<Response> (AdminServer::*handler)(RouteCall)) {
+        return [this, handler](RouteCall call) { return (this->*handler)(std::move(call)); };
+    };
+    const auto sync = [this, atOnce](Response (AdminServer::*handler)(const RouteCall &)) {
+        return atOnce([this, handler](const RouteCall &call) { return (this->*handler)(call); });
+    };
+    using enum RouteAccess;
+    return {
+        {"GET", QStringLiteral("/"), Open, false, atOnce([](const RouteCall &) { return ok(ordered_json::object()); })},
+        {"POST", QStringLiteral("/api/payment-request"), SignedInPerson, false, async(&AdminServer::paymentRequest)},
+        {"GET", QStringLiteral("/api/admin/stats"), Administrator, false, async(&AdminServer::stats)},
+        {"GET", QStringLiteral("/api/admin/messages"), Administrator, false, async(&AdminServer::messageLogs)},
+        {"DELETE", QStringLiteral("/api/admin/messages/{id}"), Administrator, false, async(&AdminServer::deleteMessage)},
+        {"GET", QStringLiteral("/api/admin/communities"), Administrator, false, sync(&AdminServer::communityLogs)},
+        {"DELETE", QStringLiteral("/api/admin/communities/{id}"), Administrator, false, async(&AdminServer::deleteCommunity)},
+        {"POST", QStringLiteral("/api/admin/communities/{id}/suspend"), Administrator, true,
+         async(&AdminServer::suspendCommunity)},
+        {"GET", QStringLiteral("/api/admin/payment-requests"), Administrator, false, sync(&AdminServer::paymentRequests)},
+        {"POST", QStringLiteral("/api/admin/payment-requests/{id}/approve"), Administrator, false,
+         atOnce([this](const RouteCall &call) { return decide(call, true); })},
+        {"POST", QStringLiteral("/api/admin/payment-requests/{id}/reject"), Administrator, false,
+         atOnce([this](const RouteCall &call) { return decide(call, false); })},
+        {"GET", QStringLiteral("/api/admin/wallet-transactions"), Administrator, false, sync(&AdminServer::walletTransactions)},
+        {"GET", QStringLiteral("/api/admin/wallet-stats"), Administrator, false, sync(&AdminServer::walletStats)},
+    };
 }
 
 // ---- statistics and logs from the backend store ----
 
-QCoro::Task<AdminServer::Response> AdminServer::stats()
+QCoro::Task<AdminServer::Response> AdminServer::stats(RouteCall)
 {
     const qint64 now = core::scheduler().nowMs();
     // Counted by the store from its own counters: no document is read, so no answer is kept.
@@ -147,10 +191,7 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     const backend::DocumentCount messages = co_await countingMessages;
     const qint64 lastDay = messages.createdAfter.value(0);
     const qint64 lastWeek = messages.createdAfter.value(1);
-    QSqlQuery deletions(wallet());
-    deletions.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
-    exec(deletions);
-    const qint64 deletes = scalar(deletions);
+    const qint64 deletes = m_wallet.messageDeletionCount();
     // A deleted message is gone from the store but was sent: the total counts it, so that
     // deletions over the total is the share of all messages sent that were deleted.
     const qint64 totalMessages = messages.total + deletes;
@@ -169,8 +210,9 @@ QCoro::Task<AdminServer::Response> AdminServer::stats()
     co_return ok(std::move(data));
 }
 
-QCoro::Task<AdminServer::Response> AdminServer::messageLogs(QUrlQuery query)
+QCoro::Task<AdminServer::Response> AdminServer::messageLogs(RouteCall call)
 {
+    const QUrlQuery &query = call.request.query;
     const auto [pageNumber, limit] = paging(query);
     const QString type = queryValue(query, "type");
     const QString communityId = queryValue(query, "communityId");
@@ -256,18 +298,18 @@ void AdminServer::logUnreadable(const QString &path)
     core::log(QStringLiteral("⚠️ Skipped an unreadable document: ") + path);
 }
 
-QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId, QByteArray body)
+QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(RouteCall call)
 {
     QString reasonText;
     try {
-        const ordered_json request = parseObject(body);
+        const ordered_json request = parseObject(call.request.body);
         if (request.contains("reason") && request["reason"].is_string())
             reasonText = QString::fromStdString(request["reason"].get<std::string>());
     } catch (const std::exception &) {
         co_return fail(400, "Geçersiz istek gövdesi");
     }
     // A message id is "<chat id>/<message id>", sent as one encoded segment.
-    const QString decoded = QUrl::fromPercentEncoding(encodedId.toUtf8());
+    const QString decoded = QUrl::fromPercentEncoding(call.ids.value(0).toUtf8());
     const QStringList parts = decoded.split(u'/');
     if (parts.size() != 2 || !isDocumentId(parts[0]) || !isDocumentId(parts[1]))
         co_return fail(400, "Geçersiz mesaj kimliği");
@@ -283,16 +325,16 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(QString encodedId,
     co_return ok(ordered_json::object());
 }
 
-AdminServer::Response AdminServer::communityLogs(const QUrlQuery &query)
+AdminServer::Response AdminServer::communityLogs(const RouteCall &call)
 {
     // Community activity is not recorded anywhere yet: an honest empty page.
-    const auto [pageNumber, limit] = paging(query);
+    const auto [pageNumber, limit] = paging(call.request.query);
     return ok(page(ordered_json::array(), 0, pageNumber, limit));
 }
 
-QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(QString encodedId)
+QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(RouteCall call)
 {
-    const std::optional<QString> id = segment(encodedId);
+    const std::optional<QString> id = segment(call.ids.value(0));
     if (!id)
         co_return fail(400, "Geçersiz topluluk kimliği");
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
@@ -305,19 +347,22 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteCommunity(QString encodedI
     co_return ok(ordered_json::object());
 }
 
-QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encodedId, QByteArray body)
+QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(RouteCall call)
 {
-    const std::optional<QString> id = segment(encodedId);
+    const std::optional<QString> id = segment(call.ids.value(0));
     if (!id)
         co_return fail(400, "Geçersiz topluluk kimliği");
     ordered_json request;
     try {
-        request = parseObject(body);
+        request = parseObject(call.request.body);
     } catch (const std::exception &) {
         co_return fail(400, "Geçersiz istek gövdesi");
     }
     if (!request.contains("reason") || !request["reason"].is_string())
         co_return fail(400, "Geçersiz istek gövdesi");
+    const std::optional<SuspensionLength> length = suspensionLength(request);
+    if (!length)
+        co_return fail(400, "Geçersiz süre");
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
     QCoro::Task<backend::DocumentSnapshot> reading = console.collection(QStringLiteral("communities")).doc(*id).get();
     const backend::DocumentSnapshot community = co_await reading;
@@ -327,16 +372,9 @@ QCoro::Task<AdminServer::Response> AdminServer::suspendCommunity(QString encoded
     fields.insert(QStringLiteral("isSuspended"), true);
     fields.insert(QStringLiteral("suspendedAt"), backend::FieldValue::serverTimestamp());
     fields.insert(QStringLiteral("suspendReason"), QString::fromStdString(request["reason"].get<std::string>()));
-    bool hoursOk = false;
-    const qint64 hours = request.contains("duration") && request["duration"].is_string()
-                             ? QString::fromStdString(request["duration"].get<std::string>()).toLongLong(&hoursOk)
-                             : 0;
-    // Beyond the bound the end would leave what a time stamp holds.
-    if (hoursOk && hours > maxSuspensionHours)
-        co_return fail(400, "Geçersiz süre");
     fields.insert(QStringLiteral("suspendedUntil"),
-                  hoursOk && hours > 0 ? QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + hours * 3'600'000))
-                                       : QVariant());
+                  *length ? QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + **length * 3'600'000))
+                          : QVariant());
     QCoro::Task<void> updating = community.reference().update(fields);
     co_await updating;
     co_return ok(ordered_json::object());
@@ -396,37 +434,47 @@ std::optional<double> AdminServer::paymentAmount(double amount)
     return whole / 100;
 }
 
-AdminServer::Response AdminServer::paymentRequest(const QByteArray &body)
+QCoro::Task<AdminServer::Response> AdminServer::paymentRequest(RouteCall call)
 {
+    const QByteArray &body = call.request.body;
     ordered_json request;
     try {
         request = parseObject(body);
     } catch (const std::exception &) {
-        return fail(400, "Geçersiz istek gövdesi");
+        co_return fail(400, "Geçersiz istek gövdesi");
     }
     if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
         !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
-        return fail(400, "Eksik ya da hatalı alanlar");
+        co_return fail(400, "Eksik ya da hatalı alanlar");
     const std::optional<qint64> cents = paymentCents(body);
     if (!cents)
-        return fail(400, "Geçersiz tutar");
-    const double amount = double(*cents) / 100;
-    const QString phone = QString::fromStdString(request["phoneNumber"].get<std::string>());
-    if (!backend::detail::AuthEngine::isValidPhoneNumber(phone))
-        return fail(400, "Geçersiz telefon numarası");
+        co_return fail(400, "Geçersiz tutar");
+    // The number is the caller's own, from the account its token proved: a number in the body is
+    // only checked against it (the profile sends empty text when its record has none).
+    QCoro::Task<std::optional<backend::User>> finding = backend::Auth::instance().operatorGetUser(call.callerUid);
+    const std::optional<backend::User> account = co_await finding;
+    const QString phone = account && account->phoneNumber ? *account->phoneNumber : QString();
+    const QString named = QString::fromStdString(request["phoneNumber"].get<std::string>());
+    if (phone.isEmpty())
+        co_return fail(403, "Forbidden");
+    if (!named.isEmpty() && backend::detail::AuthEngine::canonicalPhoneNumber(named) != phone) {
+        core::log(QStringLiteral("⚠️ Payment request refused: the phone number is not the caller's"));
+        co_return fail(403, "Forbidden");
+    }
     const qint64 now = core::scheduler().nowMs();
-    if (m_wallet.paymentRequestsSince(phone, now - 60'000) >= maxPaymentRequestsPerMinute ||
-        m_wallet.paymentRequestsSince(now - 60'000) >= maxPaymentRequestsPerMinuteOverall)
-        return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
-    const QString id = m_wallet.addPaymentRequest(amount, phone, QString::fromStdString(request["description"].get<std::string>()), now);
-    core::log(QStringLiteral("💳 Payment request stored: ") + id);
-    return ok({{"id", utf8(id)}});
+    const std::optional<QString> id = m_wallet.addPaymentRequest(
+        {double(*cents) / 100, phone, call.callerUid, QString::fromStdString(request["description"].get<std::string>())},
+        now, maxPaymentRequestsPerMinute);
+    if (!id)
+        co_return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
+    core::log(QStringLiteral("💳 Payment request stored: ") + *id);
+    co_return ok({{"id", utf8(*id)}});
 }
 
-AdminServer::Response AdminServer::paymentRequests(const QUrlQuery &query)
+AdminServer::Response AdminServer::paymentRequests(const RouteCall &call)
 {
     // Paged as the log lists are; `data` stays the list, the paging comes beside it.
-    const auto [pageNumber, limit] = paging(query);
+    const auto [pageNumber, limit] = paging(call.request.query);
     const qint64 total = m_wallet.paymentRequestCount();
     Response response = ok(m_wallet.paymentRequests(qint64(pageNumber - 1) * limit, limit));
     response.body["page"] = pageNumber;
@@ -435,13 +483,13 @@ AdminServer::Response AdminServer::paymentRequests(const QUrlQuery &query)
     return response;
 }
 
-AdminServer::Response AdminServer::walletTransactions() { return ok(m_wallet.walletTransactions()); }
+AdminServer::Response AdminServer::walletTransactions(const RouteCall &) { return ok(m_wallet.walletTransactions()); }
 
-AdminServer::Response AdminServer::walletStats() { return ok(m_wallet.walletStats(core::scheduler().nowMs())); }
+AdminServer::Response AdminServer::walletStats(const RouteCall &) { return ok(m_wallet.walletStats(core::scheduler().nowMs())); }
 
-AdminServer::Response AdminServer::decide(const QString &encodedId, bool approve)
+AdminServer::Response AdminServer::decide(const RouteCall &call, bool approve)
 {
-    const std::optional<QString> id = segment(encodedId);
+    const std::optional<QString> id = segment(call.ids.value(0));
     if (!id)
         return fail(400, "Geçersiz istek kimliği");
     const auto allowed = [](double amount) { return paymentAmount(amount).has_value(); };

@@ -17,7 +17,8 @@
 // (read through the store's document API as its trusted operator, like any other client), community
 // logs (none are stored: an empty page), payment requests and wallet transactions kept in the
 // server's own database, and the user-side payment request. The HTTP layer is HttpServer, who may
-// call what is AdminRoutes, the server's own SQL is WalletStore; this class holds the handlers.
+// call what is the route table this class gives AdminRouter, the server's own SQL is WalletStore;
+// this class holds the handlers.
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -59,11 +60,10 @@ public:
     static constexpr qsizetype maxBodyBytes = 64 * 1024;
     static constexpr qsizetype maxPaymentRequestBytes = 4 * 1024;
     // Payment requests: an amount in (0, maxPaymentAmount] written with at most two decimals, at
-    // most maxPaymentRequestsPerMinute from one phone number and maxPaymentRequestsPerMinuteOverall
-    // from all of them together.
+    // most maxPaymentRequestsPerMinute from one person (whose ID token the request carries: no
+    // caller spends another's).
     static constexpr double maxPaymentAmount = 100'000.0;
     static constexpr int maxPaymentRequestsPerMinute = 3;
-    static constexpr int maxPaymentRequestsPerMinuteOverall = 30;
     // A community suspension lasts at most this many hours (ten years); longer ones are refused.
     static constexpr qint64 maxSuspensionHours = 87'600;
     int openConnections() const { return m_http->openConnections(); }
@@ -71,34 +71,33 @@ public:
     int requestsInProgress() const { return m_http->requestsInProgress(); }
 
 private:
-    friend class AdminRoutes;
+    // The table the router answers from: every path, who may call it, its handler.
+    QList<AdminRoute> routeTable();
 
-    QCoro::Task<Response> stats();
-    QCoro::Task<Response> messageLogs(QUrlQuery query);
+    QCoro::Task<Response> stats(RouteCall call);
+    QCoro::Task<Response> messageLogs(RouteCall call);
     // The name a message log shows for its sender; empty when unknown or unreadable.
     QCoro::Task<QString> senderName(QString senderId);
     // A document that cannot be read is left out, and said once per path.
     void logUnreadable(const QString &path);
-    QCoro::Task<Response> deleteMessage(QString encodedId, QByteArray body);
-    Response communityLogs(const QUrlQuery &query);
-    QCoro::Task<Response> deleteCommunity(QString encodedId);
-    QCoro::Task<Response> suspendCommunity(QString encodedId, QByteArray body);
-    Response paymentRequest(const QByteArray &body);
+    QCoro::Task<Response> deleteMessage(RouteCall call);
+    Response communityLogs(const RouteCall &call);
+    QCoro::Task<Response> deleteCommunity(RouteCall call);
+    QCoro::Task<Response> suspendCommunity(RouteCall call);
+    QCoro::Task<Response> paymentRequest(RouteCall call);
     // The amount of a request body as its JSON text wrote it, in whole cents; none when it is not
     // a plain decimal with at most two decimals inside the bounds above.
     static std::optional<qint64> paymentCents(const QByteArray &body);
     // A stored amount rounded to whole cents, none when it breaks the bounds above.
     static std::optional<double> paymentAmount(double amount);
-    Response paymentRequests(const QUrlQuery &query);
-    Response walletTransactions();
-    Response walletStats();
-    Response decide(const QString &encodedId, bool approve);
-
-    QSqlDatabase wallet() const { return m_wallet.database(); } // the server's own records
+    Response paymentRequests(const RouteCall &call);
+    Response walletTransactions(const RouteCall &call);
+    Response walletStats(const RouteCall &call);
+    Response decide(const RouteCall &call, bool approve);
 
     Options m_options;
     WalletStore m_wallet;
-    AdminRoutes m_routes{*this};
+    AdminRouter m_router;
     HttpServer *m_http;
     QSet<QString> m_unreadableLogged;
 };

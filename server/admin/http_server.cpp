@@ -172,8 +172,8 @@ std::variant<HttpRequest, HttpResponse> HttpServer::parseHead(const QByteArray &
         if (colon <= 0)
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
-        // Two values for the credential or the body's length: which one counts would be a guess.
-        if ((name == "admin-token" || name == "content-length") && request.headers.contains(name))
+        // Two values for a credential or the body's length: which one counts would be a guess.
+        if ((name == "admin-token" || name == "authorization" || name == "content-length") && request.headers.contains(name))
             return failure(400, "Bad request");
         request.headers.insert(name, line.mid(colon + 1).trimmed());
     }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "admin_replies.h"
 #include "desktop/folders.h"
 #include "foundation/failure.h"
 
@@ -16,10 +17,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr qint64 dayMs = 86'400'000;
+using admin_replies::dayMs;
+using admin_replies::utf8;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-std::string utf8(const QString &text) { return text.toStdString(); }
 
 void exec(QSqlQuery &query)
 {
@@ -52,6 +52,14 @@ bool makePrivateFiles(const QString &databasePath)
     return true;
 }
 
+bool hasRequesterColumn(QSqlDatabase &db)
+{
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('payment_requests') WHERE name = 'requester_uid'")))
+        return false;
+    return scalar(columns) > 0;
+}
+
 } // namespace
 
 WalletStore::WalletStore()
@@ -82,7 +90,7 @@ bool WalletStore::open(const QString &folder, QString *error)
     }
     QSqlDatabase walletDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     walletDb.setDatabaseName(path);
-    walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    walletDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!walletDb.open()) {
         *error = QStringLiteral("the server database cannot be opened: ") + walletDb.lastError().text();
         return false;
@@ -92,7 +100,6 @@ bool WalletStore::open(const QString &folder, QString *error)
              "CREATE TABLE IF NOT EXISTS payment_requests (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
              " status TEXT NOT NULL, phone_number TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, decided_ms INTEGER)",
-             "CREATE INDEX IF NOT EXISTS payment_requests_by_phone ON payment_requests (phone_number, created_ms)",
              "CREATE INDEX IF NOT EXISTS payment_requests_by_time ON payment_requests (created_ms)",
              "CREATE TABLE IF NOT EXISTS wallet_transactions (id TEXT PRIMARY KEY, amount REAL NOT NULL,"
              " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
@@ -107,42 +114,74 @@ bool WalletStore::open(const QString &folder, QString *error)
         }
         query.finish();
     }
+    // Records of a server from before requests were counted per person get the column (empty in
+    // their rows); another server opening at the same time may have added it first.
+    if (!hasRequesterColumn(walletDb)) {
+        QSqlQuery alter(walletDb);
+        if (!alter.exec(QStringLiteral("ALTER TABLE payment_requests ADD COLUMN requester_uid TEXT")) && !hasRequesterColumn(walletDb)) {
+            *error = QStringLiteral("the server database cannot be prepared: ") + alter.lastError().text();
+            return false;
+        }
+    }
+    QSqlQuery index(walletDb);
+    if (!index.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS payment_requests_by_requester"
+                                   " ON payment_requests (requester_uid, created_ms)"))) {
+        *error = QStringLiteral("the server database cannot be prepared: ") + index.lastError().text();
+        return false;
+    }
     return true;
 }
 
-qint64 WalletStore::paymentRequestsSince(const QString &phone, qint64 sinceMs)
+bool WalletStore::inWriteTransaction(const std::function<bool(QSqlDatabase &)> &work)
 {
-    QSqlQuery recent(database());
-    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE phone_number = ? AND created_ms > ?"));
-    recent.addBindValue(phone);
-    recent.addBindValue(sinceMs);
-    exec(recent);
-    return scalar(recent);
+    QSqlDatabase db = database();
+    QSqlQuery begin(db);
+    // IMMEDIATE: the write lock first (waiting for a busy database within the timeout). A read
+    // that began a deferred transaction could not become a write once another server wrote.
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw Failure(begin.lastError().text());
+    QSqlQuery end(db);
+    bool committed = false;
+    try {
+        if (work(db)) {
+            if (!end.exec(QStringLiteral("COMMIT")))
+                throw Failure(end.lastError().text());
+            committed = true;
+        }
+    } catch (...) {
+        end.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    if (!committed)
+        end.exec(QStringLiteral("ROLLBACK"));
+    return committed;
 }
 
-qint64 WalletStore::paymentRequestsSince(qint64 sinceMs)
-{
-    QSqlQuery recent(database());
-    recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE created_ms > ?"));
-    recent.addBindValue(sinceMs);
-    exec(recent);
-    return scalar(recent);
-}
-
-QString WalletStore::addPaymentRequest(double amount, const QString &phone, const QString &description, qint64 nowMs)
+std::optional<QString> WalletStore::addPaymentRequest(const NewPaymentRequest &request, qint64 nowMs, int maxPerMinute)
 {
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
-    QSqlQuery insert(database());
-    insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
-                                  " created_at, created_ms) VALUES (?, ?, 'pending', ?, ?, ?, ?)"));
-    insert.addBindValue(id);
-    insert.addBindValue(amount);
-    insert.addBindValue(phone);
-    insert.addBindValue(description);
-    insert.addBindValue(QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs));
-    insert.addBindValue(nowMs);
-    exec(insert);
-    return id;
+    const bool added = inWriteTransaction([&](QSqlDatabase &db) {
+        QSqlQuery recent(db);
+        recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE requester_uid = ? AND created_ms > ?"));
+        recent.addBindValue(request.requesterUid);
+        recent.addBindValue(nowMs - 60'000);
+        exec(recent);
+        if (scalar(recent) >= maxPerMinute)
+            return false;
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
+                                      " created_at, created_ms, requester_uid) VALUES (?, ?, 'pending', ?, ?, ?, ?, ?)"));
+        insert.addBindValue(id);
+        insert.addBindValue(request.amount);
+        insert.addBindValue(request.phone);
+        insert.addBindValue(request.description);
+        insert.addBindValue(QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs));
+        insert.addBindValue(nowMs);
+        insert.addBindValue(request.requesterUid);
+        exec(insert);
+        return true;
+    });
+    return added ? std::optional<QString>(id) : std::nullopt;
 }
 
 qint64 WalletStore::paymentRequestCount()
@@ -217,18 +256,16 @@ ordered_json WalletStore::walletStats(qint64 nowMs)
 WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint64 nowMs,
                                           const std::function<bool(double)> &amountAllowed)
 {
-    QSqlDatabase db = database();
-    if (!db.transaction())
-        throw Failure(db.lastError().text());
-    try {
+    Decision decision = Decision::Decided;
+    inWriteTransaction([&](QSqlDatabase &db) {
         QSqlQuery find(db);
         find.prepare(QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
         find.addBindValue(id);
         exec(find);
         if (!find.next()) {
             find.finish();
-            db.rollback();
-            return Decision::NotFound;
+            decision = Decision::NotFound;
+            return false;
         }
         const QString status = find.value(0).toString();
         const double amount = find.value(1).toDouble();
@@ -237,13 +274,13 @@ WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint6
         find.finish();
         // A request is decided once: only from "pending".
         if (status != QLatin1String("pending")) {
-            db.rollback();
-            return Decision::AlreadyDecided;
+            decision = Decision::AlreadyDecided;
+            return false;
         }
         // A request stored before amounts were checked never reaches the balance.
         if (approve && !amountAllowed(amount)) {
-            db.rollback();
-            return Decision::InvalidAmount;
+            decision = Decision::InvalidAmount;
+            return false;
         }
         QSqlQuery update(db);
         update.prepare(QStringLiteral("UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
@@ -266,13 +303,9 @@ WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint6
             insert.addBindValue(id);
             exec(insert);
         }
-        if (!db.commit())
-            throw Failure(db.lastError().text());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    return Decision::Decided;
+        return true;
+    });
+    return decision;
 }
 
 void WalletStore::recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs)
@@ -283,4 +316,12 @@ void WalletStore::recordMessageDeletion(const QString &path, const QString &reas
     record.addBindValue(reason);
     record.addBindValue(nowMs);
     exec(record);
+}
+
+qint64 WalletStore::messageDeletionCount()
+{
+    QSqlQuery count(database());
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
+    exec(count);
+    return scalar(count);
 }

@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 // The administration server's own records in admin_server.sqlite: payment requests, wallet
@@ -20,11 +21,17 @@ public:
     bool open(const QString &folder, QString *error);
     QSqlDatabase database() const;
 
-    // Payment requests made since sinceMs: from one phone number, or from all of them.
-    qint64 paymentRequestsSince(const QString &phone, qint64 sinceMs);
-    qint64 paymentRequestsSince(qint64 sinceMs);
-    // Stores a pending request and gives its id.
-    QString addPaymentRequest(double amount, const QString &phone, const QString &description, qint64 nowMs);
+    struct NewPaymentRequest
+    {
+        double amount = 0;
+        QString phone;
+        QString requesterUid; // whose limit it counts against
+        QString description;
+    };
+    // Stores a pending request and gives its id, unless its requester already made maxPerMinute in
+    // the minute before nowMs (none then): the count and the insert are one transaction, so that
+    // servers on the same records cannot both let one more through.
+    std::optional<QString> addPaymentRequest(const NewPaymentRequest &request, qint64 nowMs, int maxPerMinute);
     qint64 paymentRequestCount();
     // Newest first: id, amount, status, phoneNumber, description, createdAt.
     nlohmann::ordered_json paymentRequests(qint64 offset, int limit);
@@ -36,10 +43,20 @@ public:
     enum class Decision { Decided, NotFound, AlreadyDecided, InvalidAmount };
     // Decides a pending request once; an approval adds its deposit. amountAllowed vets the stored
     // amount before it reaches the balance.
+    // Another server deciding at the same time is waited for (within busyTimeoutMs): one of them
+    // decides, the other finds it decided.
     Decision decide(const QString &id, bool approve, qint64 nowMs, const std::function<bool(double)> &amountAllowed);
 
     void recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs);
+    qint64 messageDeletionCount();
+
+    // How long a write waits for another server's write on the same records before it fails.
+    static constexpr int busyTimeoutMs = 5000;
 
 private:
+    // Runs work in a transaction that holds the write lock from its start, so that what it reads
+    // cannot change before it writes; rolls back when work throws or returns false.
+    bool inWriteTransaction(const std::function<bool(QSqlDatabase &)> &work);
+
     QString m_connection;
 };

@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include "foundation/masked.h"
+
 #include "loopback_admin_server.h"
 #include "await_task.h"
 #include "backend/firestore.h"
@@ -193,7 +195,7 @@ private slots:
         restartTheDesktop();
         LogCapture log;
         app->openRootView();
-        QVERIFY2(app->pumpUntil([&] { return log.contains("✅ Auto-login successful for user: " + uid); }, 15000),
+        QVERIFY2(app->pumpUntil([&] { return log.contains("✅ Auto-login successful for user: " + core::masked(uid)); }, 15000),
                  qPrintable(log.lines().join('\n')));
         QVERIFY(app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr; }, 10000));
         QVERIFY(openTheProfile());

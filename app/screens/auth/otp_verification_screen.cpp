@@ -7,6 +7,7 @@
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
+#include "foundation/masked.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
 #include "services/session_manager.h"
@@ -205,7 +206,7 @@ QCoro::Task<> OTPVerificationScreenState::_verifyOTP()
     try {
         core::log(QStringLiteral("🔐 Verifying OTP: present for phone: ") + PhoneAuthService::maskedPhone(m_phoneNumber));
         const backend::UserCredential signedIn = co_await PhoneAuthService::instance().verifyOTP(code);
-        core::log(QStringLiteral("✅ OTP verification result: ") + signedIn.user.uid);
+        core::log(QStringLiteral("✅ OTP verification result: ") + core::masked(signedIn.user.uid));
         if (!self)
             co_return;
         co_await _handleVerificationSuccess();

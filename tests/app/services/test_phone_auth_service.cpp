@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "foundation/masked.h"
+
 #include "await_task.h"
 #include "log_capture.h"
 #include "auth/phone_verification.h"
@@ -200,7 +202,7 @@ private slots:
         QVERIFY(!logMentions(code));
         QCOMPARE(signedIn.user.uid.size(), 28);
         QVERIFY(!service().timeoutArmed());
-        QVERIFY(m_log->contains("✅ OTP verification successful: " + signedIn.user.uid));
+        QVERIFY(m_log->contains("✅ OTP verification successful: " + core::masked(signedIn.user.uid)));
         QVERIFY(m_log->contains("✅ User phone: ***********33"));
         QVERIFY(m_log->contains("🔐 Verifying OTP: present"));
         m_clock->advance(120000);

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "foundation/masked.h"
+
 #include "await_task.h"
 #include "core/navigator.h"
 #include "log_capture.h"
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(awaitTask(std::move(signingIn)).user.uid, uid);
         awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}, {"lastName", "Demir"}}));
 
-        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + uid) || !m_backend->auth().currentUser());
+        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + core::masked(uid)) || !m_backend->auth().currentUser());
         QVERIFY2(!m_log->contains("🚪 Signed out from another device"), qPrintable(m_log->lines().join('\n')));
         QVERIFY(m_backend->auth().currentUser());
         QVERIFY(sessions().isLoggedIn());
@@ -411,7 +413,7 @@ private slots:
         m_log->clear();
         QVERIFY(awaitTask(sessions().performAutoLogin()));
         QCOMPARE(m_log->lines().first(), QStringLiteral("🔄 Starting auto-login process..."));
-        QCOMPARE(m_log->lines().last(), "✅ Auto-login successful for user: " + uid);
+        QCOMPARE(m_log->lines().last(), "✅ Auto-login successful for user: " + core::masked(uid));
         QVERIFY(!m_log->contains("🔄 Syncing user data from Firestore..."));
         QCOMPARE(sessionDocument(uid).get("lastActivity").value<backend::Timestamp>().toMSecsSinceEpoch(),
                  startMs + 2 * dayMs);

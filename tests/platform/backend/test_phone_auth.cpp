@@ -3,14 +3,19 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "await_task.h"
+#include "backend/auth_engine.h"
 #include "desktop/folders.h"
 #include "foundation/private_file.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
 using namespace backend;
+using backend::detail::AuthEngine;
 using test_support::awaitTask;
 using test_support::failureOf;
 
@@ -123,6 +128,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("leading zero country") << "+05551112233";
         QTest::newRow("trailing newline") << "+905551112233\n";
+        QTest::newRow("two zeros after the country code") << "+90005551112233";
     }
     void malformedNumbersFailVerification()
     {
@@ -131,6 +137,84 @@ private slots:
         QCOMPARE(result.events, QStringList{"failed"});
         QCOMPARE(result.failureCode, QString("invalid-phone-number"));
         QVERIFY(m_backend->latestSmsCode(number).isEmpty());
+    }
+
+    // "+90" in front of "0555 ..." is how the phone road spells a number typed with its leading
+    // zero: the same number, with one account and one set of limits, spelled without the zero.
+    void aZeroAfterTheCountryCodeIsTheSameNumber()
+    {
+        const QString withZero = "+900" + phone.mid(3);
+        const Verification first = requestCode(withZero);
+        QCOMPARE(first.events, QStringList{"codeSent"});
+        QVERIFY2(outboxLines().last().endsWith("\t" + phone + "\t" + m_backend->latestSmsCode(phone)), qPrintable(outboxLines().last()));
+        QCOMPARE(requestCode(phone).failureCode, QString("too-many-requests")); // paced as one number
+        const UserCredential signedIn = awaitTask(
+            auth().signInWithCredential(PhoneAuthProvider::credential(first.verificationId, m_backend->latestSmsCode(phone))));
+        QCOMPARE(signedIn.user.phoneNumber, std::optional<QString>(phone));
+        awaitTask(auth().signOut());
+
+        m_clock->advance(AuthEngine::minCodeGapMs);
+        const Verification second = requestCode(phone);
+        const UserCredential again = awaitTask(
+            auth().signInWithCredential(PhoneAuthProvider::credential(second.verificationId, m_backend->latestSmsCode(phone))));
+        QVERIFY(!again.additionalUserInfo.isNewUser);
+        QCOMPARE(again.user.uid, signedIn.user.uid);
+        QVERIFY(failureOf(auth().operatorCreateUser("other", withZero)).startsWith("[firebase_auth/phone-number-already-exists]"));
+    }
+
+    // One installation asking codes for ever new numbers is held up as one number is; another
+    // installation is not, and a code that signed someone in no longer counts.
+    void oneInstallationAsksAFewCodesAnHour()
+    {
+        const auto number = [](int i) { return QString("+90555%1").arg(3000000 + i); };
+        QList<Verification> sent;
+        for (int i = 0; i < AuthEngine::maxCodesPerInstallationWindow; ++i) {
+            sent << requestCode(number(i));
+            QCOMPARE(sent.last().events, QStringList{"codeSent"});
+        }
+        QCOMPARE(requestCode(number(99)).failureCode, QString("too-many-requests"));
+        QCOMPARE(signInFailure(sent.first().verificationId, m_backend->latestSmsCode(number(0))), QString());
+        QCOMPARE(requestCode(number(98)).events, QStringList{"codeSent"});
+        QCOMPARE(requestCode(number(99)).failureCode, QString("too-many-requests"));
+
+        m_backend->useInstallation("phone");
+        QCOMPARE(requestCode(number(99)).events, QStringList{"codeSent"});
+        m_backend->useInstallation("desktop");
+        m_clock->advance(AuthEngine::limitWindowMs);
+        QCOMPARE(requestCode(number(97)).events, QStringList{"codeSent"});
+    }
+
+    // A stream of codes appends to the outbox: it is rewritten (to drop expired lines) at most once
+    // a code lifetime, not on every code.
+    void theOutboxIsAppendedToNotRewritten()
+    {
+        requestCode(phone);
+        const QByteArray path = QFile::encodeName(platform::folders::smsOutboxFile());
+        // An open descriptor keeps the file's inode taken: a replaced file has another one.
+        int held = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        int rewrites = 0;
+        const auto replaced = [&] {
+            struct stat now, before;
+            if (::stat(path.constData(), &now) != 0 || ::fstat(held, &before) != 0 || now.st_ino == before.st_ino)
+                return false;
+            ::close(held);
+            held = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            return true;
+        };
+        // 13 minutes of a code every 20 s, each to a number of its own, from a few installations.
+        for (int i = 1; i <= 39; ++i) {
+            if (i % 9 == 0)
+                m_backend->useInstallation(QString("installation-%1").arg(i / 9));
+            m_clock->advance(20'000);
+            QCOMPARE(requestCode(QString("+90555%1").arg(4000000 + i)).events, QStringList{"codeSent"});
+            rewrites += replaced() ? 1 : 0;
+        }
+        ::close(held);
+        QVERIFY2(rewrites <= 3, qPrintable(QString::number(rewrites)));
+        // Expired lines still go: none older than two code lifetimes is left.
+        const QDateTime oldest = QDateTime::fromString(outboxLines().first().section('\t', 0, 0), Qt::ISODateWithMs);
+        QVERIFY(oldest.toMSecsSinceEpoch() >= m_clock->nowMs() - 2 * AuthEngine::codeLifetimeMs);
     }
 
     void autoRetrievalTimesOutOnTheScheduler()
@@ -311,8 +395,13 @@ private slots:
     // records go once the hour they count over has passed.
     void expiredCodesLeaveTheStoreAndTheOutbox()
     {
-        for (int i = 0; i < 20; ++i)
+        // From two installations: each asks for at most its own share of codes an hour.
+        for (int i = 0; i < 20; ++i) {
+            if (i == AuthEngine::maxCodesPerInstallationWindow)
+                m_backend->useInstallation("phone");
             requestCode(QString("+90555000%1").arg(1000 + i));
+        }
+        m_backend->useInstallation("tablet");
         QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 20);
         m_clock->advance(4 * 60000);
         const Verification kept = requestCode(phone);

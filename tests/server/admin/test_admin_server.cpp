@@ -7,7 +7,10 @@
 #include <QtTest>
 
 #include "admin_server.h"
+#include "backend/shared_rules.h"
 #include "await_task.h"
+#include "helper_process.h"
+#include "core/http_client.h"
 #include "core/singleton.h"
 #include "foundation/scheduler.h"
 #include "services/admin_service.h"
@@ -114,10 +117,18 @@ private:
         const QByteArray reply = exchange(*socket, writes);
         return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
     }
-    AdminService::HttpReply postPayment(const QByteArray &body)
+    // A payment request as the profile sends it, with this Authorization header: the signed-in
+    // person's own ID token as a bearer credential unless another is given (none when empty).
+    AdminService::HttpReply postPayment(const QByteArray &body, std::optional<QByteArray> authorization = std::nullopt)
     {
-        return call("POST", "/payment-request", body, false);
+        const QByteArray header = authorization.value_or("Bearer " + idToken());
+        core::http::Headers headers{{"Content-Type", "application/json"}};
+        if (!header.isEmpty())
+            headers.append({"Authorization", header});
+        return awaitTask(core::http::send("POST", AdminService::apiUrl("/payment-request"), headers, body, 30'000));
     }
+    // Lets the next payment request of the same person through the per-minute limit.
+    void waitForTheNextRequest() { m_clock->advance(60'000 / AdminServer::maxPaymentRequestsPerMinute); }
     static QByteArray payment(const QByteArray &amount, const QByteArray &phone = "+905551112233")
     {
         return "{\"phoneNumber\":\"" + phone + "\",\"amount\":" + amount + ",\"description\":\"havale\"}";
@@ -160,9 +171,9 @@ private slots:
 
     void paymentRequestIsDecidedOnce()
     {
-        // Posted as the profile posts it: no token.
-        const AdminService::HttpReply posted = call(
-            "POST", "/payment-request", R"({"phoneNumber":"+905551112233","amount":150.0,"description":"+905551112233"})", false);
+        // Posted as the profile posts it, with the person's own token.
+        const AdminService::HttpReply posted =
+            postPayment(R"({"phoneNumber":"+905551112233","amount":150.0,"description":"+905551112233"})");
         QCOMPARE(posted.status, 200);
         QCOMPARE(json(posted)["success"], true);
 
@@ -201,7 +212,7 @@ private slots:
     void malformedPaymentRequestsAreRefused()
     {
         QFETCH(QByteArray, body);
-        const AdminService::HttpReply reply = call("POST", "/payment-request", body, false);
+        const AdminService::HttpReply reply = postPayment(body);
         QCOMPARE(reply.status, 400);
         QCOMPARE(json(reply)["success"], false);
         QVERIFY(awaitTask(service().getPaymentRequests()).isEmpty());
@@ -223,9 +234,10 @@ private slots:
         QTest::newRow("three decimals, the last a zero") << payment("150.000") << 400;
         QTest::newRow("float noise") << payment("0.30000000000000004") << 400;
         QTest::newRow("exponent") << payment("1.5e2") << 400;
-        QTest::newRow("no phone number") << payment("50", "") << 400;
-        QTest::newRow("phone number as words") << payment("50", "telefonum") << 400;
-        QTest::newRow("phone number too short") << payment("50", "+90555") << 400;
+        // The number is the caller's: one that names anyone else, or no one, is refused.
+        QTest::newRow("another's phone number") << payment("50", "+905559998877") << 403;
+        QTest::newRow("phone number as words") << payment("50", "telefonum") << 403;
+        QTest::newRow("phone number too short") << payment("50", "+90555") << 403;
         QTest::newRow("body over 4 KiB") << QByteArray("{\"phoneNumber\":\"+905551112233\",\"amount\":5,\"description\":\"" +
                                                        QByteArray(5000, 'a') + "\"}")
                                          << 413;
@@ -248,9 +260,10 @@ private slots:
             {"0.01", 0.01},       {"99999.99", 99999.99},   {"100000", 100000.0}, {"100000.00", 100000.0}};
         QList<double> expected;
         for (qsizetype i = 0; i < amounts.size(); ++i) {
-            const AdminService::HttpReply reply = postPayment(payment(amounts[i].first, "+9055511122" + QByteArray::number(10 + i)));
+            const AdminService::HttpReply reply = postPayment(payment(amounts[i].first));
             QVERIFY2(reply.status == 200, amounts[i].first.constData());
             expected << amounts[i].second;
+            waitForTheNextRequest();
         }
         QList<double> stored;
         for (const WalletRecord &request : awaitTask(service().getPaymentRequests()))
@@ -260,31 +273,60 @@ private slots:
         QCOMPARE(stored, expected);
     }
 
-    void aPhoneNumberMakesAFewRequestsAMinute()
+    // Signs a second person in on an installation of their own and gives their ID token; the
+    // administrator is signed in again here afterwards.
+    QByteArray anotherPersonsToken(const QString &phone = "+905559998877")
     {
+        core::resetSingletons(); // the service holds the installation's clients
+        m_backend->useInstallation("other");
+        m_backend->signInWithPhone(phone);
+        const QByteArray token = idToken();
+        core::resetSingletons();
+        m_backend->useInstallation("desktop");
+        return token;
+    }
+
+    void aPersonMakesAFewRequestsAMinute()
+    {
+        const QByteArray other = anotherPersonsToken();
         for (int i = 0; i < AdminServer::maxPaymentRequestsPerMinute; ++i)
             QCOMPARE(postPayment(payment("10")).status, 200);
         const AdminService::HttpReply refused = postPayment(payment("10"));
         QCOMPARE(refused.status, 429);
         QCOMPARE(json(refused)["success"], false);
-        QCOMPARE(postPayment(payment("10", "+905559998877")).status, 200); // another number is not held up
+        // Another person is not held up, and the number is taken from their own account.
+        const AdminService::HttpReply otherPersons = postPayment(payment("10", ""), "Bearer " + other);
+        QCOMPARE(otherPersons.status, 200);
         m_clock->advance(60'000);
         QCOMPARE(postPayment(payment("10")).status, 200);
-        QCOMPARE(awaitTask(service().getPaymentRequests()).size(), AdminServer::maxPaymentRequestsPerMinute + 2);
+        const QList<WalletRecord> requests = awaitTask(service().getPaymentRequests());
+        QCOMPARE(requests.size(), AdminServer::maxPaymentRequestsPerMinute + 2);
+        const auto theirs = [](const WalletRecord &r) { return r["phoneNumber"] == "+905559998877"; };
+        QCOMPARE(int(std::count_if(requests.begin(), requests.end(), theirs)), 1);
     }
 
-    void allNumbersTogetherMakeAFewRequestsAMinute()
+    // The flood that once held everyone up: requests from made-up numbers with no token, a forged
+    // token, or another person's token naming this person's number, one every two seconds beside
+    // this person's own requests. No caller spends another's limit, and nothing unproven counts.
+    void aFloodOfMadeUpRequestsHoldsNoOneUp()
     {
-        // Each from a number of its own, as a flood from made-up numbers comes.
-        const auto number = [](int i) { return "+90555" + QByteArray::number(1000000 + i); };
-        for (int i = 0; i < AdminServer::maxPaymentRequestsPerMinuteOverall; ++i)
-            QCOMPARE(postPayment(payment("10", number(i))).status, 200);
-        const AdminService::HttpReply refused = postPayment(payment("10", number(999)));
-        QCOMPARE(refused.status, 429);
-        QCOMPARE(json(refused)["success"], false);
-        m_clock->advance(60'000);
-        QCOMPARE(postPayment(payment("10", number(999))).status, 200);
-        QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], AdminServer::maxPaymentRequestsPerMinuteOverall + 1);
+        const QByteArray other = anotherPersonsToken();
+        const QByteArray own = idToken();
+        const auto madeUp = [](int i) { return "+90555" + QByteArray::number(2000000 + i); };
+        int passed = 0;
+        for (int round = 0; round < 14; ++round) {
+            for (int i = 0; i < 10; ++i) {
+                const int n = round * 10 + i;
+                QCOMPARE(postPayment(payment("10", madeUp(n)), QByteArray()).status, 401);
+                QCOMPARE(postPayment(payment("10", madeUp(n)), "Bearer forged-" + QByteArray::number(n)).status, 401);
+                QCOMPARE(postPayment(payment("10", madeUp(n)), own).status, 401); // not in the bearer form
+                QCOMPARE(postPayment(payment("10", "+905551112233"), "Bearer " + other).status, 403);
+                m_clock->advance(2000);
+            }
+            passed += postPayment(payment("25")).status == 200 ? 1 : 0;
+        }
+        QCOMPARE(passed, 14);
+        QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], 14);
     }
 
     void paymentRequestsArePaged_data()
@@ -308,10 +350,10 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, totalPages);
         QFETCH(int, firstIndex);
-        // 45 requests of 1, 2, ... 45, a second apart; the limits let 30 a minute through.
+        // 45 requests of 1, 2, ... 45, as fast as the limit lets one person make them.
         for (int i = 1; i <= 45; ++i) {
-            QCOMPARE(postPayment(payment(QByteArray::number(i), "+90555" + QByteArray::number(1000000 + i))).status, 200);
-            m_clock->advance(i % 25 == 0 ? 60'000 : 1000);
+            QCOMPARE(postPayment(payment(QByteArray::number(i))).status, 200);
+            waitForTheNextRequest();
         }
         const AdminService::HttpReply reply = call("GET", "/admin/payment-requests" + query);
         QCOMPARE(reply.status, 200);
@@ -327,8 +369,10 @@ private slots:
 
     void theServiceReadsOnePageAtATime()
     {
-        for (int i = 1; i <= 25; ++i)
-            QCOMPARE(postPayment(payment(QByteArray::number(i), "+90555" + QByteArray::number(1000000 + i))).status, 200);
+        for (int i = 1; i <= 25; ++i) {
+            QCOMPARE(postPayment(payment(QByteArray::number(i))).status, 200);
+            waitForTheNextRequest();
+        }
         const WalletPage first = awaitTask(service().getPaymentRequestPage(1));
         QCOMPARE(first.items.size(), AdminService::paymentRequestPageSize);
         QCOMPARE(first.page, 1);
@@ -364,6 +408,70 @@ private slots:
         QCOMPARE(stats["pendingRequests"], 1);
     }
 
+    // Two server processes on the same records decide the same requests at once: every call gets
+    // the answer one process gives (decided, or already decided), never "database is locked".
+    void twoServerProcessesDecideEachRequestOnce()
+    {
+        // The helpers run on the machine's clock: the token is minted on it too.
+        m_backend->setServerTime(QDateTime::currentMSecsSinceEpoch());
+        const QByteArray token = awaitTask(m_backend->auth().getIdToken(true)).toLatin1();
+        constexpr int requests = 80;
+        QStringList ids;
+        {
+            WalletStore records;
+            QString error;
+            QVERIFY2(records.open(m_data->path(), &error), qPrintable(error));
+            for (int i = 0; i < requests; ++i)
+                ids << *records.addPaymentRequest({10.0 + i, "+905551112233", "u" + QString::number(i), "havale"},
+                                                  m_clock->nowMs(), 1);
+        }
+        std::vector<std::unique_ptr<test_support::HelperProcess>> servers;
+        QList<quint16> ports;
+        for (const char *name : {"server-a", "server-b"}) {
+            auto server = std::make_unique<test_support::HelperProcess>(name);
+            server->environment().insert("TOLVIX_ADMIN_SERVER_DIR", m_data->path());
+            server->environment().insert("TOLVIX_BACKEND_DIR", m_backend->backendDir());
+            server->start(ADMIN_SERVER_PATH, {"--port", "0", "--suspend-port", "0"});
+            static const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+            QTRY_VERIFY2_WITH_TIMEOUT(listening.match(server->errors()).hasMatch(), qPrintable(server->diagnostics()), 20000);
+            ports << listening.match(server->errors()).captured(1).toUShort();
+            servers.push_back(std::move(server));
+        }
+
+        // For each request: an approval from each server and a rejection from the second, all at once.
+        struct Call
+        {
+            QString id;
+            QCoro::Task<core::http::Reply> reply;
+        };
+        std::vector<Call> calls;
+        const core::http::Headers headers{{"admin-token", token}, {"Content-Type", "application/json"}};
+        const std::pair<quint16, const char *> decisions[] = {{ports[0], "approve"}, {ports[1], "approve"}, {ports[1], "reject"}};
+        for (const QString &id : ids)
+            for (const auto &[port, decision] : decisions) {
+                const QUrl url(QString("http://127.0.0.1:%1/api/admin/payment-requests/%2/%3").arg(port).arg(id, QString::fromLatin1(decision)));
+                calls.push_back({id, core::http::send("POST", url, headers, {}, 60'000)});
+            }
+        QHash<QString, int> decided;
+        QStringList unclear;
+        for (Call &call : calls) {
+            const core::http::Reply reply = awaitTask(std::move(call.reply), 60000);
+            ordered_json body = ordered_json::parse(reply.body.toStdString(), nullptr, false);
+            if (!body.is_object())
+                body = ordered_json::object();
+            if (reply.status == 200 && body.value("success", false))
+                ++decided[call.id];
+            else if (reply.status != 200 || body.value("error", std::string()) != "Bu istek zaten sonuçlandırılmış")
+                unclear << QString("%1 %2").arg(reply.status).arg(QString::fromUtf8(reply.body));
+        }
+        QVERIFY2(unclear.isEmpty(), qPrintable(unclear.join('\n') + servers[0]->diagnostics() + servers[1]->diagnostics()));
+        for (const QString &id : ids)
+            QCOMPARE(decided.value(id), 1);
+        const WalletRecord stats = awaitTask(service().getWalletStats());
+        QCOMPARE(stats["pendingRequests"], 0);
+        QCOMPARE(int(awaitTask(service().getWalletTransactions()).size()), int(stats["completedTransactions"].get<qint64>()));
+    }
+
     void onlyAnActiveAdministratorsOwnCredentialOpensTheApi()
     {
         const QByteArray admin = idToken();
@@ -395,6 +503,75 @@ private slots:
         m_backend->signInWithPhone("+905559998877");
         QCOMPARE(statusWith(idToken()), 403);
         QCOMPARE(call("POST", "/admin/payment-requests/x/approve").status, 403);
+    }
+
+    // Who is an administrator is one rule: the store's rules, the server's routes and the
+    // administration service (its check and its watch) answer alike for every kind of `isActive`.
+    void everyReaderAppliesTheOneAdministratorRule_data()
+    {
+        QTest::addColumn<QVariant>("isActive"); // invalid: no `admins` document
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+        QTest::newRow("the text true") << QVariant("true") << false;
+        QTest::newRow("the number 1") << QVariant(1) << false;
+        QTest::newRow("null") << QVariant::fromValue(nullptr) << false;
+        QTest::newRow("no document") << QVariant() << false;
+    }
+    void everyReaderAppliesTheOneAdministratorRule()
+    {
+        QFETCH(QVariant, isActive);
+        QFETCH(bool, administrator);
+        const DocumentReference admin = m_backend->console().doc("admins/" + m_admin);
+        if (isActive.isValid())
+            awaitTask(admin.set({{"isActive", isActive}}));
+        else
+            awaitTask(admin.remove());
+        const QVariantMap document{{"isActive", isActive}};
+        QCOMPARE(backend::rules::isActiveAdministrator(isActive.isValid(), document), administrator);
+
+        QCOMPARE(statusWith(idToken()), administrator ? 200 : 403);
+        QCOMPARE(awaitTask(service().isAdmin()), administrator);
+        std::optional<bool> watched;
+        ListenerRegistration watch = service().watchAdminStatus(this, [&watched](bool active) { watched = active; });
+        QTRY_VERIFY(watched);
+        QCOMPARE(*watched, administrator);
+        watch.remove();
+        // The store's rules: only an administrator writes the administration logs.
+        const QString written = test_support::failureOf(m_backend->firestore().collection("admin_logs").add({{"action", "x"}}));
+        QVERIFY2(written.isEmpty() == administrator, qPrintable(written));
+    }
+
+    // The route table: who may call each path, and what a path or method of no route gets.
+    void routesCheckTheirCallerFirst_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("signedOut");
+        QTest::addColumn<int>("administrator");
+        QTest::newRow("root probe") << QByteArray("GET") << QByteArray("/") << 200 << 200;
+        QTest::newRow("payment request, no bearer") << QByteArray("POST") << QByteArray("/api/payment-request") << 401 << 401;
+        QTest::newRow("payment request, another method") << QByteArray("GET") << QByteArray("/api/payment-request") << 405 << 405;
+        QTest::newRow("statistics") << QByteArray("GET") << QByteArray("/api/admin/stats") << 401 << 200;
+        QTest::newRow("statistics, another method") << QByteArray("PUT") << QByteArray("/api/admin/stats") << 401 << 405;
+        QTest::newRow("wallet statistics") << QByteArray("GET") << QByteArray("/api/admin/wallet-stats") << 401 << 200;
+        QTest::newRow("no such administration call") << QByteArray("GET") << QByteArray("/api/admin/nothing") << 401 << 404;
+        QTest::newRow("a decision without its verb") << QByteArray("POST") << QByteArray("/api/admin/payment-requests/p1") << 401 << 404;
+        QTest::newRow("no such path") << QByteArray("GET") << QByteArray("/api/nothing") << 404 << 404;
+    }
+    void routesCheckTheirCallerFirst()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(int, signedOut);
+        QFETCH(int, administrator);
+        AdminServer::Request request;
+        request.method = method;
+        request.rawPath = path;
+        request.localPort = m_server->port();
+        QCOMPARE(awaitTask(m_server->handle(request)).status, signedOut);
+        request.headers.insert("admin-token", idToken());
+        QCOMPARE(awaitTask(m_server->handle(request)).status, administrator);
     }
 
     void messageLogsComeFromStoredChatMessagesAndDeleteRemovesOne()
@@ -609,6 +786,45 @@ private slots:
         QCOMPARE(call("GET", "/admin/stats").status, 200);
     }
 
+    // Every place holds a request being answered: a newcomer is refused with 503 and none of the
+    // requests in hand is closed to make room; each still gets its answer.
+    void requestsBeingAnsweredAreNeverClosedToMakeRoom()
+    {
+        HttpServer::Limits limits;
+        limits.maxConnections = 4;
+        int handed = 0;
+        HttpServer server(limits, [&handed](HttpRequest) -> QCoro::Task<HttpResponse> {
+            ++handed;
+            co_await core::sleep(1000); // a handler still at work
+            co_return HttpResponse{200, {{"success", true}}};
+        });
+        QString error;
+        QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        std::vector<std::unique_ptr<QTcpSocket>> inHand;
+        for (int i = 0; i < limits.maxConnections; ++i) {
+            inHand.push_back(std::make_unique<QTcpSocket>());
+            inHand.back()->connectToHost(QHostAddress::LocalHost, server.serverPort(0));
+            QVERIFY(inHand.back()->waitForConnected(5000));
+            inHand.back()->write("GET / HTTP/1.1\r\n\r\n");
+        }
+        QTRY_COMPARE(handed, limits.maxConnections);
+
+        QTcpSocket newcomer;
+        newcomer.connectToHost(QHostAddress::LocalHost, server.serverPort(0));
+        QVERIFY(newcomer.waitForConnected(5000));
+        QByteArray refusal;
+        QTRY_VERIFY((refusal += newcomer.readAll()).startsWith("HTTP/1.1 503"));
+        QCOMPARE(server.openConnections(), limits.maxConnections);
+        for (const auto &socket : inHand)
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+        m_clock->advance(1000);
+        for (const auto &socket : inHand) {
+            QByteArray reply;
+            QTRY_VERIFY((reply += socket->readAll()).startsWith("HTTP/1.1 200"));
+        }
+    }
+
     void slowAndSilentClientsHoldNoOneUp()
     {
         // A small house and a short time for the headers, on the manual clock: the same rules as
@@ -723,6 +939,9 @@ private slots:
         QTest::newRow("two admin-token headers") << QList<QByteArray>{line + tokenHeader + tokenHeader + "\r\n"} << 400;
         QTest::newRow("two admin-token headers, another case")
             << QList<QByteArray>{line + tokenHeader + "Admin-Token: @token@\r\n\r\n"} << 400;
+        QTest::newRow("two bearer credentials")
+            << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nAuthorization: Bearer a\r\nauthorization: Bearer b\r\n\r\n"}
+            << 400;
         QTest::newRow("two body lengths")
             << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"} << 400;
         QTest::newRow("no request line") << QList<QByteArray>{"\r\n\r\n"} << 400;
@@ -774,6 +993,26 @@ private slots:
         QTest::newRow("an hour past ten years") << QByteArray(R"({"reason":"r","duration":"87601"})") << 400 << qint64(0);
         QTest::newRow("overflowing the time stamp") << QByteArray(R"({"reason":"r","duration":"2562047788016"})") << 400 << qint64(0);
         QTest::newRow("the largest integer") << QByteArray(R"({"reason":"r","duration":"9223372036854775807"})") << 400 << qint64(0);
+        QTest::newRow("leading zeros") << QByteArray(R"({"reason":"r","duration":"0048"})") << 200 << qint64(48);
+        // Present but not whole hours from 1 to ten years in plain digits: refused, never indefinite.
+        const auto refused = [](const char *name, const QByteArray &duration) {
+            QTest::newRow(name) << QByteArray(R"({"reason":"r","duration":)" + duration + "}") << 400 << qint64(0);
+        };
+        refused("minus one", R"("-1")");
+        refused("minus ten years", R"("-87600")");
+        refused("as the dialog sends a typed -5", R"("-5")");
+        refused("zero", R"("0")");
+        refused("a fraction", R"("87600.5")");
+        refused("an exponent", R"("1e3")");
+        refused("hexadecimal", R"("0x10")");
+        refused("words", R"("abc")");
+        refused("Arabic-Indic digits", QByteArray(R"(")") + QString::fromUtf8("٨٧٦٠٠").toUtf8() + R"(")");
+        refused("twenty digits", R"("99999999999999999999")");
+        refused("a plus sign", R"("+48")");
+        refused("a blank around", R"(" 48")");
+        refused("empty text", R"("")");
+        refused("a JSON number", "24");
+        refused("null", "null");
     }
     void suspensionsAreBounded()
     {
@@ -787,6 +1026,7 @@ private slots:
         const DocumentSnapshot community = awaitTask(console.doc("communities/k1").get());
         if (status != 200) {
             QCOMPARE(json(reply)["success"], false);
+            QCOMPARE(json(reply)["error"], "Geçersiz süre");
             QVERIFY(!community.get("isSuspended").isValid()); // nothing written
             return;
         }

@@ -777,6 +777,41 @@ private slots:
 
     // ---- against the administration server
 
+    // A duration typed in the dialog goes as it stands; the server refuses one that is no whole
+    // number of hours in range, and the dialog shows the failure instead of a success.
+    void aSuspensionOfNegativeHoursTypedInTheDialogFails()
+    {
+        QTemporaryDir data;
+        AdminServer::Options options;
+        options.port = 0;
+        options.suspendPort = 0;
+        options.dataFolder = data.path();
+        AdminServer server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        // The list from a page as a log would give it (the server keeps no community log), the
+        // suspension to the server itself.
+        m_server->respond("/api/admin/communities", 200,
+                          page(Json::array({{{"type", "community_created"}, {"communityName", "Kodlama"}, {"communityId", "k1"}}})));
+        AdminService::apiSettings().suspendBaseUrl = QString("http://127.0.0.1:%1/api").arg(server.port());
+        awaitTask(m_backend->console().doc("communities/k1").set({{"name", "Kodlama"}}));
+
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("CommunityManagementScreen"));
+        QVERIFY(view.waitForText("Topluluk: Kodlama", 8000));
+        auto *state = view.find<CommunityManagementScreenState>("communityState");
+        QVERIFY(state);
+        QTRY_VERIFY(!state->isLoading());
+        state->triggerMenu(0, "suspend");
+        QVERIFY(view.waitForText("Topluluğu Askıya Al"));
+        QVERIFY(view.typeText("durationField", "-5"));
+        QVERIFY(view.click("confirmButton"));
+        QTRY_COMPARE(lastSnack(), QString("Topluluk askıya alınırken hata: Exception: Failed to suspend community"));
+        QVERIFY(view.waitForText("Topluluk askıya alınırken hata: Exception: Failed to suspend community"));
+        QVERIFY(!view.findText("Topluluk başarıyla askıya alındı"));
+        QVERIFY(!awaitTask(m_backend->console().doc("communities/k1").get()).get("isSuspended").isValid());
+    }
+
     void aStoredChatMessageIsDeletedThroughTheServer()
     {
         QTemporaryDir data;

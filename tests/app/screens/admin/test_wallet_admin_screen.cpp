@@ -1,6 +1,9 @@
 // The wallet administration screen: how amounts, statuses, types and times are shown, decisions
 // against the administration server (what each reloads), refused decisions, a double press, results
 // that come after the screen closed, and the three tabs in a window.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "admin_server.h"
@@ -64,10 +67,8 @@ private:
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         pointAt(QString("http://127.0.0.1:%1").arg(m_server->port()));
-        const AdminService::HttpReply posted = awaitTask(AdminService::instance().send(
-            "POST", AdminService::apiUrl("/payment-request"),
-            R"({"phoneNumber":"+905551112233","amount":150.0,"description":"+905551112233"})", false));
-        QCOMPARE(posted.status, 200);
+        // As the profile posts it: the signed-in person's own request.
+        awaitTask(AdminService::requestPayment("+905551112233", 150.0, "+905551112233"));
     }
 
     // The fixture server with the given requests and empty transactions and statistics.
@@ -402,10 +403,8 @@ private slots:
         // page, the first one of 150 alone on the second.
         startAdminServerWithOneRequest();
         for (int i = 1; i <= 20; ++i) {
-            m_clock->advance(1000);
-            const QByteArray body = QString("{\"phoneNumber\":\"+90555%1\",\"amount\":%2,\"description\":\"havale\"}")
-                                        .arg(1000000 + i).arg(i).toUtf8();
-            QCOMPARE(awaitTask(AdminService::instance().send("POST", AdminService::apiUrl("/payment-request"), body, false)).status, 200);
+            m_clock->advance(60'000 / AdminServer::maxPaymentRequestsPerMinute); // as often as one person may
+            awaitTask(AdminService::requestPayment("+905551112233", i, "havale"));
         }
         QmlViewFixture view(QSize(360, 720));
         QQuickItem *page = view.loadPage(core::Screen::type("WalletAdminScreen"));
@@ -435,6 +434,50 @@ private slots:
         QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
         QTRY_COMPARE(card(*state, 0)["statusText"], QVariant("Onaylandı"));
         QCOMPARE(state->requestPage(), 2);
+    }
+
+    // Decided elsewhere, the requests may no longer fill the page on show: the last page there is
+    // is shown, not the first.
+    void aPageThatNoLongerExistsShowsTheLastOne()
+    {
+        int pages = 3;
+        m_fixture->handle("/api/admin/payment-requests", [&pages](const HttpFixtureServer::Request &request) {
+            const int page = request.query.queryItemValue("page").toInt();
+            QJsonArray items;
+            if (page <= pages)
+                items.append(QJsonObject{{"id", QString("p%1").arg(page)}, {"amount", page * 100}, {"status", "pending"},
+                                         {"phoneNumber", "+905551112233"}, {"description", QString("sayfa %1").arg(page)},
+                                         {"createdAt", "2024-06-01T12:00:00.000Z"}});
+            const QJsonObject body{{"success", true}, {"data", items}, {"page", page}, {"total", pages * 20}, {"totalPages", pages}};
+            HttpFixtureServer::Response response;
+            response.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+            return response;
+        });
+        m_fixture->respond("/api/admin/payment-requests/p3/approve", 200, R"({"success":true})");
+        m_fixture->respond("/api/admin/wallet-transactions", 200, envelope("[]"));
+        m_fixture->respond("/api/admin/wallet-stats", 200,
+                           envelope(R"({"totalBalance":0,"pendingRequests":60,"completedTransactions":0,"dailyVolume":0})"));
+        QmlViewFixture view(QSize(360, 720));
+        QQuickItem *page = view.loadPage(core::Screen::type("WalletAdminScreen"));
+        QVERIFY(page);
+        WalletAdminScreenState *state = page->findChild<WalletAdminScreenState *>();
+        QVERIFY(state);
+        QVERIFY(view.waitForText("1 / 3"));
+        for (int next = 2; next <= 3; ++next) {
+            state->nextRequestPage();
+            QTRY_COMPARE(state->requestPage(), next);
+            QTRY_VERIFY(!state->isLoadingRequests());
+        }
+        QVERIFY(view.waitForText("3 / 3"));
+        QCOMPARE(card(*state, 0)["description"], QVariant("sayfa 3"));
+
+        pages = 2; // decided elsewhere meanwhile
+        QVERIFY(view.click("approveButton"));
+        QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
+        QVERIFY(view.waitForText("2 / 2"));
+        QCOMPARE(state->requestPage(), 2);
+        QCOMPARE(state->requestPageCount(), 2);
+        QCOMPARE(card(*state, 0)["description"], QVariant("sayfa 2"));
     }
 
     void tabsShowCards()

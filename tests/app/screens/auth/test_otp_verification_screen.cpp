@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "foundation/masked.h"
+
 #include "await_task.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -235,7 +237,7 @@ private slots:
         auto state = openScreen();
         type(*state, waitForCode());
         QTRY_COMPARE(core::Navigator::instance().routeNames(), QStringList{"/main"});
-        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + uid));
+        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + core::masked(uid)));
         QCOMPARE(m_log->lines().count("💾 Session data saved"), 1);
         QCOMPARE(m_log->startingWith("✅ Session created for user: ").size(), 1);
     }

@@ -803,7 +803,8 @@ private slots:
         HttpFixtureServer server;
         server.respond("/api/payment-request", 200, R"({"success":true,"data":{"id":"r1"}})");
         AdminService::apiSettings().baseUrl = server.baseUrl() + "/api";
-        saveRecord({{"uid", "u1"}, {"phoneNumber", phone}});
+        const backend::User person = app->backend->signInWithPhone(phone);
+        saveRecord({{"uid", person.uid}, {"phoneNumber", phone}});
         QVERIFY(openPage());
         AddMoneyForm *form = openAddMoney();
         QVERIFY(form);
@@ -823,6 +824,10 @@ private slots:
         QCOMPARE(request.body, "{\"phoneNumber\":\"" + phone.toUtf8() + "\",\"amount\":" + json + ",\"description\":\" 0555 \"}");
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         QVERIFY(!request.headers.contains("admin-token"));
+        // The request names a person: it carries that person's own ID token as a bearer credential.
+        const QByteArray authorization = request.header("authorization");
+        QVERIFY2(authorization.startsWith("Bearer "), authorization.constData());
+        QCOMPARE(awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(authorization.mid(7)))), person.uid);
         QVERIFY(app->ui().findText("₺1250.75"));
         QVERIFY(app->ui().findText("Kilitli: ₺450.25"));
     }
