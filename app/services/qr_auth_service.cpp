@@ -15,17 +15,14 @@
 #include "foundation/scheduler.h"
 #include "foundation/unexpected_failure.h"
 
-using backend::FieldValue;
-
 namespace {
 
-const QString sessions = QStringLiteral("qr_sessions");
-const QStringList requiredFields = {
-    QStringLiteral("sessionId"), QStringLiteral("timestamp"), QStringLiteral("expirationTime"),
-    QStringLiteral("platform"),  QStringLiteral("status"),    QStringLiteral("type"),
-    QStringLiteral("version")};
+namespace qr = backend::qr_sessions;
 
-const QString statusField = QStringLiteral("status");
+const QString sessions = qr::collection;
+const QStringList requiredFields = {
+    qr::keySessionId, qr::keyTimestamp, qr::keyExpirationTime, qr::keyPlatform,
+    qr::keyStatus,    qr::keyType,      qr::keyVersion};
 
 // The entries of an approval's userData that become the user record, in record order.
 const QStringList approvedUserFields = {
@@ -69,45 +66,6 @@ double millisecondsOf(const QVariant &value, const QString &field)
 
 } // namespace
 
-QString QRLoginRequest::statusWord(QRSessionStatus status)
-{
-    switch (status) {
-    case QRSessionStatus::pending:
-        return QStringLiteral("pending");
-    case QRSessionStatus::approved:
-        return QStringLiteral("approved");
-    case QRSessionStatus::rejected:
-        return QStringLiteral("rejected");
-    case QRSessionStatus::cancelled:
-        return QStringLiteral("cancelled");
-    case QRSessionStatus::unknown:
-        break;
-    }
-    return {};
-}
-
-QRSessionStatus QRLoginRequest::statusFromWord(const QVariant &word)
-{
-    if (word.typeId() != QMetaType::QString)
-        return QRSessionStatus::unknown;
-    for (QRSessionStatus status : {QRSessionStatus::pending, QRSessionStatus::approved, QRSessionStatus::rejected,
-                                   QRSessionStatus::cancelled})
-        if (word.toString() == statusWord(status))
-            return status;
-    return QRSessionStatus::unknown;
-}
-
-QRLoginRequest QRLoginRequest::fromDocument(const QString &sessionId, const QVariantMap &document)
-{
-    QRLoginRequest request;
-    request.sessionId = sessionId;
-    request.status = statusFromWord(document.value(statusField));
-    request.expirationTime = document.value(QStringLiteral("expirationTime"));
-    request.userData = document.value(QStringLiteral("userData"));
-    request.document = document;
-    return request;
-}
-
 QRAuthService::QRAuthService(core::SingletonKey) : m_firestore(backend::Firestore::instance()) {}
 
 bool QRAuthService::isWellFormedSessionId(const QVariant &sessionId)
@@ -141,13 +99,13 @@ QRLoginPayload QRAuthService::generateQRAuthData()
     m_secrets.insert(sessionId, QString::fromLatin1(core::randomSource().secureBytes(32).toHex()));
     const qint64 timestamp = core::scheduler().nowMs();
     return QRLoginPayload{
-        {QStringLiteral("sessionId"), sessionId},
-        {QStringLiteral("timestamp"), timestamp},
-        {QStringLiteral("expirationTime"), timestamp + backend::rules::qrRequestLifetimeMs},
-        {QStringLiteral("platform"), QStringLiteral("web_desktop")},
-        {statusField, QRLoginRequest::statusWord(QRSessionStatus::pending)},
-        {QStringLiteral("type"), QStringLiteral("auth_request")},
-        {QStringLiteral("version"), QStringLiteral("1.0")},
+        {qr::keySessionId, sessionId},
+        {qr::keyTimestamp, timestamp},
+        {qr::keyExpirationTime, timestamp + backend::rules::qrRequestLifetimeMs},
+        {qr::keyPlatform, QString(qr::requestPlatform)},
+        {qr::keyStatus, qr::statusWord(QRSessionStatus::pending)},
+        {qr::keyType, QString(qr::requestType)},
+        {qr::keyVersion, QString(qr::requestVersion)},
     };
 }
 
@@ -161,26 +119,19 @@ QString QRAuthService::payloadText(const QRLoginPayload &payload)
     return payload.toJsonText();
 }
 
-QVariantMap QRAuthService::_getDeviceInfo() const
+backend::qr_sessions::DeviceInfo QRAuthService::_getDeviceInfo() const
 {
-    return {
-        {QStringLiteral("platform"), core::platformName()},
-        {QStringLiteral("isWeb"), false},
-        {QStringLiteral("userAgent"), QStringLiteral("mobile_app")},
-        {QStringLiteral("timestamp"), isoLocalText(core::scheduler().now())},
-    };
+    return {core::platformName(), false, QStringLiteral("mobile_app"), isoLocalText(core::scheduler().now())};
 }
 
 QCoro::Task<> QRAuthService::saveQRSession(QRLoginPayload payload)
 {
-    const QString sessionId = payload.value(QStringLiteral("sessionId")).toString();
+    const QString sessionId = payload.value(qr::keySessionId).toString();
     try {
-        QVariantMap document = payload.toVariantMap();
-        document.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
-        document.insert(QStringLiteral("deviceInfo"), _getDeviceInfo());
-        if (const QString secret = m_secrets.value(sessionId); !secret.isEmpty())
-            document.insert(QStringLiteral("secretHash"),
-                            QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex()));
+        const QString secret = m_secrets.value(sessionId);
+        const QString secretHash = secret.isEmpty() ? QString()
+                                                    : QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QVariantMap document = QRLoginRequest::toDocument(payload.toVariantMap(), _getDeviceInfo(), secretHash);
         co_await m_firestore.collection(sessions).doc(sessionId).set(document);
         core::log("📱 QR session saved: " + shortId(sessionId));
     } catch (const std::exception &e) {
@@ -197,13 +148,12 @@ bool QRAuthService::_isValidQRData(const OrderedRecord &data) const
             return false;
         }
     }
-    if (!isText(data.value(QStringLiteral("type")), QStringLiteral("auth_request"))
-        || !isText(data.value(QStringLiteral("version")), QStringLiteral("1.0"))) {
+    if (!isText(data.value(qr::keyType), qr::requestType) || !isText(data.value(qr::keyVersion), qr::requestVersion)) {
         core::log(QStringLiteral("❌ Invalid QR type or version"));
         return false;
     }
     // Checked before the id reaches the database.
-    if (!isWellFormedSessionId(data.value(QStringLiteral("sessionId")))) {
+    if (!isWellFormedSessionId(data.value(qr::keySessionId))) {
         core::log(QStringLiteral("❌ Invalid session ID"));
         return false;
     }
@@ -225,7 +175,7 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
         }
         if (!_isValidQRData(scanned))
             throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
-        const QString sessionId = scanned.value(QStringLiteral("sessionId")).toString();
+        const QString sessionId = scanned.value(qr::keySessionId).toString();
 
         // An approved request is read only by its desktop and its approver: to anyone else the
         // refusal says that it has been used.
@@ -243,7 +193,7 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         const QRLoginRequest request = QRLoginRequest::fromDocument(sessionId, stored.data());
         // The stored request decides when it expires: the scanned text can say anything.
-        const double expiresAt = millisecondsOf(request.expirationTime, QStringLiteral("expirationTime"));
+        const double expiresAt = millisecondsOf(request.expirationTime, qr::keyExpirationTime);
         if (double(core::scheduler().nowMs()) > expiresAt)
             throw Failure(QStringLiteral("QR kod süresi dolmuş"));
         if (request.status != QRSessionStatus::pending)
@@ -265,12 +215,7 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
 QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userData)
 {
     try {
-        const QVariantMap approval{
-            {statusField, QRLoginRequest::statusWord(QRSessionStatus::approved)},
-            {QStringLiteral("userData"), userData},
-            {QStringLiteral("approvedAt"), FieldValue::serverTimestamp()},
-            {QStringLiteral("approvedBy"), userData.value(QStringLiteral("uid"), QVariant::fromValue(nullptr))},
-        };
+        const QVariantMap approval = qr::approvalFields(userData);
         co_await m_firestore.collection(sessions).doc(sessionId).update(approval);
         core::log("✅ QR authentication approved for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
@@ -282,11 +227,7 @@ QCoro::Task<> QRAuthService::approveQRAuth(QString sessionId, QVariantMap userDa
 QCoro::Task<> QRAuthService::rejectQRAuth(QString sessionId)
 {
     try {
-        const QVariantMap rejection{
-            {statusField, QRLoginRequest::statusWord(QRSessionStatus::rejected)},
-            {QStringLiteral("rejectedAt"), FieldValue::serverTimestamp()},
-            {QStringLiteral("rejectionReason"), QStringLiteral("User rejected")},
-        };
+        const QVariantMap rejection = qr::rejectionFields();
         co_await m_firestore.collection(sessions).doc(sessionId).update(rejection);
         core::log("❌ QR authentication rejected for session: " + shortId(sessionId));
     } catch (const std::exception &e) {
@@ -302,10 +243,7 @@ QCoro::Task<> QRAuthService::cancelCurrentSession()
     const QString sessionId = *m_currentSessionId;
     QPointer<QRAuthService> self(this);
     try {
-        const QVariantMap cancellation{
-            {statusField, QRLoginRequest::statusWord(QRSessionStatus::cancelled)},
-            {QStringLiteral("cancelledAt"), FieldValue::serverTimestamp()},
-        };
+        const QVariantMap cancellation = qr::cancellationFields();
         co_await m_firestore.collection(sessions).doc(sessionId).update(cancellation);
         if (!self)
             co_return;

@@ -12,30 +12,16 @@
 #include "services/user_service.h"
 
 #include "backend/firestore.h"
+#include "backend/qr_session_document.h"
 
 // The QR login request a desktop shows: seven entries in this order (sessionId, timestamp,
 // expirationTime, platform, status, type, version).
 using QRLoginPayload = OrderedRecord;
 
-// Where a login request stands. A request starts pending and is decided once (approved or
-// rejected) by the approving device; the desktop cancels what it no longer shows.
-enum class QRSessionStatus { pending, approved, rejected, cancelled, unknown };
-
-// A login request as its qr_sessions document holds it. The document's field names and status
-// words are written here and nowhere else in the application.
-struct QRLoginRequest
-{
-    QString sessionId;
-    QRSessionStatus status = QRSessionStatus::unknown;
-    QVariant expirationTime; // milliseconds since the epoch, as stored (checked where it is used)
-    QVariant userData;       // the approver's entries, once approved
-    QVariantMap document;    // every stored entry
-
-    // Reads a stored document; a status that is not one of the words (or no text) is unknown.
-    static QRLoginRequest fromDocument(const QString &sessionId, const QVariantMap &document);
-    static QString statusWord(QRSessionStatus status);
-    static QRSessionStatus statusFromWord(const QVariant &word);
-};
+// A login request and where it stands, as its qr_sessions document holds it: the document's field
+// names and status words are the backend's (backend/qr_session_document.h).
+using QRSessionStatus = backend::qr_sessions::Status;
+using QRLoginRequest = backend::qr_sessions::SessionDocument;
 
 // The QR login: the desktop makes a short-lived request, stores it as a qr_sessions document and
 // shows it as a QR code; a signed-in device scans it, validates it against the stored document and
@@ -98,7 +84,7 @@ public:
 private:
     QString _generateSessionId() const;
     bool _isValidQRData(const OrderedRecord &data) const;
-    QVariantMap _getDeviceInfo() const;
+    backend::qr_sessions::DeviceInfo _getDeviceInfo() const;
 
     backend::Firestore &m_firestore;
     std::optional<QString> m_currentSessionId;

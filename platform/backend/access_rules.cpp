@@ -7,6 +7,8 @@
 #include "backend/backend_failure.h"
 #include "backend/chat_message_document.h"
 #include "backend/document_values.h"
+#include "backend/qr_session_document.h"
+#include "backend/qr_session_upkeep.h"
 #include "backend/shared_rules.h"
 
 namespace backend::detail {
@@ -46,20 +48,7 @@ QString text(const QVariantMap &map, const char *key) { return text(map, QLatin1
 
 constexpr qint64 clockSkewMs = 60 * 1000;
 
-// A time in milliseconds the request's fields may hold: an integer, or a whole finite double
-// (as JavaScript clients write numbers). None for anything else (NaN, text, a bool).
-std::optional<qint64> millisecondsIn(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    if (value.metaType().id() == QMetaType::LongLong)
-        return value.toLongLong();
-    if (value.metaType().id() == QMetaType::Double) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && std::abs(number) < 1e15 && number == std::floor(number))
-            return qint64(number);
-    }
-    return std::nullopt;
-}
+using qr_sessions::millisecondsIn;
 
 bool near(std::optional<qint64> value, qint64 expected)
 {
@@ -68,14 +57,14 @@ bool near(std::optional<qint64> value, qint64 expected)
 
 bool beforeExpiry(const QVariantMap &stored, qint64 serverNowMs)
 {
-    const std::optional<qint64> expiration = millisecondsIn(stored, "expirationTime");
+    const std::optional<qint64> expiration = millisecondsIn(stored, qr_sessions::keyExpirationTime);
     return expiration && serverNowMs <= *expiration;
 }
 
 // The server-time marker resolves to the write's own time: any other value was made by the caller.
-bool isServerTime(const QVariantMap &map, const char *key, qint64 serverNowMs)
+bool isServerTime(const QVariantMap &map, QLatin1String key, qint64 serverNowMs)
 {
-    const QVariant value = map.value(QString::fromLatin1(key));
+    const QVariant value = map.value(key);
     return value.metaType() == QMetaType::fromType<Timestamp>() && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
 }
 
@@ -108,31 +97,7 @@ using Rule = bool (*)(const Access &);
 
 // ---- qr_sessions ----
 
-const QStringList approverFields{QStringLiteral("userData"), QStringLiteral("approvedBy")};
-
-bool holdsApproverData(const QVariantMap &request)
-{
-    return std::any_of(approverFields.cbegin(), approverFields.cend(), [&](const QString &field) { return request.contains(field); });
-}
-
-// Once approved a request names its approver, and it stays a used one whatever comes after.
-bool wasApproved(const QVariantMap &request)
-{
-    return text(request, "status") == QLatin1String("approved") || request.contains(QStringLiteral("approvedAt"))
-           || request.contains(QStringLiteral("redeemedAt")) || holdsApproverData(request);
-}
-
-QVariantMap withoutApproverData(QVariantMap request)
-{
-    for (const QString &field : approverFields)
-        request.remove(field);
-    return request;
-}
-
-bool isQrRequest(const QStringList &segments)
-{
-    return segments.size() == 2 && segments.first() == QLatin1String("qr_sessions");
-}
+using namespace qr_sessions;
 
 // Read by id (the id is the request's secret name) while nobody approved it, signed in or not;
 // an approved request names its approver: then only the installation that made it and that
@@ -144,7 +109,16 @@ bool readQrRequest(const Access &access)
     const std::optional<QVariantMap> &request = access.stored.data;
     if (!request || !wasApproved(*request))
         return true;
-    return access.createdByCaller() || (access.caller.uid && text(*request, "approvedBy") == access.uid());
+    return access.createdByCaller() || (access.caller.uid && text(*request, keyApprovedBy) == access.uid());
+}
+
+// A new request is exactly what the desktop's QR service writes, made now by the server's clock
+// (a clock a minute off is a clock near it): it lives five minutes from its creation.
+bool isNewRequest(const QString &id, const QVariantMap &request, qint64 serverNowMs)
+{
+    const std::optional<qint64> timestamp = millisecondsIn(request, keyTimestamp);
+    return hasRequestShape(id, request) && near(timestamp, serverNowMs) && isServerTime(request, keyCreatedAt, serverNowMs)
+           && millisecondsIn(request, keyExpirationTime) == *timestamp + rules::qrRequestLifetimeMs;
 }
 
 bool writeQrRequest(const Access &access)
@@ -157,34 +131,31 @@ bool writeQrRequest(const Access &access)
     const qint64 serverNowMs = access.serverNowMs;
     const bool isCreator = access.createdByCaller();
 
-    if (!before.data) {
-        if (!after)
-            return true;
-        // A request lives five minutes from its creation, stamped by a clock near the server's.
-        return rules::isWellFormedQrSessionId(access.documentId()) && text(*after, "status") == QLatin1String("pending")
-               && near(millisecondsIn(*after, "timestamp"), serverNowMs)
-               && near(millisecondsIn(*after, "expirationTime"), serverNowMs + rules::qrRequestLifetimeMs);
-    }
+    if (!before.data)
+        return !after || isNewRequest(access.documentId(), *after, serverNowMs);
     if (!after)
         return isCreator;
 
     const QVariantMap &old = *before.data;
-    const QString oldStatus = text(old, "status");
-    const QString newStatus = text(*after, "status");
+    const Status oldStatus = statusFromWord(old.value(keyStatus));
+    const Status newStatus = statusFromWord(after->value(keyStatus));
     const QSet<QString> changed = changedFields(old, *after);
 
-    if (newStatus == QLatin1String("cancelled"))
-        return isCreator && onlyChanges(changed, {"status", "cancelledAt"});
-    if (oldStatus != QLatin1String("pending") || !caller.uid || !beforeExpiry(old, serverNowMs))
+    if (newStatus == Status::cancelled)
+        return isCreator && onlyChanges(changed, {"status", "cancelledAt"}) && isServerTime(*after, keyCancelledAt, serverNowMs);
+    if (oldStatus != Status::pending || !caller.uid || !beforeExpiry(old, serverNowMs))
         return false;
-    if (newStatus == QLatin1String("approved")) {
-        const QVariantMap userData = after->value(QStringLiteral("userData")).toMap();
-        const bool approverIsCaller = text(*after, "approvedBy") == *caller.uid && text(userData, "uid") == *caller.uid;
-        return approverIsCaller && isServerTime(*after, "approvedAt", serverNowMs)
+    if (newStatus == Status::approved) {
+        const QVariantMap userData = after->value(keyUserData).toMap();
+        const bool approverIsCaller = text(*after, keyApprovedBy) == *caller.uid && text(userData, "uid") == *caller.uid;
+        return approverIsCaller && isServerTime(*after, keyApprovedAt, serverNowMs)
                && onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"});
     }
-    if (newStatus == QLatin1String("rejected"))
-        return onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"});
+    if (newStatus == Status::rejected) {
+        const QVariant reason = after->value(keyRejectionReason);
+        return onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"}) && isServerTime(*after, keyRejectedAt, serverNowMs)
+               && (!reason.isValid() || (reason.typeId() == QMetaType::QString && reason.toString().size() <= maxRejectionReasonLength));
+    }
     return false;
 }
 
@@ -269,8 +240,8 @@ bool writeUserSession(const Access &access)
 
 bool isMessages(const QStringList &segments) { return segments.size() >= 3 && segments[2] == QLatin1String("messages"); }
 
-// A message is written once, by its sender, into the chat of its sender and receiver; only an
-// administrator removes it.
+// A message is written once, by its sender, into the chat of its sender and receiver, whose id
+// names that pair and no other; only an administrator removes it.
 bool writeChatMessage(const Access &access)
 {
     if (access.segments.size() != 4 || !isMessages(access.segments))
@@ -280,7 +251,8 @@ bool writeChatMessage(const Access &access)
     if (access.stored.data)
         return false;
     const QString sender = text(*access.after, chat_messages::keySenderId);
-    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId();
+    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId()
+           && rules::chatMembersOf(access.documentId());
 }
 
 // ---- stories, invitations ----
@@ -335,15 +307,19 @@ struct CollectionRules
     Rule read;
     Rule list;
     Rule write;
+    // What the trusted side does beyond the rules when one of its documents is written.
+    Upkeep upkeep = nullptr;
+    // A write to one of its documents changes what callers may do (an administrator's document).
+    bool grantsRights = false;
 };
 
 const CollectionRules rulesTable[] = {
     // collection       signed out  read                list                write
     {"users",           false,      readUser,           readUser,           writeUser},
     {"user_sessions",   false,      readUserSession,    listUserSessions,   writeUserSession},
-    {"admins",          false,      ownAdminsDocument,  nobody,             nobody},
+    {"admins",          false,      ownAdminsDocument,  nobody,             nobody,     nullptr,    true},
     // Requests are found by scanning their code, never by listing.
-    {"qr_sessions",     true,       readQrRequest,      nobody,             writeQrRequest},
+    {"qr_sessions",     true,       readQrRequest,      nobody,             writeQrRequest, keepQrRequests},
     {"chats",           false,      readChat,           listChatMessages,   writeChatMessage},
     {"stories",         false,      signedInAtTop,      signedInAtTop,      writeStory},
     {"invitations",     false,      adminAtTop,         adminAtTop,         writeInvitation},
@@ -356,12 +332,19 @@ const CollectionRules rulesTable[] = {
     {"system_updates",  false,      adminAtTop,         adminAtTop,         adminAtTop},
 };
 
+const CollectionRules *rulesOf(const QStringList &segments)
+{
+    if (segments.isEmpty())
+        return nullptr;
+    const auto row = std::find_if(std::cbegin(rulesTable), std::cend(rulesTable),
+                                  [&](const CollectionRules &rules) { return segments.first() == QLatin1String(rules.collection); });
+    return row == std::cend(rulesTable) ? nullptr : row;
+}
+
 void judge(Rule CollectionRules::*rule, const Access &access)
 {
-    const QString &collection = access.segments.first();
-    const auto row = std::find_if(std::cbegin(rulesTable), std::cend(rulesTable),
-                                  [&](const CollectionRules &rules) { return collection == QLatin1String(rules.collection); });
-    if (row == std::cend(rulesTable) || (!row->openToSignedOut && !access.caller.uid) || !(row->*rule)(access))
+    const CollectionRules *row = rulesOf(access.segments);
+    if (!row || (!row->openToSignedOut && !access.caller.uid) || !(row->*rule)(access))
         deny();
 }
 
@@ -393,21 +376,17 @@ void checkQuery(const Caller &caller, const QStringList &segments, const QList<Q
     judge(&CollectionRules::list, Access{caller, segments, noDocument, noData, filters});
 }
 
-std::optional<QVariantMap> trimmedAfterWrite(const QStringList &segments, const QVariantMap &after)
+void keepUp(UpkeepStore &store, const QStringList &segments, std::optional<QVariantMap> &after, qint64 serverNowMs,
+            qint64 previousWriteMs)
 {
-    const QString status = text(after, "status");
-    const bool used = after.contains(QStringLiteral("redeemedAt")) || status == QLatin1String("rejected")
-                      || status == QLatin1String("cancelled");
-    if (!isQrRequest(segments) || !used || !holdsApproverData(after))
-        return std::nullopt;
-    return withoutApproverData(after);
+    if (const CollectionRules *row = rulesOf(segments); row && row->upkeep)
+        row->upkeep(store, segments, after, serverNowMs, previousWriteMs);
 }
 
-std::optional<QVariantMap> trimmedWhenStale(const QStringList &segments, const QVariantMap &stored, qint64 serverNowMs)
+bool changesRights(const QStringList &segments)
 {
-    if (!isQrRequest(segments) || !holdsApproverData(stored) || beforeExpiry(stored, serverNowMs))
-        return std::nullopt;
-    return withoutApproverData(stored);
+    const CollectionRules *row = rulesOf(segments);
+    return row && row->grantsRights;
 }
 
 } // namespace backend::detail

@@ -43,12 +43,18 @@ void checkRead(const Caller &caller, const QStringList &segments, const StoredSt
 // A query of the collection at segments with these filters (normalised values).
 void checkQuery(const Caller &caller, const QStringList &collection, const QList<QueryFilter> &filters);
 
-// What the trusted side keeps of a document a write leaves behind, where it keeps less than the
-// write made: a QR login request that has been used (redeemed, rejected or cancelled) loses its
-// approver's personal data. None when the document stays as written.
-std::optional<QVariantMap> trimmedAfterWrite(const QStringList &segments, const QVariantMap &after);
-// The same for a stored document at serverNowMs: a QR login request that expired with its
-// approver's data still in it loses that data.
-std::optional<QVariantMap> trimmedWhenStale(const QStringList &segments, const QVariantMap &stored, qint64 serverNowMs);
+class UpkeepStore;
+
+// What the trusted side does beyond the rules when a document of a collection is written, after
+// the rules allowed the write and inside its transaction (the collection's row names it): what it
+// keeps of the written document (after, changed in place) and the upkeep of the collection's other
+// documents. previousWriteMs is the time of the store's write before this one.
+using Upkeep = void (*)(UpkeepStore &store, const QStringList &segments, std::optional<QVariantMap> &after,
+                        qint64 serverNowMs, qint64 previousWriteMs);
+void keepUp(UpkeepStore &store, const QStringList &segments, std::optional<QVariantMap> &after, qint64 serverNowMs,
+            qint64 previousWriteMs);
+// Whether a write to the document at segments changes what callers may do (an administrator's
+// document): every listener is judged again after it.
+bool changesRights(const QStringList &segments);
 
 } // namespace backend::detail

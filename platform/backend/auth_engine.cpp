@@ -11,6 +11,7 @@
 
 #include "backend/credentials.h"
 #include "backend/document_values.h"
+#include "backend/qr_session_document.h"
 #include "foundation/private_file.h"
 #include "backend/server_clock.h"
 #include "foundation/scheduler.h"
@@ -131,6 +132,25 @@ void recordPhoneEvent(DocumentStore &store, const QString &phoneNumber, const ch
     DocumentStore::execute(insert);
 }
 
+// A time stored by a clock that ran ahead counts as now: a machine whose clock jumped and was set
+// right again gets its limits back one window later, and its codes live no longer than their
+// lifetime from now. A transaction of its own, kept when the request it comes before is refused.
+void countLaterTimesAsNowFor(DocumentStore &store)
+{
+    store.inWriteTransaction([&] {
+        const qint64 nowMs = serverNowMs();
+        QSqlQuery &events = store.statement(QStringLiteral("UPDATE auth_phone_events SET at_ms = ? WHERE at_ms > ?"));
+        events.bindValue(0, nowMs);
+        events.bindValue(1, nowMs);
+        DocumentStore::execute(events);
+        const qint64 latestExpiry = nowMs + AuthEngine::codeLifetimeMs;
+        QSqlQuery &codes = store.statement(QStringLiteral("UPDATE auth_verifications SET expires_ms = ? WHERE expires_ms > ?"));
+        codes.bindValue(0, latestExpiry);
+        codes.bindValue(1, latestExpiry);
+        DocumentStore::execute(codes);
+    });
+}
+
 // Guessing a code means many codes and many tries: both are counted per number over the last
 // hour, whichever installation asked, and a number past either limit gets nothing until it ages
 // out. A code that signed someone in reached the number's owner: it no longer counts against the
@@ -227,6 +247,7 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const CodeRe
     const QString code = randomDigits(6);
     const QByteArray salt = randomBytes(16);
     SentCode sent{randomAlphanumeric(40), randomPositiveInt()};
+    countLaterTimesAsNowFor(store);
     store.inWriteTransaction([&] {
         const qint64 nowMs = serverNowMs();
         QSqlQuery &expired = store.statement(QStringLiteral("DELETE FROM auth_verifications WHERE expires_ms < ?"));
@@ -286,6 +307,7 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
 {
     bool wrongCode = false;
     SignInResult result;
+    countLaterTimesAsNowFor(store);
     store.inWriteTransaction([&] {
         const qint64 nowMs = serverNowMs();
         QSqlQuery &find = store.statement(QStringLiteral(
@@ -358,22 +380,6 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
 
 AuthFailure redemptionFailure(const char *message) { return authFailure("invalid-custom-token", message); }
 
-std::optional<qint64> millisecondsIn(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    if (value.metaType().id() == QMetaType::LongLong)
-        return value.toLongLong();
-    if (value.metaType().id() == QMetaType::Double && std::isfinite(value.toDouble()) && std::abs(value.toDouble()) < 1e15)
-        return qint64(value.toDouble());
-    return std::nullopt;
-}
-
-QString textIn(const QVariantMap &map, const char *key)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
-}
-
 // The trusted side of a QR login, as server code that mints a custom token would judge it: the
 // request was made by this installation, approved, is not expired by server time, was never
 // redeemed, and the secret's hash is the one the request stored. Answers the approver's uid.
@@ -381,32 +387,30 @@ QString checkRedemption(const StoredState &before, const QString &installation, 
 {
     if (!before.data)
         throw redemptionFailure("The login request does not exist.");
-    const QVariantMap &request = *before.data;
+    const qr_sessions::SessionDocument request = qr_sessions::SessionDocument::fromDocument(QString(), *before.data);
     if (before.owner.isEmpty() || before.owner != installation)
         throw redemptionFailure("The login request was made by another installation.");
-    if (textIn(request, "status") != QLatin1String("approved"))
+    if (request.status != qr_sessions::Status::approved)
         throw redemptionFailure("The login request has not been approved.");
-    if (request.contains(QStringLiteral("redeemedAt")))
+    if (request.redeemed)
         throw redemptionFailure("The login request has already been used.");
-    const std::optional<qint64> expiration = millisecondsIn(request, "expirationTime");
+    const std::optional<qint64> expiration = qr_sessions::millisecondsIn(*before.data, qr_sessions::keyExpirationTime);
     if (!expiration || nowMs > *expiration)
         throw redemptionFailure("The login request has expired.");
-    const QByteArray stored = QByteArray::fromHex(textIn(request, "secretHash").toLatin1());
+    const QByteArray stored = QByteArray::fromHex(request.secretHash.toLatin1());
     if (secret.isEmpty() || stored.size() != 32 || !sameBytes(stored, tokenHash(secret)))
         throw redemptionFailure("The login secret does not match the request.");
-    const QString approver = textIn(request, "approvedBy");
-    if (approver.isEmpty())
+    if (request.approvedBy.isEmpty())
         throw redemptionFailure("The login request names no approver.");
-    return approver;
+    return request.approvedBy;
 }
 
 SignInResult redeem(DocumentStore &store, const QString &sessionId, const QString &secret, const QString &installation)
 {
     WriteRequest request;
-    request.segments = QStringList{QStringLiteral("qr_sessions"), sessionId};
+    request.segments = QStringList{qr_sessions::collection, sessionId};
     request.mode = WriteMode::Update;
-    request.data = normalizeWrite(QVariantMap{{QStringLiteral("redeemedAt"), FieldValue::serverTimestamp()}},
-                                  WriteKind::Update);
+    request.data = normalizeWrite(qr_sessions::redemptionFields(), WriteKind::Update);
     request.caller.trusted = true;
     request.caller.installationId = installation;
     QString uid;
@@ -695,7 +699,12 @@ QCoro::Task<QString> AuthEngine::idToken(std::shared_ptr<AuthEngine> engine, boo
     if (!engine->m_current || engine->m_credential.isEmpty())
         throw authFailure("no-current-user", "No user currently signed in.");
     constexpr qint64 refreshMarginMs = 5 * 60 * 1000;
-    if (!forceRefresh && !engine->m_idToken.isEmpty() && serverNowMs() + refreshMarginMs < engine->m_idTokenExpiresMs)
+    // A token that expires later than a new one would was minted by a clock that ran ahead: the
+    // store holds it to its lifetime from now, so it is replaced rather than kept past that.
+    const qint64 checkedAt = serverNowMs();
+    const bool fresh = checkedAt + refreshMarginMs < engine->m_idTokenExpiresMs
+                       && engine->m_idTokenExpiresMs <= checkedAt + idTokenLifetimeMs;
+    if (!forceRefresh && !engine->m_idToken.isEmpty() && fresh)
         co_return engine->m_idToken;
     const QByteArray hash = engine->credentialHash();
     const qint64 nowMs = serverNowMs();

@@ -92,13 +92,33 @@ IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash,
         insert.bindValue(2, *uid);
         insert.bindValue(3, issued.expiresMs);
         DocumentStore::execute(insert);
-        // Tokens long past their time are of no use to anyone.
-        QSqlQuery &prune = store.statement(QStringLiteral("DELETE FROM auth_id_tokens WHERE expires_ms < ?"));
+        // Tokens long past their time are of no use to anyone. Only this credential's own, and those
+        // of credentials revoked: a clock that runs ahead here must not void other installations' tokens.
+        QSqlQuery &prune = store.statement(QStringLiteral(
+            "DELETE FROM auth_id_tokens WHERE expires_ms < ? AND (credential_hash = ? OR credential_hash IN"
+            " (SELECT token_hash FROM auth_credentials WHERE revoked_ms IS NOT NULL))"));
         prune.bindValue(0, nowMs - idTokenLifetimeMs);
+        prune.bindValue(1, credentialHash);
         DocumentStore::execute(prune);
     });
     return issued;
 }
+
+namespace {
+
+// A token minted by a clock that ran ahead counts as minted now: it lives its lifetime from here,
+// however far ahead that clock was. Answers its new expiry.
+qint64 lifetimeFromNow(DocumentStore &store, const QString &idToken, qint64 nowMs)
+{
+    const qint64 expiresMs = nowMs + idTokenLifetimeMs;
+    QSqlQuery &shorten = store.statement(QStringLiteral("UPDATE auth_id_tokens SET expires_ms = ? WHERE token_hash = ?"));
+    shorten.bindValue(0, expiresMs);
+    shorten.bindValue(1, tokenHash(idToken));
+    DocumentStore::execute(shorten);
+    return expiresMs;
+}
+
+} // namespace
 
 QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs)
 {
@@ -115,12 +135,14 @@ QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs
         throw authFailure("invalid-id-token", "The provided ID token is not a valid Firebase ID token.");
     }
     const QString uid = find.value(0).toString();
-    const qint64 expiresMs = find.value(1).toLongLong();
+    qint64 expiresMs = find.value(1).toLongLong();
     const bool revoked = !find.value(2).isNull();
     const bool disabled = find.value(3).isNull() || find.value(3).toBool(); // a deleted account counts as disabled
     find.finish();
     if (revoked)
         throw authFailure("id-token-revoked", "The Firebase ID token has been revoked.");
+    if (expiresMs > nowMs + idTokenLifetimeMs)
+        expiresMs = lifetimeFromNow(store, idToken, nowMs);
     if (nowMs > expiresMs)
         throw authFailure("id-token-expired", "The provided Firebase ID token is expired.");
     if (disabled)

@@ -412,8 +412,8 @@ QCoro::Task<void> Database::write(std::shared_ptr<Database> database, DocumentRe
     const Judged judged = co_await pending;
     if (judged.first.changed)
         database->m_hub->deliverJudged({judged.first.read}, judged.second);
-    // Administration rights changed: every listener is judged again.
-    if (judged.first.changed && request.segments.first() == QLatin1String("admins"))
+    // Callers' rights changed (an administrator's document): every listener is judged again.
+    if (judged.first.changed && changesRights(request.segments))
         database->m_hub->refreshAll();
 }
 

@@ -4,7 +4,7 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 
-#include "backend/document_store.h"
+#include "backend/store_types.h"
 
 namespace backend::detail {
 namespace {

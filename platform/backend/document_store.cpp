@@ -101,6 +101,32 @@ void DocumentStore::createSchema()
             throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
     }
     fillCountsOnce();
+    reindexMapsOnce();
+}
+
+void DocumentStore::reindexMapsOnce()
+{
+    QSqlQuery &done = statement(QStringLiteral("SELECT value FROM meta WHERE name = 'map_keys'"));
+    execute(done);
+    const bool reindexed = done.next();
+    done.finish();
+    if (reindexed)
+        return;
+    // Only documents holding a map have keys of the old form.
+    QSqlQuery &holding = statement(QStringLiteral("SELECT DISTINCT parent, doc_id FROM field_index WHERE key >= ? AND key < ?"));
+    holding.bindValue(0, kindLowerBound(QVariantMap()));
+    holding.bindValue(1, kindUpperBound(QVariantMap()));
+    execute(holding);
+    QList<std::pair<QString, QString>> documents;
+    while (holding.next())
+        documents.append({holding.value(0).toString(), holding.value(1).toString()});
+    holding.finish();
+    for (const auto &[parent, id] : std::as_const(documents))
+        if (const std::optional<StoredDocument> stored = document(parent, id))
+            writeIndex(parent, id, stored->data);
+    QSqlQuery mark(database());
+    if (!mark.exec(QStringLiteral("INSERT INTO meta (name, value) VALUES ('map_keys', 1)")))
+        throw storeFailure(QStringLiteral("schema"), mark.lastError().text(), false);
 }
 
 void DocumentStore::fillCountsOnce()
@@ -318,6 +344,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
     inWriteTransaction([&] {
         // Read once the write holds the file: the time the rules judge and the markers record.
         const qint64 nowMs = backend::serverNowMs();
+        const qint64 previousWriteMs = swapLastWriteTime(nowMs);
+        m_writeNowMs = nowMs;
         const Timestamp serverTime(nowMs);
         const StoredDocument before = readRow(parent, id);
         const QString &owner = before.owner;
@@ -339,6 +367,9 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         case WriteMode::Delete:
             break;
         }
+        // What the write makes, not only what it sends: field paths can build depth of their own.
+        if (after)
+            checkDocumentLimits(*after);
 
         Caller caller = request.caller;
         if (caller.uid) {
@@ -352,12 +383,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
             request.precondition(StoredState{beforeData, owner}, nowMs);
         checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
         afterWrite(*this, caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
-        // What the trusted side keeps of it, after the rules judged what the caller asked.
-        if (after)
-            if (std::optional<QVariantMap> trimmed = trimmedAfterWrite(request.segments, *after))
-                after = std::move(trimmed);
-        if (parent == QLatin1String("qr_sessions"))
-            trimStaleRequests(id, nowMs);
+        // What the trusted side keeps of it and of its collection, after the rules judged what the caller asked.
+        keepUp(*this, request.segments, after, nowMs, previousWriteMs);
         if (!before.exists && !after) {
             outcome.read.globalSeq = currentSequence();
             return; // deleting a missing document changes nothing
@@ -406,34 +433,67 @@ qint64 DocumentStore::storeDocument(const QString &parent, const QString &id, bo
     return sequence;
 }
 
-void DocumentStore::trimStaleRequests(const QString &except, qint64 nowMs)
+qint64 DocumentStore::swapLastWriteTime(qint64 nowMs)
 {
-    const QString parent = QStringLiteral("qr_sessions");
-    QSqlQuery &approved = statement(QStringLiteral("SELECT DISTINCT doc_id FROM field_index WHERE parent = ? AND field IN (?, ?)"));
-    approved.bindValue(0, parent);
-    approved.bindValue(1, fieldKey(QStringLiteral("userData")));
-    approved.bindValue(2, fieldKey(QStringLiteral("approvedBy")));
-    execute(approved);
+    QSqlQuery &read = statement(QStringLiteral("SELECT value FROM meta WHERE name = 'last_write_ms'"));
+    execute(read);
+    const qint64 previous = read.next() ? read.value(0).toLongLong() : 0;
+    read.finish();
+    QSqlQuery &update = statement(QStringLiteral("UPDATE meta SET value = ? WHERE name = 'last_write_ms'"));
+    update.bindValue(0, nowMs);
+    execute(update);
+    return std::min(previous, nowMs);
+}
+
+QStringList DocumentStore::idsWhere(const QString &parent, const QueryFilter &filter)
+{
+    QVariantList bindings{parent, fieldKey(filter.field)};
+    const QString test = condition(QStringLiteral("key"), filter, bindings);
+    QSqlQuery &query = statement(QStringLiteral("SELECT doc_id FROM field_index WHERE parent = ? AND field = ? AND ") + test);
+    bindValues(query, bindings);
+    execute(query);
     QStringList ids;
-    while (approved.next())
-        ids << approved.value(0).toString();
-    approved.finish();
-    for (const QString &id : std::as_const(ids)) {
-        if (id == except)
-            continue;
-        StoredDocument stored;
-        try {
-            stored = readRow(parent, id);
-        } catch (const BackendFailure &failure) {
-            if (failure.code() != QLatin1String("data-loss"))
-                throw;
-            continue; // an unreadable request is left as it lies
-        }
-        if (!stored.exists)
-            continue;
-        if (std::optional<QVariantMap> trimmed = trimmedWhenStale({parent, id}, stored.data, nowMs))
-            storeDocument(parent, id, true, trimmed, stored.owner, nowMs);
+    while (query.next())
+        ids << query.value(0).toString();
+    query.finish();
+    return ids;
+}
+
+QStringList DocumentStore::idsHolding(const QString &parent, const QStringList &fields)
+{
+    QVariantList bindings{parent};
+    QStringList marks;
+    for (const QString &field : fields) {
+        bindings << fieldKey(field);
+        marks << QStringLiteral("?");
     }
+    QSqlQuery &query = statement(QStringLiteral("SELECT DISTINCT doc_id FROM field_index WHERE parent = ? AND field IN (%1)")
+                                     .arg(marks.join(QLatin1Char(','))));
+    bindValues(query, bindings);
+    execute(query);
+    QStringList ids;
+    while (query.next())
+        ids << query.value(0).toString();
+    query.finish();
+    return ids;
+}
+
+std::optional<StoredDocument> DocumentStore::document(const QString &parent, const QString &id)
+{
+    try {
+        StoredDocument stored = readRow(parent, id);
+        return stored.exists ? std::optional(std::move(stored)) : std::nullopt;
+    } catch (const BackendFailure &failure) {
+        if (failure.code() != QLatin1String("data-loss"))
+            throw;
+        return std::nullopt; // an unreadable document is left as it lies
+    }
+}
+
+void DocumentStore::replace(const QString &parent, const QString &id, const StoredDocument &before,
+                            const std::optional<QVariantMap> &data)
+{
+    storeDocument(parent, id, before.exists, data, before.owner, m_writeNowMs);
 }
 
 QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo,

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "backend/access_rules.h"
 #include "backend/backend_failure.h"
 #include "backend/firestore.h"
 #include "backend/store_thread.h"
+#include "backend/store_types.h"
 
 class QSqlQuery;
 
@@ -23,71 +23,11 @@ namespace backend::detail {
 
 struct QuerySql;
 
-struct StoredDocument
-{
-    bool exists = false;
-    QVariantMap data;
-    qint64 seq = 0; // the write sequence number of the last write of this document
-    QString owner;  // the installation that created it
-};
-
-// A document as read at one moment: globalSeq is the store's write sequence at that moment.
-struct DocumentRead
-{
-    QStringList segments;
-    StoredDocument document;
-    qint64 globalSeq = 0;
-    // Set when this one document cannot be read ("data-loss"): the others of a batch still are.
-    std::optional<BackendFailure> failure;
-};
-
-enum class WriteMode { Set, Merge, Update, Delete };
-
-struct WriteRequest
-{
-    QStringList segments;
-    WriteMode mode = WriteMode::Set;
-    QVariantMap data; // normalised, markers still in place
-    Caller caller;
-    // Trusted code's own test of the stored document, inside the write's transaction (throws to refuse).
-    std::function<void(const StoredState &before, qint64 serverNowMs)> precondition;
-};
-
-struct WriteOutcome
-{
-    bool changed = false; // false for the delete of a missing document
-    DocumentRead read;    // the document after the write
-};
-
-struct QueryRequest
-{
-    QStringList collection;
-    QList<QueryFilter> filters; // normalised values
-    QList<QueryOrder> orders;
-    std::optional<int> limit;
-    bool longTextsAsUtf8 = false; // texts of more than longTextBytes read as Utf8Text
-};
-
-// A document of a newest-first read across collections; data none (failure set) when unreadable.
-struct NewestRow
-{
-    QStringList segments;
-    qint64 createTimeMs = 0;
-    std::optional<QVariantMap> data;
-    std::optional<BackendFailure> failure;
-};
-
-struct QueryRow
-{
-    QString id;
-    QVariantMap data;
-};
-
-class DocumentStore
+class DocumentStore : private UpkeepStore
 {
 public:
     explicit DocumentStore(QString filePath);
-    ~DocumentStore();
+    ~DocumentStore() override;
     DocumentStore(const DocumentStore &) = delete;
     DocumentStore &operator=(const DocumentStore &) = delete;
 
@@ -133,9 +73,17 @@ private:
     // counters; inside a write transaction. Answers that sequence number.
     qint64 storeDocument(const QString &parent, const QString &id, bool existed, const std::optional<QVariantMap> &document,
                          const QString &installation, qint64 nowMs);
-    // The trusted side's clean-up of login requests that expired with their approver's data still
-    // in them (all but except), found through the field index; inside a write transaction.
-    void trimStaleRequests(const QString &except, qint64 nowMs);
+    // The time of the store's last write, and this write's (a later one counts as now); inside a
+    // write transaction.
+    qint64 swapLastWriteTime(qint64 nowMs);
+    // A collection's upkeep (access_rules.h) works on the store through these, inside the write.
+    QStringList idsWhere(const QString &parent, const QueryFilter &filter) override;
+    QStringList idsHolding(const QString &parent, const QStringList &fields) override;
+    std::optional<StoredDocument> document(const QString &parent, const QString &id) override;
+    void replace(const QString &parent, const QString &id, const StoredDocument &before,
+                 const std::optional<QVariantMap> &data) override;
+    // An index made when maps were indexed with their whole contents gets their new keys, once.
+    void reindexMapsOnce();
     qint64 currentSequence();
     void writeIndex(const QString &parent, const QString &id, const std::optional<QVariantMap> &document);
     void countCreated(const QString &parent, qint64 createMs, int change);
@@ -156,9 +104,7 @@ private:
     struct Statements;
     std::unique_ptr<Statements> m_statements;
     QSet<QString> m_reportedUnreadable;
+    qint64 m_writeNowMs = 0; // the server time of the write in progress
 };
-
-// A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
-BackendFailure storeFailure(const QString &what, const QString &detail, bool busy);
 
 } // namespace backend::detail

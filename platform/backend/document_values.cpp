@@ -1,5 +1,6 @@
 #include "document_values.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,10 @@ enum Rank : char {
     RankMap = 0x5A,
 };
 constexpr char terminator = 0x00;
+constexpr qsizetype mapDigestBytes = 16;
+// The hosted database's bounds of one document beside its size and depth.
+constexpr qsizetype maxFieldPathBytes = 1500;
+constexpr qsizetype maxIndexEntries = 40000;
 
 [[noreturn]] void fail(const QString &message) { throw BackendFailure::invalidArgument(message); }
 
@@ -507,13 +512,17 @@ void appendKey(QByteArray &out, const QVariant &value)
         out.append(terminator);
         return;
     case QMetaType::QVariantMap: {
-        out.append(RankMap);
+        // Each entry has an index row of its own: the map's key is a digest of its entries, so a
+        // value deep in maps is held once, not again in every map around it. Equal maps have equal
+        // keys; maps order among themselves by the digest.
+        QByteArray entries;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            appendText(out, it.key());
-            appendKey(out, it.value());
+            appendText(entries, it.key());
+            appendKey(entries, it.value());
         }
-        out.append(terminator);
+        out.append(RankMap);
+        out.append(QCryptographicHash::hash(entries, QCryptographicHash::Sha256).left(mapDigestBytes));
         return;
     }
     default:
@@ -538,7 +547,49 @@ void visitEntries(const QVariantMap &map, QStringList &prefix,
     }
 }
 
+struct LimitWalk
+{
+    QStringList prefix;
+    qsizetype entries = 0;
+};
+
+void checkLimits(const QVariant &value, int depth, LimitWalk &walk);
+
+void checkMapLimits(const QVariantMap &map, int depth, LimitWalk &walk)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        walk.prefix << it.key();
+        const QString path = fieldPathKey(walk.prefix);
+        if (path.toUtf8().size() > maxFieldPathBytes)
+            fail(QStringLiteral("Invalid data: a field path must not be longer than %1 bytes%2").arg(maxFieldPathBytes).arg(at(path.left(80))));
+        if (++walk.entries > maxIndexEntries)
+            fail(QStringLiteral("Invalid data: a document must not have more than %1 fields").arg(maxIndexEntries));
+        checkLimits(it.value(), depth + 1, walk);
+        walk.prefix.removeLast();
+    }
+}
+
+void checkLimits(const QVariant &value, int depth, LimitWalk &walk)
+{
+    if (depth > maxDepth)
+        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2")
+                 .arg(maxDepth)
+                 .arg(at(fieldPathKey(walk.prefix).left(80))));
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        checkMapLimits(value.toMap(), depth, walk);
+    } else if (value.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant &element : value.toList())
+            checkLimits(element, depth + 1, walk);
+    }
+}
+
 } // namespace
+
+void checkDocumentLimits(const QVariantMap &document)
+{
+    LimitWalk walk;
+    checkMapLimits(document, 0, walk);
+}
 
 QVariantMap normalizeWrite(const QVariantMap &data, WriteKind kind)
 {

@@ -29,6 +29,11 @@ QVariantMap applySet(const std::optional<QVariantMap> &before, const QVariantMap
                      const Timestamp &serverTime);
 QVariantMap applyUpdate(const QVariantMap &before, const QVariantMap &fields, const Timestamp &serverTime);
 
+// The hosted database's bounds of a document as a write leaves it: at most 20 levels of maps and
+// arrays, field paths of at most 1500 bytes, at most 40,000 indexed fields. Throws
+// BackendFailure ("invalid-argument"). Its size (1 MiB) is checked as it is encoded.
+void checkDocumentLimits(const QVariantMap &document);
+
 // Typed JSON: integers and doubles keep their kind, timestamps are {"__timestamp__": ms}.
 // encodeDocument throws "invalid-argument" for a document over 1 MiB.
 QByteArray encodeDocument(const QVariantMap &document);
@@ -45,7 +50,7 @@ QByteArray kindUpperBound(const QVariant &normalized);
 QByteArray nullKey();
 
 // Every field path of the document with its key: each top-level field and, inside maps, each
-// nested field ("userData.uid"), maps themselves included.
+// nested field ("userData.uid"), maps themselves included (keyed by a digest of their entries).
 void forEachIndexEntry(const QVariantMap &document,
                        const std::function<void(const QString &fieldPath, const QByteArray &key)> &visit);
 

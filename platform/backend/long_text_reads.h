@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "backend/document_store.h"
+#include "backend/store_types.h"
 
 // The reads of a reader of long texts (a chat's messages), whose documents may be a megabyte each:
 // the ids come from the field index alone and the documents are read apart, decoded where SQLite

@@ -1,7 +1,7 @@
 #include "query_sql.h"
 
 #include "backend/document_path.h"
-#include "backend/document_store.h"
+#include "backend/store_types.h"
 #include "backend/document_values.h"
 
 namespace backend::detail {

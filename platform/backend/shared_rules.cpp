@@ -12,6 +12,16 @@ QString escapedSegment(QString id)
     return id;
 }
 
+QString unescapedSegment(const QString &segment)
+{
+    QString id = segment;
+    id.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    id.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return id;
+}
+
+const QString chatPrefix = QStringLiteral("chat_");
+
 } // namespace
 
 bool isWellFormedQrSessionId(const QString &id)
@@ -31,12 +41,29 @@ QString chatIdOf(const QString &first, const QString &second)
     return QStringLiteral("chat_") + escapedSegment(low) + QLatin1Char('_') + escapedSegment(high);
 }
 
+std::optional<std::pair<QString, QString>> chatMembersOf(const QString &chatId)
+{
+    if (!chatId.startsWith(chatPrefix))
+        return std::nullopt;
+    // Every "_" after the prefix could join the two ids: the chat id names them one way only when
+    // exactly one of those splits gives it back.
+    std::optional<std::pair<QString, QString>> members;
+    for (qsizetype at = chatId.indexOf(u'_', chatPrefix.size()); at >= 0; at = chatId.indexOf(u'_', at + 1)) {
+        const QString first = unescapedSegment(chatId.mid(chatPrefix.size(), at - chatPrefix.size()));
+        const QString second = unescapedSegment(chatId.mid(at + 1));
+        if (first.isEmpty() || second.isEmpty() || chatIdOf(first, second) != chatId)
+            continue;
+        if (members)
+            return std::nullopt;
+        members.emplace(first, second);
+    }
+    return members;
+}
+
 bool isInChat(const QString &chatId, const QString &uid)
 {
-    const QString escaped = escapedSegment(uid);
-    return chatId.startsWith(QStringLiteral("chat_") + escaped + QLatin1Char('_'))
-           || (chatId.startsWith(QStringLiteral("chat_")) && chatId.endsWith(QLatin1Char('_') + escaped)
-               && chatId.size() > escaped.size() + 6);
+    const std::optional<std::pair<QString, QString>> members = chatMembersOf(chatId);
+    return members && (members->first == uid || members->second == uid);
 }
 
 bool isActiveAdministrator(bool exists, const QVariantMap &adminDocument)

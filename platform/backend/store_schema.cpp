@@ -8,7 +8,8 @@ const char *const schema[] = {
     " parent TEXT NOT NULL, id TEXT NOT NULL, data TEXT NOT NULL, seq INTEGER NOT NULL,"
     " create_time INTEGER NOT NULL, update_time INTEGER NOT NULL, owner TEXT NOT NULL DEFAULT '',"
     " PRIMARY KEY (parent, id)) WITHOUT ROWID",
-    // One row per field path of each document: the order-preserving key of its value.
+    // One row per field path of each document: the order-preserving key of its value (a map's key
+    // is a digest of its entries, which have rows of their own).
     "CREATE TABLE IF NOT EXISTS field_index ("
     " parent TEXT NOT NULL, doc_id TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL,"
     " PRIMARY KEY (parent, doc_id, field)) WITHOUT ROWID",
@@ -22,6 +23,8 @@ const char *const schema[] = {
     " PRIMARY KEY (parent, hour)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID",
     "INSERT OR IGNORE INTO meta (name, value) VALUES ('write_seq', 0)",
+    // The server time of the last write (a clock later than the next writer's counts as its now).
+    "INSERT OR IGNORE INTO meta (name, value) VALUES ('last_write_ms', 0)",
     "CREATE TABLE IF NOT EXISTS auth_users ("
     " uid TEXT PRIMARY KEY, phone TEXT UNIQUE, email TEXT, display_name TEXT, photo_url TEXT,"
     " email_verified INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0,"

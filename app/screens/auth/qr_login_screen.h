@@ -8,12 +8,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "backend/listener_registration.h"
+#include "backend/qr_session_document.h"
 #include "backend/shared_rules.h"
 #include "foundation/scheduler.h"
 #include "services/user_service.h"
 
 class QRAuthService;
-struct QRLoginRequest;
+using QRLoginRequest = backend::qr_sessions::SessionDocument;
 
 // The desktop's sign-in: shows one login request as a QR code with a five-minute countdown and
 // listens to its document until a signed-in device approves it (the approving user's data

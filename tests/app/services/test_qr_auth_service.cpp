@@ -421,7 +421,7 @@ private slots:
         const QRLoginRequest request = QRLoginRequest::fromDocument("id", {{"status", stored}});
         QCOMPARE(int(request.status), status);
         if (request.status != QRSessionStatus::unknown)
-            QCOMPARE(QVariant(QRLoginRequest::statusWord(request.status)), stored);
+            QCOMPARE(QVariant(backend::qr_sessions::statusWord(request.status)), stored);
     }
 
     void listeningSeesTheDecision()
@@ -431,7 +431,7 @@ private slots:
         QStringList statuses;
         QObject context;
         backend::ListenerRegistration subscription = qr().listenToQRSession(
-            id, &context, [&](const QRLoginRequest &request) { statuses << QRLoginRequest::statusWord(request.status); });
+            id, &context, [&](const QRLoginRequest &request) { statuses << backend::qr_sessions::statusWord(request.status); });
         QTRY_COMPARE(statuses, QStringList{"pending"});
         awaitTask(qr().approveQRAuth(id, {{"uid", uid}}));
         QTRY_COMPARE(statuses, (QStringList{"pending", "approved"}));

@@ -6,7 +6,9 @@
 
 #include "await_task.h"
 #include "backend/access_rules.h"
+#include "backend/qr_session_document.h"
 #include "backend/shared_rules.h"
+#include "backend/server_clock_seam.h"
 #include "foundation/scheduler.h"
 #include "backend_test_fixture.h"
 
@@ -31,13 +33,15 @@ private:
     TempBackend *m_backend = nullptr;
     DocumentReference session() { return m_backend->firestore().collection("qr_sessions").doc(sessionId); }
 
+    // The request the desktop's QR service stores, made by the document's own writer.
     QVariantMap pendingSession(const QString &id = sessionId)
     {
         const qint64 now = m_clock->nowMs();
-        return {{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
-                {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
-                {"version", "1.0"},          {"createdAt", FieldValue::serverTimestamp()},
-                {"deviceInfo", QVariantMap{{"platform", "macOS"}, {"isWeb", false}}}};
+        const QVariantMap payload{{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
+                                  {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
+                                  {"version", "1.0"}};
+        return qr_sessions::SessionDocument::toDocument(payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00.000"},
+                                                        QString(64, 'a'));
     }
     QVariantMap approval(const QString &approvedBy, const QString &userDataUid)
     {
@@ -111,7 +115,8 @@ private slots:
         const qint64 now = QDateTime(QDate(2025, 1, 15), QTime(12, 0)).toMSecsSinceEpoch();
         const qint64 fiveMinutes = 300000;
         QTest::newRow("now, now + 5 min") << QVariant(now) << QVariant(now + fiveMinutes) << true;
-        QTest::newRow("a minute off, as doubles") << QVariant(double(now - 60000)) << QVariant(double(now + fiveMinutes + 60000)) << true;
+        QTest::newRow("a minute off") << QVariant(now - 60000) << QVariant(now - 60000 + fiveMinutes) << true;
+        QTest::newRow("as doubles") << QVariant(double(now)) << QVariant(double(now + fiveMinutes)) << false;
         QTest::newRow("100-year expiry") << QVariant(now) << QVariant(now + 3155760000000LL) << false;
         QTest::newRow("expiry NaN") << QVariant(now) << QVariant(std::nan("")) << false;
         QTest::newRow("expiry 1e300") << QVariant(now) << QVariant(1e300) << false;
@@ -120,6 +125,7 @@ private slots:
         QTest::newRow("timestamp an hour back") << QVariant(now - 3600000) << QVariant(now + fiveMinutes) << false;
         QTest::newRow("timestamp missing") << QVariant() << QVariant(now + fiveMinutes) << false;
         QTest::newRow("expiry 61 s late") << QVariant(now) << QVariant(now + fiveMinutes + 61000) << false;
+        QTest::newRow("expiry a second late") << QVariant(now) << QVariant(now + fiveMinutes + 1000) << false;
     }
     void creationNeedsTimesNearServerTime()
     {
@@ -133,6 +139,59 @@ private slots:
             data.remove("timestamp");
         data["expirationTime"] = expirationTime;
         QCOMPARE(failureOf(session().set(data)), allowed ? QString() : denied);
+    }
+
+    // A signed-out caller stores exactly what the QR service writes: the probe's 900,000-character
+    // agent, a text as deep in maps as a document may hold and every extra or retyped field are refused.
+    void creationHasTheServicesShapeOnly_data()
+    {
+        QTest::addColumn<QString>("path"); // the field changed ("a.b": inside a map)
+        QTest::addColumn<QVariant>("value"); // invalid: removed
+        QTest::addColumn<bool>("allowed");
+        QVariant deep = QString(1000, 'x');
+        for (int level = 0; level < 18; ++level)
+            deep = QVariantMap{{"m", deep}};
+        QTest::newRow("as the service writes it") << "" << QVariant() << true;
+        QTest::newRow("900,000-character agent") << "deviceInfo.userAgent" << QVariant(QString(900000, 'x')) << false;
+        QTest::newRow("65-character platform") << "deviceInfo.platform" << QVariant(QString(65, 'x')) << false;
+        QTest::newRow("64-character agent") << "deviceInfo.userAgent" << QVariant(QString(64, 'x')) << true;
+        QTest::newRow("a text 20 maps deep") << "deviceInfo.extra" << deep << false;
+        QTest::newRow("an extra field") << "note" << QVariant("merhaba") << false;
+        QTest::newRow("deviceInfo without isWeb") << "deviceInfo.isWeb" << QVariant() << false;
+        QTest::newRow("isWeb as text") << "deviceInfo.isWeb" << QVariant("false") << false;
+        QTest::newRow("deviceInfo a text") << "deviceInfo" << QVariant("Linux") << false;
+        QTest::newRow("no secret hash") << "secretHash" << QVariant() << true;
+        QTest::newRow("secret hash not hex") << "secretHash" << QVariant(QString(64, 'g')) << false;
+        QTest::newRow("secret hash too long") << "secretHash" << QVariant(QString(65, 'a')) << false;
+        QTest::newRow("another platform") << "platform" << QVariant("web") << false;
+        QTest::newRow("another type") << "type" << QVariant("login") << false;
+        QTest::newRow("version 2.0") << "version" << QVariant("2.0") << false;
+        QTest::newRow("sessionId of another request") << "sessionId" << QVariant(QString(32, 'f')) << false;
+        QTest::newRow("createdAt of the caller") << "createdAt" << QVariant::fromValue(Timestamp(1736942340000)) << false;
+        QTest::newRow("no createdAt") << "createdAt" << QVariant() << false;
+    }
+    void creationHasTheServicesShapeOnly()
+    {
+        QFETCH(QString, path);
+        QFETCH(QVariant, value);
+        QFETCH(bool, allowed);
+        QVariantMap data = pendingSession();
+        const QStringList parts = path.split('.');
+        if (parts.size() == 2) {
+            QVariantMap device = data["deviceInfo"].toMap();
+            if (value.isValid())
+                device[parts[1]] = value;
+            else
+                device.remove(parts[1]);
+            data["deviceInfo"] = device;
+        } else if (!path.isEmpty()) {
+            if (value.isValid())
+                data[path] = value;
+            else
+                data.remove(path);
+        }
+        QCOMPARE(failureOf(session().set(data)), allowed ? QString() : denied);
+        QCOMPARE(awaitTask(session().get()).exists(), allowed);
     }
 
     void approvedAtMustBeTheServerTimeMarker_data()
@@ -399,6 +458,12 @@ private slots:
         row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
         row("chats: stored one deleted", "user", "delete", chatOfMe + "/m1", none, false);
         row("chats: deleted by admin", "admin", "delete", "chats/chat_x_zeynep/messages/m1", none, true);
+        // A receiver "<victim>_x" would put the message into the victim's chat with "x_<sender>":
+        // a chat id that names more than one pair is nobody's.
+        row("chats: sent to an id that makes another pair's chat", "user", "add", "chats/$chat:00000_x/messages",
+            {{"senderId", "$me"}, {"receiverId", "00000_x"}, {"text", "Merhaba"}}, false);
+        row("chats: another's chat with a contact named after oneself listed", "user", "query",
+            "chats/chat_00000_x_$me/messages", none, false);
         // stories
         row("stories: signed out listed", "none", "query", "stories", none, false);
         row("stories: signed in listed", "user", "query", "stories", none, true);
@@ -446,7 +511,7 @@ private slots:
         if (caller == "admin")
             awaitTask(m_backend->console().doc("admins/" + me).set({{"isActive", true}}));
         const auto resolve = [&](QString text) {
-            for (const char *other : {"zeynep", "ali"})
+            for (const char *other : {"zeynep", "ali", "00000_x"})
                 text.replace(QString("$chat:") + other, rules::chatIdOf(me, other));
             return text.replace("$me", me);
         };
@@ -496,15 +561,20 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("withdrawn"); // "sign-out", "administration", "" (rights kept)
-        QTest::newRow("another's user document, signed out") << "users/x" << "sign-out";
-        QTest::newRow("one's own session, signed out") << "user_sessions/$me_d1" << "sign-out";
-        QTest::newRow("admin log, administration withdrawn") << "admin_logs/l1" << "administration";
-        QTest::newRow("admin log, still an administrator") << "admin_logs/l1" << "";
+        QTest::addColumn<bool>("listenedChanges"); // the listened document is written after it
+        QTest::newRow("another's user document, signed out") << "users/x" << "sign-out" << true;
+        QTest::newRow("one's own session, signed out") << "user_sessions/$me_d1" << "sign-out" << true;
+        QTest::newRow("admin log, administration withdrawn") << "admin_logs/l1" << "administration" << true;
+        QTest::newRow("admin log, still an administrator") << "admin_logs/l1" << "" << true;
+        // The change of rights alone ends them: nothing else makes the store judge them again.
+        QTest::newRow("signed out, the document unchanged") << "users/x" << "sign-out" << false;
+        QTest::newRow("administration withdrawn, the document unchanged") << "admin_logs/l1" << "administration" << false;
     }
     void listenersEndWithTheirCallersRights()
     {
         QFETCH(QString, path);
         QFETCH(QString, withdrawn);
+        QFETCH(bool, listenedChanges);
         const QString me = m_backend->signInAsAdministrator("ayse").uid;
         const QString target = QString(path).replace("$me", me);
         Firestore &console = m_backend->console();
@@ -520,7 +590,8 @@ private slots:
             awaitTask(m_backend->auth().signOut());
         else if (withdrawn == "administration")
             awaitTask(console.doc("admins/" + me).update({{"isActive", false}}));
-        awaitTask(console.doc(target).update({{"version", 2}}));
+        if (listenedChanges)
+            awaitTask(console.doc(target).update({{"version", 2}}));
         if (withdrawn.isEmpty()) {
             QTRY_COMPARE(versions, (QList<int>{1, 2}));
             QVERIFY(!ended);

@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "backend/access_rules.h"
+#include "backend/qr_session_document.h"
 #include "backend_test_fixture.h"
 #include "desktop/folders.h"
 #include "foundation/scheduler.h"
@@ -21,6 +22,7 @@ const QString denied = "[cloud_firestore/permission-denied] The caller does not 
 const QString sessionId = "0123456789abcdef0123456789abcdef";
 const QString secret = "9f2c4e6a8b0d1f3e5a7c9e1b3d5f7a9c0e2b4d6f8a0c2e4b6d8f0a2c4e6b8d0f";
 const QString approverPhone = "+905551112233";
+constexpr qint64 tenYearsMs = 87600LL * 3600 * 1000;
 
 QString hashOf(const QString &text)
 {
@@ -40,14 +42,27 @@ class TestDeviceLinking : public QObject
     Auth &auth() { return m_backend->auth(); }
     DocumentReference request() { return m_backend->firestore().doc("qr_sessions/" + sessionId); }
 
-    // The desktop (signed out) stores a pending request holding the secret's hash.
-    void desktopRequests()
+    // The desktop (signed out) stores a pending request holding the secret's hash, as the QR
+    // service writes it, stamped by the server's clock.
+    void desktopRequests(const QString &installation = "desktop", const QString &id = sessionId)
     {
-        m_backend->useInstallation("desktop");
-        const qint64 now = m_clock->nowMs();
-        awaitTask(request().set({{"sessionId", sessionId}, {"timestamp", now}, {"expirationTime", now + 300000},
-                                 {"status", "pending"}, {"secretHash", hashOf(secret)}}));
+        m_backend->useInstallation(installation);
+        const qint64 now = serverNowMs();
+        const QVariantMap payload{{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
+                                  {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
+                                  {"version", "1.0"}};
+        awaitTask(m_backend->firestore().doc("qr_sessions/" + id).set(
+            qr_sessions::SessionDocument::toDocument(payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00"}, hashOf(secret))));
     }
+    // The store's clock: the test's, unless pinned (aheadMs from it).
+    qint64 serverNowMs() const { return m_clock->nowMs() + m_aheadMs; }
+    void runClockAhead(qint64 aheadMs)
+    {
+        m_aheadMs = aheadMs;
+        m_backend->setServerTime(aheadMs ? std::optional(m_clock->nowMs() + aheadMs) : std::nullopt);
+    }
+    qint64 m_aheadMs = 0;
+    int requestCount() { return awaitTask(m_backend->console().collection("qr_sessions").get()).size(); }
     // The phone signs in and approves; answers its uid. Ends on the desktop installation.
     QString phoneApproves()
     {
@@ -68,6 +83,7 @@ class TestDeviceLinking : public QObject
 private slots:
     void init()
     {
+        m_aheadMs = 0;
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -161,11 +177,11 @@ private slots:
         } else if (use == "cancelled") {
             awaitTask(request().update({{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}));
         } else if (use == "expired") {
-            // The trusted side clears what expired whenever a request is written: here the next one.
+            // The trusted side clears what expired whenever a request is written, judged at the
+            // store's write before (a writer's clock that runs ahead ends nothing): the next but one.
             m_clock->advance(300001);
-            const qint64 now = m_clock->nowMs();
-            awaitTask(m_backend->firestore().doc("qr_sessions/ffffffffffffffffffffffffffffffff").set(
-                {{"status", "pending"}, {"timestamp", now}, {"expirationTime", now + 300000}}));
+            desktopRequests("desktop", QString(32, 'f'));
+            desktopRequests("desktop", QString(32, 'e'));
         }
         const QVariantMap stored = awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).data();
         QCOMPARE(stored.contains("userData") || stored.contains("approvedBy"), use.isEmpty());
@@ -262,6 +278,89 @@ private slots:
         m_backend->useInstallation("desktop");
         QCOMPARE(auth().currentUser()->uid, uid);
         QCOMPARE(failureOf(auth().reload()), QString());
+    }
+
+    // ---- a clock that ran ahead, and the requests the store keeps ----
+
+    // A machine whose clock ran ten years ahead and was set right: a token minted then lives its
+    // hour from now, and the installation that holds it gets a new one at once.
+    void aTokenMintedAheadLivesItsHourFromNow()
+    {
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        runClockAhead(tenYearsMs);
+        const QString ahead = awaitTask(auth().getIdToken());
+        runClockAhead(0);
+        QCOMPARE(awaitTask(auth().verifyIdToken(ahead)), uid);
+        const QString renewed = awaitTask(auth().getIdToken());
+        QVERIFY(renewed != ahead);
+        m_clock->advance(3600001);
+        QVERIFY(failureOf(auth().verifyIdToken(ahead)).startsWith("[firebase_auth/id-token-expired]"));
+    }
+
+    // One installation minting a token while its clock runs ahead prunes nothing of another's.
+    void aClockAheadVoidsNoOtherInstallationsToken()
+    {
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        const QString desktopToken = awaitTask(auth().getIdToken());
+        m_backend->useInstallation("phone");
+        m_backend->signInWithPhone(approverPhone);
+        runClockAhead(tenYearsMs);
+        awaitTask(auth().getIdToken());
+        runClockAhead(0);
+        QCOMPARE(awaitTask(auth().verifyIdToken(desktopToken)), uid);
+    }
+
+    // A writer whose clock runs ahead does not end another desktop's live approval.
+    void aClockAheadEndsNoOtherDesktopsApproval()
+    {
+        desktopRequests();
+        const QString uid = phoneApproves();
+        runClockAhead(tenYearsMs);
+        desktopRequests("other", QString(32, 'e'));
+        runClockAhead(0);
+        m_backend->useInstallation("desktop");
+        QCOMPARE(redeemFailure(), QString());
+        QCOMPARE(auth().currentUser()->uid, uid);
+    }
+
+    // A request stamped by a clock ten years ahead counts as made now: once the store has seen it
+    // with the right clock it lives five minutes, not ten years.
+    void aRequestStampedAheadLivesItsFiveMinutesFromNow()
+    {
+        runClockAhead(tenYearsMs);
+        desktopRequests();
+        runClockAhead(0);
+        desktopRequests("other", QString(32, 'e'));
+        m_clock->advance(300001);
+        m_backend->useInstallation("phone");
+        const QString uid = m_backend->signInWithPhone(approverPhone).uid;
+        QCOMPARE(failureOf(request().update({{"status", "approved"},
+                                             {"userData", QVariantMap{{"uid", uid}}},
+                                             {"approvedAt", FieldValue::serverTimestamp()},
+                                             {"approvedBy", uid}})),
+                 denied);
+    }
+
+    // Requests are deleted an hour after they expired (every screen has seen their last status by
+    // then): a flood of them leaves as many as the last hour and five minutes made.
+    void longExpiredRequestsAreDeleted()
+    {
+        desktopRequests();
+        m_clock->advance(300000 + 3600000);
+        desktopRequests("other", QString(32, 'e'));
+        desktopRequests("other", QString(32, 'd'));
+        QVERIFY(awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).exists()); // within the hour
+        // Other desktops' requests are judged at the store's write before: the next but one ends it.
+        m_clock->advance(1000);
+        desktopRequests("other", QString(32, 'c'));
+        desktopRequests("other", QString(32, 'b'));
+        QVERIFY(!awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).exists());
+
+        for (int i = 0; i < 40; ++i) {
+            m_clock->advance(10 * 60 * 1000);
+            desktopRequests("other", QStringLiteral("%1").arg(i, 32, 10, QChar('0')));
+        }
+        QVERIFY2(requestCount() <= 8, qPrintable(QString::number(requestCount())));
     }
 
     void idTokensProveTheirUserForAnHour()

@@ -453,6 +453,80 @@ private slots:
                     .startsWith("[cloud_firestore/invalid-argument]"));
     }
 
+    // The hosted database's bounds hold for the document a write makes, however it is made: by a
+    // set, or by an update whose field path builds depth of its own.
+    void documentsStayWithinTheHostedBounds_data()
+    {
+        QTest::addColumn<int>("fieldPathDepth"); // the update's field path: this many maps deep
+        QTest::addColumn<int>("valueDepth");     // the value: a text this many maps deep
+        QTest::addColumn<QString>("fieldName");  // each map's field name
+        QTest::addColumn<int>("fields");         // fields beside it and "a" at the top
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("20 levels") << 0 << 19 << "m" << 0 << true;
+        QTest::newRow("21 levels") << 0 << 20 << "m" << 0 << false;
+        QTest::newRow("21 levels, half through a field path") << 10 << 11 << "m" << 0 << false;
+        QTest::newRow("20 levels, half through a field path") << 10 << 10 << "m" << 0 << true;
+        QTest::newRow("a field path of 1499 bytes") << 0 << 2 << QString(499, 'n') << 0 << true;
+        QTest::newRow("a field path of 1502 bytes") << 0 << 2 << QString(500, 'n') << 0 << false;
+        QTest::newRow("40,000 fields") << 0 << 0 << "m" << 39998 << true;
+        QTest::newRow("40,001 fields") << 0 << 0 << "m" << 39999 << false;
+    }
+    void documentsStayWithinTheHostedBounds()
+    {
+        QFETCH(int, fieldPathDepth);
+        QFETCH(int, valueDepth);
+        QFETCH(QString, fieldName);
+        QFETCH(int, fields);
+        QFETCH(bool, allowed);
+        QVariant value = "x";
+        for (int level = 0; level < valueDepth; ++level)
+            value = QVariantMap{{fieldName, value}};
+        QVariantMap document{{"a", 1}};
+        for (int i = 0; i < fields; ++i)
+            document.insert(QString("f%1").arg(i), i);
+        DocumentReference target = db().doc("things/deep");
+        QString failure;
+        if (fieldPathDepth == 0) {
+            document.insert(fieldName, value);
+            failure = failureOf(target.set(document));
+        } else {
+            awaitTask(target.set(document));
+            failure = failureOf(target.update({{QStringList(fieldPathDepth, "p").join('.'), value}}));
+        }
+        QVERIFY2(allowed ? failure.isEmpty() : failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
+        QCOMPARE(awaitTask(target.get()).contains("p") || awaitTask(target.get()).contains(fieldName), allowed);
+    }
+
+    // A value deep in maps is indexed once, not again inside every map around it: the probe's text
+    // 19 maps deep cost 40 bytes of index a byte. Queries on nested fields and on maps still work.
+    void theIndexHoldsEachValueOnce()
+    {
+        const QString text(100000, 'x');
+        QVariant deep = text;
+        QStringList path;
+        for (int level = 0; level < 19; ++level) {
+            deep = QVariantMap{{"m", deep}};
+            path << "m";
+        }
+        awaitTask(db().doc("things/deep").set({{"m", deep.toMap().value("m")}, {"n", 1}}));
+        qint64 indexBytes = -1;
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "index");
+            file.setDatabaseName(m_backend->databaseFile());
+            QSqlQuery query(file);
+            if (file.open() && query.exec("SELECT SUM(length(field) + length(key)) FROM field_index WHERE doc_id = 'deep'") && query.next())
+                indexBytes = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase("index");
+        QVERIFY2(indexBytes > text.size() && indexBytes < text.size() + 2000, qPrintable(QString::number(indexBytes)));
+
+        awaitTask(db().doc("things/other").set({{"m", QVariantMap{{"m", "y"}}}, {"n", 2}}));
+        QCOMPARE(ids(db().collection("things").where(path.join('.'), Op::Equal, text)), QStringList{"deep"});
+        QCOMPARE(ids(db().collection("things").where("m", Op::Equal, QVariantMap{{"m", "y"}})), QStringList{"other"});
+        QCOMPARE(ids(db().collection("things").where("m", Op::NotEqual, QVariantMap{{"m", "y"}})), QStringList{"deep"});
+        QCOMPARE(ids(db().collection("things").orderBy("m")).size(), 2);
+    }
+
     void snapshotStreamDeliversCurrentStateThenChanges()
     {
         QList<DocumentSnapshot> seen;

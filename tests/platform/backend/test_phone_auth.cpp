@@ -360,6 +360,9 @@ private slots:
         QTest::newRow("refused requests do not count")
             << QStringList{"0 A send sent", "10000 A send refused", "10000 A send refused", "10000 A send sent"};
         QTest::newRow("each number has its own limits") << QStringList{"0 A send sent", "0 B send sent", "0 A send refused"};
+        // A code asked for while the machine's clock ran ten years ahead counts as asked for now.
+        QTest::newRow("a clock that ran ten years ahead")
+            << QStringList{"ahead A send sent", "0 A send refused", "30000 A send sent"};
         QTest::newRow("a code that signed in no longer counts")
             << QStringList{"0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
                            "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
@@ -372,7 +375,10 @@ private slots:
         QHash<QString, Verification> last;
         for (const QString &step : steps) {
             const QStringList parts = step.split(' ');
-            m_clock->advance(parts[0].toLongLong());
+            if (parts[0] == "ahead")
+                m_backend->setServerTime(m_clock->nowMs() + 87600LL * 3600 * 1000);
+            else
+                m_clock->advance(parts[0].toLongLong());
             const QString number = numbers.value(parts[1]);
             QString outcome;
             if (parts[2] == "signin") {
@@ -387,6 +393,7 @@ private slots:
                     outcome = sent.failureCode == "too-many-requests" ? "refused" : sent.events.join(',') + sent.failureCode;
                 }
             }
+            m_backend->setServerTime(std::nullopt);
             QVERIFY2(outcome == parts[3], qPrintable(step + ": " + outcome));
         }
     }
