@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -207,12 +208,21 @@ QList<PreparationStep> preparationSteps()
 }
 
 namespace {
+std::atomic<int> stepsThatWaited = 0;
+
 QCoro::Task<void> awaitStage(QFuture<void> stage)
 {
-    if (!stage.isFinished())
+    if (!stage.isFinished()) {
+        ++stepsThatWaited;
         co_await stage;
+    }
 }
 } // namespace
+
+int callStepsThatWaitedForPreparation()
+{
+    return stepsThatWaited;
+}
 
 QCoro::Task<void> captureReady()
 {
