@@ -457,5 +457,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallEngine)
+QTEST_GUILESS_MAIN(TestWebRTCService)
 #include "test_webrtc_service.moc"
