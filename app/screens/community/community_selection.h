@@ -38,7 +38,7 @@ public:
     void selectCommunity(std::optional<QString> id);
 
     // ---- the selected community's channels and the one shown
-    // _selectedServerChannels: the selected community's own list, or none.
+    // The selected community's own channel list; empty while none is selected.
     QList<ChannelPtr> _selectedServerChannels() const;
     ChannelPtr channel(const QString &id) const;
     std::optional<QString> shownChannelId() const { return m_shownChannelId; }
