@@ -160,7 +160,8 @@ void showArea(QQuickWindow *window, MainScreenState &shell, int area)
 // Every area once, then switches from one area to the next; the memory after each part.
 void visitAreas(QQuickWindow *window, int switches)
 {
-    auto *shell = window->findChild<MainScreenState *>();
+    QQuickItem *shellItem = findItem(window->contentItem(), QStringLiteral("mainScreen"));
+    auto *shell = shellItem ? shellItem->findChild<MainScreenState *>() : nullptr;
     if (!shell) {
         std::printf(" areas=none");
         return;
