@@ -4,9 +4,11 @@
 #include <QLocale>
 #include <QQuickWindow>
 #include <memory>
+#include <utility>
 
 #include "build_settings.h"
 #include "core/root_window.h"
+#include "desktop/folders.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/masked.h"
@@ -189,6 +191,11 @@ QCoro::Task<> startUp(std::function<void()> onceSignedIn)
 {
     // The UI binding: the host made the application object; nothing below may run without it.
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    // A sign-in kept from an earlier run: the calls' preparation, whose DTLS certificate takes
+    // longest, starts beside the backend's start rather than after it, so that a call made as the
+    // shell shows finds the certificate made. The backend's start confirms the sign-in.
+    if (onceSignedIn && platform::folders::signedInUserStored())
+        std::exchange(onceSignedIn, nullptr)();
     co_await initializeBackend();
     if (onceSignedIn)
         prepareCallsOnceSignedIn(std::move(onceSignedIn));

@@ -6,6 +6,7 @@
 
 #include "backend/auth.h"
 #include "backend/backend_values.h"
+#include "backend/text_kind.h"
 #include "backend/shared_rules.h"
 #include "services/session_manager.h"
 #include "core/platform_name.h"
@@ -35,9 +36,9 @@ QVariant textOrNone(const QVariant &value)
     return value.isValid() && !value.isNull() ? value : QVariant::fromValue(nullptr);
 }
 
-bool isText(const QVariant &value, const QString &expected)
+bool isTextEqualTo(const QVariant &value, const QString &expected)
 {
-    return value.typeId() == QMetaType::QString && value.toString() == expected;
+    return backend::isText(value) && value.toString() == expected;
 }
 
 // The latest time a date can hold (year 275760): beyond it a "time" is no time at all.
@@ -148,7 +149,8 @@ bool QRAuthService::_isValidQRData(const OrderedRecord &data) const
             return false;
         }
     }
-    if (!isText(data.value(qr::keyType), qr::requestType) || !isText(data.value(qr::keyVersion), qr::requestVersion)) {
+    if (!isTextEqualTo(data.value(qr::keyType), qr::requestType)
+        || !isTextEqualTo(data.value(qr::keyVersion), qr::requestVersion)) {
         core::log(QStringLiteral("❌ Invalid QR type or version"));
         return false;
     }

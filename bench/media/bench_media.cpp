@@ -9,10 +9,12 @@
 //       "fresh" gives each process a new, empty GStreamer registry (a new machine, or GStreamer
 //       just updated). The calls' preparation, GStreamer's start-up included, starts the given
 //       time after the process started (default 300 ms; a call made before then starts it
-//       itself). The program starts it once the start-up knows someone is signed in: after a
-//       start with a stored sign-in as the backend's start ends (200-400 ms in at load 20-25),
-//       whose main shell shows about 900 ms in at that load, so `first 10 900 existing 300` is a
-//       first call made as that shell shows. bench/startup/run-first-call-bench measures the same
+//       itself). The program starts it as its start-up begins when the installation keeps a
+//       sign-in (0 here), else at the sign-in; it started it as the backend's start ended (200-400
+//       ms in at load 20-25) before. The main shell shows about 900 ms in at that load, so
+//       `first 10 900 existing 0` is a first call made as that shell shows, and `... 300` the
+//       same call with the preparation started where it started before. Also prints how many
+//       first calls found the certificate made when they were placed. bench/startup/run-first-call-bench measures the same
 //       call in the program itself (its window, views and services included). "own" (the default)
 //       starts GStreamer with the program's own registry, as the program does; "default" with
 //       GStreamer's (the program before it kept one). Prints the first call's and the later
@@ -107,6 +109,10 @@ int runChild(int delayMs, int preparationMs, const QString &registryFolder)
     QEventLoop pause;
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);
     pause.exec();
+    const QList<media::PreparationStep> atPress = media::preparationSteps();
+    const bool certificateReady = std::any_of(atPress.begin(), atPress.end(),
+                                              [](const media::PreparationStep &step) { return step.step == QLatin1String("certificate"); });
+    std::printf("certificate_ready_at_press %d\n", certificateReady ? 1 : 0);
     runCalls(3);
     media::prepareCallsInBackground().wait();
     QStringList steps;
@@ -139,6 +145,7 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
     if (ownRegistry && !freshRegistry)
         runOneChild(0, 0, shared, {}); // the registry as a previous run left it
     std::vector<double> first, later;
+    int certificateReadyAtPress = 0;
     for (int i = 0; i < processes; ++i) {
         const QString own = freshRegistry ? QDir(registries.path()).filePath(QString::number(i)) : shared;
         const QString defaultFile = freshRegistry ? QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)) : QString();
@@ -153,6 +160,8 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
         for (const QByteArray &line : output.split('\n')) {
             if (line.startsWith("steps "))
                 steps = line;
+            if (line == "certificate_ready_at_press 1")
+                ++certificateReadyAtPress;
             if (!line.startsWith("call "))
                 continue;
             const QList<QByteArray> fields = line.split(' ');
@@ -170,6 +179,7 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
                 percentile(first, 0.95), percentile(first, 1));
     std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
                 percentile(later, 0.95));
+    std::printf("certificate made before the press:   %d of %zu first calls\n", certificateReadyAtPress, first.size());
     return first.size() == size_t(processes) ? 0 : 1;
 }
 

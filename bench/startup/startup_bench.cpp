@@ -19,6 +19,14 @@
 //   first_frame_ms=<n> rss_mb=<n> platform=<p> offer_ms=<n> backend_ms=<n> steps=<step ms,...>
 //
 // "fresh" gives it a new, empty GStreamer registry (a new machine, or GStreamer just updated).
+//
+// `startup_bench signed-in areas [switches]` goes on from the shell's first frame through the
+// sidebar's areas as a person does: each area once, then the given number of switches (default
+// 100) from one area to the next, each drawn; the line adds the resident memory and the
+// allocator's memory in use (mallinfo2) after the visit of every area and after the switches:
+//
+//   first_frame_ms=<n> rss_mb=<n> platform=<p> areas_rss_mb=<n> areas_heap_mb=<n> switches=<n>
+//   switches_rss_mb=<n> switches_heap_mb=<n>
 // run-first-call-bench runs a number of these processes and prints median, p95 and max.
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -50,6 +59,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "main.h"
+#include "screens/home/main_screen.h"
 #include "media/call_preparation.h"
 #include "media/capture_sources.h"
 #include "media/gst_registry.h"
@@ -110,6 +120,61 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
         if (QQuickItem *found = findItem(child, objectName))
             return found;
     return nullptr;
+}
+
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Lets the window draw a number of frames, one after another, then what they queued run.
+void drawFrames(QQuickWindow *window, int frames)
+{
+    QEventLoop loop;
+    int left = frames;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (--left <= 0)
+            loop.quit();
+        else
+            window->update();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Selects an area as its sidebar entry does and lets it come in and draw.
+void showArea(QQuickWindow *window, MainScreenState &shell, int area)
+{
+    shell._selectTab(area);
+    drawFrames(window, 8);
+    QEventLoop pause; // what an area loads after its first frames (lists, pictures)
+    QTimer::singleShot(150, &pause, &QEventLoop::quit);
+    pause.exec();
+    drawFrames(window, 2);
+}
+
+// Every area once, then switches from one area to the next; the memory after each part.
+void visitAreas(QQuickWindow *window, int switches)
+{
+    QQuickItem *shellItem = findItem(window->contentItem(), QStringLiteral("mainScreen"));
+    auto *shell = shellItem ? shellItem->findChild<MainScreenState *>() : nullptr;
+    if (!shell) {
+        std::printf(" areas=none");
+        return;
+    }
+    const int areas = int(MainScreenState::areaScreenTypes().size());
+    for (int area = 0; area < areas; ++area)
+        showArea(window, *shell, area);
+    showArea(window, *shell, 0);
+    std::printf(" areas_rss_mb=%.1f areas_heap_mb=%.1f", residentMb(), heapInUseMb());
+    for (int i = 1; i <= switches; ++i)
+        showArea(window, *shell, i % areas);
+    showArea(window, *shell, 0);
+    std::printf(" switches=%d switches_rss_mb=%.1f switches_heap_mb=%.1f", switches, residentMb(), heapInUseMb());
 }
 
 void useFolders(const QString &root)
@@ -226,6 +291,11 @@ int main(int argc, char *argv[])
         return false;
     };
     const bool callAtFirstFrame = shell && option("call");
+    const bool areasAtFirstFrame = shell && option("areas");
+    int switches = 100;
+    for (int i = 3; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "areas") == 0 && QByteArray(argv[i + 1]).toInt() > 0)
+            switches = QByteArray(argv[i + 1]).toInt();
     QTemporaryDir folders;
     const QString root = ownFolder && argc > 2 ? QString::fromLocal8Bit(argv[2]) : folders.path();
     useFolders(root);
@@ -298,6 +368,8 @@ int main(int argc, char *argv[])
                 media::prepareCallsInBackground().wait();
                 std::printf(" offer_ms=%.0f backend_ms=%.0f steps=%s", offerMs, backendMs, qPrintable(preparationSteps()));
             }
+            if (areasAtFirstFrame)
+                visitAreas(window, switches);
             std::printf("\n");
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -306,7 +378,7 @@ int main(int argc, char *argv[])
     });
     watch.start(1);
     // Under valgrind (callgrind for instruction counts) the program runs some fifty times slower.
-    const int timeoutSeconds = RUNNING_ON_VALGRIND ? 600 : 20;
+    const int timeoutSeconds = RUNNING_ON_VALGRIND ? 600 : areasAtFirstFrame ? 600 : 20;
     QTimer::singleShot(timeoutSeconds * 1000, &application, [timeoutSeconds] {
         std::fprintf(stderr, "startup_bench: the measured screen did not show within %d s\n", timeoutSeconds);
         QCoreApplication::exit(1);

@@ -91,4 +91,9 @@ QString installationIdFile() { return QDir(installationFolder()).filePath(QStrin
 QString backendDatabaseFile() { return QDir(backendFolder()).filePath(QStringLiteral("backend.sqlite")); }
 QString smsOutboxFile() { return QDir(backendFolder()).filePath(QStringLiteral("sms_outbox.txt")); }
 
+bool signedInUserStored()
+{
+    return QFileInfo(signedInUserFile()).size() > 0;
+}
+
 } // namespace platform::folders

@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,11 @@ namespace media {
 namespace {
 
 // The DTLS decoder's first instance makes the process's certificate (an RSA key): the longest
-// single step, so it runs beside the plug-in loading rather than after it.
+// single step, so it runs beside the plug-in loading rather than after it. GStreamer 1.22 makes
+// that key in the decoder's instance set-up, before any property is read: a certificate kept from
+// an earlier run or an ECDSA one given as its "pem" (or as the DTLS transport's "certificate")
+// saves nothing, so the key can only be made early, never skipped. Measured at load 26: the first
+// decoder took 390-870 ms with a PEM and without one, every later one 0.1 ms.
 const char *const certificateFactory = "dtlsdec";
 
 // What a call's capture is made of: sources, conversion, processing.
@@ -207,12 +212,21 @@ QList<PreparationStep> preparationSteps()
 }
 
 namespace {
+std::atomic<int> stepsThatWaited = 0;
+
 QCoro::Task<void> awaitStage(QFuture<void> stage)
 {
-    if (!stage.isFinished())
+    if (!stage.isFinished()) {
+        ++stepsThatWaited;
         co_await stage;
+    }
 }
 } // namespace
+
+int callStepsThatWaitedForPreparation()
+{
+    return stepsThatWaited;
+}
 
 QCoro::Task<void> captureReady()
 {

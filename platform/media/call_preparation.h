@@ -34,6 +34,9 @@ struct PreparationStep
     double ms;
 };
 QList<PreparationStep> preparationSteps();
+// How many steps of this process's calls had to wait for the preparation: none when it was ahead
+// of every call.
+int callStepsThatWaitedForPreparation();
 QCoro::Task<void> callsPrepared();
 
 } // namespace media

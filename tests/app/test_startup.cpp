@@ -154,16 +154,23 @@ private slots:
             QVERIFY2(!loaded.contains(library), library);
     }
 
-    // A stored sign-in is known once the backend has started: the preparation starts then, before
-    // the root view exists, so that the certificate is under way while the shell is being built.
+    // A stored sign-in is known from the installation's folder before the backend starts: the
+    // preparation starts beside the backend's start, so that the certificate is under way while
+    // the backend and the shell are being built.
     void storedSignInPreparesCallsBeforeTheFirstFrame()
     {
         StartupFixture app;
         app.backend->signInWithPhone("+905551112233");
         app.backend->preferences().setString("user_data", storedRecord);
+        LogCapture log;
         int preparations = 0;
-        awaitTask(app::startUp([&] { ++preparations; }));
+        bool backendStartedFirst = false;
+        awaitTask(app::startUp([&] {
+            ++preparations;
+            backendStartedFirst = log.contains("✅ Firebase initialized successfully");
+        }));
         QCOMPARE(preparations, 1);
+        QVERIFY(!backendStartedFirst);
 
         app.openRootView();
         QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));

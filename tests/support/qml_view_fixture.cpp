@@ -240,7 +240,12 @@ QStringList QmlViewFixture::visibleTexts() const
 
 bool QmlViewFixture::waitForText(const QString &text, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return findText(text) != nullptr; }, timeoutMs);
+    if (!QTest::qWaitFor([&] { return findText(text) != nullptr; }, timeoutMs))
+        return false;
+    // Then the layouts run: a text shown by a change has its place only once the layouts above it
+    // ran (a box that has just become visible is still 0 wide until its layout is polished).
+    settle();
+    return findText(text) != nullptr;
 }
 
 void QmlViewFixture::settle()

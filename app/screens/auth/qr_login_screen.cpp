@@ -1,6 +1,7 @@
 #include "qr_login_screen.h"
 
 #include "backend/backend_values.h"
+#include "backend/text_kind.h"
 #include "build_settings.h"
 #include "core/navigator.h"
 #include "foundation/failure.h"
@@ -13,9 +14,9 @@ namespace {
 
 const QString statusScanPrompt = QStringLiteral("QR kodu mobil uygulama ile tarayın");
 
-bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
-
 } // namespace
+
+using backend::isText;
 
 QRLoginScreenState::QRLoginScreenState(QObject *parent) : QObject(parent) {}
 

@@ -70,10 +70,10 @@ QVariantList ChannelColumn::channelRows(const QString &type) const
     const std::optional<QString> shown = m_selection.shownChannelId();
     const bool audioMuted = VoiceChannelService::instance().isAudioMuted();
     QVariantList items;
-    for (const ChannelPtr &channel : m_selection.channels()) {
+    for (const ChannelPtr &channel : m_selection._selectedServerChannels()) {
         if (channel->type != type)
             continue;
-        const QList<VoiceMemberRecord> members = m_selection.voiceMembers(channel->id);
+        const QList<VoiceMemberRecord> members = m_selection._voiceChannelMembers().value(channel->id);
         int badge = 0;
         if (type == QLatin1String("voice"))
             badge = int(members.size());

@@ -88,11 +88,6 @@ void CommunityScreenState::_initializeServicesOnly()
     }(&m_cameraService, &VoiceChannelService::instance());
 }
 
-QString CommunityScreenState::displayName() const
-{
-    return m_selection->displayName();
-}
-
 QString CommunityScreenState::mainView() const
 {
     if (!m_selection->selectedCommunityId())
@@ -112,11 +107,6 @@ void CommunityScreenState::onDragUpdate(double deltaX)
         m_showSidebar = true;
         refresh();
     }
-}
-
-bool CommunityScreenState::_isMobile()
-{
-    return false; // the desktop host
 }
 
 void CommunityScreenState::snack(const QString &text, const QString &colour, int durationMs)

@@ -39,7 +39,6 @@ class CommunityScreenState : public QObject
     Q_PROPERTY(CommunityMembers *members READ members CONSTANT)
     Q_PROPERTY(bool showSidebar READ showSidebar NOTIFY showSidebarChanged)
     Q_PROPERTY(QString mainView READ mainView NOTIFY mainViewChanged)
-    Q_PROPERTY(bool isMobile READ _isMobile CONSTANT)
     Q_PROPERTY(QQuickItem *keyTarget READ keyTarget WRITE setKeyTarget NOTIFY keyTargetChanged)
 
 public:
@@ -55,8 +54,6 @@ public:
     CommunityMembers *members() const { return m_members; }
     bool showSidebar() const { return m_showSidebar; }
     QString mainView() const;
-    static bool _isMobile();
-    QString displayName() const;
 
     // Brings every part's lists and properties up to date after a change: only what changed
     // is signalled.

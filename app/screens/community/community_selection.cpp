@@ -47,7 +47,7 @@ void CommunitySelection::selectCommunity(std::optional<QString> id)
     m_shownChannelId.reset();
 }
 
-QList<ChannelPtr> CommunitySelection::channels() const
+QList<ChannelPtr> CommunitySelection::_selectedServerChannels() const
 {
     const CommunityPtr record = selectedCommunity();
     return record ? record->channels : QList<ChannelPtr>();
@@ -55,7 +55,7 @@ QList<ChannelPtr> CommunitySelection::channels() const
 
 ChannelPtr CommunitySelection::channel(const QString &id) const
 {
-    for (const ChannelPtr &candidate : channels())
+    for (const ChannelPtr &candidate : _selectedServerChannels())
         if (candidate->id == id)
             return candidate;
     return {};
@@ -66,11 +66,11 @@ ChannelPtr CommunitySelection::shownChannel() const
     return m_shownChannelId ? channel(*m_shownChannelId) : ChannelPtr();
 }
 
-QList<VoiceMemberRecord> CommunitySelection::allVoiceMembers() const
+QList<VoiceMemberRecord> CommunitySelection::_getAllActiveMembers() const
 {
     QList<VoiceMemberRecord> result;
     for (const QString &channelId : m_voiceChannelOrder)
-        for (const VoiceMemberRecord &member : m_voiceMembers.value(channelId)) {
+        for (const VoiceMemberRecord &member : m_voiceChannelMembers.value(channelId)) {
             const bool listed = std::any_of(result.cbegin(), result.cend(),
                                             [&](const VoiceMemberRecord &r) { return r.name == member.name; });
             if (!listed)
@@ -81,11 +81,11 @@ QList<VoiceMemberRecord> CommunitySelection::allVoiceMembers() const
 
 bool CommunitySelection::addVoiceMember(const QString &channelId, const QString &name, const QString &avatar)
 {
-    if (!m_voiceMembers.contains(channelId)) {
-        m_voiceMembers.insert(channelId, {});
+    if (!m_voiceChannelMembers.contains(channelId)) {
+        m_voiceChannelMembers.insert(channelId, {});
         m_voiceChannelOrder.append(channelId);
     }
-    QList<VoiceMemberRecord> &members = m_voiceMembers[channelId];
+    QList<VoiceMemberRecord> &members = m_voiceChannelMembers[channelId];
     for (const VoiceMemberRecord &member : members)
         if (member.name == name)
             return false;
@@ -95,8 +95,8 @@ bool CommunitySelection::addVoiceMember(const QString &channelId, const QString 
 
 void CommunitySelection::removeVoiceMember(const QString &channelId, const QString &name)
 {
-    auto it = m_voiceMembers.find(channelId);
-    if (it != m_voiceMembers.end())
+    auto it = m_voiceChannelMembers.find(channelId);
+    if (it != m_voiceChannelMembers.end())
         it->removeIf([&](const VoiceMemberRecord &member) { return member.name == name; });
 }
 
@@ -115,7 +115,7 @@ void CommunitySelection::clearJoinedVoiceChannel()
 void CommunitySelection::forgetVoiceChannels()
 {
     clearJoinedVoiceChannel();
-    m_voiceMembers.clear();
+    m_voiceChannelMembers.clear();
     m_voiceChannelOrder.clear();
     emit voiceChannelsForgotten();
 }

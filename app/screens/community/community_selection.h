@@ -38,7 +38,8 @@ public:
     void selectCommunity(std::optional<QString> id);
 
     // ---- the selected community's channels and the one shown
-    QList<ChannelPtr> channels() const;
+    // The selected community's own channel list; empty while none is selected.
+    QList<ChannelPtr> _selectedServerChannels() const;
     ChannelPtr channel(const QString &id) const;
     std::optional<QString> shownChannelId() const { return m_shownChannelId; }
     // The shown channel, if it is one of the selected community's.
@@ -49,9 +50,10 @@ public:
     void setCounter(const QString &channelId, int count) { m_channelCounters[channelId] = count; }
 
     // ---- who is in which voice channel, and the one this person joined
-    QList<VoiceMemberRecord> voiceMembers(const QString &channelId) const { return m_voiceMembers.value(channelId); }
+    // Channel id → who is in it, in the order of joining.
+    const QHash<QString, QList<VoiceMemberRecord>> &_voiceChannelMembers() const { return m_voiceChannelMembers; }
     // Everyone in any voice channel once, in the order the channels got their first member.
-    QList<VoiceMemberRecord> allVoiceMembers() const;
+    QList<VoiceMemberRecord> _getAllActiveMembers() const;
     // False when name is already in the channel.
     bool addVoiceMember(const QString &channelId, const QString &name, const QString &avatar);
     void removeVoiceMember(const QString &channelId, const QString &name);
@@ -87,7 +89,7 @@ private:
     std::optional<QString> m_shownChannelId;
     QHash<QString, int> m_channelCounters;
     // Channel id → members, and the channels in the order they got their first member.
-    QHash<QString, QList<VoiceMemberRecord>> m_voiceMembers;
+    QHash<QString, QList<VoiceMemberRecord>> m_voiceChannelMembers;
     QStringList m_voiceChannelOrder;
     std::optional<QString> m_joinedVoiceChannelId;
     std::optional<QString> m_joinedVoiceChannelName;

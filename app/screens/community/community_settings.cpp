@@ -64,7 +64,7 @@ QVariantList CommunitySettings::panelChannelRows() const
 {
     QVariantList rows;
     const std::optional<QString> shown = m_selection.shownChannelId();
-    for (const ChannelPtr &channel : m_selection.channels())
+    for (const ChannelPtr &channel : m_selection._selectedServerChannels())
         rows.append(QVariantMap{{u"id"_s, channel->id},
                                 {u"name"_s, channel->name.isEmpty() ? u"Bilinmeyen"_s : channel->name},
                                 {u"icon"_s, channel->icon.isEmpty() ? u"tag"_s : channel->icon},
@@ -77,7 +77,7 @@ QVariantList CommunitySettings::panelChannelRows() const
 QVariantList CommunitySettings::activeMemberRows() const
 {
     QVariantList rows;
-    for (const VoiceMemberRecord &member : m_selection.allVoiceMembers())
+    for (const VoiceMemberRecord &member : m_selection._getAllActiveMembers())
         rows.append(QVariantMap{{u"name"_s, member.name.isEmpty() ? u"Bilinmeyen"_s : member.name},
                                 {u"avatar"_s, member.avatar.isEmpty() ? u"?"_s : member.avatar}});
     return rows;

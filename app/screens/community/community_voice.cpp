@@ -146,7 +146,7 @@ bool CommunityVoice::_handleKeyEvent(int key, bool pressed, bool autoRepeat, boo
 
 QList<VoiceMemberRecord> CommunityVoice::_getActiveChannelMembers(const QString &channelId) const
 {
-    return m_selection.voiceMembers(channelId);
+    return m_selection._voiceChannelMembers().value(channelId);
 }
 
 void CommunityVoice::_addMemberToChannel(const QString &channelId, const QString &name)

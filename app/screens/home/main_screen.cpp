@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "core/freed_memory.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/screen.h"
@@ -136,6 +137,8 @@ void MainScreenState::showArea()
         previous->setVisible(false);
         previous->setParentItem(nullptr);
         previous->deleteLater();
+        // Once the previous area is gone (its deletion was posted first), what it held goes back.
+        QMetaObject::invokeMethod(this, [] { core::releaseFreedMemory(); }, Qt::QueuedConnection);
     }
     QQmlEngine *engine = m_areaHost ? qmlEngine(m_areaHost) : nullptr;
     if (engine) {

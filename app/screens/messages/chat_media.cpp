@@ -154,7 +154,7 @@ QString coordinateText(double value)
 {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (text.contains(QLatin1Char('e'))) {
-        // Dart-like decimal text: written out without an exponent.
+        // Very small or large values are written out in full, without an exponent.
         text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     }
     if (!text.contains(QLatin1Char('.')))

@@ -32,8 +32,9 @@ QString staticMapUrl(double latitude, double longitude);
 QString staticMapUrlWithoutKey(double latitude, double longitude);
 QString mapSearchUrl(double latitude, double longitude);
 
-// "image://staticmap/<lat>,<lng>": the view's address for the point's map. It carries no key, so
-// no Qt warning about the image can show one.
+// "image://staticmap/<lat>,<lng>", then "/<n>" once n fetches of the point failed (a new address,
+// so the next card asks again instead of taking the failure Qt's image cache keeps): the view's
+// address for the point's map. It carries no key, so no Qt warning about the image can show one.
 QString staticMapImageSource(double latitude, double longitude);
 // "image://chatmedia/<encoded path>": a local picture of an image message.
 QString mediaImageSource(const QString &path);

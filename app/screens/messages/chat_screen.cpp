@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "backend/backend_values.h"
+#include "backend/text_kind.h"
 #include "screens/messages/chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -41,9 +42,9 @@ const QString keyLongitude = QStringLiteral("longitude");
 
 const QString typeText = QStringLiteral("text");
 
+using backend::isText;
 using conversations::DeliveryStatus;
 
-bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
 bool isLongText(const QVariant &value) { return value.metaType() == QMetaType::fromType<backend::Utf8Text>(); }
 
 // As much of a message's text as a bubble reads (cutText looks no further than its limit and

@@ -11,6 +11,7 @@ namespace {
 const char probe[] = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 Item {
     anchors.fill: parent
     property int farClicks: 0
@@ -28,6 +29,16 @@ Item {
         y: 300; width: 100; height: 40
         clip: true
         Button { objectName: "clippedButton"; x: 150; text: "clipped"; onClicked: clippedClicks++ }
+    }
+    ColumnLayout {
+        y: 360; width: 280
+        Rectangle {
+            objectName: "errorBox"
+            Layout.fillWidth: true
+            visible: false
+            implicitHeight: errorText.implicitHeight + 24
+            Label { id: errorText; objectName: "errorText"; anchors.fill: parent; anchors.margins: 12; wrapMode: Text.Wrap; text: "A notice long enough to wrap over more than one line of its box" }
+        }
     }
     NumberAnimation on opacity { objectName: "slowFade"; running: false; from: 1; to: 0.5; duration: 600000 }
 }
@@ -85,6 +96,21 @@ private slots:
         QVERIFY(!view.isReachable(view.find(button)));
         QVERIFY(!view.click(button));
         QCOMPARE(probeItem->property(qPrintable(counter)).toInt(), 0);
+    }
+
+    // A text that appears in a box a layout sizes is waited for until the box has its width: what
+    // a test measures right after is what a person sees.
+    void waitedTextHasItsLayout()
+    {
+        QmlViewFixture view;
+        QVERIFY(loadProbe(view));
+        view.find("errorBox")->setVisible(true);
+        QVERIFY(view.waitForText("A notice long enough to wrap over more than one line of its box"));
+        auto *text = view.find("errorText");
+        QCOMPARE(view.find("errorBox")->width(), 280.0);
+        QCOMPARE(text->width(), 256.0);
+        QVERIFY(text->property("contentWidth").toReal() <= text->width());
+        QVERIFY(text->property("lineCount").toInt() > 1);
     }
 
     // With instant animations a ten-minute fade ends in the first frames.

@@ -678,7 +678,7 @@ private slots:
     void pushToTalkTable()
     {
         CommunityScreenState s;
-        const QString me = s.displayName();
+        const QString me = QStringLiteral("Kullanıcı"); // the name of a user who gave none
         auto press = [&](bool repeat = false, bool text = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, true, repeat, text); };
         auto release = [&](bool repeat = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, false, repeat, false); };
 

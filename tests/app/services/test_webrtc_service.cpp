@@ -1,7 +1,8 @@
-// The call engine on the real media stack (test-pattern capture, loopback ICE) with the manual clock.
+// WebRTCService, the call engine, on the real media stack (test-pattern capture, loopback ICE) with the manual clock.
 #include <QtTest>
 
 #include "call_fixture.h"
+#include "media/call_preparation.h"
 #include "media/media_devices.h"
 #include "media/pending.h"
 #include "services/webrtc_service.h"
@@ -51,7 +52,7 @@ QCoro::Task<void> waitFor(media::Pending<bool> gate)
 
 } // namespace
 
-class TestCallEngine : public QObject
+class TestWebRTCService : public QObject
 {
     Q_OBJECT
 
@@ -88,6 +89,24 @@ private slots:
         notified.clear();
     }
     void cleanup() { f.reset(); }
+
+    // The process's first call (this case runs first) after the preparation that a sign-in starts:
+    // the DTLS certificate, an RSA key that takes the longest, was made by then, and the call's
+    // offer is made without any of its steps waiting for the preparation.
+    void firstCallFindsTheCertificateMade()
+    {
+        const auto ended = [](const char *name) {
+            const QList<media::PreparationStep> steps = media::preparationSteps();
+            return std::any_of(steps.begin(), steps.end(), [name](const media::PreparationStep &step) { return step.step == name; });
+        };
+        QVERIFY(!ended("certificate"));
+        media::prepareCallsInBackground();
+        WAIT_FOR(ended("certificate") && ended("offer"));
+        QCoro::Task<bool> call = engine().startCall("user_1", CallType::video, "AY", "Ayşe");
+        WAIT_FOR(logged("Signaling message: {type: offer"));
+        QCOMPARE(media::callStepsThatWaitedForPreparation(), 0);
+        awaitTask(engine().endCall());
+    }
 
     void initializeIsIdempotent()
     {
@@ -438,5 +457,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCallEngine)
-#include "test_call_engine.moc"
+QTEST_GUILESS_MAIN(TestWebRTCService)
+#include "test_webrtc_service.moc"
