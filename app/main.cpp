@@ -56,9 +56,8 @@ core::Route phoneNumberRoute(const QString &name, const QString &screenType)
 
 core::Route screenRoute(const QString &name, const QString &screenType)
 {
-    return core::Route::generated(name, [screenType](const QVariant &) -> std::optional<core::Screen> {
-        return core::Screen::type(screenType);
-    });
+    return core::Route::generated(
+        name, [screenType](const QVariant &) -> std::optional<core::Screen> { return core::Screen::type(screenType); });
 }
 
 QCoro::Task<> initializeBackend()
@@ -70,7 +69,8 @@ QCoro::Task<> initializeBackend()
         core::log(QStringLiteral("🔥 Firebase Auth instance: ") + backend::Auth::typeName());
         core::log(QStringLiteral("🔥 Firebase Auth app: ") + backendApp->name());
         core::log(QStringLiteral("🔥 Firebase Auth tenant: None"));
-        core::log(QStringLiteral("🔥 Firebase Auth current user: ") + (user ? core::masked(user->uid) : QStringLiteral("None")));
+        core::log(QStringLiteral("🔥 Firebase Auth current user: ")
+                  + (user ? core::masked(user->uid) : QStringLiteral("None")));
         core::log(QStringLiteral("🔥 Firebase project ID: ") + backendApp->options().projectId);
         core::log(QStringLiteral("🔥 Firebase app ID: ") + backendApp->options().appId);
     } catch (const std::exception &e) {
@@ -106,8 +106,8 @@ void runRootView()
     if (!window) {
         // Without its window the application has nothing to show; queued, since the event loop
         // may not run yet.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }
 }
 
@@ -128,13 +128,14 @@ void prepareCallsOnceSignedIn(std::function<void()> prepare)
         }
         // The subscription keeps its own handle and ends it at the first sign-in.
         auto signIns = std::make_shared<backend::ListenerRegistration>();
-        *signIns = auth.authStateChanges(QCoreApplication::instance(),
-                                         [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
-            if (!user)
-                return;
-            signIns->remove();
-            prepare();
-        });
+        *signIns =
+            auth.authStateChanges(QCoreApplication::instance(),
+                                  [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
+                                      if (!user)
+                                          return;
+                                      signIns->remove();
+                                      prepare();
+                                  });
     } catch (const std::exception &) {
         // Without the backend nobody signs in: a call, were one made, prepares itself.
     }
@@ -145,12 +146,9 @@ void prepareCallsOnceSignedIn(std::function<void()> prepare)
 backend::BackendOptions backendOptions()
 {
     return {
-        QString::fromUtf8(build_settings::firebaseApiKey),
-        QString::fromUtf8(build_settings::firebaseAppId),
-        QString::fromUtf8(build_settings::firebaseSenderId),
-        QString::fromUtf8(build_settings::firebaseProjectId),
-        QString::fromUtf8(build_settings::firebaseStorageBucket),
-        QString::fromUtf8(build_settings::firebaseBundleId),
+        QString::fromUtf8(build_settings::firebaseApiKey),        QString::fromUtf8(build_settings::firebaseAppId),
+        QString::fromUtf8(build_settings::firebaseSenderId),      QString::fromUtf8(build_settings::firebaseProjectId),
+        QString::fromUtf8(build_settings::firebaseStorageBucket), QString::fromUtf8(build_settings::firebaseBundleId),
     };
 }
 

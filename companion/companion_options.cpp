@@ -49,21 +49,24 @@ CompanionOptions parseOptions(const QStringList &arguments)
 QString usageText()
 {
     return QStringLiteral(
-        "Kullanım: tolvix-companion [seçenekler]\n"
-        "Uygulamanın QR giriş ekranındaki kodu, SMS koduyla giriş yapmış ikinci bir kurulum olarak onaylar.\n"
-        "\n"
-        "  --image <dosya>             kodu ekran yerine bir görüntü dosyasından okur\n"
-        "  --phone <numara>            SMS ile giriş yapılacak numara (varsayılan +905551234567)\n"
-        "  --first-name <ad>           yeni hesabın profili için ad (varsayılan Yardımcı)\n"
-        "  --last-name <soyad>         yeni hesabın profili için soyad (varsayılan Cihaz)\n"
-        "  --username <kullanıcı adı>  yeni hesabın kullanıcı adı (varsayılan yardimci)\n"
-        "  --installation-dir <klasör> bu programın kendi kurulum klasörü\n"
-        "                              (varsayılan ") + defaultInstallationDir() + QStringLiteral(")\n"
-        "  --verbose                   uygulama kayıt satırlarını da yazar\n"
-        "  --help                      bu metni yazar\n"
-        "\n"
-        "Kayıtlı oturumu hâlâ geçerliyse onu kullanır: telefon numarası ve adlar yalnızca ilk girişte geçer.\n"
-        "Arka uç klasörü uygulamanınkidir: TOLVIX_BACKEND_DIR ya da varsayılan klasör.\n");
+               "Kullanım: tolvix-companion [seçenekler]\n"
+               "Uygulamanın QR giriş ekranındaki kodu, SMS koduyla giriş yapmış ikinci bir kurulum olarak onaylar.\n"
+               "\n"
+               "  --image <dosya>             kodu ekran yerine bir görüntü dosyasından okur\n"
+               "  --phone <numara>            SMS ile giriş yapılacak numara (varsayılan +905551234567)\n"
+               "  --first-name <ad>           yeni hesabın profili için ad (varsayılan Yardımcı)\n"
+               "  --last-name <soyad>         yeni hesabın profili için soyad (varsayılan Cihaz)\n"
+               "  --username <kullanıcı adı>  yeni hesabın kullanıcı adı (varsayılan yardimci)\n"
+               "  --installation-dir <klasör> bu programın kendi kurulum klasörü\n"
+               "                              (varsayılan ")
+        + defaultInstallationDir()
+        + QStringLiteral(
+               ")\n"
+               "  --verbose                   uygulama kayıt satırlarını da yazar\n"
+               "  --help                      bu metni yazar\n"
+               "\n"
+               "Kayıtlı oturumu hâlâ geçerliyse onu kullanır: telefon numarası ve adlar yalnızca ilk girişte geçer.\n"
+               "Arka uç klasörü uygulamanınkidir: TOLVIX_BACKEND_DIR ya da varsayılan klasör.\n");
 }
 
 QString defaultInstallationDir()

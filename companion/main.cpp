@@ -47,12 +47,14 @@ QString userLine()
     const std::shared_ptr<UserProfileRecord> &record = UserService::instance().userData();
     if (!record)
         return {};
-    const QString name = (record->value(QStringLiteral("firstName")).toString() + QLatin1Char(' ') +
-                          record->value(QStringLiteral("lastName")).toString()).trimmed();
+    const QString name = (record->value(QStringLiteral("firstName")).toString() + QLatin1Char(' ')
+                          + record->value(QStringLiteral("lastName")).toString())
+                             .trimmed();
     const QString username = record->value(QStringLiteral("username")).toString();
     const QString phone = record->value(QStringLiteral("phoneNumber")).toString();
-    return QStringLiteral("Kullanıcı: ") + name + (username.isEmpty() ? QString() : QStringLiteral(" (@") + username + ')') +
-           (phone.isEmpty() ? QString() : QStringLiteral(", ") + PhoneAuthService::maskedPhone(phone));
+    return QStringLiteral("Kullanıcı: ") + name
+        + (username.isEmpty() ? QString() : QStringLiteral(" (@") + username + ')')
+        + (phone.isEmpty() ? QString() : QStringLiteral(", ") + PhoneAuthService::maskedPhone(phone));
 }
 
 QCoro::Task<QStringList> codesInImageFile(QString path)
@@ -74,15 +76,17 @@ QCoro::Task<QStringList> codesOnScreen()
     for (qint64 waited = 0;; waited += screenRetryMs) {
         const QList<QImage> pictures = companion::grabScreens();
         if (pictures.isEmpty())
-            throw Failure(QStringLiteral("Ekran okunamadı (bir X ekranı gerekir; görüntü dosyası için --image <dosya>)"));
+            throw Failure(
+                QStringLiteral("Ekran okunamadı (bir X ekranı gerekir; görüntü dosyası için --image <dosya>)"));
         QStringList texts;
         for (const QImage &picture : pictures)
             texts << companion::qrTextsIn(picture);
         if (!texts.isEmpty())
             co_return texts;
         if (waited >= screenWaitMs)
-            throw Failure(QStringLiteral("Ekranda QR kod bulunamadı (uygulamanın QR giriş ekranı açık ve görünür olmalı; "
-                                          "ekran okunamıyorsa ekran görüntüsünü --image <dosya> ile verin)"));
+            throw Failure(
+                QStringLiteral("Ekranda QR kod bulunamadı (uygulamanın QR giriş ekranı açık ve görünür olmalı; "
+                               "ekran okunamıyorsa ekran görüntüsünü --image <dosya> ile verin)"));
         co_await core::sleep(screenRetryMs);
     }
 }
@@ -95,8 +99,7 @@ QCoro::Task<> run(CompanionOptions options, QString installationDir, QString bac
         say(QStringLiteral("Arka uç klasörü: ") + backendDir);
         co_await backend::BackendApp::initializeApp(app::backendOptions());
 
-        const companion::SignInResult signedIn =
-            co_await companion::signIn(options.phoneNumber, options.names, say);
+        const companion::SignInResult signedIn = co_await companion::signIn(options.phoneNumber, options.names, say);
         switch (signedIn.road) {
         case companion::SignInRoad::reused:
             say(QStringLiteral("Kayıtlı oturum kullanılıyor"));
@@ -115,21 +118,23 @@ QCoro::Task<> run(CompanionOptions options, QString installationDir, QString bac
             texts = co_await codesOnScreen();
         else
             texts = co_await codesInImageFile(options.imageFile);
-        say(texts.size() == 1 ? QStringLiteral("QR kod bulundu") : QStringLiteral("%1 QR kod bulundu").arg(texts.size()));
+        say(texts.size() == 1 ? QStringLiteral("QR kod bulundu")
+                              : QStringLiteral("%1 QR kod bulundu").arg(texts.size()));
         co_await companion::approveLoginCode(texts, say);
         say(QStringLiteral("QR giriş onaylandı: uygulama ana ekrana geçer"));
         status = 0;
     } catch (const std::exception &e) {
         QString text = companion::plainText(failureText(e));
         if (text.contains(QStringLiteral("QR oturumu bulunamadı")))
-            text += QStringLiteral(" (uygulama başka bir arka uç klasörü mü kullanıyor? TOLVIX_BACKEND_DIR ikisinde aynı olmalı)");
+            text += QStringLiteral(
+                " (uygulama başka bir arka uç klasörü mü kullanıyor? TOLVIX_BACKEND_DIR ikisinde aynı olmalı)");
         sayError(text);
     } catch (...) {
         sayError(QStringLiteral("beklenmeyen hata"));
     }
     // Queued: when everything above ran before the event loop started, a direct exit is lost.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -167,15 +172,16 @@ int main(int argc, char *argv[])
     // login code to approve.
     const QString backendDir = companion::backendDirOfTheApplication();
     if (!QFileInfo(backendDir).isDir()) {
-        sayError(QStringLiteral("arka uç klasörü bulunamadı: ") + backendDir +
-                 QStringLiteral(" (önce uygulamayı başlatın: scripts/run; başka bir klasör için TOLVIX_BACKEND_DIR)"));
+        sayError(
+            QStringLiteral("arka uç klasörü bulunamadı: ") + backendDir
+            + QStringLiteral(" (önce uygulamayı başlatın: scripts/run; başka bir klasör için TOLVIX_BACKEND_DIR)"));
         return 1;
     }
     // This program's own installation, never the application's: an inherited
     // TOLVIX_INSTALLATION_DIR (the application's, when set in the same shell) is replaced.
-    const QString installationDir = QDir::cleanPath(QDir(options.installationDir.isEmpty()
-                                                             ? companion::defaultInstallationDir()
-                                                             : options.installationDir).absolutePath());
+    const QString installationDir = QDir::cleanPath(
+        QDir(options.installationDir.isEmpty() ? companion::defaultInstallationDir() : options.installationDir)
+            .absolutePath());
     qputenv("TOLVIX_INSTALLATION_DIR", installationDir.toUtf8());
 
     QGuiApplication application(argc, argv);

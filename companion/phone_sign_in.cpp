@@ -28,9 +28,9 @@ bool signedIn()
 QString profileErrors(const ProfileNames &names, const QString &username)
 {
     QStringList errors;
-    for (const std::optional<QString> &error : {UserService::validateFirstName(names.firstName),
-                                                UserService::validateLastName(names.lastName),
-                                                UserService::validateUsername(username)})
+    for (const std::optional<QString> &error :
+         {UserService::validateFirstName(names.firstName), UserService::validateLastName(names.lastName),
+          UserService::validateUsername(username)})
         if (error)
             errors << *error;
     return errors.join(QStringLiteral(", "));
@@ -83,8 +83,8 @@ QCoro::Task<QString> verifyByCode(QString phoneNumber, StepReporter report)
     const QString code = latestSmsCode(formatted);
     if (code.isEmpty()) {
         phoneAuth.clearVerificationData();
-        throw Failure(QStringLiteral("SMS kodu arka ucun giden kutusunda bulunamadı: ") +
-                      platform::folders::smsOutboxFile());
+        throw Failure(QStringLiteral("SMS kodu arka ucun giden kutusunda bulunamadı: ")
+                      + platform::folders::smsOutboxFile());
     }
     report(QStringLiteral("SMS kodu giden kutusundan okundu"));
     std::optional<QString> uid;

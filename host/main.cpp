@@ -35,11 +35,10 @@ void collectTexts(QQuickItem *item, QTextStream &out)
     if (!item->isVisible() || item->opacity() <= 0.0)
         return;
     const QVariant text = item->property("text");
-    if (text.metaType().id() == QMetaType::QString && !text.toString().isEmpty()
-        && item->inherits("QQuickText")) {
+    if (text.metaType().id() == QMetaType::QString && !text.toString().isEmpty() && item->inherits("QQuickText")) {
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        out << text.toString().replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\t' << int(r.x()) << ' '
-            << int(r.y()) << ' ' << int(r.width()) << ' ' << int(r.height()) << '\n';
+        out << text.toString().replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\t' << int(r.x()) << ' ' << int(r.y())
+            << ' ' << int(r.width()) << ' ' << int(r.height()) << '\n';
     }
     for (QQuickItem *child : item->childItems())
         collectTexts(child, out);

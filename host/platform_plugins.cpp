@@ -35,7 +35,8 @@ void fileSelection()
 void phoneAuthentication()
 {
     // Phone verification is served by the backend stand-in on this system.
-    platform::provide<platform::PhoneVerificationSupport>([] { return std::make_unique<platform::PhoneVerificationOffered>(); });
+    platform::provide<platform::PhoneVerificationSupport>(
+        [] { return std::make_unique<platform::PhoneVerificationOffered>(); });
 }
 
 void webRtc()
@@ -47,8 +48,7 @@ void webRtc()
     platform::provide<platform::CameraCapture>([]() -> std::unique_ptr<platform::CameraCapture> {
         bool counted = false;
         const int testCameras = qEnvironmentVariableIntValue("TOLVIX_TEST_CAMERAS", &counted);
-        if (counted && testCameras >= 0)
-        {
+        if (counted && testCameras >= 0) {
             platform::TestCameraOptions options;
             options.cameraCount = testCameras;
             return std::make_unique<platform::TestCameraCapture>(options);
@@ -56,9 +56,8 @@ void webRtc()
         return std::make_unique<platform::QtCameraCapture>();
     });
     // The location picker: GeoClue, or the NMEA source of TOLVIX_NMEA_SOURCE.
-    platform::provide<platform::Positioning>([]() -> std::unique_ptr<platform::Positioning> {
-        return platform::QtPositionSource::fromEnvironment();
-    });
+    platform::provide<platform::Positioning>(
+        []() -> std::unique_ptr<platform::Positioning> { return platform::QtPositionSource::fromEnvironment(); });
     platform::provide<media::MicrophonePermission>([] { return std::make_unique<media::LinuxMicrophonePermission>(); });
 }
 

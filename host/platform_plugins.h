@@ -6,7 +6,7 @@
 // (macos/Runner/GeneratedPluginRegistrant.mm), so the two cannot drift apart.
 struct PlatformPlugin
 {
-    const char *name;       // what the plug-in serves, for logs and tests
+    const char *name;        // what the plug-in serves, for logs and tests
     void (*registerKinds)(); // provides its platform kinds to the registry
 };
 

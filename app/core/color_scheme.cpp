@@ -19,15 +19,13 @@ constexpr double pi = std::numbers::pi;
 double linearized(int component)
 {
     const double normalized = component / 255.0;
-    return 100.0 * (normalized <= 0.040449936 ? normalized / 12.92
-                                              : std::pow((normalized + 0.055) / 1.055, 2.4));
+    return 100.0 * (normalized <= 0.040449936 ? normalized / 12.92 : std::pow((normalized + 0.055) / 1.055, 2.4));
 }
 
 int delinearized(double component)
 {
     const double normalized = component / 100.0;
-    const double value = normalized <= 0.0031308 ? normalized * 12.92
-                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return std::clamp(int(std::lround(value * 255.0)), 0, 255);
 }
 
@@ -49,8 +47,7 @@ double yFromLstar(double lstar)
 Vec3 xyzFromRgb(QRgb rgb)
 {
     const double r = linearized(qRed(rgb)), g = linearized(qGreen(rgb)), b = linearized(qBlue(rgb));
-    return {0.41233895 * r + 0.35762064 * g + 0.18051042 * b,
-            0.2126 * r + 0.7152 * g + 0.0722 * b,
+    return {0.41233895 * r + 0.35762064 * g + 0.18051042 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
             0.01932141 * r + 0.11916382 * g + 0.95034478 * b};
 }
 
@@ -92,8 +89,7 @@ private:
         const double gW = white[0] * -0.250268 + white[1] * 1.204414 + white[2] * 0.045854;
         const double bW = white[0] * -0.002079 + white[1] * 0.048952 + white[2] * 0.953127;
         const double f = 0.8 + surround / 10.0;
-        v.c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0)
-                       : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
+        v.c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0) : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
         double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
         d = std::clamp(d, 0.0, 1.0);
         v.nc = f;
@@ -187,8 +183,7 @@ struct Cam16
         const double hSin = std::sin(hueRadians), hCos = std::cos(hueRadians);
         const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
         const double a = gamma * hCos, b = gamma * hSin;
-        const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-                        (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+        const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                         (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
         Vec3 rgbF{};
         for (int i = 0; i < 3; ++i) {
@@ -331,6 +326,7 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
     return s;
 }
 
+// clang-format off
 #define TOLVIX_SCHEME_ROLES(X)                                                                     \
     X(primary) X(onPrimary) X(primaryContainer) X(onPrimaryContainer) X(secondary) X(onSecondary) \
     X(secondaryContainer) X(onSecondaryContainer) X(tertiary) X(onTertiary) X(tertiaryContainer)   \
@@ -338,6 +334,7 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
     X(background) X(onBackground) X(surface) X(onSurface) X(surfaceVariant) X(onSurfaceVariant)    \
     X(outline) X(outlineVariant) X(shadow) X(scrim) X(inverseSurface) X(inverseOnSurface)          \
     X(inversePrimary)
+// clang-format on
 
 namespace {
 QColor mix(const QColor &a, const QColor &b, double t)

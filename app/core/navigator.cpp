@@ -22,8 +22,7 @@ Route Route::fixed(const QString &name, Screen screen)
     return {name, [screen](const QVariant &) -> std::optional<Screen> { return screen; }};
 }
 
-Route Route::generated(const QString &name,
-                       std::function<std::optional<Screen>(const QVariant &arguments)> build)
+Route Route::generated(const QString &name, std::function<std::optional<Screen>(const QVariant &arguments)> build)
 {
     return {name, std::move(build)};
 }
@@ -129,8 +128,8 @@ QCoro::Task<QVariant> nothingShown()
 
 // A page that cannot be built (a faulty view, an unknown route) is logged and not shown: the
 // person stays where they were and the process goes on.
-std::optional<Navigator::Page> Navigator::tryMakePage(const std::function<Screen()> &screen,
-                                                      const QString &routeName, const QVariant &arguments)
+std::optional<Navigator::Page> Navigator::tryMakePage(const std::function<Screen()> &screen, const QString &routeName,
+                                                      const QVariant &arguments)
 {
     try {
         return makePage(screen(), routeName, arguments);
@@ -183,8 +182,7 @@ QCoro::Task<QVariant> Navigator::pushNamedAndRemoveUntil(const QString &name, Pa
     return pushEntry(std::move(*page), keptDepth(keep), {});
 }
 
-QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(Screen screen, PagePredicate keep,
-                                                    const QString &routeName)
+QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(Screen screen, PagePredicate keep, const QString &routeName)
 {
     std::optional<Page> page = tryMakePage([&] { return std::move(screen); }, routeName, {});
     if (!page)

@@ -30,8 +30,7 @@ struct Route
     // A route that always shows screen and ignores its arguments.
     static Route fixed(const QString &name, Screen screen);
     // A route whose page depends on (and is checked against) its arguments.
-    static Route generated(const QString &name,
-                           std::function<std::optional<Screen>(const QVariant &arguments)> build);
+    static Route generated(const QString &name, std::function<std::optional<Screen>(const QVariant &arguments)> build);
 };
 
 // The page stack of the one window. C++ owns the stack; the root window's StackView mirrors it
@@ -63,8 +62,8 @@ public:
     struct Page
     {
         quint64 id = 0;
-        QString routeName;   // empty for a screen pushed directly
-        QVariant arguments;  // the route's arguments as given
+        QString routeName;  // empty for a screen pushed directly
+        QVariant arguments; // the route's arguments as given
         Screen screen;
         QPointer<QQuickItem> item; // null until built (no StackView attached yet)
     };
@@ -99,8 +98,7 @@ public:
     // Removes pages from the top until keep(page) holds (or none is left), then pushes.
     QCoro::Task<QVariant> pushNamedAndRemoveUntil(const QString &name, PagePredicate keep,
                                                   const QVariant &arguments = {});
-    QCoro::Task<QVariant> pushAndRemoveUntil(Screen screen, PagePredicate keep,
-                                             const QString &routeName = {});
+    QCoro::Task<QVariant> pushAndRemoveUntil(Screen screen, PagePredicate keep, const QString &routeName = {});
     // Removes pages from the top until keep(page) holds; the bottom page always stays.
     void popUntil(const PagePredicate &keep);
     // Clears the stack and opens the initial route (start-up).

@@ -240,17 +240,16 @@ QString isoLocalText(const QDateTime &time)
 
 QDateTime parseIsoDateTime(const QString &text)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        "^([+-]?\\d{4,6})-(\\d\\d)-(\\d\\d)"                     // date
-        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
-        "\\s*(Z|z|[+-]\\d\\d(?::?\\d\\d)?)?)?$"));               // zone
+    static const QRegularExpression iso(
+        QStringLiteral("^([+-]?\\d{4,6})-(\\d\\d)-(\\d\\d)"                           // date
+                       "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
+                       "\\s*(Z|z|[+-]\\d\\d(?::?\\d\\d)?)?)?$"));                     // zone
     const auto match = iso.match(text);
     const QDate date = match.hasMatch()
         ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt())
         : QDate();
     const QString fraction = match.captured(7).left(3).leftJustified(3, u'0');
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                     fraction.toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), fraction.toInt());
     if (!date.isValid() || !time.isValid())
         throw Failure(QStringLiteral("Invalid date format: %1").arg(text));
 
@@ -264,4 +263,3 @@ QDateTime parseIsoDateTime(const QString &text)
     const int sign = zone.startsWith(u'-') ? -1 : 1;
     return QDateTime(date, time, Qt::OffsetFromUTC, sign * offsetMinutes * 60).toUTC();
 }
-

@@ -56,4 +56,3 @@ QString isoLocalText(const QDateTime &time);
 // Parses ISO-8601 date or date-time text ("2000-05-10", "2000-05-10T08:30:00.000",
 // "2000-05-10 08:30", with an optional "Z" or offset). Throws a Failure when it is not such a text.
 QDateTime parseIsoDateTime(const QString &text);
-

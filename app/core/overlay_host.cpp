@@ -356,8 +356,8 @@ namespace {
 // boxes, and small mouse areas (a large one is a background or a barrier, not a control).
 bool isControl(const QQuickItem *item, double windowHeight)
 {
-    static const char *const kinds[] = {"QQuickAbstractButton", "QQuickTextInput", "QQuickTextEdit",
-                                        "QQuickSlider", "QQuickComboBox", "QQuickSpinBox", "QQuickRangeSlider"};
+    static const char *const kinds[] = {"QQuickAbstractButton", "QQuickTextInput", "QQuickTextEdit",   "QQuickSlider",
+                                        "QQuickComboBox",       "QQuickSpinBox",   "QQuickRangeSlider"};
     for (const char *kind : kinds)
         if (item->inherits(kind))
             return true;

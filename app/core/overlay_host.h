@@ -25,12 +25,13 @@ namespace core {
 struct SnackBar
 {
     QString text;
-    QColor background;           // invalid: the theme's default (inverse surface)
-    QColor textColor;            // invalid: white on a colour, else the theme's default
+    QColor background; // invalid: the theme's default (inverse surface)
+    QColor textColor;  // invalid: white on a colour, else the theme's default
     qint64 durationMs = 4000;
-    bool floating = false;       // floats above the bottom edge with rounded corners
-    QString actionLabel;         // empty: no action
-    QColor actionColor;          // invalid: white or near-black on a colour (whichever reads better), else the theme's inverse primary
+    bool floating = false; // floats above the bottom edge with rounded corners
+    QString actionLabel;   // empty: no action
+    QColor
+        actionColor; // invalid: white or near-black on a colour (whichever reads better), else the theme's inverse primary
     std::function<void()> onAction; // runs after the snack bar is hidden by its action
 };
 
@@ -48,7 +49,7 @@ struct SheetOptions
     // A draggable sheet moves between these fractions (both 0: not draggable).
     double minHeightFraction = 0;
     double maxHeightFraction = 0;
-    bool dismissible = true;        // a click above it or Escape closes it with a null result
+    bool dismissible = true;            // a click above it or Escape closes it with a null result
     bool transparentBackground = false; // the content draws its own background and corners
 };
 
@@ -252,9 +253,9 @@ private:
     QList<QMetaObject::Connection> m_layoutWatches;
     QList<QMetaObject::Connection> m_itemWatches;
     bool m_measurePending = false;
-    bool m_moved = false;       // an item moved, resized or faded since the last frame
-    bool m_unsettled = false;   // moved since the last measure
-    int m_movingFrames = 0;     // frames in a row with movement, unmeasured
+    bool m_moved = false;     // an item moved, resized or faded since the last frame
+    bool m_unsettled = false; // moved since the last measure
+    int m_movingFrames = 0;   // frames in a row with movement, unmeasured
     int m_clearanceMeasures = 0;
 };
 

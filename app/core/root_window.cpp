@@ -55,8 +55,8 @@ QQuickWindow *showRootWindow(const QString &initialRoute)
     auto *engine = new QQmlApplicationEngine(QCoreApplication::instance());
     prepareEngine(*engine);
     engine->load(QUrl(QStringLiteral("qrc:/Tolvix/Tolvix.qml")));
-    auto *window = engine->rootObjects().isEmpty()
-        ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    auto *window =
+        engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (!window) {
         std::fprintf(stderr, "tolvix2: the root view qrc:/Tolvix/Tolvix.qml could not be loaded\n");
         delete engine;

@@ -67,8 +67,7 @@ QQuickItem *createScreenItem(QQmlEngine &engine, const Screen &screen, QQuickIte
     }
     if (!item || component.isError()) {
         delete object;
-        const QString errors = component.isError() ? component.errorString()
-                                                   : QStringLiteral("not a visual item");
+        const QString errors = component.isError() ? component.errorString() : QStringLiteral("not a visual item");
         qWarning("Cannot build %s: %s", qPrintable(screen.name()), qPrintable(errors));
         throw Failure(QStringLiteral("Cannot build %1: %2").arg(screen.name(), errors.trimmed()));
     }

@@ -17,8 +17,8 @@ namespace core {
 //   Screen::url(QUrl("file:///tmp/TestPage.qml"))        // tests
 struct Screen
 {
-    QUrl source;         // a QML file, or empty when typeName is used
-    QString typeName;    // a type of the Tolvix module (QML file or C++ QML_ELEMENT)
+    QUrl source;      // a QML file, or empty when typeName is used
+    QString typeName; // a type of the Tolvix module (QML file or C++ QML_ELEMENT)
     QVariantMap properties;
 
     static Screen type(const QString &typeName, QVariantMap properties = {});

@@ -100,9 +100,8 @@ void drawControlBackgroundsWithoutShaders(QQuickWindow *window)
         return;
     // Items come and go (pages, popups, delegates): each frame's items are looked at on the GUI
     // thread before the frame is synchronised, which any render loop allows.
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [window] {
-        dropShaderEffects(window->contentItem());
-    });
+    QObject::connect(window, &QQuickWindow::afterAnimating, window,
+                     [window] { dropShaderEffects(window->contentItem()); });
 }
 
 } // namespace core

@@ -10,7 +10,10 @@ constexpr QChar firstStrongIsolate(0x2068);
 constexpr QChar popDirectionalIsolate(0x2069);
 const QString ellipsis = QStringLiteral("…");
 
-bool isDirectionControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+bool isDirectionControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 bool isCombining(char32_t c)
 {
@@ -93,7 +96,10 @@ QString lineText(const QString &text, int maxLength)
     return isolatedText(line);
 }
 
-QString bubbleText(const QString &text, bool *cut) { return isolatedText(cutText(text, maxBubbleLength, cut)); }
+QString bubbleText(const QString &text, bool *cut)
+{
+    return isolatedText(cutText(text, maxBubbleLength, cut));
+}
 
 QStringList textPieces(const QString &text)
 {

@@ -33,8 +33,7 @@ namespace core {
 
 class SingletonKey
 {
-    template<class>
-    friend class Singleton;
+    template<class> friend class Singleton;
     SingletonKey() = default;
 };
 
@@ -47,8 +46,7 @@ void forgetSingletonReset(const void *owner);
 // Destroys every service instance made so far, newest first (tests, between cases).
 void resetSingletons();
 
-template<class T>
-class Singleton
+template<class T> class Singleton
 {
 public:
     static T &instance()

@@ -7,9 +7,7 @@
 namespace core {
 
 Theme::Theme(SingletonKey)
-    : m_light(ColorScheme::fromSeed(seed, false)),
-      m_darkScheme(ColorScheme::fromSeed(seed, true)),
-      m_current(m_light)
+    : m_light(ColorScheme::fromSeed(seed, false)), m_darkScheme(ColorScheme::fromSeed(seed, true)), m_current(m_light)
 {
     m_watcher = new platform::AppearanceWatcher([this](bool dark) { setSystemDark(dark); }, this);
 }

@@ -84,20 +84,42 @@ public:
     ~Theme() override;
 
     // System follows the desktop appearance; Light and Dark force one (tests, a future setting).
-    Mode mode() const { return m_mode; }
+    Mode mode() const
+    {
+        return m_mode;
+    }
     void setMode(Mode mode);
-    bool dark() const { return m_dark; }
-    int animationDuration() const { return animationMs; }
+    bool dark() const
+    {
+        return m_dark;
+    }
+    int animationDuration() const
+    {
+        return animationMs;
+    }
 
-    const ColorScheme &lightScheme() const { return m_light; }
-    const ColorScheme &darkScheme() const { return m_darkScheme; }
+    const ColorScheme &lightScheme() const
+    {
+        return m_light;
+    }
+    const ColorScheme &darkScheme() const
+    {
+        return m_darkScheme;
+    }
     // The colours now shown (between two schemes while the change animates).
-    const ColorScheme &current() const { return m_current; }
+    const ColorScheme &current() const
+    {
+        return m_current;
+    }
 
     // The appearance the system reports changed (the watcher calls this).
     void setSystemDark(bool dark);
 
-#define TOLVIX_THEME_GETTER(role) QColor role() const { return m_current.role; }
+#define TOLVIX_THEME_GETTER(role)                                                                                      \
+    QColor role() const                                                                                                \
+    {                                                                                                                  \
+        return m_current.role;                                                                                         \
+    }
     TOLVIX_THEME_GETTER(primary)
     TOLVIX_THEME_GETTER(onPrimary)
     TOLVIX_THEME_GETTER(primaryContainer)
@@ -136,17 +158,47 @@ public:
     // White or near-black, whichever reads better on background.
     Q_INVOKABLE static QColor readableOn(const QColor &background);
 
-    static QColor red() { return QColor(0xF4, 0x43, 0x36); }
-    static QColor green() { return QColor(0x4C, 0xAF, 0x50); }
-    static QColor orange() { return QColor(0xFF, 0x98, 0x00); }
-    static QColor blue() { return QColor(0x21, 0x96, 0xF3); }
-    static QColor purple() { return QColor(0x9C, 0x27, 0xB0); }
-    static QColor grey() { return QColor(0x9E, 0x9E, 0x9E); }
-    static QColor amber() { return QColor(0xFF, 0xC1, 0x07); }
-    static QColor teal() { return QColor(0x00, 0x96, 0x88); }
+    static QColor red()
+    {
+        return QColor(0xF4, 0x43, 0x36);
+    }
+    static QColor green()
+    {
+        return QColor(0x4C, 0xAF, 0x50);
+    }
+    static QColor orange()
+    {
+        return QColor(0xFF, 0x98, 0x00);
+    }
+    static QColor blue()
+    {
+        return QColor(0x21, 0x96, 0xF3);
+    }
+    static QColor purple()
+    {
+        return QColor(0x9C, 0x27, 0xB0);
+    }
+    static QColor grey()
+    {
+        return QColor(0x9E, 0x9E, 0x9E);
+    }
+    static QColor amber()
+    {
+        return QColor(0xFF, 0xC1, 0x07);
+    }
+    static QColor teal()
+    {
+        return QColor(0x00, 0x96, 0x88);
+    }
 
-    int appBarElevation() const { return m_dark ? 4 : 0; }
-    bool appBarCenterTitle() const { return !m_dark; }
+    int appBarElevation() const
+    {
+        return m_dark ? 4 : 0;
+    }
+    bool appBarCenterTitle() const
+    {
+        return !m_dark;
+    }
 
 signals:
     void schemeChanged();

@@ -19,14 +19,18 @@ using nlohmann::ordered_json;
 namespace {
 
 // Plain construction: literal macros do not compile inside braced lists in coroutines (GCC 12).
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 constexpr qint64 probeDeadlineMs = 5000;
 
 // A duration as the failure texts write it: "0:00:05.000000".
 QString durationText(qint64 ms)
 {
-    return QString::asprintf("%lld:%02lld:%02lld.%06lld", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000 * 1000);
+    return QString::asprintf("%lld:%02lld:%02lld.%06lld", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60,
+                             ms % 1000 * 1000);
 }
 constexpr qint64 dayMs = 86'400'000;
 
@@ -146,7 +150,10 @@ std::optional<QString> AdminService::pathSegment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QString AdminService::queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString AdminService::queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 QCoro::Task<AdminService::HttpReply> AdminService::send(QByteArray method, QUrl url, QByteArray body, bool withToken,
                                                         std::optional<qint64> deadlineMs)
@@ -229,7 +236,9 @@ backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *cont
         core::log(txt("❌ Admin check failed: ") + failure.toString());
         onChange(false);
     };
-    return m_firestore.collection(QLatin1String(backend::rules::adminsCollection)).doc(user->uid).snapshots(context, std::move(onSnapshot), std::move(onError));
+    return m_firestore.collection(QLatin1String(backend::rules::adminsCollection))
+        .doc(user->uid)
+        .snapshots(context, std::move(onSnapshot), std::move(onError));
 }
 
 // ---- statistics and alerts ----
@@ -333,22 +342,20 @@ QCoro::Task<QList<SystemAlert>> AdminService::getSystemAlerts()
             }
             if (joinsToday > 50)
                 alerts << alert("rapid_growth", "low", txt("Hızlı Büyüme"),
-                                txt("Son 24 saatte ") + QString::number(joinsToday) +
-                                    txt(" yeni üye katıldı"));
+                                txt("Son 24 saatte ") + QString::number(joinsToday) + txt(" yeni üye katıldı"));
             if (leavesToday > 10 && __int128(leavesToday) * 20 > totalJoins)
                 alerts << alert("high_leave_rate", "high", txt("Yüksek Ayrılma Oranı"),
-                                txt("Son 24 saatte ") + QString::number(leavesToday) +
-                                    txt(" üye ayrıldı"));
+                                txt("Son 24 saatte ") + QString::number(leavesToday) + txt(" üye ayrıldı"));
             if (messagesToday < 10)
                 alerts << alert("low_activity", "medium", txt("Düşük Aktivite"),
-                                txt("Son 24 saatte sadece ") + QString::number(messagesToday) +
-                                    txt(" mesaj gönderildi"));
+                                txt("Son 24 saatte sadece ") + QString::number(messagesToday)
+                                    + txt(" mesaj gönderildi"));
         }
     } catch (const std::exception &e) {
         const QString text = failureText(e);
         core::log(txt("❌ Failed to load system alerts: ") + text);
-        co_return QList<SystemAlert>{alert("service_error", "high", txt("Servis Hatası"),
-                                           txt("Admin servisi çalışmıyor: ") + text)};
+        co_return QList<SystemAlert>{
+            alert("service_error", "high", txt("Servis Hatası"), txt("Admin servisi çalışmıyor: ") + text)};
     }
 
     // The server's root, without the token: only whether it answers.
@@ -510,7 +517,8 @@ QCoro::Task<WalletPage> AdminService::fetchWalletList(QString path, QString fail
         // A page number the reply does not give (or gives as no whole number) is the first.
         const auto whole = [&](const char *key, qint64 fallback) {
             const auto found = body->find(key);
-            return found != body->end() && found->is_number_integer() ? std::max<qint64>(found->get<qint64>(), 0) : fallback;
+            return found != body->end() && found->is_number_integer() ? std::max<qint64>(found->get<qint64>(), 0)
+                                                                      : fallback;
         };
         page.total = whole("total", page.items.size());
         page.page = int(std::clamp<qint64>(whole("page", 1), 1, INT_MAX));
@@ -524,8 +532,8 @@ QCoro::Task<WalletPage> AdminService::fetchWalletList(QString path, QString fail
 
 QCoro::Task<QList<WalletRecord>> AdminService::getWalletTransactions()
 {
-    WalletPage records = co_await fetchWalletList(txt("/admin/wallet-transactions"),
-                                                  txt("❌ Failed to fetch wallet transactions: "));
+    WalletPage records =
+        co_await fetchWalletList(txt("/admin/wallet-transactions"), txt("❌ Failed to fetch wallet transactions: "));
     co_return records.items;
 }
 
@@ -537,14 +545,16 @@ QCoro::Task<QList<WalletRecord>> AdminService::getPaymentRequests()
 
 QCoro::Task<WalletPage> AdminService::getPaymentRequestPage(int page)
 {
-    const QString path = txt("/admin/payment-requests?page=%1&limit=%2").arg(std::max(page, 1)).arg(paymentRequestPageSize);
+    const QString path =
+        txt("/admin/payment-requests?page=%1&limit=%2").arg(std::max(page, 1)).arg(paymentRequestPageSize);
     WalletPage records = co_await fetchWalletList(path, txt("❌ Failed to fetch payment requests: "));
     co_return records;
 }
 
 QCoro::Task<WalletRecord> AdminService::getWalletStats()
 {
-    const WalletRecord zero = {{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}};
+    const WalletRecord zero = {
+        {"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}};
     try {
         const HttpReply reply = co_await send("GET", apiUrl(txt("/admin/wallet-stats")));
         const std::optional<ordered_json> body = successfulBody(reply);
@@ -580,15 +590,14 @@ QCoro::Task<bool> AdminService::decidePaymentRequest(QString id, QString decisio
 
 QCoro::Task<bool> AdminService::approvePaymentRequest(QString id)
 {
-    const bool decided = co_await decidePaymentRequest(id, txt("approve"),
-                                                       txt("❌ Failed to approve payment request: "));
+    const bool decided =
+        co_await decidePaymentRequest(id, txt("approve"), txt("❌ Failed to approve payment request: "));
     co_return decided;
 }
 
 QCoro::Task<bool> AdminService::rejectPaymentRequest(QString id)
 {
-    const bool decided = co_await decidePaymentRequest(id, txt("reject"),
-                                                       txt("❌ Failed to reject payment request: "));
+    const bool decided = co_await decidePaymentRequest(id, txt("reject"), txt("❌ Failed to reject payment request: "));
     co_return decided;
 }
 
@@ -640,7 +649,8 @@ QCoro::Task<void> AdminService::requestPayment(QString phoneNumber, double amoun
     const auto error = answer.find("error");
     if (error == answer.end() || error->is_null())
         throw Failure(txt("Bilinmeyen hata"));
-    throw Failure(error->is_string() ? QString::fromStdString(error->get<std::string>()) : QString::fromStdString(error->dump()));
+    throw Failure(error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                     : QString::fromStdString(error->dump()));
 }
 
 QString AdminService::recordText(const OrderedRecord &record)
@@ -710,7 +720,8 @@ QCoro::Task<void> AdminService::_logAdminAction(QVariantMap action)
     }
 }
 
-QCoro::Task<void> AdminService::banUser(QString userId, std::optional<std::chrono::milliseconds> duration, QString reason)
+QCoro::Task<void> AdminService::banUser(QString userId, std::optional<std::chrono::milliseconds> duration,
+                                        QString reason)
 {
     QVariant days = QVariant::fromValue(nullptr);
     try {
@@ -722,12 +733,9 @@ QCoro::Task<void> AdminService::banUser(QString userId, std::optional<std::chron
             expires = QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + duration->count()));
         }
         const QVariantMap fields{
-            {txt("isBanned"), true},
-            {txt("bannedAt"), backend::FieldValue::serverTimestamp()},
-            {txt("bannedBy"), currentUid()},
-            {txt("banReason"), reason},
-            {txt("banDuration"), days},
-            {txt("banExpiresAt"), expires},
+            {txt("isBanned"), true},         {txt("bannedAt"), backend::FieldValue::serverTimestamp()},
+            {txt("bannedBy"), currentUid()}, {txt("banReason"), reason},
+            {txt("banDuration"), days},      {txt("banExpiresAt"), expires},
         };
         QCoro::Task<void> updating = m_firestore.collection(txt("users")).doc(userId).update(fields);
         co_await updating;
@@ -778,9 +786,8 @@ QCoro::Task<void> AdminService::deleteUser(QString userId)
         QCoro::Task<void> deleting = m_firestore.collection(txt("users")).doc(userId).remove();
         co_await deleting;
         // The sign-in writes the owner's id into `uid` of every session document.
-        QCoro::Task<backend::QuerySnapshot> finding = m_firestore.collection(txt("user_sessions"))
-                                                          .where(txt("uid"), backend::Op::Equal, userId)
-                                                          .get();
+        QCoro::Task<backend::QuerySnapshot> finding =
+            m_firestore.collection(txt("user_sessions")).where(txt("uid"), backend::Op::Equal, userId).get();
         const backend::QuerySnapshot sessions = co_await finding;
         for (const backend::DocumentSnapshot &session : sessions.docs()) {
             QCoro::Task<void> removing = session.reference().remove();
@@ -861,13 +868,15 @@ QCoro::Task<void> AdminService::runSecurityScan()
     try {
         co_await requireAdmin();
         co_await core::sleep(5000);
-        QCoro::Task<backend::DocumentReference> adding = m_firestore.collection(txt("security_scans")).add({
-            {txt("scanDate"), backend::FieldValue::serverTimestamp()},
-            {txt("scanType"), txt("full_scan")},
-            {txt("threatsFound"), 0},
-            {txt("status"), txt("completed")},
-            {txt("scannedBy"), currentUid()},
-        });
+        QCoro::Task<backend::DocumentReference> adding =
+            m_firestore.collection(txt("security_scans"))
+                .add({
+                    {txt("scanDate"), backend::FieldValue::serverTimestamp()},
+                    {txt("scanType"), txt("full_scan")},
+                    {txt("threatsFound"), 0},
+                    {txt("status"), txt("completed")},
+                    {txt("scannedBy"), currentUid()},
+                });
         co_await adding;
         core::log(txt("🔍 Security scan completed"));
     } catch (const std::exception &e) {
@@ -881,13 +890,15 @@ QCoro::Task<void> AdminService::checkForUpdates()
     try {
         co_await requireAdmin();
         co_await core::sleep(2000);
-        QCoro::Task<backend::DocumentReference> adding = m_firestore.collection(txt("system_updates")).add({
-            {txt("checkedAt"), backend::FieldValue::serverTimestamp()},
-            {txt("currentVersion"), txt("1.0.0")},
-            {txt("latestVersion"), txt("1.0.0")},
-            {txt("updateAvailable"), false},
-            {txt("checkedBy"), currentUid()},
-        });
+        QCoro::Task<backend::DocumentReference> adding =
+            m_firestore.collection(txt("system_updates"))
+                .add({
+                    {txt("checkedAt"), backend::FieldValue::serverTimestamp()},
+                    {txt("currentVersion"), txt("1.0.0")},
+                    {txt("latestVersion"), txt("1.0.0")},
+                    {txt("updateAvailable"), false},
+                    {txt("checkedBy"), currentUid()},
+                });
         co_await adding;
         core::log(txt("🔄 Update check completed"));
     } catch (const std::exception &e) {

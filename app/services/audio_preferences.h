@@ -46,8 +46,8 @@ struct Entry
 {
     const char *key;
     Type type;
-    double number; // default of a Double
-    bool flag;     // default of a Bool
+    double number;    // default of a Double
+    bool flag;        // default of a Bool
     const char *text; // default of a String
 };
 

@@ -57,8 +57,7 @@ void AudioSettings::setValues(const AudioSettingsValues &values)
     emit changed();
 }
 
-template<class T>
-void AudioSettings::edit(T AudioSettingsValues::*field, T value)
+template<class T> void AudioSettings::edit(T AudioSettingsValues::*field, T value)
 {
     AudioSettingsValues values = m_values;
     values.*field = value;
@@ -73,17 +72,50 @@ double level(double value)
 }
 } // namespace
 
-void AudioSettings::setOutputVolume(double value) { edit(&AudioSettingsValues::outputVolume, level(value)); }
-void AudioSettings::setInputVolume(double value) { edit(&AudioSettingsValues::inputVolume, level(value)); }
-void AudioSettings::setBassLevel(double value) { edit(&AudioSettingsValues::bassLevel, level(value)); }
-void AudioSettings::setTrebleLevel(double value) { edit(&AudioSettingsValues::trebleLevel, level(value)); }
-void AudioSettings::setVoiceThreshold(double value) { edit(&AudioSettingsValues::voiceThreshold, level(value)); }
-void AudioSettings::setMicrophoneSensitivity(double value) { edit(&AudioSettingsValues::microphoneSensitivity, level(value)); }
-void AudioSettings::setNoiseSuppression(bool value) { edit(&AudioSettingsValues::noiseSuppression, value); }
-void AudioSettings::setEchoCancellation(bool value) { edit(&AudioSettingsValues::echoCancellation, value); }
-void AudioSettings::setAutoGainControl(bool value) { edit(&AudioSettingsValues::autoGainControl, value); }
-void AudioSettings::setSpatialAudio(bool value) { edit(&AudioSettingsValues::spatialAudio, value); }
-void AudioSettings::setVoiceEnhancement(bool value) { edit(&AudioSettingsValues::voiceEnhancement, value); }
+void AudioSettings::setOutputVolume(double value)
+{
+    edit(&AudioSettingsValues::outputVolume, level(value));
+}
+void AudioSettings::setInputVolume(double value)
+{
+    edit(&AudioSettingsValues::inputVolume, level(value));
+}
+void AudioSettings::setBassLevel(double value)
+{
+    edit(&AudioSettingsValues::bassLevel, level(value));
+}
+void AudioSettings::setTrebleLevel(double value)
+{
+    edit(&AudioSettingsValues::trebleLevel, level(value));
+}
+void AudioSettings::setVoiceThreshold(double value)
+{
+    edit(&AudioSettingsValues::voiceThreshold, level(value));
+}
+void AudioSettings::setMicrophoneSensitivity(double value)
+{
+    edit(&AudioSettingsValues::microphoneSensitivity, level(value));
+}
+void AudioSettings::setNoiseSuppression(bool value)
+{
+    edit(&AudioSettingsValues::noiseSuppression, value);
+}
+void AudioSettings::setEchoCancellation(bool value)
+{
+    edit(&AudioSettingsValues::echoCancellation, value);
+}
+void AudioSettings::setAutoGainControl(bool value)
+{
+    edit(&AudioSettingsValues::autoGainControl, value);
+}
+void AudioSettings::setSpatialAudio(bool value)
+{
+    edit(&AudioSettingsValues::spatialAudio, value);
+}
+void AudioSettings::setVoiceEnhancement(bool value)
+{
+    edit(&AudioSettingsValues::voiceEnhancement, value);
+}
 
 void AudioSettings::load()
 {
@@ -102,7 +134,8 @@ void AudioSettings::load()
     v.autoGainControl = storedFlag(preferences, keys::autoGainControl, keys::defaultAutoGainControl);
     v.spatialAudio = storedFlag(preferences, keys::spatialAudio, keys::defaultSpatialAudio);
     v.voiceEnhancement = storedFlag(preferences, keys::voiceEnhancement, keys::defaultVoiceEnhancement);
-    v.microphoneSensitivity = storedNumber(preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
+    v.microphoneSensitivity =
+        storedNumber(preferences, keys::microphoneSensitivity, keys::defaultMicrophoneSensitivity);
     v.pushToTalkKey = storedKeyName(preferences);
     m_loaded = true;
     setValues(v);

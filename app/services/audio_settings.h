@@ -109,8 +109,7 @@ signals:
     void edited();
 
 private:
-    template<class T>
-    void edit(T AudioSettingsValues::*field, T value);
+    template<class T> void edit(T AudioSettingsValues::*field, T value);
 
     AudioSettingsValues m_values;
     bool m_loaded = false;

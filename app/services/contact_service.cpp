@@ -117,7 +117,7 @@ ContactService::ContactService(core::SingletonKey) {}
 QString ContactService::invitationText()
 {
     return QStringLiteral("Merhaba! Ben Tolvix Uygulaması kullanıyorum, hadi şimdi sen de sohbete katıl! ")
-           + QString::fromUtf8(build_settings::serviceWebAddress);
+        + QString::fromUtf8(build_settings::serviceWebAddress);
 }
 
 QString ContactService::_formatPhoneNumber(const QString &phone)
@@ -162,8 +162,8 @@ bool ContactService::_checkIfHasApp(const QString &phone) const
 
 QString ContactService::_generateLastSeen()
 {
-    static const char *const texts[] = {"Şimdi", "2 dakika önce", "5 dakika önce", "1 saat önce",
-                                        "3 saat önce", "Dün", "2 gün önce", "1 hafta önce"};
+    static const char *const texts[] = {"Şimdi",       "2 dakika önce", "5 dakika önce", "1 saat önce",
+                                        "3 saat önce", "Dün",           "2 gün önce",    "1 hafta önce"};
     return QString::fromUtf8(texts[core::randomSource().plainInt(8)]);
 }
 

@@ -7,11 +7,16 @@ namespace conversations {
 QString deliveryStatusName(DeliveryStatus status)
 {
     switch (status) {
-    case DeliveryStatus::Sending: return QStringLiteral("sending");
-    case DeliveryStatus::Sent: return QStringLiteral("sent");
-    case DeliveryStatus::Delivered: return QStringLiteral("delivered");
-    case DeliveryStatus::Failed: return QStringLiteral("failed");
-    case DeliveryStatus::Read: return QStringLiteral("read");
+    case DeliveryStatus::Sending:
+        return QStringLiteral("sending");
+    case DeliveryStatus::Sent:
+        return QStringLiteral("sent");
+    case DeliveryStatus::Delivered:
+        return QStringLiteral("delivered");
+    case DeliveryStatus::Failed:
+        return QStringLiteral("failed");
+    case DeliveryStatus::Read:
+        return QStringLiteral("read");
     }
     return {};
 }
@@ -26,7 +31,8 @@ QCoro::Task<QString> save(QString chatId, MessageDocument message)
 
 QCoro::Task<backend::QuerySnapshot> load(QString chatId)
 {
-    QCoro::Task<backend::QuerySnapshot> querying = FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId), true);
+    QCoro::Task<backend::QuerySnapshot> querying =
+        FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId), true);
     backend::QuerySnapshot snapshot = co_await querying;
     co_return snapshot;
 }

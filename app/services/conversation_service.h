@@ -26,8 +26,8 @@ QString deliveryStatusName(DeliveryStatus status);
 using backend::chat_messages::MessageDocument;
 
 // A conversation's id from its two people: the store's rules make it the same way.
-using backend::rules::chatIdOf;
 using backend::chat_messages::messagesPath;
+using backend::rules::chatIdOf;
 // Stores the message in its conversation: the new document's id.
 QCoro::Task<QString> save(QString chatId, MessageDocument message);
 // The conversation's first 50 stored messages, oldest first (unreadable ones left out); a long

@@ -35,7 +35,8 @@ QCoro::Task<backend::DocumentReference> FirebaseFirestoreService::addDocument(QS
     }
 }
 
-QCoro::Task<backend::QuerySnapshot> FirebaseFirestoreService::queryCollectionWithOrder(QString collectionPath, bool longTextsAsUtf8)
+QCoro::Task<backend::QuerySnapshot> FirebaseFirestoreService::queryCollectionWithOrder(QString collectionPath,
+                                                                                       bool longTextsAsUtf8)
 {
     const QString field = QStringLiteral("createdAt");
     try {

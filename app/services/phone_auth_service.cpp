@@ -26,7 +26,8 @@ QString typeNameOf(const std::exception &e)
 {
     const char *mangled = typeid(e).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      std::free);
     return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
 }
 
@@ -109,7 +110,10 @@ QString PhoneAuthService::formatPhoneNumber(const QString &phoneNumber)
     return phoneNumber.startsWith(QLatin1Char('+')) ? phoneNumber : QLatin1String(countryPrefix) + phoneNumber;
 }
 
-QString PhoneAuthService::maskedPhone(const QString &phoneNumber) { return core::masked(phoneNumber); }
+QString PhoneAuthService::maskedPhone(const QString &phoneNumber)
+{
+    return core::masked(phoneNumber);
+}
 
 std::optional<backend::User> PhoneAuthService::currentUser() const
 {
@@ -145,8 +149,9 @@ QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback on
         core::log(QStringLiteral("📱 Current user: ") + (user ? core::masked(user->uid) : QStringLiteral("None")));
 
         platform::require<platform::PhoneVerificationSupport>().ensureOffered();
-        co_await m_auth->verifyPhoneNumber(formatted, handlersFor(formatted, onCodeSent, onVerificationCompleted, reportError),
-                                          autoRetrievalTimeoutMs, m_resendToken);
+        co_await m_auth->verifyPhoneNumber(formatted,
+                                           handlersFor(formatted, onCodeSent, onVerificationCompleted, reportError),
+                                           autoRetrievalTimeoutMs, m_resendToken);
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ SEND OTP CRITICAL ERROR:"));
         core::log(QStringLiteral("❌ Error: ") + failureText(e));
@@ -160,7 +165,8 @@ QCoro::Task<bool> PhoneAuthService::sendOTP(QString phoneNumber, TextCallback on
     co_return !*errorReported;
 }
 
-backend::PhoneVerificationCallbacks PhoneAuthService::handlersFor(const QString &formattedPhone, TextCallback onCodeSent,
+backend::PhoneVerificationCallbacks PhoneAuthService::handlersFor(const QString &formattedPhone,
+                                                                  TextCallback onCodeSent,
                                                                   TextCallback onVerificationCompleted,
                                                                   TextCallback onError)
 {
@@ -169,7 +175,7 @@ backend::PhoneVerificationCallbacks PhoneAuthService::handlersFor(const QString 
     handlers.context = this;
 
     handlers.codeSent = [this, generation, formattedPhone, onCodeSent](const QString &verificationId,
-                                                                      std::optional<int> resendToken) {
+                                                                       std::optional<int> resendToken) {
         if (!isCurrent(generation))
             return;
         core::log(QStringLiteral("📲 ✅ SUCCESS: OTP code sent successfully"));
@@ -252,19 +258,21 @@ QCoro::Task<backend::UserCredential> PhoneAuthService::verifyOTP(QString smsCode
             throw Failure(QStringLiteral("Verification ID not found. Please request OTP again."));
         core::log(QStringLiteral("🔐 Verifying OTP: ") + presence(!smsCode.isEmpty()));
         core::log(QStringLiteral("🔐 Verification ID: ") + presence(true));
-        const backend::PhoneAuthCredential credential = backend::PhoneAuthProvider::credential(*m_verificationId, smsCode);
+        const backend::PhoneAuthCredential credential =
+            backend::PhoneAuthProvider::credential(*m_verificationId, smsCode);
         core::log(QStringLiteral("🔐 Phone Auth Credential created"));
 
         backend::UserCredential signedIn = co_await m_auth->signInWithCredential(credential);
         core::log(QStringLiteral("✅ OTP verification successful: ") + core::masked(signedIn.user.uid));
-        core::log(QStringLiteral("✅ User phone: ") +
-                  (signedIn.user.phoneNumber ? maskedPhone(*signedIn.user.phoneNumber) : QStringLiteral("null")));
+        core::log(QStringLiteral("✅ User phone: ")
+                  + (signedIn.user.phoneNumber ? maskedPhone(*signedIn.user.phoneNumber) : QStringLiteral("null")));
         core::log(QStringLiteral("✅ User email: ") + textOr(signedIn.user.email, QStringLiteral("null")));
         if (self)
             self->_cancelTimeoutTimer();
         co_return signedIn;
     } catch (const backend::AuthFailure &failure) {
-        core::log(QStringLiteral("❌ OTP verification failed: ") + failure.code() + QStringLiteral(" - ") + failure.message());
+        core::log(QStringLiteral("❌ OTP verification failed: ") + failure.code() + QStringLiteral(" - ")
+                  + failure.message());
         core::log(QStringLiteral("❌ Error details: ") + failure.toString());
         throw Failure(_getErrorMessage(failure.code()));
     } catch (const std::exception &e) {

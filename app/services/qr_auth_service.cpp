@@ -21,14 +21,13 @@ namespace {
 namespace qr = backend::qr_sessions;
 
 const QString sessions = qr::collection;
-const QStringList requiredFields = {
-    qr::keySessionId, qr::keyTimestamp, qr::keyExpirationTime, qr::keyPlatform,
-    qr::keyStatus,    qr::keyType,      qr::keyVersion};
+const QStringList requiredFields = {qr::keySessionId, qr::keyTimestamp, qr::keyExpirationTime, qr::keyPlatform,
+                                    qr::keyStatus,    qr::keyType,      qr::keyVersion};
 
 // The entries of an approval's userData that become the user record, in record order.
 const QStringList approvedUserFields = {
-    QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("username"),
-    QStringLiteral("phoneNumber"), QStringLiteral("email"), QStringLiteral("uid"),
+    QStringLiteral("firstName"),   QStringLiteral("lastName"), QStringLiteral("username"),
+    QStringLiteral("phoneNumber"), QStringLiteral("email"),    QStringLiteral("uid"),
 };
 
 QVariant textOrNone(const QVariant &value)
@@ -130,8 +129,9 @@ QCoro::Task<> QRAuthService::saveQRSession(QRLoginPayload payload)
     const QString sessionId = payload.value(qr::keySessionId).toString();
     try {
         const QString secret = m_secrets.value(sessionId);
-        const QString secretHash = secret.isEmpty() ? QString()
-                                                    : QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString secretHash = secret.isEmpty()
+            ? QString()
+            : QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
         const QVariantMap document = QRLoginRequest::toDocument(payload.toVariantMap(), _getDeviceInfo(), secretHash);
         co_await m_firestore.collection(sessions).doc(sessionId).set(document);
         core::log("📱 QR session saved: " + shortId(sessionId));
@@ -284,7 +284,8 @@ backend::ListenerRegistration QRAuthService::listenToQRSession(const QString &se
         if (snapshot.exists())
             onNext(QRLoginRequest::fromDocument(sessionId, snapshot.data()));
     };
-    return m_firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onSnapshot), std::move(onError));
+    return m_firestore.collection(sessions).doc(sessionId).snapshots(context, std::move(onSnapshot),
+                                                                     std::move(onError));
 }
 
 QVariantMap QRAuthService::signedInApproverData()
@@ -294,9 +295,7 @@ QVariantMap QRAuthService::signedInApproverData()
         throw Failure(QStringLiteral("Bu özelliği kullanmak için giriş yapmalısınız"));
     const std::optional<QString> uid = SessionManager::instance().currentUserId();
     const std::shared_ptr<UserProfileRecord> &record = UserService::instance().userData();
-    auto fromRecord = [&record](const QString &key) {
-        return textOrNone(record ? record->value(key) : QVariant());
-    };
+    auto fromRecord = [&record](const QString &key) { return textOrNone(record ? record->value(key) : QVariant()); };
     return {
         {QStringLiteral("uid"), uid ? QVariant(*uid) : QVariant::fromValue(nullptr)},
         {QStringLiteral("phoneNumber"), fromRecord(QStringLiteral("phoneNumber"))},

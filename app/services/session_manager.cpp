@@ -60,7 +60,8 @@ QCoro::Task<> SessionManager::initialize()
         if (m_authSubscription.isActive()) {
             // Already following the state: handle the current one once more, on the next turn of
             // the event loop as a new subscription would get it.
-            QMetaObject::invokeMethod(this, [this] { _onAuthStateEvent(m_auth.currentUser()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { _onAuthStateEvent(m_auth.currentUser()); }, Qt::QueuedConnection);
         } else {
             _setupAuthListener();
         }
@@ -94,9 +95,8 @@ void SessionManager::_loadSessionData()
 
 void SessionManager::_setupAuthListener()
 {
-    m_authSubscription = m_auth.authStateChanges(this, [this](const std::optional<backend::User> &user) {
-        _onAuthStateEvent(user);
-    });
+    m_authSubscription =
+        m_auth.authStateChanges(this, [this](const std::optional<backend::User> &user) { _onAuthStateEvent(user); });
 }
 
 void SessionManager::_onAuthStateEvent(const std::optional<backend::User> &user)
@@ -129,9 +129,10 @@ QCoro::Task<> SessionManager::_createSession(backend::User user, quint64 event)
         // A session restored at start-up whose document another device marked inactive is over:
         // it is not made active again. One that an earlier event is ending is not restored, nor
         // one this process began: those come from a sign-in after that end.
-        const QString currentId = m_currentSession ? m_currentSession->value(QStringLiteral("sessionId")).toString() : QString();
+        const QString currentId =
+            m_currentSession ? m_currentSession->value(QStringLiteral("sessionId")).toString() : QString();
         const bool restored = m_currentSession && m_currentSession->value(QStringLiteral("uid")).toString() == user.uid
-                              && currentId != m_endingSessionId && currentId != m_begunSessionId;
+            && currentId != m_endingSessionId && currentId != m_begunSessionId;
         if (restored) {
             const bool signedOut = co_await _wasSignedOutElsewhere(user.uid, user.metadata.lastSignInTime);
             if (!self || _overtaken(event))
@@ -283,7 +284,7 @@ QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
         const QVariant storedDeviceId = data.value(QStringLiteral("deviceId"));
         SignedInDevice device;
         device.deviceId = storedDeviceId.typeId() == QMetaType::QString ? storedDeviceId.toString()
-                                                                         : document.id().mid(uid->size() + 1);
+                                                                        : document.id().mid(uid->size() + 1);
         device.path = document.reference().path();
         device.platform = data.value(QStringLiteral("platform")).toString();
         const QVariant deviceType = data.value(QStringLiteral("deviceType"));
@@ -488,7 +489,7 @@ QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid, std::optio
             co_return false;
         const QVariant loggedOutAt = stored.data().value(QStringLiteral("loggedOutAt"));
         const bool signedInSince = signedInAt && loggedOutAt.metaType() == QMetaType::fromType<backend::Timestamp>()
-                                   && *signedInAt > loggedOutAt.value<backend::Timestamp>().toDateTime();
+            && *signedInAt > loggedOutAt.value<backend::Timestamp>().toDateTime();
         co_return !signedInSince;
     } catch (const std::exception &e) {
         // Unknown: the session goes on; the watch catches a sign-out once the backend answers.
@@ -583,8 +584,8 @@ QString SessionManager::_generateDeviceId() const
 QString SessionManager::_generateSessionId() const
 {
     const QString millis = QString::number(core::scheduler().nowMs());
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return millis + u'_' + QString::number(micros % 1000);
 }

@@ -25,8 +25,14 @@ QCoro::Task<void> SoundService::playChannelJoinSound()
                   QStringLiteral("Channel join sound played"), QStringLiteral("Error playing channel join sound: "));
 }
 
-void SoundService::startMessageSound() { playMessageSound(); }
-void SoundService::startChannelJoinSound() { playChannelJoinSound(); }
+void SoundService::startMessageSound()
+{
+    playMessageSound();
+}
+void SoundService::startChannelJoinSound()
+{
+    playChannelJoinSound();
+}
 
 // A new sound first stops the player, so a sound still playing on it is cut off.
 QCoro::Task<void> SoundService::playOn(platform::AudioPlayer *player, QString asset, QString playedLine,

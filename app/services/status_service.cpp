@@ -5,7 +5,10 @@
 
 namespace statuses {
 
-QString collectionPath() { return QStringLiteral("stories"); }
+QString collectionPath()
+{
+    return QStringLiteral("stories");
+}
 
 QVariantMap documentOf(const NewStatus &status)
 {

@@ -37,7 +37,8 @@ platform::Preferences &preferences()
 bool isOwnImageCopy(const QString &path)
 {
     // Anchored on the whole name: "$" alone would also match before a final newline.
-    static const QRegularExpression ownName(QRegularExpression::anchoredPattern(QStringLiteral("profile_[0-9]+\\.jpg")));
+    static const QRegularExpression ownName(
+        QRegularExpression::anchoredPattern(QStringLiteral("profile_[0-9]+\\.jpg")));
     const QFileInfo file(path);
     if (!ownName.match(file.fileName()).hasMatch())
         return false;
@@ -180,17 +181,17 @@ QCoro::Task<> UserService::saveProfileImage(QString pickedFilePath)
 // ---- the mandatory profile ------------------------------------------------------------------
 
 const QStringList UserService::reservedUsernames = {
-    QStringLiteral("admin"), QStringLiteral("root"),    QStringLiteral("system"), QStringLiteral("tolvix"),
-    QStringLiteral("support"), QStringLiteral("help"),  QStringLiteral("null"),   QStringLiteral("undefined"),
-    QStringLiteral("test"),  QStringLiteral("demo"),    QStringLiteral("user"),   QStringLiteral("guest"),
+    QStringLiteral("admin"),   QStringLiteral("root"), QStringLiteral("system"), QStringLiteral("tolvix"),
+    QStringLiteral("support"), QStringLiteral("help"), QStringLiteral("null"),   QStringLiteral("undefined"),
+    QStringLiteral("test"),    QStringLiteral("demo"), QStringLiteral("user"),   QStringLiteral("guest"),
 };
 
 namespace {
 
 bool isUsernameCharacter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('_');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('_');
 }
 
 std::optional<QString> validateName(const QString &text, const QString &missing, const QString &tooShort)
@@ -322,12 +323,14 @@ bool UserService::isLoggedIn() const
     if (hasRecord) {
         core::log("   - User ID: " + nullOr(m_userData->value(QStringLiteral("uid"))));
         const QVariant phone = m_userData->value(QStringLiteral("phoneNumber"));
-        core::log("   - Phone: " + (phone.typeId() == QMetaType::QString ? PhoneAuthService::maskedPhone(phone.toString())
-                                                                         : nullOr(phone)));
+        core::log(
+            "   - Phone: "
+            + (phone.typeId() == QMetaType::QString ? PhoneAuthService::maskedPhone(phone.toString()) : nullOr(phone)));
         const bool basicInfo = !backend::isNull(m_userData->value(QStringLiteral("firstName")))
             && !backend::isNull(m_userData->value(QStringLiteral("lastName")))
             && !backend::isNull(m_userData->value(QStringLiteral("phoneNumber")));
-        core::log(QStringLiteral("   - Has basic info: ") + (basicInfo ? QLatin1String("true") : QLatin1String("false")));
+        core::log(QStringLiteral("   - Has basic info: ")
+                  + (basicInfo ? QLatin1String("true") : QLatin1String("false")));
     }
     return hasRecord;
 }

@@ -244,7 +244,9 @@ void VoiceChannelService::_updateMicrophoneMode()
     else if (settings().pushToTalk)
         apply(false, QStringLiteral("Push-to-talk mode activated"));
     else if (settings().voiceActivation)
-        apply(false, QStringLiteral("Voice activation mode activated with threshold: ") + decimalText(settings().voiceThreshold));
+        apply(false,
+              QStringLiteral("Voice activation mode activated with threshold: ")
+                  + decimalText(settings().voiceThreshold));
     else
         apply(false, QStringLiteral("No microphone mode selected, microphone disabled"));
 }
@@ -334,7 +336,8 @@ QCoro::Task<void> VoiceChannelService::reloadAudioSettings()
 QCoro::Task<media::PeerConnectionPtr> VoiceChannelService::_createPeerConnection()
 {
     const QVariantMap configuration{
-        {QStringLiteral("iceServers"), QVariantList{QVariantMap{{QStringLiteral("urls"), WebRTCService::stunServerUrl()}}}}};
+        {QStringLiteral("iceServers"),
+         QVariantList{QVariantMap{{QStringLiteral("urls"), WebRTCService::stunServerUrl()}}}}};
     media::PeerConnectionPtr connection = co_await media::createPeerConnection(configuration);
     connection->onIceCandidate = [](const media::IceCandidate &candidate) {
         core::log(QStringLiteral("ICE candidate: ") + candidate.candidate);

@@ -14,7 +14,7 @@ namespace calls {
 
 QString callStateName(CallState state)
 {
-    static const char *const names[] = {"none", "connecting", "outgoing", "ringing",
+    static const char *const names[] = {"none",      "connecting",   "outgoing",     "ringing",
                                         "connected", "reconnecting", "disconnected", "failed"};
     return QString::fromLatin1(names[int(state)]);
 }
@@ -33,9 +33,10 @@ QVariantMap mediaConstraints(CallType callType)
     if (callType == CallType::audio)
         return {{"audio", true}, {"video", false}};
     return {{"audio", true},
-            {"video", QVariantMap{{"width", QVariantMap{{"ideal", 1280}}},
-                                  {"height", QVariantMap{{"ideal", 720}}},
-                                  {"frameRate", QVariantMap{{"ideal", 30}}}}}};
+            {"video",
+             QVariantMap{{"width", QVariantMap{{"ideal", 1280}}},
+                         {"height", QVariantMap{{"ideal", 720}}},
+                         {"frameRate", QVariantMap{{"ideal", 30}}}}}};
 }
 
 // The ICE password lets anyone who reads the log answer this party's connectivity checks.
@@ -231,9 +232,8 @@ QCoro::Task<media::StreamPtr> WebRTCService::_getUserMedia(CallType callType)
 
 QCoro::Task<media::PeerConnectionPtr> WebRTCService::_createPeerConnection(quint64 callId)
 {
-    const QVariantMap configuration{
-        {"iceServers", QVariantList{QVariantMap{{"urls", stunServerUrl()}}}},
-        {"iceCandidatePoolSize", 10}};
+    const QVariantMap configuration{{"iceServers", QVariantList{QVariantMap{{"urls", stunServerUrl()}}}},
+                                    {"iceCandidatePoolSize", 10}};
     // Taken before the wait: the service may be gone when it resumes (a reset, the exit).
     QPointer<WebRTCService> self(this);
     // The handlers belong to the call that asked for the connection (given, not read after the
@@ -267,9 +267,10 @@ QCoro::Task<media::PeerConnectionPtr> WebRTCService::_createPeerConnection(quint
         if (!self)
             return;
         _sendSignalingMessage({{"type", "ice-candidate"},
-                               {"candidate", {{"candidate", candidate.candidate.toStdString()},
-                                              {"sdpMid", candidate.sdpMid.toStdString()},
-                                              {"sdpMLineIndex", candidate.sdpMLineIndex}}}});
+                               {"candidate",
+                                {{"candidate", candidate.candidate.toStdString()},
+                                 {"sdpMid", candidate.sdpMid.toStdString()},
+                                 {"sdpMLineIndex", candidate.sdpMLineIndex}}}});
     };
     connection->onAddStream = [this, self](media::StreamPtr stream) {
         if (!self)
@@ -327,9 +328,10 @@ QCoro::Task<void> WebRTCService::_simulateSignaling(QString targetUserId, QStrin
                 + " typ host generation 0 ufrag test network-id 1 network-cost 10";
             core::log(QStringLiteral("Signaling message: ")
                       + jsonText({{"type", "ice-candidate"},
-                                  {"candidate", {{"candidate", candidate},
-                                                 {"sdpMid", i % 2 == 0 ? "0" : "1"},
-                                                 {"sdpMLineIndex", i % 2 == 0 ? 0 : 1}}}}));
+                                  {"candidate",
+                                   {{"candidate", candidate},
+                                    {"sdpMid", i % 2 == 0 ? "0" : "1"},
+                                    {"sdpMLineIndex", i % 2 == 0 ? 0 : 1}}}}));
             co_await core::sleep(200);
         }
 
@@ -630,7 +632,9 @@ QCoro::Task<void> WebRTCService::stopScreenShare()
 QString calls::formatDuration(std::chrono::seconds duration)
 {
     const qint64 seconds = duration.count();
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString WebRTCService::getFormattedDuration() const

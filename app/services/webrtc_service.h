@@ -161,8 +161,8 @@ private:
     std::chrono::seconds m_callDuration{0};
 
     QString m_lastStartFailureReason;
-    quint64 m_callId = 0;   // the call that delayed steps and handlers belong to
-    bool m_ending = false;  // an endCall is releasing the call
+    quint64 m_callId = 0;                           // the call that delayed steps and handlers belong to
+    bool m_ending = false;                          // an endCall is releasing the call
     std::optional<media::Pending<bool>> m_released; // resolved when that release is done
     core::TimerPtr m_durationTimer;
     std::optional<media::Pending<bool>> m_initialization;

@@ -16,12 +16,12 @@ namespace ui {
 
 bool isEmojiCodePoint(char32_t c)
 {
-    return (c >= 0x1F000 && c <= 0x1FAFF)   // pictographs, emoticons, transport, flags, skin tones
-           || (c >= 0x2600 && c <= 0x27BF)  // miscellaneous symbols, dingbats
-           || (c >= 0x2B05 && c <= 0x2B55)  // arrows, squares, star, circle
-           || (c >= 0x231A && c <= 0x23FF)  // watch, hourglass, media keys
-           || (c >= 0xE0020 && c <= 0xE007F) // tag sequences (subdivision flags)
-           || c == 0x200D || c == 0xFE0F || c == 0x20E3 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+    return (c >= 0x1F000 && c <= 0x1FAFF) // pictographs, emoticons, transport, flags, skin tones
+        || (c >= 0x2600 && c <= 0x27BF)   // miscellaneous symbols, dingbats
+        || (c >= 0x2B05 && c <= 0x2B55)   // arrows, squares, star, circle
+        || (c >= 0x231A && c <= 0x23FF)   // watch, hourglass, media keys
+        || (c >= 0xE0020 && c <= 0xE007F) // tag sequences (subdivision flags)
+        || c == 0x200D || c == 0xFE0F || c == 0x20E3 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
 }
 
 QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text)
@@ -37,7 +37,7 @@ QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text)
         }
         // A keycap's digit or sign belongs to its run: "1️⃣".
         const bool keycapBase = (c < 0x80 && (QChar::isDigit(c) || c == '#' || c == '*')) && i + 2 < text.size()
-                                && text.at(i + 1).unicode() == 0xFE0F && text.at(i + 2).unicode() == 0x20E3;
+            && text.at(i + 1).unicode() == 0xFE0F && text.at(i + 2).unicode() == 0x20E3;
         const bool emoji = isEmojiCodePoint(c) || keycapBase;
         if (emoji && runStart < 0)
             runStart = i;
@@ -160,7 +160,8 @@ qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, q
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QString emoji = QUrl::fromPercentEncoding(id.toUtf8());
-    const int side = std::clamp(requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 32, 8, 256);
+    const int side =
+        std::clamp(requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 32, 8, 256);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (!emoji.isEmpty() && emoji.size() <= 32) {

@@ -45,7 +45,9 @@ int main(int argc, char **argv)
             awaitTask(std::move(task), 120000);
     }
     for (int i = 0; i < 50; ++i)
-        awaitTask(backend.console().doc(QStringLiteral("users/user%1").arg(i)).set({{"username", QStringLiteral("kisi%1").arg(i)}}));
+        awaitTask(backend.console()
+                      .doc(QStringLiteral("users/user%1").arg(i))
+                      .set({{"username", QStringLiteral("kisi%1").arg(i)}}));
     std::printf("seeded %d messages in %.1f s\n", messages, timer.elapsed() / 1000.0);
 
     AdminServer::Options options;
@@ -73,8 +75,10 @@ int main(int argc, char **argv)
         // A new message before each cold run: nothing the server kept may answer for it.
         const bool cold = run % 2 == 0;
         if (cold)
-            awaitTask(backend.console().collection(QStringLiteral("chats/chat_0/messages"))
-                          .add({{"text", "yeni"}, {"senderId", "user0"}, {"createdAt", FieldValue::serverTimestamp()}}));
+            awaitTask(
+                backend.console()
+                    .collection(QStringLiteral("chats/chat_0/messages"))
+                    .add({{"text", "yeni"}, {"senderId", "user0"}, {"createdAt", FieldValue::serverTimestamp()}}));
         timer.restart();
         const DashboardStatistics stats = awaitTask(service.getDashboardStatistics());
         const QList<ActivityItem> activities = awaitTask(service.getRecentActivities());
@@ -89,7 +93,8 @@ int main(int argc, char **argv)
         Q_UNUSED(alerts);
     }
     std::printf("dashboard load (stats + activities + alerts), %lld messages counted\n", qlonglong(counted));
-    std::printf("  machine load: %s before the runs, %s after\n", qPrintable(loadBefore), qPrintable(bench::machineLoad()));
+    std::printf("  machine load: %s before the runs, %s after\n", qPrintable(loadBefore),
+                qPrintable(bench::machineLoad()));
     // The runs alternate between the two kinds: with a single run only one of them has figures.
     if (!times.empty()) {
         const bench::Spread cold = bench::spread(times);

@@ -129,10 +129,11 @@ int main(int argc, char *argv[])
 
     // Across processes: the peer stamps each write with the wall clock.
     std::vector<double> remoteMs;
-    ListenerRegistration remote = db.doc("users/bench_peer").snapshots(&application, [&](const DocumentSnapshot &snapshot) {
-        if (snapshot.exists())
-            remoteMs.push_back(double(QDateTime::currentMSecsSinceEpoch() - snapshot.get("t").toLongLong()));
-    });
+    ListenerRegistration remote =
+        db.doc("users/bench_peer").snapshots(&application, [&](const DocumentSnapshot &snapshot) {
+            if (snapshot.exists())
+                remoteMs.push_back(double(QDateTime::currentMSecsSinceEpoch() - snapshot.get("t").toLongLong()));
+        });
     waitReal(100);
     QProcess peer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -41,11 +41,11 @@ using test_support::awaitTask;
 namespace {
 
 // Runs the event loop until done() holds after a frame was drawn.
-template<class Done>
-bool untilFrame(QQuickWindow *window, Done done, int timeoutMs = 10000)
+template<class Done> bool untilFrame(QQuickWindow *window, Done done, int timeoutMs = 10000)
 {
     bool framed = false;
-    QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { framed = done(); });
+    QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] { framed = done(); });
     QElapsedTimer waited;
     waited.start();
     window->requestUpdate();
@@ -133,10 +133,10 @@ int main(int argc, char *argv[])
     QmlViewFixture view(QSize(900, 4200));
     QQuickWindow *window = view.window();
     std::vector<double> openMs, loadedMs, appendMs, appendFrameMs;
-    const core::Screen screen = core::Screen::type(
-        QStringLiteral("ChatScreen"),
-        {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")}, {QStringLiteral("contactAvatar"), QStringLiteral("K")},
-         {QStringLiteral("isOnline"), true}});
+    const core::Screen screen = core::Screen::type(QStringLiteral("ChatScreen"),
+                                                   {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")},
+                                                    {QStringLiteral("contactAvatar"), QStringLiteral("K")},
+                                                    {QStringLiteral("isOnline"), true}});
     for (int run = 0; run <= runs; ++run) { // run 0 warms the caches up and is not counted
         if (run > 0)
             CALLGRIND_TOGGLE_COLLECT;
@@ -184,7 +184,8 @@ int main(int argc, char *argv[])
     std::printf("open to first frame with 50 bubbles (%d runs): median %.2f ms, p95 %.2f ms, max %.2f ms\n", runs,
                 s.median, s.p95, s.max);
     s = spread(loadedMs);
-    std::printf("  of which until the list holds its 50 rows (built, not yet drawn): median %.2f ms, p95 %.2f ms\n", s.median, s.p95);
+    std::printf("  of which until the list holds its 50 rows (built, not yet drawn): median %.2f ms, p95 %.2f ms\n",
+                s.median, s.p95);
     s = spread(appendMs);
     std::printf("append a sent message (list and bubble): median %.3f ms, p95 %.3f ms, max %.3f ms\n", s.median, s.p95,
                 s.max);
@@ -198,7 +199,8 @@ int main(int argc, char *argv[])
     }
     // Long messages: the same opening, until the first frame that shows the chat's bubbles.
     const auto storeChat = [&](const QString &contact, const std::function<QString(int)> &textOf) {
-        const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(uid, contact) + QStringLiteral("/messages");
+        const QString path =
+            QStringLiteral("chats/") + ChatScreenState::_generateChatId(uid, contact) + QStringLiteral("/messages");
         for (int i = 0; i < 50; ++i) {
             batch.push_back(backend.console().collection(path).add({
                 {"text", textOf(i)},
@@ -213,7 +215,9 @@ int main(int argc, char *argv[])
         }
         flush();
     };
-    const auto ordinary = [](int i) { return QStringLiteral("Mesaj numarası %1: merhaba, nasılsın? Yarın görüşelim mi?").arg(i); };
+    const auto ordinary = [](int i) {
+        return QStringLiteral("Mesaj numarası %1: merhaba, nasılsın? Yarın görüşelim mi?").arg(i);
+    };
     const auto words = [](int length) {
         QString text;
         text.reserve(length + 16);
@@ -228,10 +232,10 @@ int main(int argc, char *argv[])
     storeChat(QStringLiteral("Çok Uzun"), [&](int) { return million; });
 
     const auto openToFirstFrame = [&](const QString &contact) {
-        const core::Screen longScreen = core::Screen::type(
-            QStringLiteral("ChatScreen"),
-            {{QStringLiteral("contactName"), contact}, {QStringLiteral("contactAvatar"), QStringLiteral("U")},
-             {QStringLiteral("isOnline"), true}});
+        const core::Screen longScreen = core::Screen::type(QStringLiteral("ChatScreen"),
+                                                           {{QStringLiteral("contactName"), contact},
+                                                            {QStringLiteral("contactAvatar"), QStringLiteral("U")},
+                                                            {QStringLiteral("isOnline"), true}});
         std::vector<double> times;
         for (int run = 0; run <= runs; ++run) {
             QElapsedTimer timer;
@@ -239,7 +243,8 @@ int main(int argc, char *argv[])
             QQuickItem *page = core::createScreenItem(view.engine(), longScreen, window->contentItem());
             page->setSize(window->size());
             auto *chat = page->findChild<ChatScreenState *>();
-            if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) > 0; }, 300000)) {
+            if (!untilFrame(
+                    window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) > 0; }, 300000)) {
                 std::printf("%s: the chat did not open\n", qPrintable(contact));
                 return Spread{-1, -1, -1};
             }
@@ -251,12 +256,13 @@ int main(int argc, char *argv[])
         return spread(times);
     };
     const Spread plain = openToFirstFrame(QStringLiteral("Kullanıcı"));
-    std::printf("open to first frame, ordinary chat (%d runs): median %.2f ms, p95 %.2f ms\n", runs, plain.median, plain.p95);
+    std::printf("open to first frame, ordinary chat (%d runs): median %.2f ms, p95 %.2f ms\n", runs, plain.median,
+                plain.p95);
     for (const auto &[contact, what] : {std::pair{QStringLiteral("Uzun"), "one message of 100,000 characters among 49"},
                                         std::pair{QStringLiteral("Çok Uzun"), "50 messages of 1,000,000 characters"}}) {
         const Spread long_ = openToFirstFrame(contact);
-        std::printf("open to first frame, %s (%d runs): median %.2f ms (+%.2f ms), p95 %.2f ms (+%.2f ms)\n", what, runs,
-                    long_.median, long_.median - plain.median, long_.p95, long_.p95 - plain.p95);
+        std::printf("open to first frame, %s (%d runs): median %.2f ms (+%.2f ms), p95 %.2f ms (+%.2f ms)\n", what,
+                    runs, long_.median, long_.median - plain.median, long_.p95, long_.p95 - plain.p95);
     }
     std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(bench::loadAverage()));
     core::setLogSink({});

@@ -133,16 +133,19 @@ int runListener()
 {
     awaitTask(BackendApp::initializeApp(TempBackend::testOptions()));
     auto first = std::make_shared<bool>(true);
-    ListenerRegistration listening = Firestore::instance().operatorConsole().doc(latencyDocument).snapshots(
-        qApp, [first](const DocumentSnapshot &snapshot) {
-            if (std::exchange(*first, false)) {
-                std::printf("ready\n");
-            } else if (snapshot.exists()) {
-                std::printf("latency %.1f\n",
-                            double(QDateTime::currentMSecsSinceEpoch() - snapshot.get("t").toLongLong()));
-            }
-            std::fflush(stdout);
-        });
+    ListenerRegistration listening =
+        Firestore::instance()
+            .operatorConsole()
+            .doc(latencyDocument)
+            .snapshots(qApp, [first](const DocumentSnapshot &snapshot) {
+                if (std::exchange(*first, false)) {
+                    std::printf("ready\n");
+                } else if (snapshot.exists()) {
+                    std::printf("latency %.1f\n",
+                                double(QDateTime::currentMSecsSinceEpoch() - snapshot.get("t").toLongLong()));
+                }
+                std::fflush(stdout);
+            });
     // Runs until the driver ends it.
     return QCoreApplication::exec();
 }
@@ -153,8 +156,9 @@ int runSeed()
     awaitTask(BackendApp::initializeApp(TempBackend::testOptions()));
     TempBackend::signInWithPhone(QStringLiteral("+905551112233"));
     platform::IniPreferences preferences(platform::folders::preferencesFile());
-    preferences.setString(QStringLiteral("user_data"),
-                          QStringLiteral(R"({"uid":"bench","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"+905551112233"})"));
+    preferences.setString(
+        QStringLiteral("user_data"),
+        QStringLiteral(R"({"uid":"bench","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"+905551112233"})"));
     BackendApp::reset();
     return 0;
 }
@@ -219,8 +223,10 @@ void measureStore(const QString &root, int seconds)
     for (int i = 0; i < writes; ++i) {
         // Uneven gaps, so the writes do not line up with any poll the listener may run.
         sleepInLoop(250 + (i * 137) % 400);
-        awaitTask(Firestore::instance().operatorConsole().doc(latencyDocument).set(
-            {{"t", QDateTime::currentMSecsSinceEpoch()}, {"i", i}}));
+        awaitTask(Firestore::instance()
+                      .operatorConsole()
+                      .doc(latencyDocument)
+                      .set({{"t", QDateTime::currentMSecsSinceEpoch()}, {"i", i}}));
     }
     sleepInLoop(4000);
     BackendApp::reset();
@@ -249,7 +255,8 @@ int main(int argc, char *argv[])
 
     const int seconds = args.size() > 1 ? std::max(2, args[1].toInt()) : 20;
     QTemporaryDir root;
-    std::printf("platform %s, %d CPUs, load %s\n", qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("(default)"))),
+    std::printf("platform %s, %d CPUs, load %s\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("(default)"))),
                 int(sysconf(_SC_NPROCESSORS_ONLN)), qPrintable(loadAverage()));
     measureHost("qr", root.path(), QStringLiteral("fresh"), seconds);
 

@@ -31,7 +31,10 @@ namespace {
 
 constexpr int watched = 5;
 
-QString documentPath(int process) { return QStringLiteral("bench/p%1").arg(process); }
+QString documentPath(int process)
+{
+    return QStringLiteral("bench/p%1").arg(process);
+}
 
 // One installation: listens, writes, then prints "latency <ms>" lines, "write <ms>" lines,
 // "failed <text>" lines and "last <i>" (its last acknowledged write).
@@ -45,11 +48,12 @@ int runChild(int index, int processes, int seconds)
         const int other = (index + k) % processes;
         // The first snapshot is the state at listening time, not a delivery of a write.
         auto first = std::make_shared<bool>(true);
-        listeners.push_back(db.doc(documentPath(other)).snapshots(qApp, [&latencies, other, index, first](const DocumentSnapshot &s) {
-            if (std::exchange(*first, false) || !s.exists() || other == index)
-                return;
-            latencies.push_back(double(QDateTime::currentMSecsSinceEpoch() - s.get("t").toLongLong()));
-        }));
+        listeners.push_back(
+            db.doc(documentPath(other)).snapshots(qApp, [&latencies, other, index, first](const DocumentSnapshot &s) {
+                if (std::exchange(*first, false) || !s.exists() || other == index)
+                    return;
+                latencies.push_back(double(QDateTime::currentMSecsSinceEpoch() - s.get("t").toLongLong()));
+            }));
     }
     std::vector<double> writes;
     QStringList failures;
@@ -107,11 +111,13 @@ int main(int argc, char *argv[])
         auto child = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVIX_BACKEND_DIR"), backendDir);
-        env.insert(QStringLiteral("TOLVIX_INSTALLATION_DIR"), QDir(root.path()).filePath(QStringLiteral("installation%1").arg(i)));
+        env.insert(QStringLiteral("TOLVIX_INSTALLATION_DIR"),
+                   QDir(root.path()).filePath(QStringLiteral("installation%1").arg(i)));
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(application.applicationFilePath(),
-                     {QStringLiteral("child"), QString::number(i), QString::number(processes), QString::number(seconds)});
+        child->start(
+            application.applicationFilePath(),
+            {QStringLiteral("child"), QString::number(i), QString::number(processes), QString::number(seconds)});
         children.push_back(std::move(child));
     }
     std::vector<double> latencies, writes;
@@ -148,11 +154,10 @@ int main(int argc, char *argv[])
 
     std::printf("%d processes, %d s, %d documents watched each\n", processes, seconds, watched);
     std::printf("snapshot latency: p50 %.1f ms, p95 %.1f ms, max %.1f ms (%zu snapshots)\n", percentile(latencies, 0.5),
-                percentile(latencies, 0.95), percentile(latencies, 1),
-                latencies.size());
-    std::printf("write latency: p50 %.1f ms, p95 %.1f ms (%zu writes)\n", percentile(writes, 0.5), percentile(writes, 0.95),
-                writes.size());
-    std::printf("failed writes: %d (\"database is locked\"/busy: %d), documents lost: %d, processes failed: %d\n", failed,
-                locked, lost, crashed);
+                percentile(latencies, 0.95), percentile(latencies, 1), latencies.size());
+    std::printf("write latency: p50 %.1f ms, p95 %.1f ms (%zu writes)\n", percentile(writes, 0.5),
+                percentile(writes, 0.95), writes.size());
+    std::printf("failed writes: %d (\"database is locked\"/busy: %d), documents lost: %d, processes failed: %d\n",
+                failed, locked, lost, crashed);
     return failed || lost || crashed ? 1 : 0;
 }

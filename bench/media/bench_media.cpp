@@ -110,15 +110,17 @@ int runChild(int delayMs, int preparationMs, const QString &registryFolder)
     QTimer::singleShot(delayMs, &pause, &QEventLoop::quit);
     pause.exec();
     const QList<media::PreparationStep> atPress = media::preparationSteps();
-    const bool certificateReady = std::any_of(atPress.begin(), atPress.end(),
-                                              [](const media::PreparationStep &step) { return step.step == QLatin1String("certificate"); });
+    const bool certificateReady = std::any_of(atPress.begin(), atPress.end(), [](const media::PreparationStep &step) {
+        return step.step == QLatin1String("certificate");
+    });
     std::printf("certificate_ready_at_press %d\n", certificateReady ? 1 : 0);
     runCalls(3);
     media::prepareCallsInBackground().wait();
     QStringList steps;
     for (const media::PreparationStep &step : media::preparationSteps())
         steps << QStringLiteral("%1 %2").arg(step.step).arg(step.ms, 0, 'f', 0);
-    std::printf("steps %s%s\n", media::registryStartsPartial() ? "(partial start) " : "", qPrintable(steps.join(QStringLiteral(", "))));
+    std::printf("steps %s%s\n", media::registryStartsPartial() ? "(partial start) " : "",
+                qPrintable(steps.join(QStringLiteral(", "))));
     return 0;
 }
 
@@ -148,7 +150,8 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
     int certificateReadyAtPress = 0;
     for (int i = 0; i < processes; ++i) {
         const QString own = freshRegistry ? QDir(registries.path()).filePath(QString::number(i)) : shared;
-        const QString defaultFile = freshRegistry ? QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)) : QString();
+        const QString defaultFile =
+            freshRegistry ? QDir(registries.path()).filePath(QStringLiteral("registry-%1.bin").arg(i)) : QString();
         const QByteArray output = ownRegistry ? runOneChild(delayMs, preparationMs, own, {})
                                               : runOneChild(delayMs, preparationMs, {}, defaultFile);
         if (output.isEmpty()) {
@@ -173,10 +176,10 @@ int runFirstCalls(int processes, int delayMs, bool freshRegistry, int preparatio
             std::printf("process %d: first call %.0f ms; %s\n", i, firstMs, steps.constData());
     }
     std::printf("%d processes, first call %d ms after start, preparation from %d ms, %s %s registry (load %s)\n",
-                processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing", ownRegistry ? "own" : "default",
-                qPrintable(loadAverage()));
-    std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n", percentile(first, 0.5),
-                percentile(first, 0.95), percentile(first, 1));
+                processes, delayMs, preparationMs, freshRegistry ? "fresh" : "existing",
+                ownRegistry ? "own" : "default", qPrintable(loadAverage()));
+    std::printf("first call startCall -> logged offer: median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                percentile(first, 0.5), percentile(first, 0.95), percentile(first, 1));
     std::printf("later calls:                         median %.1f ms, p95 %.1f ms\n", percentile(later, 0.5),
                 percentile(later, 0.95));
     std::printf("certificate made before the press:   %d of %zu first calls\n", certificateReadyAtPress, first.size());
@@ -192,9 +195,9 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("child"))
         return runChild(args.value(2).toInt(), args.value(3).toInt(), args.value(4));
     if (args.value(1) == QLatin1String("first"))
-        return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10, args.size() > 3 ? args[3].toInt() : 1000,
-                             args.value(4) == QLatin1String("fresh"), args.size() > 5 ? args[5].toInt() : 300,
-                             args.value(6) != QLatin1String("default"));
+        return runFirstCalls(args.size() > 2 ? std::max(1, args[2].toInt()) : 10,
+                             args.size() > 3 ? args[3].toInt() : 1000, args.value(4) == QLatin1String("fresh"),
+                             args.size() > 5 ? args[5].toInt() : 300, args.value(6) != QLatin1String("default"));
 
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     prepareEnvironment();

@@ -73,8 +73,8 @@ int main(int argc, char **argv)
     app.view = std::make_unique<QmlViewFixture>(QSize(1100, 860));
     const QString phone = QStringLiteral("+905551112233");
     const backend::User user = app.backend->signInWithPhone(phone);
-    test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{
-        {"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"phoneNumber", phone}}));
+    test_support::awaitTask(UserService::instance().saveUserData(
+        UserProfileRecord{{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"phoneNumber", phone}}));
     QQuickItem *page = app.ui().loadPage(core::Screen::type(QStringLiteral("MainScreen")));
     auto *shell = page ? page->findChild<MainScreenState *>() : nullptr;
     if (!shell) {
@@ -129,12 +129,14 @@ int main(int argc, char **argv)
         shownRss.push_back(shown.rssMb - baseline.rssMb);
         staysHeap.push_back(after.heapMb - baseline.heapMb);
         staysRss.push_back(after.rssMb - baseline.rssMb);
-        std::printf("visit=%d shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", i + 1,
-                    shownHeap.back(), shownRss.back(), staysHeap.back(), staysRss.back());
+        std::printf("visit=%d shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", i + 1, shownHeap.back(),
+                    shownRss.back(), staysHeap.back(), staysRss.back());
     }
-    std::printf("median shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", bench::percentile(shownHeap, 0.5),
-                bench::percentile(shownRss, 0.5), bench::percentile(staysHeap, 0.5), bench::percentile(staysRss, 0.5));
-    std::printf("p95 shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n", bench::percentile(shownHeap, 0.95), bench::percentile(shownRss, 0.95),
+    std::printf("median shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n",
+                bench::percentile(shownHeap, 0.5), bench::percentile(shownRss, 0.5), bench::percentile(staysHeap, 0.5),
+                bench::percentile(staysRss, 0.5));
+    std::printf("p95 shown_heap=%.1f shown_rss=%.1f stays_heap=%.1f stays_rss=%.1f\n",
+                bench::percentile(shownHeap, 0.95), bench::percentile(shownRss, 0.95),
                 bench::percentile(staysHeap, 0.95), bench::percentile(staysRss, 0.95));
     core::Navigator::instance().popUntil(core::Navigator::removeAll());
     return 0;

@@ -133,12 +133,15 @@ void drawFrames(QQuickWindow *window, int frames)
 {
     QEventLoop loop;
     int left = frames;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (--left <= 0)
-            loop.quit();
-        else
-            window->update();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            if (--left <= 0)
+                loop.quit();
+            else
+                window->update();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     window->update();
     loop.exec();
@@ -216,10 +219,12 @@ QCoro::Task<void> signIn()
         throw std::runtime_error("no code was sent");
     const QList<QByteArray> lines = outbox.readAll().trimmed().split('\n');
     const QString code = QString::fromUtf8(lines.constLast().split('\t').value(2));
-    const backend::UserCredential signedIn = co_await auth.signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, code));
+    const backend::UserCredential signedIn =
+        co_await auth.signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, code));
     platform::require<platform::Preferences>().setString(
         QStringLiteral("user_data"),
-        QStringLiteral(R"({"uid":"%1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"%2"})").arg(signedIn.user.uid, phoneNumber));
+        QStringLiteral(R"({"uid":"%1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"%2"})")
+            .arg(signedIn.user.uid, phoneNumber));
     QElapsedTimer waited;
     waited.start();
     while (!SessionManager::instance().isLoggedIn()) {
@@ -350,30 +355,35 @@ int main(int argc, char *argv[])
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &application, [&] {
         QQuickWindow *window = core::rootEngine() && !core::rootEngine()->rootObjects().isEmpty()
-            ? qobject_cast<QQuickWindow *>(core::rootEngine()->rootObjects().constFirst()) : nullptr;
+            ? qobject_cast<QQuickWindow *>(core::rootEngine()->rootObjects().constFirst())
+            : nullptr;
         if (!window)
             return;
         watch.stop();
-        QObject::connect(window, &QQuickWindow::frameSwapped, &application, [&, window] {
-            if (firstFrameMs < 0 && shown(window))
-                firstFrameMs = msSinceProcessStart();
-            if (reported || firstFrameMs < 0 || !complete(window))
-                return;
-            reported = true;
-            std::printf("first_frame_ms=%.0f rss_mb=%.1f platform=%s", firstFrameMs, residentMb(),
-                        qPrintable(QGuiApplication::platformName()));
-            if (callAtFirstFrame) {
-                double offerMs = -1;
-                finish(callOnce(offerMs));
-                media::prepareCallsInBackground().wait();
-                std::printf(" offer_ms=%.0f backend_ms=%.0f steps=%s", offerMs, backendMs, qPrintable(preparationSteps()));
-            }
-            if (areasAtFirstFrame)
-                visitAreas(window, switches);
-            std::printf("\n");
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &application,
+            [&, window] {
+                if (firstFrameMs < 0 && shown(window))
+                    firstFrameMs = msSinceProcessStart();
+                if (reported || firstFrameMs < 0 || !complete(window))
+                    return;
+                reported = true;
+                std::printf("first_frame_ms=%.0f rss_mb=%.1f platform=%s", firstFrameMs, residentMb(),
+                            qPrintable(QGuiApplication::platformName()));
+                if (callAtFirstFrame) {
+                    double offerMs = -1;
+                    finish(callOnce(offerMs));
+                    media::prepareCallsInBackground().wait();
+                    std::printf(" offer_ms=%.0f backend_ms=%.0f steps=%s", offerMs, backendMs,
+                                qPrintable(preparationSteps()));
+                }
+                if (areasAtFirstFrame)
+                    visitAreas(window, switches);
+                std::printf("\n");
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
         window->update();
     });
     watch.start(1);

@@ -14,7 +14,10 @@
 namespace backend::detail {
 namespace {
 
-[[noreturn]] void deny() { throw BackendFailure::permissionDenied(); }
+[[noreturn]] void deny()
+{
+    throw BackendFailure::permissionDenied();
+}
 
 QSet<QString> changedFields(const QVariantMap &before, const QVariantMap &after)
 {
@@ -44,7 +47,10 @@ QString text(const QVariantMap &map, QLatin1String key)
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
-QString text(const QVariantMap &map, const char *key) { return text(map, QLatin1String(key)); }
+QString text(const QVariantMap &map, const char *key)
+{
+    return text(map, QLatin1String(key));
+}
 
 constexpr qint64 clockSkewMs = 60 * 1000;
 
@@ -65,12 +71,16 @@ bool beforeExpiry(const QVariantMap &stored, qint64 serverNowMs)
 bool isServerTime(const QVariantMap &map, QLatin1String key, qint64 serverNowMs)
 {
     const QVariant value = map.value(key);
-    return value.metaType() == QMetaType::fromType<Timestamp>() && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
+    return value.metaType() == QMetaType::fromType<Timestamp>()
+        && value.value<Timestamp>().toMSecsSinceEpoch() == serverNowMs;
 }
 
 // ---- what a rule is asked ----
 
-bool isAdmin(const Caller &caller) { return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin(); }
+bool isAdmin(const Caller &caller)
+{
+    return caller.uid && caller.isActiveAdmin && caller.isActiveAdmin();
+}
 
 // One question to a rule: the caller and the path, with the stored document (a read, and a write's
 // state before it), the written document (a write; none for a delete) or the filters (a list).
@@ -117,8 +127,9 @@ bool readQrRequest(const Access &access)
 bool isNewRequest(const QString &id, const QVariantMap &request, qint64 serverNowMs)
 {
     const std::optional<qint64> timestamp = millisecondsIn(request, keyTimestamp);
-    return hasRequestShape(id, request) && near(timestamp, serverNowMs) && isServerTime(request, keyCreatedAt, serverNowMs)
-           && millisecondsIn(request, keyExpirationTime) == *timestamp + rules::qrRequestLifetimeMs;
+    return hasRequestShape(id, request) && near(timestamp, serverNowMs)
+        && isServerTime(request, keyCreatedAt, serverNowMs)
+        && millisecondsIn(request, keyExpirationTime) == *timestamp + rules::qrRequestLifetimeMs;
 }
 
 bool writeQrRequest(const Access &access)
@@ -142,19 +153,23 @@ bool writeQrRequest(const Access &access)
     const QSet<QString> changed = changedFields(old, *after);
 
     if (newStatus == Status::cancelled)
-        return isCreator && onlyChanges(changed, {"status", "cancelledAt"}) && isServerTime(*after, keyCancelledAt, serverNowMs);
+        return isCreator && onlyChanges(changed, {"status", "cancelledAt"})
+            && isServerTime(*after, keyCancelledAt, serverNowMs);
     if (oldStatus != Status::pending || !caller.uid || !beforeExpiry(old, serverNowMs))
         return false;
     if (newStatus == Status::approved) {
         const QVariantMap userData = after->value(keyUserData).toMap();
-        const bool approverIsCaller = text(*after, keyApprovedBy) == *caller.uid && text(userData, "uid") == *caller.uid;
+        const bool approverIsCaller =
+            text(*after, keyApprovedBy) == *caller.uid && text(userData, "uid") == *caller.uid;
         return approverIsCaller && isServerTime(*after, keyApprovedAt, serverNowMs)
-               && onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"});
+            && onlyChanges(changed, {"status", "userData", "approvedAt", "approvedBy"});
     }
     if (newStatus == Status::rejected) {
         const QVariant reason = after->value(keyRejectionReason);
-        return onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"}) && isServerTime(*after, keyRejectedAt, serverNowMs)
-               && (!reason.isValid() || (reason.typeId() == QMetaType::QString && reason.toString().size() <= maxRejectionReasonLength));
+        return onlyChanges(changed, {"status", "rejectedAt", "rejectionReason"})
+            && isServerTime(*after, keyRejectedAt, serverNowMs)
+            && (!reason.isValid()
+                || (reason.typeId() == QMetaType::QString && reason.toString().size() <= maxRejectionReasonLength));
     }
     return false;
 }
@@ -168,10 +183,10 @@ bool writeUser(const Access &access)
 {
     if (!access.atTop())
         return access.documentId() == access.uid();
-    static const QSet<QString> banFields{
-        QStringLiteral("isBanned"),    QStringLiteral("bannedAt"),     QStringLiteral("bannedBy"),
-        QStringLiteral("banReason"),   QStringLiteral("banDuration"),  QStringLiteral("banExpiresAt"),
-        QStringLiteral("unbannedAt"),  QStringLiteral("unbannedBy")};
+    static const QSet<QString> banFields{QStringLiteral("isBanned"),    QStringLiteral("bannedAt"),
+                                         QStringLiteral("bannedBy"),    QStringLiteral("banReason"),
+                                         QStringLiteral("banDuration"), QStringLiteral("banExpiresAt"),
+                                         QStringLiteral("unbannedAt"),  QStringLiteral("unbannedBy")};
     if (!access.after)
         return access.admin();
     const bool owner = access.documentId() == access.uid();
@@ -183,7 +198,10 @@ bool writeUser(const Access &access)
 }
 
 // Below a person's document: that person or an administrator.
-bool readUser(const Access &access) { return access.atTop() || access.documentId() == access.uid() || access.admin(); }
+bool readUser(const Access &access)
+{
+    return access.atTop() || access.documentId() == access.uid() || access.admin();
+}
 
 // ---- user_sessions ----
 
@@ -205,7 +223,8 @@ bool sessionBelongsTo(const QString &id, const std::optional<QVariantMap> &store
 bool readUserSession(const Access &access)
 {
     const std::optional<QVariantMap> none;
-    return sessionBelongsTo(access.documentId(), access.atTop() ? access.stored.data : none, access.uid()) || access.admin();
+    return sessionBelongsTo(access.documentId(), access.atTop() ? access.stored.data : none, access.uid())
+        || access.admin();
 }
 
 // Only one's own sessions, unless an administrator asks.
@@ -215,7 +234,7 @@ bool listUserSessions(const Access &access)
         return sessionBelongsTo(access.documentId(), std::nullopt, access.uid()) || access.admin();
     const bool ownOnly = std::any_of(access.filters.cbegin(), access.filters.cend(), [&](const QueryFilter &filter) {
         return filter.field == QLatin1String("uid") && filter.op == Op::Equal
-               && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == access.uid();
+            && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == access.uid();
     });
     return ownOnly || access.admin();
 }
@@ -238,7 +257,10 @@ bool writeUserSession(const Access &access)
 
 // ---- chats ----
 
-bool isMessages(const QStringList &segments) { return segments.size() >= 3 && segments[2] == QLatin1String("messages"); }
+bool isMessages(const QStringList &segments)
+{
+    return segments.size() >= 3 && segments[2] == QLatin1String("messages");
+}
 
 // A message is written once, by its sender, into the chat of its sender and receiver, whose id
 // names that pair and no other; only an administrator removes it.
@@ -251,8 +273,9 @@ bool writeChatMessage(const Access &access)
     if (access.stored.data)
         return false;
     const QString sender = text(*access.after, chat_messages::keySenderId);
-    return sender == access.uid() && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId()
-           && rules::chatMembersOf(access.documentId());
+    return sender == access.uid()
+        && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId()
+        && rules::chatMembersOf(access.documentId());
 }
 
 // ---- stories, invitations ----
@@ -286,14 +309,30 @@ bool writeInvitation(const Access &access)
 
 // ---- the table ----
 
-bool nobody(const Access &) { return false; }
-bool signedInAtTop(const Access &access) { return access.atTop(); }
-bool adminAtTop(const Access &access) { return access.atTop() && access.admin(); }
-bool ownAdminsDocument(const Access &access) { return access.atTop() && access.documentId() == access.uid(); }
-bool readChat(const Access &access) { return rules::isInChat(access.documentId(), access.uid()); }
+bool nobody(const Access &)
+{
+    return false;
+}
+bool signedInAtTop(const Access &access)
+{
+    return access.atTop();
+}
+bool adminAtTop(const Access &access)
+{
+    return access.atTop() && access.admin();
+}
+bool ownAdminsDocument(const Access &access)
+{
+    return access.atTop() && access.documentId() == access.uid();
+}
+bool readChat(const Access &access)
+{
+    return rules::isInChat(access.documentId(), access.uid());
+}
 bool listChatMessages(const Access &access)
 {
-    return access.segments.size() == 3 && isMessages(access.segments) && rules::isInChat(access.documentId(), access.uid());
+    return access.segments.size() == 3 && isMessages(access.segments)
+        && rules::isInChat(access.documentId(), access.uid());
 }
 
 // Every collection the system uses, with who reads one document (get, each snapshot), who lists
@@ -315,29 +354,30 @@ struct CollectionRules
 
 const CollectionRules rulesTable[] = {
     // collection       signed out  read                list                write
-    {"users",           false,      readUser,           readUser,           writeUser},
-    {"user_sessions",   false,      readUserSession,    listUserSessions,   writeUserSession},
-    {"admins",          false,      ownAdminsDocument,  nobody,             nobody,     nullptr,    true},
+    {"users", false, readUser, readUser, writeUser},
+    {"user_sessions", false, readUserSession, listUserSessions, writeUserSession},
+    {"admins", false, ownAdminsDocument, nobody, nobody, nullptr, true},
     // Requests are found by scanning their code, never by listing.
-    {"qr_sessions",     true,       readQrRequest,      nobody,             writeQrRequest, keepQrRequests},
-    {"chats",           false,      readChat,           listChatMessages,   writeChatMessage},
-    {"stories",         false,      signedInAtTop,      signedInAtTop,      writeStory},
-    {"invitations",     false,      adminAtTop,         adminAtTop,         writeInvitation},
-    {"communities",     false,      signedInAtTop,      signedInAtTop,      adminAtTop},
-    {"messages",        false,      adminAtTop,         adminAtTop,         adminAtTop},
-    {"admin_logs",      false,      adminAtTop,         adminAtTop,         adminAtTop},
-    {"security_logs",   false,      adminAtTop,         adminAtTop,         adminAtTop},
-    {"security_scans",  false,      adminAtTop,         adminAtTop,         adminAtTop},
-    {"system_backups",  false,      adminAtTop,         adminAtTop,         adminAtTop},
-    {"system_updates",  false,      adminAtTop,         adminAtTop,         adminAtTop},
+    {"qr_sessions", true, readQrRequest, nobody, writeQrRequest, keepQrRequests},
+    {"chats", false, readChat, listChatMessages, writeChatMessage},
+    {"stories", false, signedInAtTop, signedInAtTop, writeStory},
+    {"invitations", false, adminAtTop, adminAtTop, writeInvitation},
+    {"communities", false, signedInAtTop, signedInAtTop, adminAtTop},
+    {"messages", false, adminAtTop, adminAtTop, adminAtTop},
+    {"admin_logs", false, adminAtTop, adminAtTop, adminAtTop},
+    {"security_logs", false, adminAtTop, adminAtTop, adminAtTop},
+    {"security_scans", false, adminAtTop, adminAtTop, adminAtTop},
+    {"system_backups", false, adminAtTop, adminAtTop, adminAtTop},
+    {"system_updates", false, adminAtTop, adminAtTop, adminAtTop},
 };
 
 const CollectionRules *rulesOf(const QStringList &segments)
 {
     if (segments.isEmpty())
         return nullptr;
-    const auto row = std::find_if(std::cbegin(rulesTable), std::cend(rulesTable),
-                                  [&](const CollectionRules &rules) { return segments.first() == QLatin1String(rules.collection); });
+    const auto row = std::find_if(std::cbegin(rulesTable), std::cend(rulesTable), [&](const CollectionRules &rules) {
+        return segments.first() == QLatin1String(rules.collection);
+    });
     return row == std::cend(rulesTable) ? nullptr : row;
 }
 

@@ -24,7 +24,7 @@ struct Caller
     std::optional<QString> uid; // the signed-in user, none when signed out
     QString installationId;
     QByteArray credentialHash; // what proves uid; the store sets uid from it
-    bool trusted = false; // the operator's console: no rules
+    bool trusted = false;      // the operator's console: no rules
     // Whether the caller's `admins/<uid>` document is active, read in the write's transaction;
     // asked only by the rules that need it.
     std::function<bool()> isActiveAdmin;
@@ -33,7 +33,7 @@ struct Caller
 struct StoredState
 {
     std::optional<QVariantMap> data; // none when the document does not exist
-    QString owner;                    // the installation that created it
+    QString owner;                   // the installation that created it
 };
 
 void checkWrite(const Caller &caller, const QStringList &segments, const StoredState &before,

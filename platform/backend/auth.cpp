@@ -15,9 +15,15 @@ PhoneAuthCredential PhoneAuthProvider::credential(const QString &verificationId,
 
 Auth::Auth(BackendApp &app, std::shared_ptr<detail::AuthEngine> engine) : m_app(app), m_engine(std::move(engine)) {}
 
-Auth &Auth::instance() { return BackendApp::app().auth(); }
+Auth &Auth::instance()
+{
+    return BackendApp::app().auth();
+}
 
-BackendApp &Auth::app() const { return m_app; }
+BackendApp &Auth::app() const
+{
+    return m_app;
+}
 
 QCoro::Task<void> Auth::verifyPhoneNumber(const QString &phoneNumber, PhoneVerificationCallbacks callbacks,
                                           qint64 autoRetrievalTimeoutMs, std::optional<int> forceResendingToken)
@@ -36,18 +42,28 @@ QCoro::Task<UserCredential> Auth::signInWithQrApproval(const QString &sessionId,
     return detail::AuthEngine::redeemQrApproval(m_engine, sessionId, secret);
 }
 
-std::optional<User> Auth::currentUser() const { return m_engine->currentUser(); }
+std::optional<User> Auth::currentUser() const
+{
+    return m_engine->currentUser();
+}
 
-QCoro::Task<QString> Auth::getIdToken(bool forceRefresh) { return detail::AuthEngine::idToken(m_engine, forceRefresh); }
+QCoro::Task<QString> Auth::getIdToken(bool forceRefresh)
+{
+    return detail::AuthEngine::idToken(m_engine, forceRefresh);
+}
 
 QCoro::Task<QString> Auth::verifyIdToken(const QString &idToken)
 {
     return detail::AuthEngine::verifyIdToken(m_engine, idToken);
 }
 
-QCoro::Task<void> Auth::reload() { return detail::AuthEngine::reload(m_engine); }
+QCoro::Task<void> Auth::reload()
+{
+    return detail::AuthEngine::reload(m_engine);
+}
 
-ListenerRegistration Auth::authStateChanges(const QObject *context, std::function<void(const std::optional<User> &)> onChange)
+ListenerRegistration Auth::authStateChanges(const QObject *context,
+                                            std::function<void(const std::optional<User> &)> onChange)
 {
     const quint64 id = m_engine->addListener(context, std::move(onChange));
     std::weak_ptr<detail::AuthEngine> engine = m_engine;
@@ -57,7 +73,10 @@ ListenerRegistration Auth::authStateChanges(const QObject *context, std::functio
     });
 }
 
-QCoro::Task<void> Auth::signOut() { return detail::AuthEngine::signOut(m_engine); }
+QCoro::Task<void> Auth::signOut()
+{
+    return detail::AuthEngine::signOut(m_engine);
+}
 
 QCoro::Task<void> Auth::operatorSetUserDisabled(const QString &uid, bool disabled)
 {
@@ -69,7 +88,10 @@ QCoro::Task<void> Auth::operatorCreateUser(const QString &uid, const QString &ph
     return detail::AuthEngine::createUser(m_engine, uid, phoneNumber);
 }
 
-QCoro::Task<void> Auth::operatorDeleteUser(const QString &uid) { return detail::AuthEngine::deleteUser(m_engine, uid); }
+QCoro::Task<void> Auth::operatorDeleteUser(const QString &uid)
+{
+    return detail::AuthEngine::deleteUser(m_engine, uid);
+}
 
 QCoro::Task<std::optional<User>> Auth::operatorGetUser(const QString &uid)
 {

@@ -62,9 +62,11 @@ struct AccountRow
 
 std::optional<AccountRow> findAccount(DocumentStore &store, const char *column, const QString &value)
 {
-    QSqlQuery &query = store.statement(QStringLiteral(
-        "SELECT uid, phone, email, display_name, photo_url, email_verified, disabled, created_ms, last_sign_in_ms"
-        " FROM auth_users WHERE %1 = ?").arg(QLatin1String(column)));
+    QSqlQuery &query = store.statement(
+        QStringLiteral(
+            "SELECT uid, phone, email, display_name, photo_url, email_verified, disabled, created_ms, last_sign_in_ms"
+            " FROM auth_users WHERE %1 = ?")
+            .arg(QLatin1String(column)));
     query.bindValue(0, value);
     DocumentStore::execute(query);
     std::optional<AccountRow> row;
@@ -123,8 +125,8 @@ PhoneEvents phoneEvents(DocumentStore &store, const QString &phoneNumber, const 
 void recordPhoneEvent(DocumentStore &store, const QString &phoneNumber, const char *kind, qint64 nowMs,
                       const QString &verificationId)
 {
-    QSqlQuery &insert = store.statement(QStringLiteral(
-        "INSERT INTO auth_phone_events (phone, kind, at_ms, verification) VALUES (?, ?, ?, ?)"));
+    QSqlQuery &insert = store.statement(
+        QStringLiteral("INSERT INTO auth_phone_events (phone, kind, at_ms, verification) VALUES (?, ?, ?, ?)"));
     insert.bindValue(0, phoneNumber);
     insert.bindValue(1, QString::fromLatin1(kind));
     insert.bindValue(2, nowMs);
@@ -144,7 +146,8 @@ void countLaterTimesAsNowFor(DocumentStore &store)
         events.bindValue(1, nowMs);
         DocumentStore::execute(events);
         const qint64 latestExpiry = nowMs + AuthEngine::codeLifetimeMs;
-        QSqlQuery &codes = store.statement(QStringLiteral("UPDATE auth_verifications SET expires_ms = ? WHERE expires_ms > ?"));
+        QSqlQuery &codes =
+            store.statement(QStringLiteral("UPDATE auth_verifications SET expires_ms = ? WHERE expires_ms > ?"));
         codes.bindValue(0, latestExpiry);
         codes.bindValue(1, latestExpiry);
         DocumentStore::execute(codes);
@@ -157,7 +160,8 @@ void countLaterTimesAsNowFor(DocumentStore &store)
 // number (signing out and in again is no abuse), while every unused code does.
 void checkWrongCodeLimit(DocumentStore &store, const QString &phoneNumber, qint64 nowMs)
 {
-    if (phoneEvents(store, phoneNumber, "wrong", nowMs - AuthEngine::limitWindowMs).count >= AuthEngine::maxWrongCodesPerWindow)
+    if (phoneEvents(store, phoneNumber, "wrong", nowMs - AuthEngine::limitWindowMs).count
+        >= AuthEngine::maxWrongCodesPerWindow)
         throw tooManyRequests();
 }
 
@@ -170,8 +174,8 @@ struct CodeRequest
 
 int installationCodes(DocumentStore &store, const QString &installation, qint64 sinceMs)
 {
-    QSqlQuery &query = store.statement(QStringLiteral(
-        "SELECT COUNT(*) FROM auth_installation_events WHERE installation = ? AND at_ms > ?"));
+    QSqlQuery &query = store.statement(
+        QStringLiteral("SELECT COUNT(*) FROM auth_installation_events WHERE installation = ? AND at_ms > ?"));
     query.bindValue(0, installation);
     query.bindValue(1, sinceMs);
     DocumentStore::execute(query);
@@ -186,17 +190,19 @@ void checkSendLimits(DocumentStore &store, const CodeRequest &request, qint64 no
 {
     checkWrongCodeLimit(store, request.phoneNumber, nowMs);
     const PhoneEvents sent = phoneEvents(store, request.phoneNumber, "sent", nowMs - AuthEngine::limitWindowMs);
-    if (sent.count >= AuthEngine::maxCodesPerWindow || (sent.count > 0 && nowMs - sent.latestMs < AuthEngine::minCodeGapMs))
+    if (sent.count >= AuthEngine::maxCodesPerWindow
+        || (sent.count > 0 && nowMs - sent.latestMs < AuthEngine::minCodeGapMs))
         throw tooManyRequests();
-    if (installationCodes(store, request.installation, nowMs - AuthEngine::limitWindowMs) >= AuthEngine::maxCodesPerInstallationWindow)
+    if (installationCodes(store, request.installation, nowMs - AuthEngine::limitWindowMs)
+        >= AuthEngine::maxCodesPerInstallationWindow)
         throw tooManyRequests();
 }
 
 void recordSentCode(DocumentStore &store, const CodeRequest &request, qint64 nowMs, const QString &verificationId)
 {
     recordPhoneEvent(store, request.phoneNumber, "sent", nowMs, verificationId);
-    QSqlQuery &insert = store.statement(QStringLiteral(
-        "INSERT INTO auth_installation_events (installation, at_ms, verification) VALUES (?, ?, ?)"));
+    QSqlQuery &insert = store.statement(
+        QStringLiteral("INSERT INTO auth_installation_events (installation, at_ms, verification) VALUES (?, ?, ?)"));
     insert.bindValue(0, request.installation);
     insert.bindValue(1, nowMs);
     insert.bindValue(2, verificationId);
@@ -211,11 +217,13 @@ void pruneOutbox(DocumentStore &store, const QString &outboxFile, qint64 nowMs)
 {
     QSqlQuery &last = store.statement(QStringLiteral("SELECT value FROM meta WHERE name = 'outbox_pruned_ms'"));
     DocumentStore::execute(last);
-    const std::optional<qint64> prunedMs = last.next() ? std::optional<qint64>(last.value(0).toLongLong()) : std::nullopt;
+    const std::optional<qint64> prunedMs =
+        last.next() ? std::optional<qint64>(last.value(0).toLongLong()) : std::nullopt;
     last.finish();
     if (prunedMs && *prunedMs <= nowMs && nowMs - *prunedMs < AuthEngine::codeLifetimeMs)
         return;
-    QSqlQuery &mark = store.statement(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('outbox_pruned_ms', ?)"));
+    QSqlQuery &mark =
+        store.statement(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('outbox_pruned_ms', ?)"));
     mark.bindValue(0, nowMs);
     DocumentStore::execute(mark);
 
@@ -227,7 +235,8 @@ void pruneOutbox(DocumentStore &store, const QString &outboxFile, qint64 nowMs)
         const qsizetype end = text->indexOf('\n', keepFrom);
         const qsizetype lineEnd = end < 0 ? text->size() : end;
         const QByteArray line = text->mid(keepFrom, lineEnd - keepFrom);
-        const QDateTime sentAt = QDateTime::fromString(QString::fromUtf8(line.left(line.indexOf('\t'))), Qt::ISODateWithMs);
+        const QDateTime sentAt =
+            QDateTime::fromString(QString::fromUtf8(line.left(line.indexOf('\t'))), Qt::ISODateWithMs);
         if (sentAt.isValid() && sentAt.toMSecsSinceEpoch() + AuthEngine::codeLifetimeMs >= nowMs)
             break;
         keepFrom = end < 0 ? text->size() : end + 1;
@@ -254,7 +263,8 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const CodeRe
         expired.bindValue(0, nowMs);
         DocumentStore::execute(expired);
         for (const char *table : {"auth_phone_events", "auth_installation_events"}) {
-            QSqlQuery &aged = store.statement(QStringLiteral("DELETE FROM %1 WHERE at_ms <= ?").arg(QLatin1String(table)));
+            QSqlQuery &aged =
+                store.statement(QStringLiteral("DELETE FROM %1 WHERE at_ms <= ?").arg(QLatin1String(table)));
             aged.bindValue(0, nowMs - AuthEngine::limitWindowMs);
             DocumentStore::execute(aged);
         }
@@ -263,8 +273,9 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const CodeRe
         checkSendLimits(store, request, nowMs);
         recordSentCode(store, request, nowMs, sent.verificationId);
         if (resendToken) {
-            QSqlQuery &replace = store.statement(QStringLiteral(
-                "UPDATE auth_verifications SET state = 'replaced' WHERE phone = ? AND resend_token = ? AND state = 'pending'"));
+            QSqlQuery &replace =
+                store.statement(QStringLiteral("UPDATE auth_verifications SET state = 'replaced' WHERE phone = ? AND "
+                                               "resend_token = ? AND state = 'pending'"));
             replace.bindValue(0, phoneNumber);
             replace.bindValue(1, *resendToken);
             DocumentStore::execute(replace);
@@ -281,7 +292,8 @@ SentCode issueCode(DocumentStore &store, const QString &outboxFile, const CodeRe
         insert.bindValue(6, nowMs);
         DocumentStore::execute(insert);
         const QString nowText = QDateTime::fromMSecsSinceEpoch(nowMs).toString(Qt::ISODateWithMs);
-        if (!platform::appendPrivateLine(outboxFile, (nowText + QLatin1Char('\t') + phoneNumber + QLatin1Char('\t') + code).toUtf8()))
+        if (!platform::appendPrivateLine(
+                outboxFile, (nowText + QLatin1Char('\t') + phoneNumber + QLatin1Char('\t') + code).toUtf8()))
             throw authFailure("internal-error", "The SMS could not be delivered to the outbox.");
     });
     return sent;
@@ -303,7 +315,8 @@ void touchLastSignIn(DocumentStore &store, User &user, qint64 nowMs)
     user.metadata.lastSignInTime = QDateTime::fromMSecsSinceEpoch(nowMs);
 }
 
-SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential, const QString &installation)
+SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential &credential,
+                                const QString &installation)
 {
     bool wrongCode = false;
     SignInResult result;
@@ -328,13 +341,14 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
         find.finish();
 
         if (state != QLatin1String("pending") || nowMs > expiresMs)
-            throw authFailure("session-expired", "The sms code has expired. Please re-send the verification code to try again.");
+            throw authFailure("session-expired",
+                              "The sms code has expired. Please re-send the verification code to try again.");
         if (failedTries >= AuthEngine::maxWrongCodes)
             throw tooManyRequests();
         checkWrongCodeLimit(store, phone, nowMs);
         if (!sameBytes(hash, codeHash(salt, credential.smsCode))) {
-            QSqlQuery &count = store.statement(QStringLiteral(
-                "UPDATE auth_verifications SET failed_tries = failed_tries + 1 WHERE id = ?"));
+            QSqlQuery &count = store.statement(
+                QStringLiteral("UPDATE auth_verifications SET failed_tries = failed_tries + 1 WHERE id = ?"));
             count.bindValue(0, credential.verificationId);
             DocumentStore::execute(count);
             recordPhoneEvent(store, phone, "wrong", nowMs, credential.verificationId);
@@ -350,8 +364,8 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
             account->user.uid = randomAlphanumeric(28);
             account->user.phoneNumber = phone;
             account->user.metadata.creationTime = QDateTime::fromMSecsSinceEpoch(nowMs);
-            QSqlQuery &create = store.statement(QStringLiteral(
-                "INSERT INTO auth_users (uid, phone, created_ms) VALUES (?, ?, ?)"));
+            QSqlQuery &create =
+                store.statement(QStringLiteral("INSERT INTO auth_users (uid, phone, created_ms) VALUES (?, ?, ?)"));
             create.bindValue(0, account->user.uid);
             create.bindValue(1, phone);
             create.bindValue(2, nowMs);
@@ -361,11 +375,12 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
         QSqlQuery &used = store.statement(QStringLiteral("UPDATE auth_verifications SET state = 'used' WHERE id = ?"));
         used.bindValue(0, credential.verificationId);
         DocumentStore::execute(used);
-        QSqlQuery &delivered = store.statement(QStringLiteral(
-            "DELETE FROM auth_phone_events WHERE kind = 'sent' AND verification = ?"));
+        QSqlQuery &delivered =
+            store.statement(QStringLiteral("DELETE FROM auth_phone_events WHERE kind = 'sent' AND verification = ?"));
         delivered.bindValue(0, credential.verificationId);
         DocumentStore::execute(delivered);
-        QSqlQuery &deliveredHere = store.statement(QStringLiteral("DELETE FROM auth_installation_events WHERE verification = ?"));
+        QSqlQuery &deliveredHere =
+            store.statement(QStringLiteral("DELETE FROM auth_installation_events WHERE verification = ?"));
         deliveredHere.bindValue(0, credential.verificationId);
         DocumentStore::execute(deliveredHere);
         touchLastSignIn(store, account->user, nowMs);
@@ -374,11 +389,15 @@ SignInResult checkCodeAndSignIn(DocumentStore &store, const PhoneAuthCredential 
     });
     if (wrongCode)
         throw authFailure("invalid-verification-code",
-                          "The verification code from SMS/TOTP is invalid. Please check and enter the correct verification code again.");
+                          "The verification code from SMS/TOTP is invalid. Please check and enter the correct "
+                          "verification code again.");
     return result;
 }
 
-AuthFailure redemptionFailure(const char *message) { return authFailure("invalid-custom-token", message); }
+AuthFailure redemptionFailure(const char *message)
+{
+    return authFailure("invalid-custom-token", message);
+}
 
 // The trusted side of a QR login, as server code that mints a custom token would judge it: the
 // request was made by this installation, approved, is not expired by server time, was never
@@ -432,8 +451,9 @@ SignInResult redeem(DocumentStore &store, const QString &sessionId, const QStrin
     store.inWriteTransaction([&] {
         std::optional<AccountRow> account = findAccount(store, "uid", uid);
         if (!account)
-            throw authFailure("user-not-found",
-                              "There is no user record corresponding to this identifier. The user may have been deleted.");
+            throw authFailure(
+                "user-not-found",
+                "There is no user record corresponding to this identifier. The user may have been deleted.");
         if (account->disabled)
             throw authFailure("user-disabled", "The user account has been disabled by an administrator.");
         touchLastSignIn(store, account->user, nowMs);
@@ -461,7 +481,8 @@ std::optional<QString> AuthEngine::canonicalPhoneNumber(const QString &phoneNumb
     QString canonical = phoneNumber;
     if (canonical.startsWith(turkey) && canonical.mid(turkey.size()).startsWith(QLatin1Char('0')))
         canonical.remove(turkey.size(), 1);
-    if (!e164.match(canonical).hasMatch() || (canonical.startsWith(turkey) && canonical.mid(turkey.size()).startsWith(u'0')))
+    if (!e164.match(canonical).hasMatch()
+        || (canonical.startsWith(turkey) && canonical.mid(turkey.size()).startsWith(u'0')))
         return std::nullopt;
     return canonical;
 }
@@ -507,7 +528,8 @@ void AuthEngine::storeSignedInUser(const std::optional<User> &user, const QStrin
             throw authFailure("internal-error", "The signed-in user could not be forgotten on this installation.");
         return;
     }
-    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("credential"), credential}}).toJson(QJsonDocument::Compact);
+    const QByteArray text =
+        QJsonDocument(QJsonObject{{QStringLiteral("credential"), credential}}).toJson(QJsonDocument::Compact);
     if (!platform::writePrivateFile(m_userFile, text))
         throw authFailure("internal-error", "The signed-in user could not be stored on this installation.");
 }
@@ -540,9 +562,11 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
         co_return;
     }
 
-    QFuture<SentCode> pending = engine->m_store->run<SentCode>(
-        [outbox = engine->m_outboxFile, installation = engine->m_installationId, number = *canonical,
-         forceResendingToken](DocumentStore &store) { return issueCode(store, outbox, {number, installation}, forceResendingToken); });
+    QFuture<SentCode> pending =
+        engine->m_store->run<SentCode>([outbox = engine->m_outboxFile, installation = engine->m_installationId,
+                                        number = *canonical, forceResendingToken](DocumentStore &store) {
+            return issueCode(store, outbox, {number, installation}, forceResendingToken);
+        });
     std::optional<SentCode> issued;
     std::optional<AuthFailure> refused;
     try {
@@ -564,8 +588,8 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
         callbacks.codeSent(sent.verificationId, sent.resendToken);
     if (callbacks.codeAutoRetrievalTimeout && timeoutMs >= 0) {
         core::scheduler().singleShot(timeoutMs, callbacks.context.data(),
-                                     [onTimeout = callbacks.codeAutoRetrievalTimeout, context = callbacks.context, hasContext,
-                                      id = sent.verificationId] {
+                                     [onTimeout = callbacks.codeAutoRetrievalTimeout, context = callbacks.context,
+                                      hasContext, id = sent.verificationId] {
                                          if (!hasContext || context)
                                              onTimeout(id);
                                      });
@@ -575,12 +599,14 @@ QCoro::Task<void> AuthEngine::verifyPhoneNumber(std::shared_ptr<AuthEngine> engi
 QCoro::Task<UserCredential> AuthEngine::signIn(std::shared_ptr<AuthEngine> engine, PhoneAuthCredential credential)
 {
     if (credential.verificationId.isEmpty())
-        throw authFailure("missing-verification-id", "The phone auth credential was created with an empty verification ID.");
+        throw authFailure("missing-verification-id",
+                          "The phone auth credential was created with an empty verification ID.");
     if (credential.smsCode.isEmpty())
-        throw authFailure("missing-verification-code", "The phone auth credential was created with an empty SMS verification code.");
+        throw authFailure("missing-verification-code",
+                          "The phone auth credential was created with an empty SMS verification code.");
 
-    QFuture<SignInResult> pending = engine->m_store->run<SignInResult>(
-        [credential, installation = engine->m_installationId](DocumentStore &store) {
+    QFuture<SignInResult> pending =
+        engine->m_store->run<SignInResult>([credential, installation = engine->m_installationId](DocumentStore &store) {
             return checkCodeAndSignIn(store, credential, installation);
         });
     const SignInResult result = co_await pending;
@@ -651,20 +677,25 @@ QCoro::Task<void> AuthEngine::setDisabled(std::shared_ptr<AuthEngine> engine, QS
 QCoro::Task<void> AuthEngine::createUser(std::shared_ptr<AuthEngine> engine, QString uid, QString phoneNumber)
 {
     // Uids end up in document ids and chat ids: no "/" and none of the characters they escape.
-    static const QRegularExpression uidPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,28}")));
+    static const QRegularExpression uidPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,28}")));
     if (!uidPattern.match(uid).hasMatch())
-        throw authFailure("invalid-uid", "The uid must be a non-empty string with at most 28 letters, digits, '_' or '-'.");
+        throw authFailure("invalid-uid",
+                          "The uid must be a non-empty string with at most 28 letters, digits, '_' or '-'.");
     const std::optional<QString> canonical = canonicalPhoneNumber(phoneNumber);
     if (!canonical)
-        throw authFailure("invalid-phone-number", "The phone number must be a non-empty E.164 standard compliant identifier string.");
+        throw authFailure("invalid-phone-number",
+                          "The phone number must be a non-empty E.164 standard compliant identifier string.");
     const qint64 nowMs = core::scheduler().nowMs();
     QFuture<void> pending = engine->m_store->run<void>([uid, phoneNumber = *canonical, nowMs](DocumentStore &store) {
         store.inWriteTransaction([&] {
             if (findAccount(store, "uid", uid))
                 throw authFailure("uid-already-exists", "The user with the provided uid already exists.");
             if (findAccount(store, "phone", phoneNumber))
-                throw authFailure("phone-number-already-exists", "The user with the provided phone number already exists.");
-            QSqlQuery &create = store.statement(QStringLiteral("INSERT INTO auth_users (uid, phone, created_ms) VALUES (?, ?, ?)"));
+                throw authFailure("phone-number-already-exists",
+                                  "The user with the provided phone number already exists.");
+            QSqlQuery &create =
+                store.statement(QStringLiteral("INSERT INTO auth_users (uid, phone, created_ms) VALUES (?, ?, ?)"));
             create.bindValue(0, uid);
             create.bindValue(1, phoneNumber);
             create.bindValue(2, nowMs);
@@ -703,7 +734,7 @@ QCoro::Task<QString> AuthEngine::idToken(std::shared_ptr<AuthEngine> engine, boo
     // store holds it to its lifetime from now, so it is replaced rather than kept past that.
     const qint64 checkedAt = serverNowMs();
     const bool fresh = checkedAt + refreshMarginMs < engine->m_idTokenExpiresMs
-                       && engine->m_idTokenExpiresMs <= checkedAt + idTokenLifetimeMs;
+        && engine->m_idTokenExpiresMs <= checkedAt + idTokenLifetimeMs;
     if (!forceRefresh && !engine->m_idToken.isEmpty() && fresh)
         co_return engine->m_idToken;
     const QByteArray hash = engine->credentialHash();
@@ -749,11 +780,15 @@ quint64 AuthEngine::addListener(const QObject *context, StateHandler onChange)
     if (context)
         connect(context, &QObject::destroyed, this, [this, id] { removeListener(id); });
     // The current state arrives on the next turn of the event loop, as the hosted client does it.
-    QMetaObject::invokeMethod(this, [this, id] { deliver(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { deliver(id); }, Qt::QueuedConnection);
     return id;
 }
 
-void AuthEngine::removeListener(quint64 id) { m_listeners.erase(id); }
+void AuthEngine::removeListener(quint64 id)
+{
+    m_listeners.erase(id);
+}
 
 void AuthEngine::deliver(quint64 id)
 {

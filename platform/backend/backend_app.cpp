@@ -24,7 +24,8 @@ std::unique_ptr<BackendApp> &defaultApp()
 BackendFailure initializationFailure(const QString &reason)
 {
     return BackendFailure(QStringLiteral("initialization-failed"),
-                          QStringLiteral("The backend could not be initialised: %1").arg(reason), QStringLiteral("core"));
+                          QStringLiteral("The backend could not be initialised: %1").arg(reason),
+                          QStringLiteral("core"));
 }
 
 // This installation's identity towards the backend, made once and kept owner-only.
@@ -130,14 +131,21 @@ QCoro::Task<BackendApp *> BackendApp::initializeApp(BackendOptions options)
 BackendApp &BackendApp::app()
 {
     if (!defaultApp())
-        throw BackendFailure(QStringLiteral("no-app"),
-                             QStringLiteral("No Firebase App '[DEFAULT]' has been created - call Firebase.initializeApp()"),
-                             QStringLiteral("core"));
+        throw BackendFailure(
+            QStringLiteral("no-app"),
+            QStringLiteral("No Firebase App '[DEFAULT]' has been created - call Firebase.initializeApp()"),
+            QStringLiteral("core"));
     return *defaultApp();
 }
 
-bool BackendApp::isInitialized() { return defaultApp() != nullptr; }
+bool BackendApp::isInitialized()
+{
+    return defaultApp() != nullptr;
+}
 
-void BackendApp::reset() { defaultApp().reset(); }
+void BackendApp::reset()
+{
+    defaultApp().reset();
+}
 
 } // namespace backend

@@ -4,7 +4,10 @@
 
 namespace backend {
 
-Timestamp Timestamp::now() { return Timestamp(core::scheduler().nowMs()); }
+Timestamp Timestamp::now()
+{
+    return Timestamp(core::scheduler().nowMs());
+}
 
 QString Timestamp::toString() const
 {
@@ -12,12 +15,19 @@ QString Timestamp::toString() const
     return QStringLiteral("Timestamp(seconds=%1, milliseconds=%2)").arg(seconds).arg(m_ms - seconds * 1000);
 }
 
-QVariant FieldValue::serverTimestamp() { return QVariant::fromValue(FieldValue(Kind::ServerTimestamp)); }
-QVariant FieldValue::deleteField() { return QVariant::fromValue(FieldValue(Kind::Delete)); }
+QVariant FieldValue::serverTimestamp()
+{
+    return QVariant::fromValue(FieldValue(Kind::ServerTimestamp));
+}
+QVariant FieldValue::deleteField()
+{
+    return QVariant::fromValue(FieldValue(Kind::Delete));
+}
 
 bool FieldValue::isServerTimestamp(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<FieldValue>() && value.value<FieldValue>().kind() == Kind::ServerTimestamp;
+    return value.metaType() == QMetaType::fromType<FieldValue>()
+        && value.value<FieldValue>().kind() == Kind::ServerTimestamp;
 }
 
 bool FieldValue::isDelete(const QVariant &value)
@@ -33,7 +43,10 @@ Utf8Text::Utf8Text(QByteArray utf8) : m_utf8(std::move(utf8))
 
 namespace {
 
-bool isContinuation(char byte) { return (uchar(byte) & 0xC0) == 0x80; }
+bool isContinuation(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
 
 } // namespace
 

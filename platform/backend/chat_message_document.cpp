@@ -5,8 +5,14 @@
 namespace backend::chat_messages {
 namespace {
 
-bool isText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
-bool isLongText(const QVariant &value) { return value.metaType() == QMetaType::fromType<Utf8Text>(); }
+bool isText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+bool isLongText(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Utf8Text>();
+}
 
 // A stored value as every field but the text keeps it: a long text as a whole QString.
 QVariant plainValue(const QVariant &value)

@@ -32,14 +32,15 @@ inline constexpr QLatin1String keyLongitude("longitude");
 // what a field cannot hold reads as its absence.
 struct MessageDocument
 {
-    QVariant text = QString();       // the message text; a long stored one as backend::Utf8Text
-    QVariant senderId;               // text; null when a stored document has none
-    QVariant receiverId;             // text; null when a stored document has none
+    QVariant text = QString(); // the message text; a long stored one as backend::Utf8Text
+    QVariant senderId;         // text; null when a stored document has none
+    QVariant receiverId;       // text; null when a stored document has none
     QString type = QStringLiteral("text");
     bool isRead = false;
-    std::optional<QDateTime> createdAt; // read back only (written as the server's time); none when absent or of another kind
-    QVariant audioPath;              // invalid: not given
-    QVariant duration;               // invalid: not given
+    std::optional<QDateTime>
+        createdAt;      // read back only (written as the server's time); none when absent or of another kind
+    QVariant audioPath; // invalid: not given
+    QVariant duration;  // invalid: not given
     std::optional<QString> mediaPath;
     // Written as given; read back only as two numbers, both or neither.
     std::optional<double> latitude;

@@ -40,8 +40,8 @@ QByteArray tokenHash(const QString &token)
 IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QString &installation, qint64 nowMs)
 {
     IssuedToken issued{randomAlphanumeric(48), 0};
-    QSqlQuery &insert = store.statement(QStringLiteral(
-        "INSERT INTO auth_credentials (token_hash, uid, installation, created_ms) VALUES (?, ?, ?, ?)"));
+    QSqlQuery &insert = store.statement(
+        QStringLiteral("INSERT INTO auth_credentials (token_hash, uid, installation, created_ms) VALUES (?, ?, ?, ?)"));
     insert.bindValue(0, tokenHash(issued.token));
     insert.bindValue(1, uid);
     insert.bindValue(2, installation);
@@ -50,7 +50,8 @@ IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QStr
     return issued;
 }
 
-std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash, const QString &installation)
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash,
+                                       const QString &installation)
 {
     if (credentialHash.isEmpty() || installation.isEmpty())
         return std::nullopt;
@@ -111,7 +112,8 @@ namespace {
 qint64 lifetimeFromNow(DocumentStore &store, const QString &idToken, qint64 nowMs)
 {
     const qint64 expiresMs = nowMs + idTokenLifetimeMs;
-    QSqlQuery &shorten = store.statement(QStringLiteral("UPDATE auth_id_tokens SET expires_ms = ? WHERE token_hash = ?"));
+    QSqlQuery &shorten =
+        store.statement(QStringLiteral("UPDATE auth_id_tokens SET expires_ms = ? WHERE token_hash = ?"));
     shorten.bindValue(0, expiresMs);
     shorten.bindValue(1, tokenHash(idToken));
     DocumentStore::execute(shorten);
@@ -124,10 +126,10 @@ QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs
 {
     if (idToken.isEmpty() || idToken.size() > 256)
         throw authFailure("invalid-id-token", "The provided ID token is not a valid Firebase ID token.");
-    QSqlQuery &find = store.statement(QStringLiteral(
-        "SELECT t.uid, t.expires_ms, c.revoked_ms, u.disabled FROM auth_id_tokens t"
-        " JOIN auth_credentials c ON c.token_hash = t.credential_hash"
-        " LEFT JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?"));
+    QSqlQuery &find =
+        store.statement(QStringLiteral("SELECT t.uid, t.expires_ms, c.revoked_ms, u.disabled FROM auth_id_tokens t"
+                                       " JOIN auth_credentials c ON c.token_hash = t.credential_hash"
+                                       " LEFT JOIN auth_users u ON u.uid = t.uid WHERE t.token_hash = ?"));
     find.bindValue(0, tokenHash(idToken));
     DocumentStore::execute(find);
     if (!find.next()) {

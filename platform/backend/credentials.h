@@ -19,7 +19,7 @@ class DocumentStore;
 
 struct IssuedToken
 {
-    QString token;     // the only copy: never stored, never logged
+    QString token;        // the only copy: never stored, never logged
     qint64 expiresMs = 0; // 0 for a credential (it lasts until revoked)
 };
 
@@ -30,8 +30,10 @@ QByteArray tokenHash(const QString &token);
 // folder proves nothing there, and cannot revoke the original.
 IssuedToken issueCredential(DocumentStore &store, const QString &uid, const QString &installation, qint64 nowMs);
 // The uid a live (unrevoked) credential of installation belongs to.
-std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash, const QString &installation);
-void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, const QString &installation, qint64 nowMs);
+std::optional<QString> credentialOwner(DocumentStore &store, const QByteArray &credentialHash,
+                                       const QString &installation);
+void revokeCredential(DocumentStore &store, const QByteArray &credentialHash, const QString &installation,
+                      qint64 nowMs);
 
 constexpr qint64 idTokenLifetimeMs = 60 * 60 * 1000;
 // An ID token for a live credential of installation; throws AuthFailure ("user-token-expired")

@@ -22,19 +22,21 @@ constexpr qint64 lastRetryMs = 5000;
 // Throws when the rules do not let the caller see this document.
 void admitRead(DocumentStore &documents, const Caller &caller, const DocumentRead &read)
 {
-    checkRead(authenticated(documents, caller), read.segments,
-              StoredState{read.document.exists ? std::optional(read.document.data) : std::nullopt, read.document.owner});
+    checkRead(
+        authenticated(documents, caller), read.segments,
+        StoredState{read.document.exists ? std::optional(read.document.data) : std::nullopt, read.document.owner});
 }
 
 } // namespace
 
-QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience, const QList<DocumentRead> &reads,
-                               bool storeFailuresUnjudged)
+QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience,
+                               const QList<DocumentRead> &reads, bool storeFailuresUnjudged)
 {
     QList<Verdict> verdicts;
     for (const Audience &listener : audience) {
-        const auto read = std::find_if(reads.cbegin(), reads.cend(),
-                                       [&](const DocumentRead &candidate) { return candidate.segments == listener.segments; });
+        const auto read = std::find_if(reads.cbegin(), reads.cend(), [&](const DocumentRead &candidate) {
+            return candidate.segments == listener.segments;
+        });
         if (read == reads.cend())
             continue;
         Verdict verdict;
@@ -86,7 +88,8 @@ struct SnapshotHub::Listener
 
 BackendFailure detachedFailure()
 {
-    return BackendFailure(QStringLiteral("failed-precondition"), QStringLiteral("The reference belongs to no database."));
+    return BackendFailure(QStringLiteral("failed-precondition"),
+                          QStringLiteral("The reference belongs to no database."));
 }
 
 SnapshotHub::SnapshotHub(std::shared_ptr<StoreThread> store) : m_store(std::move(store))
@@ -152,16 +155,19 @@ void SnapshotHub::failLater(quint64 id, const BackendFailure &failure)
 {
     if (auto it = m_listeners.find(id); it != m_listeners.end())
         it->second->ended = true;
-    QMetaObject::invokeMethod(this, [this, id, failure] {
-        auto it = m_listeners.find(id);
-        if (it == m_listeners.end())
-            return;
-        auto onError = it->second->onError;
-        const bool contextGone = it->second->hasContext && !it->second->context;
-        remove(id);
-        if (onError && !contextGone)
-            onError(failure);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, failure] {
+            auto it = m_listeners.find(id);
+            if (it == m_listeners.end())
+                return;
+            auto onError = it->second->onError;
+            const bool contextGone = it->second->hasContext && !it->second->context;
+            remove(id);
+            if (onError && !contextGone)
+                onError(failure);
+        },
+        Qt::QueuedConnection);
 }
 
 void SnapshotHub::deliver(quint64 id, const DocumentRead &given, bool initial)
@@ -182,15 +188,15 @@ void SnapshotHub::deliver(quint64 id, const DocumentRead &given, bool initial)
         return;
     }
     const DocumentRead read = initial && listener.early && listener.early->globalSeq > given.globalSeq
-                                  ? *std::exchange(listener.early, std::nullopt)
-                                  : given;
+        ? *std::exchange(listener.early, std::nullopt)
+        : given;
     listener.admitted = true;
     listener.early.reset();
     if (listener.delivered && read.globalSeq <= listener.lastSeen)
         return; // older than (or the same as) what this listener already has
     listener.lastSeen = read.globalSeq;
     const bool differs = !listener.delivered || read.document.exists != listener.lastExists
-                         || (read.document.exists && read.document.seq != listener.lastDocumentSeq);
+        || (read.document.exists && read.document.seq != listener.lastDocumentSeq);
     if (!differs)
         return;
     listener.delivered = true;
@@ -269,7 +275,13 @@ QCoro::Task<void> SnapshotHub::fetchInitial(QPointer<SnapshotHub> hub, std::shar
         // The read may already be done when awaited: the first snapshot still never arrives inside
         // snapshots() itself, before the caller holds its registration.
         if (hub)
-            QMetaObject::invokeMethod(hub, [hub, id, read] { if (hub) hub->deliver(id, read, true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                hub,
+                [hub, id, read] {
+                    if (hub)
+                        hub->deliver(id, read, true);
+                },
+                Qt::QueuedConnection);
     } catch (const BackendFailure &failure) {
         if (hub)
             hub->failLater(id, failure);
@@ -319,7 +331,10 @@ QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_p
             core::log(QStringLiteral("⚠️ Backend snapshot refresh failed, retrying: ") + *failure);
         hub->m_retryDelayMs = hub->m_retryDelayMs == 0 ? firstRetryMs : std::min(hub->m_retryDelayMs * 2, lastRetryMs);
         QPointer<SnapshotHub> again = hub;
-        core::scheduler().singleShot(hub->m_retryDelayMs, hub, [again] { if (again) again->refreshAll(); });
+        core::scheduler().singleShot(hub->m_retryDelayMs, hub, [again] {
+            if (again)
+                again->refreshAll();
+        });
     } else {
         hub->m_retryDelayMs = 0;
         if (std::exchange(hub->m_refreshAgain, false))
@@ -327,7 +342,8 @@ QCoro::Task<void> SnapshotHub::fetchAll(QPointer<SnapshotHub> hub, std::shared_p
     }
 }
 
-Database::Database(std::shared_ptr<StoreThread> store, std::shared_ptr<SnapshotHub> hub, CallerSource caller, bool trusted)
+Database::Database(std::shared_ptr<StoreThread> store, std::shared_ptr<SnapshotHub> hub, CallerSource caller,
+                   bool trusted)
     : m_store(std::move(store)), m_hub(std::move(hub)), m_caller(std::move(caller)), m_trusted(trusted)
 {
 }
@@ -354,7 +370,10 @@ DocumentSnapshot Database::snapshot(const QStringList &segments, const StoredDoc
     return DocumentSnapshot(reference(segments), document.exists, document.data);
 }
 
-QString Database::newDocumentId() { return randomAlphanumeric(20); }
+QString Database::newDocumentId()
+{
+    return randomAlphanumeric(20);
+}
 
 QCoro::Task<DocumentSnapshot> Database::get(std::shared_ptr<Database> database, DocumentReference reference)
 {
@@ -363,8 +382,8 @@ QCoro::Task<DocumentSnapshot> Database::get(std::shared_ptr<Database> database, 
     if (!reference.m_error.isEmpty())
         throw BackendFailure::invalidArgument(reference.m_error);
     const QStringList segments = reference.m_segments;
-    QFuture<DocumentRead> pending = database->m_store->run<DocumentRead>(
-        [segments, caller = database->caller()](DocumentStore &documents) {
+    QFuture<DocumentRead> pending =
+        database->m_store->run<DocumentRead>([segments, caller = database->caller()](DocumentStore &documents) {
             DocumentRead read = documents.read(segments);
             admitRead(documents, caller, read);
             return read;
@@ -427,15 +446,16 @@ QCoro::Task<DocumentReference> Database::add(std::shared_ptr<Database> database,
 }
 
 QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, QStringList collection, QString error,
-                                           QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit,
-                                           bool longTextsAsUtf8)
+                                           QList<QueryFilter> filters, QList<QueryOrder> orders,
+                                           std::optional<int> limit, bool longTextsAsUtf8)
 {
     if (!database)
         throw detachedFailure();
     if (!error.isEmpty())
         throw BackendFailure::invalidArgument(error);
     if (limit && *limit <= 0)
-        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: a limit must be positive, not %1").arg(*limit));
+        throw BackendFailure::invalidArgument(
+            QStringLiteral("Invalid query: a limit must be positive, not %1").arg(*limit));
     QueryRequest request;
     request.collection = collection;
     request.limit = limit;
@@ -451,8 +471,8 @@ QCoro::Task<QuerySnapshot> Database::query(std::shared_ptr<Database> database, Q
             throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
         request.orders << order;
     }
-    QFuture<QList<QueryRow>> pending = database->m_store->run<QList<QueryRow>>(
-        [request, caller = database->caller()](DocumentStore &documents) {
+    QFuture<QList<QueryRow>> pending =
+        database->m_store->run<QList<QueryRow>>([request, caller = database->caller()](DocumentStore &documents) {
             checkQuery(authenticated(documents, caller), request.collection, request.filters);
             return documents.query(request);
         });
@@ -477,7 +497,8 @@ std::optional<QueryFilter> checkedEquality(const std::shared_ptr<Database> &data
     if (!equalTo)
         return std::nullopt;
     if (equalTo->op != Op::Equal)
-        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: only an equality filter is supported here"));
+        throw BackendFailure::invalidArgument(
+            QStringLiteral("Invalid query: only an equality filter is supported here"));
     if (const ParsedPath path = parseFieldPath(equalTo->field); !path.ok())
         throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: %1").arg(path.error));
     equalTo->value = normalizeValue(equalTo->value, equalTo->field);
@@ -489,11 +510,14 @@ std::optional<QueryFilter> checkedEquality(const std::shared_ptr<Database> &data
 QCoro::Task<DocumentCount> Database::count(std::shared_ptr<Database> database, QStringList pattern,
                                            QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo)
 {
-    const std::optional<QueryFilter> filter = checkedEquality(database, database && database->m_trusted, std::move(equalTo));
+    const std::optional<QueryFilter> filter =
+        checkedEquality(database, database && database->m_trusted, std::move(equalTo));
     if (filter && !createdAfterMs.isEmpty())
         throw BackendFailure::invalidArgument(QStringLiteral("Invalid count: times and a filter cannot be combined"));
-    QFuture<DocumentCount> pending = database->m_store->run<DocumentCount>(
-        [pattern, createdAfterMs, filter](DocumentStore &documents) { return documents.count(pattern, createdAfterMs, filter); });
+    QFuture<DocumentCount> pending =
+        database->m_store->run<DocumentCount>([pattern, createdAfterMs, filter](DocumentStore &documents) {
+            return documents.count(pattern, createdAfterMs, filter);
+        });
     const DocumentCount counted = co_await pending;
     co_return counted;
 }
@@ -501,11 +525,15 @@ QCoro::Task<DocumentCount> Database::count(std::shared_ptr<Database> database, Q
 QCoro::Task<QList<TimedDocument>> Database::newest(std::shared_ptr<Database> database, QStringList pattern,
                                                    std::optional<QueryFilter> equalTo, qint64 offset, int limit)
 {
-    const std::optional<QueryFilter> filter = checkedEquality(database, database && database->m_trusted, std::move(equalTo));
+    const std::optional<QueryFilter> filter =
+        checkedEquality(database, database && database->m_trusted, std::move(equalTo));
     if (limit <= 0 || offset < 0)
-        throw BackendFailure::invalidArgument(QStringLiteral("Invalid query: a limit must be positive and an offset not negative"));
-    QFuture<QList<NewestRow>> pending = database->m_store->run<QList<NewestRow>>(
-        [pattern, filter, offset, limit](DocumentStore &documents) { return documents.newest(pattern, filter, offset, limit); });
+        throw BackendFailure::invalidArgument(
+            QStringLiteral("Invalid query: a limit must be positive and an offset not negative"));
+    QFuture<QList<NewestRow>> pending =
+        database->m_store->run<QList<NewestRow>>([pattern, filter, offset, limit](DocumentStore &documents) {
+            return documents.newest(pattern, filter, offset, limit);
+        });
     const QList<NewestRow> rows = co_await pending;
     QList<TimedDocument> result;
     result.reserve(rows.size());
@@ -518,15 +546,16 @@ QCoro::Task<QList<TimedDocument>> Database::newest(std::shared_ptr<Database> dat
 }
 
 ListenerRegistration Database::listen(const DocumentReference &reference, const QObject *context,
-                                      DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError)
+                                      DocumentReference::SnapshotHandler onNext,
+                                      DocumentReference::ErrorHandler onError)
 {
     std::weak_ptr<SnapshotHub> hub = m_hub;
     const quint64 id = reference.m_error.isEmpty()
-                           ? m_hub->add(weak_from_this(), reference.m_segments, context, std::move(onNext), std::move(onError),
-                                        [caller = caller()](DocumentStore &documents, const DocumentRead &read) {
-                                            admitRead(documents, caller, read);
-                                        })
-                           : m_hub->add(weak_from_this(), {}, context, {}, std::move(onError));
+        ? m_hub->add(weak_from_this(), reference.m_segments, context, std::move(onNext), std::move(onError),
+                     [caller = caller()](DocumentStore &documents, const DocumentRead &read) {
+                         admitRead(documents, caller, read);
+                     })
+        : m_hub->add(weak_from_this(), {}, context, {}, std::move(onError));
     if (!reference.m_error.isEmpty())
         m_hub->failLater(id, BackendFailure::invalidArgument(reference.m_error));
     return ListenerRegistration([hub, id] {

@@ -37,8 +37,8 @@ struct Verdict
 // Store thread: judges each listener of audience with the read of its document, by its caller's
 // rights at this moment. With storeFailuresUnjudged a failure of the store while judging leaves
 // that listener unjudged; otherwise it throws.
-QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience, const QList<DocumentRead> &reads,
-                               bool storeFailuresUnjudged);
+QList<Verdict> judgeDeliveries(DocumentStore &documents, const QList<Audience> &audience,
+                               const QList<DocumentRead> &reads, bool storeFailuresUnjudged);
 
 class SnapshotHub : public QObject
 {
@@ -72,8 +72,8 @@ private:
     // when it is newer.
     void deliver(quint64 id, const DocumentRead &read, bool initial = false);
     QList<Audience> audience(const std::function<bool(const QStringList &)> &listens) const;
-    static QCoro::Task<void> fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store,
-                                          quint64 id, QStringList segments, ReadCheck admit);
+    static QCoro::Task<void> fetchInitial(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store, quint64 id,
+                                          QStringList segments, ReadCheck admit);
     static QCoro::Task<void> fetchAll(QPointer<SnapshotHub> hub, std::shared_ptr<StoreThread> store);
     void updatePolling();
 
@@ -104,8 +104,8 @@ public:
     static QCoro::Task<DocumentReference> add(std::shared_ptr<Database> database, CollectionReference collection,
                                               QVariantMap data);
     static QCoro::Task<QuerySnapshot> query(std::shared_ptr<Database> database, QStringList collection, QString error,
-                                            QList<QueryFilter> filters, QList<QueryOrder> orders, std::optional<int> limit,
-                                            bool longTextsAsUtf8 = false);
+                                            QList<QueryFilter> filters, QList<QueryOrder> orders,
+                                            std::optional<int> limit, bool longTextsAsUtf8 = false);
     // Trusted callers only; pattern segments "*" match any id.
     static QCoro::Task<DocumentCount> count(std::shared_ptr<Database> database, QStringList pattern,
                                             QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo);

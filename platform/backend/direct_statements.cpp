@@ -18,7 +18,10 @@ sqlite3 *connectionHandle(const QSqlDatabase &database)
     throw storeFailure(QStringLiteral("prepare"), QStringLiteral("the connection has no SQLite handle"), false);
 }
 
-QString errorOf(sqlite3_stmt *statement) { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))); }
+QString errorOf(sqlite3_stmt *statement)
+{
+    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+}
 
 // Binds as QtSql binds these kinds: text, bytes as a blob, integers.
 void bindAll(sqlite3_stmt *statement, const QVariantList &bindings)
@@ -42,8 +45,9 @@ void bindAll(sqlite3_stmt *statement, const QVariantList &bindings)
             result = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
             break;
         default:
-            throw storeFailure(QStringLiteral("statement"),
-                               QStringLiteral("cannot bind a value of type %1").arg(QString::fromLatin1(value.typeName())), false);
+            throw storeFailure(
+                QStringLiteral("statement"),
+                QStringLiteral("cannot bind a value of type %1").arg(QString::fromLatin1(value.typeName())), false);
         }
         if (result != SQLITE_OK)
             throw storeFailure(QStringLiteral("statement"), errorOf(statement), false);
@@ -68,7 +72,8 @@ sqlite3_stmt *DirectStatements::prepared(const QString &sql)
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                               nullptr) != SQLITE_OK) {
+                               nullptr)
+            != SQLITE_OK) {
             sqlite3_finalize(statement);
             throw storeFailure(QStringLiteral("prepare"), QString::fromUtf8(sqlite3_errmsg(connection)), false);
         }
@@ -108,7 +113,8 @@ void DirectStatements::forEachRow(const QString &sql, const QVariantList &bindin
 
 QString textColumn(sqlite3_stmt *row, int column)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)), sqlite3_column_bytes(row, column));
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                             sqlite3_column_bytes(row, column));
 }
 
 } // namespace backend::detail

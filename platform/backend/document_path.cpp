@@ -56,8 +56,14 @@ ParsedPath parsePath(const QString &path, bool wantDocument)
 
 } // namespace
 
-ParsedPath parseDocumentPath(const QString &path) { return parsePath(path, true); }
-ParsedPath parseCollectionPath(const QString &path) { return parsePath(path, false); }
+ParsedPath parseDocumentPath(const QString &path)
+{
+    return parsePath(path, true);
+}
+ParsedPath parseCollectionPath(const QString &path)
+{
+    return parsePath(path, false);
+}
 
 QString segmentError(const QString &segment)
 {
@@ -109,7 +115,8 @@ QString fieldPathKey(const QStringList &parts)
     for (const QString &part : parts) {
         if (part.contains(QLatin1Char('.')) || part.contains(QLatin1Char('`'))) {
             QString escaped = part;
-            escaped.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("`"), QLatin1String("\\`"));
+            escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                .replace(QLatin1String("`"), QLatin1String("\\`"));
             quoted << QLatin1Char('`') + escaped + QLatin1Char('`');
         } else {
             quoted << part;

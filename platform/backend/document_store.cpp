@@ -24,7 +24,10 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 
-QString parentOf(const QStringList &segments) { return segments.mid(0, segments.size() - 1).join(QLatin1Char('/')); }
+QString parentOf(const QStringList &segments)
+{
+    return segments.mid(0, segments.size() - 1).join(QLatin1Char('/'));
+}
 
 constexpr qint64 hourMs = 3'600'000;
 
@@ -48,8 +51,9 @@ struct DocumentStore::Statements
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy)
 {
     if (busy)
-        return BackendFailure(QStringLiteral("unavailable"),
-                              QStringLiteral("The service is currently unavailable: the store is busy (%1).").arg(what));
+        return BackendFailure(
+            QStringLiteral("unavailable"),
+            QStringLiteral("The service is currently unavailable: the store is busy (%1).").arg(what));
     return BackendFailure(QStringLiteral("internal"), QStringLiteral("The store failed (%1): %2").arg(what, detail));
 }
 
@@ -69,7 +73,10 @@ DocumentStore::~DocumentStore()
     }
 }
 
-QSqlDatabase DocumentStore::database() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase DocumentStore::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 void DocumentStore::open()
 {
@@ -113,7 +120,8 @@ void DocumentStore::reindexMapsOnce()
     if (reindexed)
         return;
     // Only documents holding a map have keys of the old form.
-    QSqlQuery &holding = statement(QStringLiteral("SELECT DISTINCT parent, doc_id FROM field_index WHERE key >= ? AND key < ?"));
+    QSqlQuery &holding =
+        statement(QStringLiteral("SELECT DISTINCT parent, doc_id FROM field_index WHERE key >= ? AND key < ?"));
     holding.bindValue(0, kindLowerBound(QVariantMap()));
     holding.bindValue(1, kindUpperBound(QVariantMap()));
     execute(holding);
@@ -150,9 +158,9 @@ void DocumentStore::fillCountsOnce()
 
 void DocumentStore::countCreated(const QString &parent, qint64 createMs, int change)
 {
-    QSqlQuery &counted = statement(QStringLiteral(
-        "INSERT INTO collection_counts (parent, hour, documents) VALUES (?, ?, ?)"
-        " ON CONFLICT (parent, hour) DO UPDATE SET documents = documents + excluded.documents"));
+    QSqlQuery &counted = statement(
+        QStringLiteral("INSERT INTO collection_counts (parent, hour, documents) VALUES (?, ?, ?)"
+                       " ON CONFLICT (parent, hour) DO UPDATE SET documents = documents + excluded.documents"));
     counted.bindValue(0, parent);
     counted.bindValue(1, createMs / hourMs);
     counted.bindValue(2, change);
@@ -184,7 +192,7 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
     inReadTransaction([&] {
         const auto sum = [&](const QString &sql, const QVariantList &bindings) {
             QSqlQuery &query = statement(sql);
-                    bindValues(query, bindings);
+            bindValues(query, bindings);
             execute(query);
             const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
             query.finish();
@@ -195,12 +203,12 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
         if (equalTo) {
             QVariantList filtered = bindings;
             filtered << fieldKey(equalTo->field) << indexKey(equalTo->value);
-            result.total = sum(QStringLiteral("SELECT COUNT(*) FROM field_index WHERE ") + match +
-                                   QStringLiteral(" AND field = ? AND key = ?"),
+            result.total = sum(QStringLiteral("SELECT COUNT(*) FROM field_index WHERE ") + match
+                                   + QStringLiteral(" AND field = ? AND key = ?"),
                                filtered);
         } else {
-            result.total = sum(QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ") + match,
-                               bindings);
+            result.total = sum(
+                QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ") + match, bindings);
         }
         for (const qint64 after : createdAfterMs) {
             // Whole hours after the time from the counters; the part of the hour it falls in from
@@ -208,13 +216,14 @@ DocumentCount DocumentStore::count(const QStringList &pattern, const QList<qint6
             const qint64 firstWholeHour = after / hourMs + 1;
             QVariantList hours = bindings;
             hours << firstWholeHour;
-            qint64 counted = sum(QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ") + match +
-                                     QStringLiteral(" AND hour >= ?"),
+            qint64 counted = sum(QStringLiteral("SELECT COALESCE(SUM(documents), 0) FROM collection_counts WHERE ")
+                                     + match + QStringLiteral(" AND hour >= ?"),
                                  hours);
             QVariantList edge{after, firstWholeHour * hourMs};
             edge << bindings;
             counted += sum(QStringLiteral("SELECT COUNT(*) FROM documents INDEXED BY documents_by_time"
-                                          " WHERE create_time > ? AND create_time < ? AND ") + match,
+                                          " WHERE create_time > ? AND create_time < ? AND ")
+                               + match,
                            edge);
             result.createdAfter << counted;
         }
@@ -287,7 +296,8 @@ qint64 DocumentStore::nextSequence()
 
 StoredDocument DocumentStore::readRow(const QString &parent, const QString &id)
 {
-    QSqlQuery &query = statement(QStringLiteral("SELECT CAST(data AS BLOB), seq, owner FROM documents WHERE parent = ? AND id = ?"));
+    QSqlQuery &query =
+        statement(QStringLiteral("SELECT CAST(data AS BLOB), seq, owner FROM documents WHERE parent = ? AND id = ?"));
     query.bindValue(0, parent);
     query.bindValue(1, id);
     execute(query);
@@ -401,7 +411,8 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
 }
 
 qint64 DocumentStore::storeDocument(const QString &parent, const QString &id, bool existed,
-                                    const std::optional<QVariantMap> &document, const QString &installation, qint64 nowMs)
+                                    const std::optional<QVariantMap> &document, const QString &installation,
+                                    qint64 nowMs)
 {
     const QByteArray encoded = document ? encodeDocument(*document) : QByteArray();
     const qint64 sequence = nextSequence();
@@ -410,11 +421,11 @@ qint64 DocumentStore::storeDocument(const QString &parent, const QString &id, bo
     else if (!document)
         countCreated(parent, createTimeOf(parent, id), -1);
     if (document) {
-        QSqlQuery &upsert = statement(QStringLiteral(
-            "INSERT INTO documents (parent, id, data, seq, create_time, update_time, owner)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT (parent, id) DO UPDATE SET data = excluded.data, seq = excluded.seq,"
-            " update_time = excluded.update_time"));
+        QSqlQuery &upsert =
+            statement(QStringLiteral("INSERT INTO documents (parent, id, data, seq, create_time, update_time, owner)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?)"
+                                     " ON CONFLICT (parent, id) DO UPDATE SET data = excluded.data, seq = excluded.seq,"
+                                     " update_time = excluded.update_time"));
         upsert.bindValue(0, parent);
         upsert.bindValue(1, id);
         upsert.bindValue(2, QString::fromUtf8(encoded));
@@ -449,7 +460,8 @@ QStringList DocumentStore::idsWhere(const QString &parent, const QueryFilter &fi
 {
     QVariantList bindings{parent, fieldKey(filter.field)};
     const QString test = condition(QStringLiteral("key"), filter, bindings);
-    QSqlQuery &query = statement(QStringLiteral("SELECT doc_id FROM field_index WHERE parent = ? AND field = ? AND ") + test);
+    QSqlQuery &query =
+        statement(QStringLiteral("SELECT doc_id FROM field_index WHERE parent = ? AND field = ? AND ") + test);
     bindValues(query, bindings);
     execute(query);
     QStringList ids;
@@ -467,8 +479,9 @@ QStringList DocumentStore::idsHolding(const QString &parent, const QStringList &
         bindings << fieldKey(field);
         marks << QStringLiteral("?");
     }
-    QSqlQuery &query = statement(QStringLiteral("SELECT DISTINCT doc_id FROM field_index WHERE parent = ? AND field IN (%1)")
-                                     .arg(marks.join(QLatin1Char(','))));
+    QSqlQuery &query =
+        statement(QStringLiteral("SELECT DISTINCT doc_id FROM field_index WHERE parent = ? AND field IN (%1)")
+                      .arg(marks.join(QLatin1Char(','))));
     bindValues(query, bindings);
     execute(query);
     QStringList ids;
@@ -497,14 +510,16 @@ void DocumentStore::replace(const QString &parent, const QString &id, const Stor
 }
 
 QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo,
-                                      qint64 offset, int limit)
+                                       qint64 offset, int limit)
 {
     QVariantList bindings;
-    QString sql = QStringLiteral("SELECT parent, id, create_time, CAST(data AS BLOB) FROM documents AS d INDEXED BY documents_by_time WHERE ") +
-                  parentMatch(QStringLiteral("d.parent"), pattern, bindings);
+    QString sql = QStringLiteral("SELECT parent, id, create_time, CAST(data AS BLOB) FROM documents AS d INDEXED BY "
+                                 "documents_by_time WHERE ")
+        + parentMatch(QStringLiteral("d.parent"), pattern, bindings);
     if (equalTo) {
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM field_index AS f WHERE f.parent = d.parent AND f.doc_id = d.id"
-                              " AND f.field = ? AND f.key = ?)");
+        sql +=
+            QStringLiteral(" AND EXISTS (SELECT 1 FROM field_index AS f WHERE f.parent = d.parent AND f.doc_id = d.id"
+                           " AND f.field = ? AND f.key = ?)");
         bindings << fieldKey(equalTo->field) << indexKey(equalTo->value);
     }
     sql += QStringLiteral(" ORDER BY d.create_time DESC, d.parent, d.id LIMIT ? OFFSET ?");
@@ -554,7 +569,8 @@ void DocumentStore::writeIndex(const QString &parent, const QString &id, const s
     execute(clear);
     if (!document)
         return;
-    QSqlQuery &insert = statement(QStringLiteral("INSERT INTO field_index (parent, doc_id, field, key) VALUES (?, ?, ?, ?)"));
+    QSqlQuery &insert =
+        statement(QStringLiteral("INSERT INTO field_index (parent, doc_id, field, key) VALUES (?, ?, ?, ?)"));
     forEachIndexEntry(*document, [&](const QString &field, const QByteArray &key) {
         insert.bindValue(0, parent);
         insert.bindValue(1, id);

@@ -49,7 +49,8 @@ public:
     // With equalTo (a normalised equality filter), from the field index instead.
     DocumentCount count(const QStringList &pattern, const QList<qint64> &createdAfterMs,
                         const std::optional<QueryFilter> &equalTo = std::nullopt);
-    QList<NewestRow> newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo, qint64 offset, int limit);
+    QList<NewestRow> newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo, qint64 offset,
+                            int limit);
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 
@@ -71,8 +72,8 @@ private:
     StoredDocument readRow(const QString &parent, const QString &id);
     // Stores document as parent/id (none deletes it) with the next sequence number, its index and
     // counters; inside a write transaction. Answers that sequence number.
-    qint64 storeDocument(const QString &parent, const QString &id, bool existed, const std::optional<QVariantMap> &document,
-                         const QString &installation, qint64 nowMs);
+    qint64 storeDocument(const QString &parent, const QString &id, bool existed,
+                         const std::optional<QVariantMap> &document, const QString &installation, qint64 nowMs);
     // The time of the store's last write, and this write's (a later one counts as now); inside a
     // write transaction.
     qint64 swapLastWriteTime(qint64 nowMs);

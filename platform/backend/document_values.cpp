@@ -45,7 +45,10 @@ constexpr qsizetype mapDigestBytes = 16;
 constexpr qsizetype maxFieldPathBytes = 1500;
 constexpr qsizetype maxIndexEntries = 40000;
 
-[[noreturn]] void fail(const QString &message) { throw BackendFailure::invalidArgument(message); }
+[[noreturn]] void fail(const QString &message)
+{
+    throw BackendFailure::invalidArgument(message);
+}
 
 QString at(const QString &fieldPath)
 {
@@ -94,7 +97,9 @@ QVariantList normalizeList(const QVariantList &list, const QString &fieldPath, i
 QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, MarkerRules rules, bool inArray)
 {
     if (depth > maxDepth)
-        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2").arg(maxDepth).arg(at(fieldPath)));
+        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2")
+                 .arg(maxDepth)
+                 .arg(at(fieldPath)));
     if (isNull(value))
         return QVariant::fromValue(nullptr);
 
@@ -106,11 +111,14 @@ QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, M
         if (!allowed) {
             const char *name = marker.kind() == FieldValue::Kind::ServerTimestamp ? "FieldValue.serverTimestamp()"
                                                                                   : "FieldValue.delete()";
-            fail(inArray ? QStringLiteral("Invalid data: %1 cannot be used inside an array%2").arg(QLatin1String(name), at(fieldPath))
-                 : marker.kind() == FieldValue::Kind::Delete
-                     ? QStringLiteral("Invalid data: FieldValue.delete() can only be used with update() and set() "
-                                      "with merge: true, at the top level of a field%1").arg(at(fieldPath))
-                     : QStringLiteral("Invalid data: %1 is not allowed here%2").arg(QLatin1String(name), at(fieldPath)));
+            fail(
+                inArray ? QStringLiteral("Invalid data: %1 cannot be used inside an array%2")
+                              .arg(QLatin1String(name), at(fieldPath))
+                    : marker.kind() == FieldValue::Kind::Delete
+                    ? QStringLiteral("Invalid data: FieldValue.delete() can only be used with update() and set() "
+                                     "with merge: true, at the top level of a field%1")
+                          .arg(at(fieldPath))
+                    : QStringLiteral("Invalid data: %1 is not allowed here%2").arg(QLatin1String(name), at(fieldPath)));
         }
         return value;
     }
@@ -133,7 +141,9 @@ QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, M
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            fail(QStringLiteral("Invalid data: integer %1 is out of range%2").arg(value.toULongLong()).arg(at(fieldPath)));
+            fail(QStringLiteral("Invalid data: integer %1 is out of range%2")
+                     .arg(value.toULongLong())
+                     .arg(at(fieldPath)));
         return QVariant::fromValue(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
@@ -160,15 +170,16 @@ QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, M
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
     case QMetaType::QJsonDocument: {
-        QVariant plain = type == QMetaType::QJsonValue      ? value.toJsonValue().toVariant()
-                         : type == QMetaType::QJsonObject   ? QVariant(value.toJsonObject().toVariantMap())
-                         : type == QMetaType::QJsonArray    ? QVariant(value.toJsonArray().toVariantList())
-                         : value.toJsonDocument().toVariant();
+        QVariant plain = type == QMetaType::QJsonValue ? value.toJsonValue().toVariant()
+            : type == QMetaType::QJsonObject           ? QVariant(value.toJsonObject().toVariantMap())
+            : type == QMetaType::QJsonArray            ? QVariant(value.toJsonArray().toVariantList())
+                                                       : value.toJsonDocument().toVariant();
         return normalize(plain, fieldPath, depth, rules, inArray);
     }
     default:
         fail(QStringLiteral("Invalid data: unsupported field value of type %1%2")
-                 .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "unknown"), at(fieldPath)));
+                 .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "unknown"),
+                      at(fieldPath)));
     }
 }
 
@@ -272,7 +283,8 @@ json toJson(const QVariant &value)
         return object;
     }
     default:
-        fail(QStringLiteral("Invalid data: unsupported field value of type %1").arg(QString::fromLatin1(value.metaType().name())));
+        fail(QStringLiteral("Invalid data: unsupported field value of type %1")
+                 .arg(QString::fromLatin1(value.metaType().name())));
     }
 }
 
@@ -311,7 +323,8 @@ QVariant fromJson(const json &value, bool longTextsAsUtf8)
             const std::string text = value[doubleTag].get<std::string>();
             if (text == "NaN")
                 return std::numeric_limits<double>::quiet_NaN();
-            return text == "Infinity" ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+            return text == "Infinity" ? std::numeric_limits<double>::infinity()
+                                      : -std::numeric_limits<double>::infinity();
         }
         QVariantMap map;
         for (auto it = value.begin(); it != value.end(); ++it)
@@ -336,7 +349,10 @@ struct TooDeep
 {
 };
 
-QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString textOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // How strings are read: all as QString, or long ones as Utf8Text.
 struct TextShape
@@ -561,7 +577,9 @@ void checkMapLimits(const QVariantMap &map, int depth, LimitWalk &walk)
         walk.prefix << it.key();
         const QString path = fieldPathKey(walk.prefix);
         if (path.toUtf8().size() > maxFieldPathBytes)
-            fail(QStringLiteral("Invalid data: a field path must not be longer than %1 bytes%2").arg(maxFieldPathBytes).arg(at(path.left(80))));
+            fail(QStringLiteral("Invalid data: a field path must not be longer than %1 bytes%2")
+                     .arg(maxFieldPathBytes)
+                     .arg(at(path.left(80))));
         if (++walk.entries > maxIndexEntries)
             fail(QStringLiteral("Invalid data: a document must not have more than %1 fields").arg(maxIndexEntries));
         checkLimits(it.value(), depth + 1, walk);
@@ -644,7 +662,8 @@ QByteArray encodeDocument(const QVariantMap &document)
 {
     const std::string text = toJson(document).dump();
     if (qsizetype(text.size()) > maxDocumentBytes)
-        fail(QStringLiteral("Invalid data: a document must not be larger than 1 MiB (it is %1 bytes)").arg(text.size()));
+        fail(
+            QStringLiteral("Invalid data: a document must not be larger than 1 MiB (it is %1 bytes)").arg(text.size()));
     return QByteArray::fromStdString(text);
 }
 
@@ -674,9 +693,18 @@ QByteArray indexKey(const QVariant &normalized)
     return key;
 }
 
-QByteArray kindLowerBound(const QVariant &normalized) { return QByteArray(1, rankOf(normalized)); }
-QByteArray kindUpperBound(const QVariant &normalized) { return QByteArray(1, char(rankOf(normalized) + 1)); }
-QByteArray nullKey() { return QByteArray(1, RankNull); }
+QByteArray kindLowerBound(const QVariant &normalized)
+{
+    return QByteArray(1, rankOf(normalized));
+}
+QByteArray kindUpperBound(const QVariant &normalized)
+{
+    return QByteArray(1, char(rankOf(normalized) + 1));
+}
+QByteArray nullKey()
+{
+    return QByteArray(1, RankNull);
+}
 
 void forEachIndexEntry(const QVariantMap &document,
                        const std::function<void(const QString &, const QByteArray &)> &visit)

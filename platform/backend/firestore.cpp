@@ -26,8 +26,14 @@ DocumentReference::DocumentReference(std::shared_ptr<detail::Database> database,
 {
 }
 
-QString DocumentReference::id() const { return m_segments.isEmpty() ? QString() : m_segments.last(); }
-QString DocumentReference::path() const { return m_segments.join(QLatin1Char('/')); }
+QString DocumentReference::id() const
+{
+    return m_segments.isEmpty() ? QString() : m_segments.last();
+}
+QString DocumentReference::path() const
+{
+    return m_segments.join(QLatin1Char('/'));
+}
 
 CollectionReference DocumentReference::parent() const
 {
@@ -36,16 +42,21 @@ CollectionReference DocumentReference::parent() const
 
 CollectionReference DocumentReference::collection(const QString &collectionId) const
 {
-    return CollectionReference(m_database, m_segments + QStringList{collectionId},
-                               childError(m_segments.isEmpty() ? QStringLiteral("An empty document reference") : m_error,
-                                          collectionId, "collection"));
+    return CollectionReference(
+        m_database, m_segments + QStringList{collectionId},
+        childError(m_segments.isEmpty() ? QStringLiteral("An empty document reference") : m_error, collectionId,
+                   "collection"));
 }
 
-QCoro::Task<DocumentSnapshot> DocumentReference::get() const { return detail::Database::get(m_database, *this); }
+QCoro::Task<DocumentSnapshot> DocumentReference::get() const
+{
+    return detail::Database::get(m_database, *this);
+}
 
 QCoro::Task<void> DocumentReference::set(const QVariantMap &data, SetOptions options) const
 {
-    return detail::Database::write(m_database, *this, options.merge ? detail::WriteMode::Merge : detail::WriteMode::Set, data);
+    return detail::Database::write(m_database, *this, options.merge ? detail::WriteMode::Merge : detail::WriteMode::Set,
+                                   data);
 }
 
 QCoro::Task<void> DocumentReference::update(const QVariantMap &fields) const
@@ -58,7 +69,8 @@ QCoro::Task<void> DocumentReference::remove() const
     return detail::Database::write(m_database, *this, detail::WriteMode::Delete, {});
 }
 
-ListenerRegistration DocumentReference::snapshots(const QObject *context, SnapshotHandler onNext, ErrorHandler onError) const
+ListenerRegistration DocumentReference::snapshots(const QObject *context, SnapshotHandler onNext,
+                                                  ErrorHandler onError) const
 {
     if (!m_database) {
         if (onError)
@@ -110,8 +122,14 @@ QCoro::Task<QuerySnapshot> Query::get() const
 
 // CollectionReference
 
-QString CollectionReference::id() const { return m_segments.isEmpty() ? QString() : m_segments.last(); }
-QString CollectionReference::path() const { return m_segments.join(QLatin1Char('/')); }
+QString CollectionReference::id() const
+{
+    return m_segments.isEmpty() ? QString() : m_segments.last();
+}
+QString CollectionReference::path() const
+{
+    return m_segments.join(QLatin1Char('/'));
+}
 
 std::optional<DocumentReference> CollectionReference::parent() const
 {
@@ -122,10 +140,14 @@ std::optional<DocumentReference> CollectionReference::parent() const
 
 DocumentReference CollectionReference::doc(const QString &documentId) const
 {
-    return DocumentReference(m_database, m_segments + QStringList{documentId}, childError(m_error, documentId, "document"));
+    return DocumentReference(m_database, m_segments + QStringList{documentId},
+                             childError(m_error, documentId, "document"));
 }
 
-DocumentReference CollectionReference::doc() const { return doc(detail::Database::newDocumentId()); }
+DocumentReference CollectionReference::doc() const
+{
+    return doc(detail::Database::newDocumentId());
+}
 
 QCoro::Task<DocumentReference> CollectionReference::add(const QVariantMap &data) const
 {
@@ -151,9 +173,15 @@ Firestore::Firestore(BackendApp &app, std::shared_ptr<detail::Database> database
 {
 }
 
-Firestore &Firestore::instance() { return BackendApp::app().firestore(); }
+Firestore &Firestore::instance()
+{
+    return BackendApp::app().firestore();
+}
 
-BackendApp &Firestore::app() const { return m_app; }
+BackendApp &Firestore::app() const
+{
+    return m_app;
+}
 
 CollectionReference Firestore::collection(const QString &collectionPath) const
 {

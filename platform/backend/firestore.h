@@ -84,8 +84,7 @@ public:
     using ErrorHandler = std::function<void(const BackendFailure &failure)>;
     // The document's current state first (also when it does not exist), then every change, on the
     // UI thread. Delivery stops when the registration is removed or destroyed, or context is destroyed.
-    ListenerRegistration snapshots(const QObject *context, SnapshotHandler onNext,
-                                   ErrorHandler onError = {}) const;
+    ListenerRegistration snapshots(const QObject *context, SnapshotHandler onNext, ErrorHandler onError = {}) const;
 
     friend bool operator==(const DocumentReference &a, const DocumentReference &b)
     {
@@ -176,7 +175,9 @@ public:
 private:
     friend class detail::Database;
     DocumentSnapshot(DocumentReference reference, bool exists, QVariantMap data)
-        : m_reference(std::move(reference)), m_exists(exists), m_data(std::move(data)) {}
+        : m_reference(std::move(reference)), m_exists(exists), m_data(std::move(data))
+    {
+    }
     DocumentReference m_reference;
     bool m_exists = false;
     QVariantMap m_data;

@@ -6,7 +6,10 @@ namespace backend {
 
 ListenerRegistration::ListenerRegistration(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
 
-ListenerRegistration::~ListenerRegistration() { remove(); }
+ListenerRegistration::~ListenerRegistration()
+{
+    remove();
+}
 
 ListenerRegistration::ListenerRegistration(ListenerRegistration &&other) noexcept
     : m_cancel(std::exchange(other.m_cancel, {}))

@@ -47,16 +47,17 @@ void walkFromFirstWanted(DirectStatements &statements, const QString &parent, co
     const QByteArray wantedJson = QJsonDocument(QJsonArray::fromStringList(QStringList(wanted.cbegin(), wanted.cend())))
                                       .toJson(QJsonDocument::Compact);
     int passed = 0;
-    statements.forEachRow(QStringLiteral("SELECT parent, id, CASE WHEN id IN (SELECT value FROM json_each(?)) THEN CAST(data AS BLOB) END"
-                                         " FROM documents WHERE (parent, id) >= (?, ?) ORDER BY parent, id"),
-                          {QString::fromUtf8(wantedJson), parent, QString::fromUtf8(first)}, [&](sqlite3_stmt *row) {
-                              if (textColumn(row, 0) != parent)
-                                  return false;
-                              if (sqlite3_column_type(row, 2) != SQLITE_NULL)
-                                  take(read, parent, textColumn(row, 1), row, 2, reportUnreadable);
-                              // A large collection of which few are wanted: the rest are looked up one by one.
-                              return read.size() < wanted.size() && ++passed < scanBudgetRows;
-                          });
+    statements.forEachRow(
+        QStringLiteral("SELECT parent, id, CASE WHEN id IN (SELECT value FROM json_each(?)) THEN CAST(data AS BLOB) END"
+                       " FROM documents WHERE (parent, id) >= (?, ?) ORDER BY parent, id"),
+        {QString::fromUtf8(wantedJson), parent, QString::fromUtf8(first)}, [&](sqlite3_stmt *row) {
+            if (textColumn(row, 0) != parent)
+                return false;
+            if (sqlite3_column_type(row, 2) != SQLITE_NULL)
+                take(read, parent, textColumn(row, 1), row, 2, reportUnreadable);
+            // A large collection of which few are wanted: the rest are looked up one by one.
+            return read.size() < wanted.size() && ++passed < scanBudgetRows;
+        });
 }
 
 // Reads the one document id of parent; false when it has none.
@@ -64,8 +65,8 @@ bool lookUp(DirectStatements &statements, const QString &parent, const QString &
             const ReportUnreadable &reportUnreadable)
 {
     bool found = false;
-    statements.forEachRow(QStringLiteral("SELECT CAST(data AS BLOB) FROM documents WHERE parent = ? AND id = ?"), {parent, id},
-                          [&](sqlite3_stmt *row) {
+    statements.forEachRow(QStringLiteral("SELECT CAST(data AS BLOB) FROM documents WHERE parent = ? AND id = ?"),
+                          {parent, id}, [&](sqlite3_stmt *row) {
                               found = true;
                               take(read, parent, id, row, 0, reportUnreadable);
                               return false;

@@ -27,7 +27,10 @@ bool isShortText(const QVariant &value, int maxLength)
     return value.typeId() == QMetaType::QString && value.toString().size() <= maxLength;
 }
 
-bool isInteger(const QVariant &value) { return value.typeId() == QMetaType::LongLong; }
+bool isInteger(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong;
+}
 
 bool hasExactly(const QVariantMap &map, std::initializer_list<QLatin1String> required,
                 std::initializer_list<QLatin1String> optional = {})
@@ -54,10 +57,10 @@ bool hasDeviceShape(const QVariant &value)
         return false;
     const QVariantMap device = value.toMap();
     return hasExactly(device, {keyDevicePlatform, keyDeviceIsWeb, keyDeviceUserAgent, keyDeviceTimestamp})
-           && isShortText(device.value(keyDevicePlatform), maxDeviceTextLength)
-           && device.value(keyDeviceIsWeb).typeId() == QMetaType::Bool
-           && isShortText(device.value(keyDeviceUserAgent), maxDeviceTextLength)
-           && isShortText(device.value(keyDeviceTimestamp), maxDeviceTextLength);
+        && isShortText(device.value(keyDevicePlatform), maxDeviceTextLength)
+        && device.value(keyDeviceIsWeb).typeId() == QMetaType::Bool
+        && isShortText(device.value(keyDeviceUserAgent), maxDeviceTextLength)
+        && isShortText(device.value(keyDeviceTimestamp), maxDeviceTextLength);
 }
 
 const QLatin1String approverFields[] = {keyUserData, keyApprovedBy};
@@ -95,12 +98,13 @@ QVariantMap SessionDocument::toDocument(const QVariantMap &payload, const Device
 {
     QVariantMap document = payload;
     document.insert(keyCreatedAt, FieldValue::serverTimestamp());
-    document.insert(keyDeviceInfo, QVariantMap{
-                                       {keyDevicePlatform, device.platform},
-                                       {keyDeviceIsWeb, device.isWeb},
-                                       {keyDeviceUserAgent, device.userAgent},
-                                       {keyDeviceTimestamp, device.timestamp},
-                                   });
+    document.insert(keyDeviceInfo,
+                    QVariantMap{
+                        {keyDevicePlatform, device.platform},
+                        {keyDeviceIsWeb, device.isWeb},
+                        {keyDeviceUserAgent, device.userAgent},
+                        {keyDeviceTimestamp, device.timestamp},
+                    });
     if (!secretHash.isEmpty())
         document.insert(keySecretHash, secretHash);
     return document;
@@ -145,7 +149,10 @@ QVariantMap cancellationFields()
     return {{keyStatus, statusWord(Status::cancelled)}, {keyCancelledAt, FieldValue::serverTimestamp()}};
 }
 
-QVariantMap redemptionFields() { return {{keyRedeemedAt, FieldValue::serverTimestamp()}}; }
+QVariantMap redemptionFields()
+{
+    return {{keyRedeemedAt, FieldValue::serverTimestamp()}};
+}
 
 bool hasRequestShape(const QString &id, const QVariantMap &stored)
 {
@@ -153,14 +160,14 @@ bool hasRequestShape(const QString &id, const QVariantMap &stored)
                       {keySessionId, keyTimestamp, keyExpirationTime, keyPlatform, keyStatus, keyType, keyVersion,
                        keyCreatedAt, keyDeviceInfo},
                       {keySecretHash})
-           && rules::isWellFormedQrSessionId(id) && isText(stored.value(keySessionId), id)
-           && isInteger(stored.value(keyTimestamp)) && isInteger(stored.value(keyExpirationTime))
-           && isText(stored.value(keyPlatform), requestPlatform)
-           && statusFromWord(stored.value(keyStatus)) == Status::pending && isText(stored.value(keyType), requestType)
-           && isText(stored.value(keyVersion), requestVersion)
-           && stored.value(keyCreatedAt).metaType() == QMetaType::fromType<Timestamp>()
-           && hasDeviceShape(stored.value(keyDeviceInfo))
-           && (!stored.contains(keySecretHash) || isSecretHash(stored.value(keySecretHash)));
+        && rules::isWellFormedQrSessionId(id) && isText(stored.value(keySessionId), id)
+        && isInteger(stored.value(keyTimestamp)) && isInteger(stored.value(keyExpirationTime))
+        && isText(stored.value(keyPlatform), requestPlatform)
+        && statusFromWord(stored.value(keyStatus)) == Status::pending && isText(stored.value(keyType), requestType)
+        && isText(stored.value(keyVersion), requestVersion)
+        && stored.value(keyCreatedAt).metaType() == QMetaType::fromType<Timestamp>()
+        && hasDeviceShape(stored.value(keyDeviceInfo))
+        && (!stored.contains(keySecretHash) || isSecretHash(stored.value(keySecretHash)));
 }
 
 std::optional<qint64> millisecondsIn(const QVariantMap &request, QLatin1String key)
@@ -185,7 +192,7 @@ bool holdsApproverData(const QVariantMap &request)
 bool wasApproved(const QVariantMap &request)
 {
     return statusFromWord(request.value(keyStatus)) == Status::approved || request.contains(keyApprovedAt)
-           || request.contains(keyRedeemedAt) || holdsApproverData(request);
+        || request.contains(keyRedeemedAt) || holdsApproverData(request);
 }
 
 QVariantMap withoutApproverData(QVariantMap request)

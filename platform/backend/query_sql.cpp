@@ -53,7 +53,9 @@ void scanIndex(Parts &parts, const QString &parent, const QList<QueryOrder> &ord
     parts.orderAliases << QStringLiteral("o0");
     for (int i = 1; i < orders.size(); ++i) {
         const QString alias = QStringLiteral("o%1").arg(i);
-        parts.joins += QStringLiteral(" JOIN field_index %1 ON %1.parent = o0.parent AND %1.doc_id = o0.doc_id AND %1.field = ?").arg(alias);
+        parts.joins +=
+            QStringLiteral(" JOIN field_index %1 ON %1.parent = o0.parent AND %1.doc_id = o0.doc_id AND %1.field = ?")
+                .arg(alias);
         parts.bindings << fieldKey(orders[i].field);
         parts.orderAliases << alias;
     }
@@ -89,8 +91,10 @@ void addFilter(Parts &parts, int &subquery, const QueryFilter &filter, const QLi
     QVariantList inner;
     inner << fieldKey(filter.field);
     const QString test = condition(alias + QStringLiteral(".key"), filter, inner);
-    parts.conditions << QStringLiteral("EXISTS (SELECT 1 FROM field_index %1 WHERE %1.parent = %2 AND %1.doc_id = %3 AND %1.field = ? AND %4)")
-                            .arg(alias, parts.docParent, parts.docId, test);
+    parts.conditions
+        << QStringLiteral(
+               "EXISTS (SELECT 1 FROM field_index %1 WHERE %1.parent = %2 AND %1.doc_id = %3 AND %1.field = ? AND %4)")
+               .arg(alias, parts.docParent, parts.docId, test);
     parts.bindings << inner;
 }
 
@@ -99,7 +103,8 @@ QString orderTerms(const Parts &parts, const QList<QueryOrder> &orders)
 {
     QStringList terms;
     for (int i = 0; i < orders.size(); ++i)
-        terms << parts.orderAliases[i] + QStringLiteral(".key") + (orders[i].descending ? QStringLiteral(" DESC") : QString());
+        terms << parts.orderAliases[i] + QStringLiteral(".key")
+                + (orders[i].descending ? QStringLiteral(" DESC") : QString());
     const bool lastDescending = !orders.isEmpty() && orders.last().descending;
     terms << parts.docId + (lastDescending ? QStringLiteral(" DESC") : QString());
     return terms.join(QStringLiteral(", "));
@@ -135,8 +140,8 @@ QuerySql querySql(const QueryRequest &request)
     int subquery = 0;
     for (const QueryFilter &filter : request.filters)
         addFilter(parts, subquery, filter, orders, driverField);
-    sql.tail = parts.joins + QStringLiteral(" WHERE ") + parts.conditions.join(QStringLiteral(" AND ")) +
-               QStringLiteral(" ORDER BY ") + orderTerms(parts, orders);
+    sql.tail = parts.joins + QStringLiteral(" WHERE ") + parts.conditions.join(QStringLiteral(" AND "))
+        + QStringLiteral(" ORDER BY ") + orderTerms(parts, orders);
     sql.bindings = std::move(parts.bindings);
     if (request.limit) {
         sql.tail += QStringLiteral(" LIMIT ?");
@@ -147,14 +152,21 @@ QuerySql querySql(const QueryRequest &request)
 
 QString QuerySql::documentsSelect() const
 {
-    return (driven ? QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON d.parent = o0.parent AND d.id = o0.doc_id")
-                   : QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d")) +
-           tail;
+    return (driven ? QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM field_index o0 JOIN documents d ON "
+                                    "d.parent = o0.parent AND d.id = o0.doc_id")
+                   : QStringLiteral("SELECT d.id, CAST(d.data AS BLOB) FROM documents d"))
+        + tail;
 }
 
-QString QuerySql::idsSelect() const { return QStringLiteral("SELECT o0.doc_id FROM field_index o0") + tail; }
+QString QuerySql::idsSelect() const
+{
+    return QStringLiteral("SELECT o0.doc_id FROM field_index o0") + tail;
+}
 
-QString fieldKey(const QString &fieldPath) { return fieldPathKey(fieldPath.split(QLatin1Char('.'))); }
+QString fieldKey(const QString &fieldPath)
+{
+    return fieldPathKey(fieldPath.split(QLatin1Char('.')));
+}
 
 QString condition(const QString &column, const QueryFilter &filter, QVariantList &bindings)
 {
@@ -198,7 +210,8 @@ QString parentMatch(const QString &column, const QStringList &pattern, QVariantL
     QString upper = prefix;
     upper.back() = QChar(u'/' + 1);
     bindings << prefix << upper << glob.join(u'/') << qint64(pattern.size() - 1);
-    return QStringLiteral("%1 >= ? AND %1 < ? AND %1 GLOB ? AND length(%1) - length(replace(%1, '/', '')) = ?").arg(column);
+    return QStringLiteral("%1 >= ? AND %1 < ? AND %1 GLOB ? AND length(%1) - length(replace(%1, '/', '')) = ?")
+        .arg(column);
 }
 
 } // namespace backend::detail

@@ -45,6 +45,9 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-int randomPositiveInt() { return int(uniformBelow(0x7FFFFFFFu) + 1); }
+int randomPositiveInt()
+{
+    return int(uniformBelow(0x7FFFFFFFu) + 1);
+}
 
 } // namespace backend::detail

@@ -46,7 +46,8 @@ const char *const schema[] = {
     // The same for the codes each installation asked for, whichever numbers they went to.
     "CREATE TABLE IF NOT EXISTS auth_installation_events ("
     " installation TEXT NOT NULL, at_ms INTEGER NOT NULL, verification TEXT)",
-    "CREATE INDEX IF NOT EXISTS auth_installation_events_by_installation ON auth_installation_events (installation, at_ms)",
+    "CREATE INDEX IF NOT EXISTS auth_installation_events_by_installation ON auth_installation_events (installation, "
+    "at_ms)",
     "CREATE INDEX IF NOT EXISTS auth_installation_events_by_verification ON auth_installation_events (verification)",
     // One row per sign-in of an installation; only the token's hash is kept.
     "CREATE TABLE IF NOT EXISTS auth_credentials ("
@@ -60,6 +61,9 @@ const char *const schema[] = {
 
 } // namespace
 
-std::span<const char *const> storeSchema() { return schema; }
+std::span<const char *const> storeSchema()
+{
+    return schema;
+}
 
 } // namespace backend::detail

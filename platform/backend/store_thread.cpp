@@ -37,20 +37,32 @@ StoreThread::StoreThread(QString filePath)
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [this] {
-        m_pollTimer = new QTimer(m_worker);
-        QObject::connect(m_pollTimer, &QTimer::timeout, m_worker, [this] { poll(); });
-        m_settleTimer = new QTimer(m_worker);
-        m_settleTimer->setSingleShot(true);
-        m_settleTimer->setInterval(settleMs);
-        QObject::connect(m_settleTimer, &QTimer::timeout, m_worker, [this] { poll(); });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            m_pollTimer = new QTimer(m_worker);
+            QObject::connect(m_pollTimer, &QTimer::timeout, m_worker, [this] { poll(); });
+            m_settleTimer = new QTimer(m_worker);
+            m_settleTimer->setSingleShot(true);
+            m_settleTimer->setInterval(settleMs);
+            QObject::connect(m_settleTimer, &QTimer::timeout, m_worker, [this] { poll(); });
+        },
+        Qt::QueuedConnection);
 }
 
-int StoreThread::fallbackPollMs() { return watchedFallbackMs.load(); }
-void StoreThread::setFallbackPollMs(int ms) { watchedFallbackMs.store(ms); }
+int StoreThread::fallbackPollMs()
+{
+    return watchedFallbackMs.load();
+}
+void StoreThread::setFallbackPollMs(int ms)
+{
+    watchedFallbackMs.store(ms);
+}
 
-StoreThread::~StoreThread() { shutdown(); }
+StoreThread::~StoreThread()
+{
+    shutdown();
+}
 
 void StoreThread::post(std::function<void()> task)
 {
@@ -136,10 +148,13 @@ void StoreThread::poll()
         return;
     }
     if (changed)
-        QMetaObject::invokeMethod(this, [this] {
-            if (onExternalChange)
-                onExternalChange();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onExternalChange)
+                    onExternalChange();
+            },
+            Qt::QueuedConnection);
 }
 
 void StoreThread::shutdown()
@@ -148,11 +163,14 @@ void StoreThread::shutdown()
         return;
     m_stopped = true;
     // Every job already given runs first; then the store closes on its own thread.
-    QMetaObject::invokeMethod(m_worker, [this] {
-        if (m_pollTimer)
-            stopWatching();
-        m_store.reset();
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            if (m_pollTimer)
+                stopWatching();
+            m_store.reset();
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

@@ -24,8 +24,7 @@ public:
     explicit StoreThread(QString filePath);
     ~StoreThread() override;
 
-    template<class T>
-    QFuture<T> run(std::function<T(DocumentStore &)> work);
+    template<class T> QFuture<T> run(std::function<T(DocumentStore &)> work);
 
     // While active, looks for other processes' commits and calls onExternalChange on this
     // object's thread. It looks when the database files change (a file watch), shortly after that
@@ -43,8 +42,7 @@ public:
     void shutdown();
 
 private:
-    template<class T>
-    struct Job;
+    template<class T> struct Job;
     void post(std::function<void()> task);
     void poll();
     // Store thread only: the file watch and its timers.
@@ -55,9 +53,9 @@ private:
 
     QString m_filePath;
     QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread
-    QTimer *m_pollTimer = nullptr; // lives on m_thread: the fallback poll
-    QTimer *m_settleTimer = nullptr; // lives on m_thread: the second look after a file event
+    QObject *m_worker = nullptr;           // lives on m_thread
+    QTimer *m_pollTimer = nullptr;         // lives on m_thread: the fallback poll
+    QTimer *m_settleTimer = nullptr;       // lives on m_thread: the second look after a file event
     QFileSystemWatcher *m_watch = nullptr; // lives on m_thread
     std::unique_ptr<DocumentStore> m_store;
     bool m_stopped = false;
@@ -66,8 +64,7 @@ private:
 
 BackendFailure closedFailure();
 
-template<class T>
-struct StoreThread::Job
+template<class T> struct StoreThread::Job
 {
     QPromise<T> promise;
     std::function<T(DocumentStore &)> work;
@@ -95,8 +92,7 @@ struct StoreThread::Job
     }
 };
 
-template<class T>
-QFuture<T> StoreThread::run(std::function<T(DocumentStore &)> work)
+template<class T> QFuture<T> StoreThread::run(std::function<T(DocumentStore &)> work)
 {
     auto job = std::make_shared<Job<T>>();
     job->work = std::move(work);

@@ -22,7 +22,8 @@ QString newCaptureFile(const QString &folder, const QString &prefix, const QStri
     folders::ensurePrivateFolder(folder);
     const QString stamp = core::scheduler().now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (;;) {
-        const QString random = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString random =
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString path = QDir(folder).filePath(prefix + stamp + QLatin1Char('_') + random + suffix);
         if (!QFileInfo::exists(path))
             return path;

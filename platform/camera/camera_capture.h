@@ -62,8 +62,8 @@ public:
     virtual ~CameraCapture() = default;
 
     virtual QCoro::Task<QList<CameraDescription>> availableCameras() = 0;
-    virtual std::unique_ptr<CameraController> createController(const CameraDescription &camera,
-                                                               ResolutionPreset preset, bool enableAudio) = 0;
+    virtual std::unique_ptr<CameraController> createController(const CameraDescription &camera, ResolutionPreset preset,
+                                                               bool enableAudio) = 0;
 };
 
 // Where captures are written unless told otherwise: "camera" in the application's documents folder.

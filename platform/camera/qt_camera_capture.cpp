@@ -19,8 +19,8 @@ constexpr qint64 startLimitMs = 10'000;
 constexpr qint64 captureLimitMs = 15'000;
 
 // Waits until recorder is in state, or reports an error (its text goes to failed), or limitMs pass.
-WaitUntil recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState state, std::shared_ptr<QString> failed,
-                          qint64 limitMs)
+WaitUntil recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState state,
+                          std::shared_ptr<QString> failed, qint64 limitMs)
 {
     return WaitUntil{recorder,
                      [recorder, state, failed] { return recorder->recorderState() == state || !failed->isEmpty(); },
@@ -150,13 +150,12 @@ QCoro::Task<> QtCameraController::initialize()
     QPointer<QtCameraController> self(this);
     QCamera *camera = m_camera.get();
     camera->start();
-    const WaitUntil waiting{camera,
-                       [camera] { return camera->isActive() || camera->error() != QCamera::NoError; },
-                       [camera](QObject *listener, const std::function<void()> &check) {
-                           QObject::connect(camera, &QCamera::activeChanged, listener, check);
-                           QObject::connect(camera, &QCamera::errorOccurred, listener, check);
-                       },
-                       startLimitMs};
+    const WaitUntil waiting{camera, [camera] { return camera->isActive() || camera->error() != QCamera::NoError; },
+                            [camera](QObject *listener, const std::function<void()> &check) {
+                                QObject::connect(camera, &QCamera::activeChanged, listener, check);
+                                QObject::connect(camera, &QCamera::errorOccurred, listener, check);
+                            },
+                            startLimitMs};
     co_await waiting;
     if (!self)
         throw Failure(QStringLiteral("Kamera kapatıldı"), QStringLiteral("disposed"));
@@ -184,26 +183,26 @@ QCoro::Task<QString> QtCameraController::takePicture()
     const int id = m_imageCapture.captureToFile(path);
     QImageCapture *capture = &m_imageCapture;
     const WaitUntil waiting{capture, [outcome] { return outcome->done; },
-                       [capture, outcome, id](QObject *listener, const std::function<void()> &check) {
-                           QObject::connect(capture, &QImageCapture::imageSaved, listener,
-                                            [outcome, id, check](int savedId, const QString &fileName) {
-                                                if (savedId != id)
-                                                    return;
-                                                outcome->done = true;
-                                                outcome->path = fileName;
-                                                check();
-                                            });
-                           QObject::connect(capture, &QImageCapture::errorOccurred, listener,
-                                            [outcome, id, check](int failedId, QImageCapture::Error,
-                                                                 const QString &text) {
-                                                if (failedId != id && failedId != -1)
-                                                    return;
-                                                outcome->done = true;
-                                                outcome->error = text;
-                                                check();
-                                            });
-                       },
-                       captureLimitMs};
+                            [capture, outcome, id](QObject *listener, const std::function<void()> &check) {
+                                QObject::connect(capture, &QImageCapture::imageSaved, listener,
+                                                 [outcome, id, check](int savedId, const QString &fileName) {
+                                                     if (savedId != id)
+                                                         return;
+                                                     outcome->done = true;
+                                                     outcome->path = fileName;
+                                                     check();
+                                                 });
+                                QObject::connect(
+                                    capture, &QImageCapture::errorOccurred, listener,
+                                    [outcome, id, check](int failedId, QImageCapture::Error, const QString &text) {
+                                        if (failedId != id && failedId != -1)
+                                            return;
+                                        outcome->done = true;
+                                        outcome->error = text;
+                                        check();
+                                    });
+                            },
+                            captureLimitMs};
     co_await waiting;
     if (!self)
         throw Failure(QStringLiteral("Kamera kapatıldı"), QStringLiteral("disposed"));
@@ -301,7 +300,8 @@ QCoro::Task<QList<CameraDescription>> QtCameraCapture::availableCameras()
 {
     QList<CameraDescription> cameras;
     for (const QCameraDevice &device : QMediaDevices::videoInputs())
-        cameras << CameraDescription{QString::fromUtf8(device.id()), device.description(), lensDirection(device.position())};
+        cameras << CameraDescription{QString::fromUtf8(device.id()), device.description(),
+                                     lensDirection(device.position())};
     co_return cameras;
 }
 

@@ -76,13 +76,12 @@ QCoro::Task<> writeTestClip(QString path, qint64 lengthMs, bool withAudio)
     const qint64 frames = std::max<qint64>(1, lengthMs * framesPerSecond / 1000);
     const qint64 audioBuffers = std::max<qint64>(1, lengthMs / 20);
     QByteArray description = "videotestsrc num-buffers=" + QByteArray::number(frames)
-                             + " pattern=ball ! video/x-raw,width=320,height=240,framerate="
-                             + QByteArray::number(framesPerSecond)
-                             + "/1 ! videoconvert ! vp8enc deadline=1 ! queue ! webmmux name=mux ! filesink name=sink";
+        + " pattern=ball ! video/x-raw,width=320,height=240,framerate=" + QByteArray::number(framesPerSecond)
+        + "/1 ! videoconvert ! vp8enc deadline=1 ! queue ! webmmux name=mux ! filesink name=sink";
     if (withAudio)
         description += " audiotestsrc num-buffers=" + QByteArray::number(audioBuffers)
-                       + " samplesperbuffer=" + QByteArray::number(samplesPerBuffer)
-                       + " ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! opusenc ! queue ! mux.";
+            + " samplesperbuffer=" + QByteArray::number(samplesPerBuffer)
+            + " ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! opusenc ! queue ! mux.";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(description.constData(), &error);
     if (error) {
@@ -114,8 +113,8 @@ QCoro::Task<> writeTestClip(QString path, qint64 lengthMs, bool withAudio)
         throw Failure(QStringLiteral("Test videosu başlatılamadı"), QStringLiteral("no-encoder"));
     }
     const WaitUntil waiting{busObject, [busObject] { return busObject->finished; },
-                       [busObject](QObject *, const std::function<void()> &check) { busObject->notify = check; },
-                       clipLimitMs};
+                            [busObject](QObject *, const std::function<void()> &check) { busObject->notify = check; },
+                            clipLimitMs};
     co_await waiting;
     const bool finished = busObject->finished;
     const QString failure = busObject->error;
@@ -215,8 +214,8 @@ QCoro::Task<QString> TestCameraController::stopVideoRecording()
         throw Failure(QStringLiteral("Video kaydı zaten durduruluyor"), QStringLiteral("recording-busy"));
     QPointer<TestCameraController> self(this);
     m_stopping = true;
-    const qint64 length = std::clamp(core::scheduler().nowMs() - m_recordingStartedMs, m_options.minimumClipMs,
-                                     m_options.maximumClipMs);
+    const qint64 length =
+        std::clamp(core::scheduler().nowMs() - m_recordingStartedMs, m_options.minimumClipMs, m_options.maximumClipMs);
     const QString path = newCaptureFile(m_folder, QStringLiteral("VID_"), QStringLiteral(".webm"));
     std::exception_ptr failure;
     try {
@@ -263,8 +262,9 @@ QCoro::Task<QList<CameraDescription>> TestCameraCapture::availableCameras()
     for (int i = 0; i < m_options.cameraCount; ++i)
         cameras << CameraDescription{QStringLiteral("test-camera-%1").arg(i + 1),
                                      QStringLiteral("Test Kamera %1").arg(i + 1),
-                                     i == 0 ? QStringLiteral("back") : i == 1 ? QStringLiteral("front")
-                                                                               : QStringLiteral("external")};
+                                     i == 0       ? QStringLiteral("back")
+                                         : i == 1 ? QStringLiteral("front")
+                                                  : QStringLiteral("external")};
     co_return cameras;
 }
 

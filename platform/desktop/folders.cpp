@@ -47,15 +47,17 @@ QString installationFolder()
 {
     QString path = fromEnvironment("TOLVIX_INSTALLATION_DIR");
     if (path.isEmpty())
-        path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("tolvix/tolvix2"));
+        path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                   .filePath(QStringLiteral("tolvix/tolvix2"));
     return ensured(path);
 }
 
 QString documentsFolder()
 {
     const QString installation = fromEnvironment("TOLVIX_INSTALLATION_DIR");
-    const QString path = installation.isEmpty() ? QDir(xdgDataHome()).filePath(QStringLiteral("tolvix/tolvix2/documents"))
-                                                : QDir(installation).filePath(QStringLiteral("documents"));
+    const QString path = installation.isEmpty()
+        ? QDir(xdgDataHome()).filePath(QStringLiteral("tolvix/tolvix2/documents"))
+        : QDir(installation).filePath(QStringLiteral("documents"));
     return ensured(path);
 }
 
@@ -64,8 +66,8 @@ QString chooseAssetsFolder(const QString &configured, const QString &programDir,
     if (!configured.isEmpty())
         return configured;
     const QDir program(programDir);
-    for (const QString &candidate : {program.filePath(QStringLiteral("assets")),
-                                     program.filePath(QStringLiteral("../share/tolvix2/assets"))}) {
+    for (const QString &candidate :
+         {program.filePath(QStringLiteral("assets")), program.filePath(QStringLiteral("../share/tolvix2/assets"))}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }
@@ -82,14 +84,30 @@ QString assetsFolder()
 #else
     const QString sourceAssets;
 #endif
-    return chooseAssetsFolder(fromEnvironment("TOLVIX_ASSETS_DIR"), QCoreApplication::applicationDirPath(), sourceAssets);
+    return chooseAssetsFolder(fromEnvironment("TOLVIX_ASSETS_DIR"), QCoreApplication::applicationDirPath(),
+                              sourceAssets);
 }
 
-QString preferencesFile() { return QDir(installationFolder()).filePath(QStringLiteral("preferences.ini")); }
-QString signedInUserFile() { return QDir(installationFolder()).filePath(QStringLiteral("signed_in_user.json")); }
-QString installationIdFile() { return QDir(installationFolder()).filePath(QStringLiteral("installation_id")); }
-QString backendDatabaseFile() { return QDir(backendFolder()).filePath(QStringLiteral("backend.sqlite")); }
-QString smsOutboxFile() { return QDir(backendFolder()).filePath(QStringLiteral("sms_outbox.txt")); }
+QString preferencesFile()
+{
+    return QDir(installationFolder()).filePath(QStringLiteral("preferences.ini"));
+}
+QString signedInUserFile()
+{
+    return QDir(installationFolder()).filePath(QStringLiteral("signed_in_user.json"));
+}
+QString installationIdFile()
+{
+    return QDir(installationFolder()).filePath(QStringLiteral("installation_id"));
+}
+QString backendDatabaseFile()
+{
+    return QDir(backendFolder()).filePath(QStringLiteral("backend.sqlite"));
+}
+QString smsOutboxFile()
+{
+    return QDir(backendFolder()).filePath(QStringLiteral("sms_outbox.txt"));
+}
 
 bool signedInUserStored()
 {

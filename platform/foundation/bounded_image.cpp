@@ -13,8 +13,8 @@ QSize boundedDecodeSize(const QSize &full, const QSize &shownSize)
     if (!full.isValid() || full.isEmpty())
         return full;
     QSize target = shownSize.isValid() && !shownSize.isEmpty()
-                       ? full.scaled(shownSize, Qt::KeepAspectRatioByExpanding)
-                       : full.scaled(QSize(maxDecodedSide, maxDecodedSide), Qt::KeepAspectRatio);
+        ? full.scaled(shownSize, Qt::KeepAspectRatioByExpanding)
+        : full.scaled(QSize(maxDecodedSide, maxDecodedSide), Qt::KeepAspectRatio);
     // Never larger than the picture itself, nor than the side limit (a 1 x 20000 strip).
     if (target.width() > full.width() || target.height() > full.height())
         target = full;
@@ -34,7 +34,10 @@ QImage readBoundedImage(QIODevice *device, const QString &name, const QSize &sho
     // claims scaling but scales after a full decode) pays for every pixel.
     const bool decodesScaled = reader.format() == "jpeg";
     if (full.isValid() && qint64(full.width()) * full.height() > maxDecodedPixels && !decodesScaled) {
-        log(QStringLiteral("⚠️ Picture not shown, %1 x %2 pixels is too large: %3").arg(full.width()).arg(full.height()).arg(name));
+        log(QStringLiteral("⚠️ Picture not shown, %1 x %2 pixels is too large: %3")
+                .arg(full.width())
+                .arg(full.height())
+                .arg(name));
         return {};
     }
     const QSize target = boundedDecodeSize(full, shownSize);

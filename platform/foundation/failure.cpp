@@ -1,7 +1,6 @@
 #include "failure.h"
 
-Failure::Failure(QString message, QString code)
-    : m_message(std::move(message)), m_code(std::move(code))
+Failure::Failure(QString message, QString code) : m_message(std::move(message)), m_code(std::move(code))
 {
     m_what = ("Exception: " + m_message).toUtf8();
 }

@@ -31,7 +31,8 @@ void log(const QString &line)
 
 void logUnexpected(const QString &where)
 {
-    log(QStringLiteral("❌ Unexpected failure in ") + where + QStringLiteral(": ") + failureText(std::current_exception()));
+    log(QStringLiteral("❌ Unexpected failure in ") + where + QStringLiteral(": ")
+        + failureText(std::current_exception()));
 }
 
 void setLogSink(LogSink newSink)

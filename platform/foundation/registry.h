@@ -22,8 +22,7 @@ void provide(const char *kind, Factory factory);
 std::shared_ptr<void> find(const char *kind);
 } // namespace detail
 
-template<class Kind>
-void provide(std::function<std::unique_ptr<Kind>()> factory)
+template<class Kind> void provide(std::function<std::unique_ptr<Kind>()> factory)
 {
     detail::provide(Kind::kind, [factory = std::move(factory)]() -> std::shared_ptr<void> {
         return std::shared_ptr<Kind>(factory());
@@ -31,15 +30,13 @@ void provide(std::function<std::unique_ptr<Kind>()> factory)
 }
 
 // Registers an existing object (tests keep their fake and inspect it).
-template<class Kind>
-void provideInstance(std::shared_ptr<Kind> instance)
+template<class Kind> void provideInstance(std::shared_ptr<Kind> instance)
 {
     detail::provide(Kind::kind, [instance]() -> std::shared_ptr<void> { return instance; });
 }
 
 // The implementation of a kind, or nullptr when none is registered.
-template<class Kind>
-Kind *find()
+template<class Kind> Kind *find()
 {
     return static_cast<Kind *>(detail::find(Kind::kind).get());
 }
@@ -53,8 +50,7 @@ public:
 };
 
 // The implementation of a kind; throws MissingPluginFailure when none is registered.
-template<class Kind>
-Kind &require()
+template<class Kind> Kind &require()
 {
     if (Kind *implementation = find<Kind>())
         return *implementation;

@@ -146,8 +146,7 @@ TimerPtr ManualScheduler::periodic(qint64 ms, const QObject *context, std::funct
     return add(std::max<qint64>(ms, 1), true, context, std::move(fn));
 }
 
-TimerPtr ManualScheduler::add(qint64 ms, bool repeating, const QObject *context,
-                              std::function<void(Timer &)> fn)
+TimerPtr ManualScheduler::add(qint64 ms, bool repeating, const QObject *context, std::function<void(Timer &)> fn)
 {
     auto entry = std::make_shared<Entry>();
     entry->due = m_now.toMSecsSinceEpoch() + std::max<qint64>(ms, 0);
@@ -208,9 +207,8 @@ void ManualScheduler::dropInactive()
 
 int ManualScheduler::pendingCount() const
 {
-    return int(std::count_if(m_entries.begin(), m_entries.end(), [](auto &entry) {
-        return entry->active && !(entry->hasContext && !entry->context);
-    }));
+    return int(std::count_if(m_entries.begin(), m_entries.end(),
+                             [](auto &entry) { return entry->active && !(entry->hasContext && !entry->context); }));
 }
 
 } // namespace core

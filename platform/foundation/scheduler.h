@@ -56,7 +56,10 @@ struct SleepAwaiter
     }
     void await_resume() const noexcept {}
 };
-inline SleepAwaiter sleep(qint64 ms) { return SleepAwaiter{ms}; }
+inline SleepAwaiter sleep(qint64 ms)
+{
+    return SleepAwaiter{ms};
+}
 
 // A scheduler that only moves when told: tests advance it.
 class ManualScheduler : public Scheduler

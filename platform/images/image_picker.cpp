@@ -189,7 +189,8 @@ QString writeCroppedCopy(const QString &sourcePath, QRectF region, const ImageCr
         bounded = QRectF(QPointF(0, 0), image.size());
 
     QRect pixels = bounded.toAlignedRect().intersected(image.rect());
-    const qreal ratio = settings.aspectRatio.isEmpty() ? 0 : settings.aspectRatio.width() / settings.aspectRatio.height();
+    const qreal ratio =
+        settings.aspectRatio.isEmpty() ? 0 : settings.aspectRatio.width() / settings.aspectRatio.height();
     if (settings.lockAspectRatio && ratio > 0) {
         // The frame the person drew is kept centred; rounding must not leave a 1-pixel skew.
         const QRectF fitted = centredCropRegion(pixels.size(), ratio).translated(pixels.topLeft());
@@ -199,7 +200,8 @@ QString writeCroppedCopy(const QString &sourcePath, QRectF region, const ImageCr
             height = pixels.height();
             width = qMax(1, qRound(height * ratio));
         }
-        pixels = QRect(qRound(fitted.center().x() - width / 2.0), qRound(fitted.center().y() - height / 2.0), width, height);
+        pixels =
+            QRect(qRound(fitted.center().x() - width / 2.0), qRound(fitted.center().y() - height / 2.0), width, height);
         pixels.moveLeft(qBound(0, pixels.left(), image.width() - width));
         pixels.moveTop(qBound(0, pixels.top(), image.height() - height));
     }
@@ -237,9 +239,11 @@ QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QVarian
 
     QQmlComponent component(engine);
     component.loadUrl(url, QQmlComponent::PreferSynchronous);
-    QObject *created = component.isReady() ? component.createWithInitialProperties(properties, engine->rootContext()) : nullptr;
+    QObject *created =
+        component.isReady() ? component.createWithInitialProperties(properties, engine->rootContext()) : nullptr;
     if (!created)
-        throw Failure(QStringLiteral("İletişim kutusu açılamadı: ") + component.errorString(), QStringLiteral("dialog_failed"));
+        throw Failure(QStringLiteral("İletişim kutusu açılamadı: ") + component.errorString(),
+                      QStringLiteral("dialog_failed"));
     // Owned by the window's content (a closed window takes its dialog along), gone once answered.
     created->setParent(window->contentItem());
     QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
@@ -304,7 +308,8 @@ QCoro::Task<std::optional<QString>> QuickImageCropper::cropImage(QString sourceP
     QStringList presets;
     for (CropAspectRatioPreset preset : settings.presets)
         presets << presetName(preset);
-    const qreal ratio = settings.aspectRatio.isEmpty() ? 0 : settings.aspectRatio.width() / settings.aspectRatio.height();
+    const qreal ratio =
+        settings.aspectRatio.isEmpty() ? 0 : settings.aspectRatio.width() / settings.aspectRatio.height();
     QVariantMap properties{
         {QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
         {QStringLiteral("source"), QUrl::fromLocalFile(sourcePath)},
@@ -322,7 +327,8 @@ QCoro::Task<std::optional<QString>> QuickImageCropper::cropImage(QString sourceP
         properties.insert(QStringLiteral("toolbarColor"), settings.toolbarColor);
     if (settings.toolbarWidgetColor.isValid())
         properties.insert(QStringLiteral("toolbarWidgetColor"), settings.toolbarWidgetColor);
-    const QVariant answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("ImageCropDialog.qml")), properties);
+    const QVariant answer =
+        co_await presentQuickDialog(window, dialogUrl(QStringLiteral("ImageCropDialog.qml")), properties);
     if (answer.isNull() || !answer.isValid())
         co_return std::nullopt;
     const QVariantMap region = answer.toMap();

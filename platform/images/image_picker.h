@@ -21,8 +21,8 @@ enum class ImageSource { Camera, Gallery };
 
 struct ImagePickOptions
 {
-    int maxWidth = 0;      // 0: no limit
-    int maxHeight = 0;     // 0: no limit
+    int maxWidth = 0;       // 0: no limit
+    int maxHeight = 0;      // 0: no limit
     int imageQuality = 100; // JPEG quality 0-100 of the written copy
 };
 
@@ -40,16 +40,16 @@ enum class CropAspectRatioPreset { Original, Square, Ratio3x2, Ratio4x3, Ratio16
 
 struct ImageCropSettings
 {
-    QSizeF aspectRatio;            // empty: free
-    int compressQuality = 90;      // JPEG quality of the result
-    std::optional<QSize> maxSize;  // none: the cropped pixels as they are
+    QSizeF aspectRatio;           // empty: free
+    int compressQuality = 90;     // JPEG quality of the result
+    std::optional<QSize> maxSize; // none: the cropped pixels as they are
     QString title;
     QColor toolbarColor;
     QColor toolbarWidgetColor;
     bool lockAspectRatio = false;
     CropAspectRatioPreset initialPreset = CropAspectRatioPreset::Original;
     QList<CropAspectRatioPreset> presets;
-    bool rectangleFrame = true;    // false: circle
+    bool rectangleFrame = true; // false: circle
 };
 
 class ImageCropper

@@ -16,9 +16,8 @@ QrSymbol QrcodegenImage::encode(const QString &text) const
     try {
         // encodeText would raise the level when the data leaves room; level L is asked for, so
         // the error-correction boost stays off.
-        const QrCode code = QrCode::encodeSegments(QrSegment::makeSegments(utf8.constData()),
-                                                   QrCode::Ecc::LOW, QrCode::MIN_VERSION,
-                                                   QrCode::MAX_VERSION, -1, false);
+        const QrCode code = QrCode::encodeSegments(QrSegment::makeSegments(utf8.constData()), QrCode::Ecc::LOW,
+                                                   QrCode::MIN_VERSION, QrCode::MAX_VERSION, -1, false);
         QrSymbol symbol;
         symbol.size = code.getSize();
         symbol.modules.reserve(std::size_t(symbol.size) * symbol.size);
@@ -47,8 +46,7 @@ void paintQrSymbol(QPainter &painter, const QrSymbol &symbol, const QRectF &targ
                 if (!symbol.isDark(x, y))
                     continue;
                 const qreal left = edge(area.left(), x), top = edge(area.top(), y);
-                painter.fillRect(QRectF(left, top, edge(area.left(), x + 1) - left,
-                                        edge(area.top(), y + 1) - top),
+                painter.fillRect(QRectF(left, top, edge(area.left(), x + 1) - left, edge(area.top(), y + 1) - top),
                                  Qt::black);
             }
         }

@@ -28,18 +28,18 @@ const char *const certificateFactory = "dtlsdec";
 
 // What a call's capture is made of: sources, conversion, processing.
 const char *const captureFactories[] = {
-    "pulsesrc", "audiotestsrc", "v4l2src", "videotestsrc",
-    "audioconvert", "audioresample", "capsfilter", "webrtcdsp", "volume", "appsink",
-    "videoconvert", "videoscale", "videorate", "queue", "tee",
+    "pulsesrc",      "audiotestsrc", "v4l2src",   "videotestsrc", "audioconvert",
+    "audioresample", "capsfilter",   "webrtcdsp", "volume",       "appsink",
+    "videoconvert",  "videoscale",   "videorate", "queue",        "tee",
 };
 
 // Every other element a call's pipelines are made of up to its offer, webrtcbin's own inner
 // elements included. None of them waits for the certificate: plug-ins load one at a time, so one
 // that did would hold the others back until the key is made.
 const char *const connectionFactories[] = {
-    "webrtcbin", "rtpbin", "nicesrc", "nicesink", "srtpenc", "srtpdec", "rtpfunnel", "rtpstorage",
-    "rtprtxsend", "rtprtxreceive", "rtpulpfecenc", "rtpulpfecdec", "rtpredenc", "rtpreddec",
-    "appsrc", "opusenc", "rtpopuspay", "vp8enc", "rtpvp8pay",
+    "webrtcbin",  "rtpbin",     "nicesrc",       "nicesink",     "srtpenc",      "srtpdec",   "rtpfunnel",
+    "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecenc", "rtpulpfecdec", "rtpredenc", "rtpreddec",
+    "appsrc",     "opusenc",    "rtpopuspay",    "vp8enc",       "rtpvp8pay",
 };
 
 // The DTLS transport's elements: each holds a connection that uses the certificate.
@@ -58,8 +58,7 @@ void makeOnce(const char *factory)
     }
 }
 
-template <size_t N>
-void makeEachOnce(const char *const (&factories)[N])
+template<size_t N> void makeEachOnce(const char *const (&factories)[N])
 {
     for (const char *factory : factories)
         makeOnce(factory);
@@ -85,7 +84,8 @@ public:
     void mark(const char *step)
     {
         std::lock_guard lock(m_mutex);
-        m_times.append({QString::fromLatin1(step), std::chrono::duration<double, std::milli>(Clock::now() - m_start).count()});
+        m_times.append(
+            {QString::fromLatin1(step), std::chrono::duration<double, std::milli>(Clock::now() - m_start).count()});
     }
     QList<PreparationStep> times()
     {
@@ -115,9 +115,11 @@ bool everyFactoryFound()
             gst_object_unref(feature);
         return feature != nullptr;
     };
-    auto allFound = [&found](const auto &factories) { return std::all_of(std::begin(factories), std::end(factories), found); };
+    auto allFound = [&found](const auto &factories) {
+        return std::all_of(std::begin(factories), std::end(factories), found);
+    };
     return allFound(captureFactories) && allFound(connectionFactories) && allFound(certificateUsers)
-           && allFound(remoteMediaFactories) && found(certificateFactory);
+        && allFound(remoteMediaFactories) && found(certificateFactory);
 }
 
 // The certificate is the longest step (an RSA key, hundreds of milliseconds under load): it starts
@@ -171,7 +173,10 @@ const Preparation &preparation();
 // The application must not end while the preparation runs: the exit handlers tear down the
 // libraries it is inside (OpenSSL making the certificate, plug-ins being loaded) under it, which
 // ended the process with a crash or "double free or corruption".
-void waitForPreparationAtExit() { preparation().done.wait(); }
+void waitForPreparationAtExit()
+{
+    preparation().done.wait();
+}
 
 const Preparation &preparation()
 {

@@ -38,8 +38,8 @@ QStringList cameraDevices()
 {
     static const QRegularExpression videoNode(QStringLiteral("^video[0-9]+$"));
     QStringList devices;
-    const QStringList entries = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")},
-                                                                       QDir::System, QDir::Name);
+    const QStringList entries =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System, QDir::Name);
     for (const QString &entry : entries)
         if (videoNode.match(entry).hasMatch())
             devices << QStringLiteral("/dev/") + entry;
@@ -77,8 +77,8 @@ CaptureSource DeviceCaptureSources::display()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         throw deviceNotFound(QStringLiteral("display"));
-    GstElement *bin = makeBin(QStringLiteral(
-        "ximagesrc use-damage=false show-pointer=true ! videoconvert ! videorate ! capsfilter caps=\"video/x-raw,framerate=15/1\""));
+    GstElement *bin = makeBin(QStringLiteral("ximagesrc use-damage=false show-pointer=true ! videoconvert ! videorate "
+                                             "! capsfilter caps=\"video/x-raw,framerate=15/1\""));
     return {bin, QStringLiteral("Screen")};
 }
 
@@ -104,10 +104,11 @@ CaptureSource TestPatternCaptureSources::camera(int index, const VideoRequest &)
         throw deviceNotFound(QStringLiteral("camera"));
     // Small frames whatever the ideal: tests must stay light on a two-core machine.
     const QString pattern = index % 2 == 0 ? QStringLiteral("smpte") : QStringLiteral("ball");
-    return {makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")
-                        .arg(pattern, videoCaps(m_options.cameraSize.width(), m_options.cameraSize.height(),
-                                                m_options.frameRate))),
-            QStringLiteral("Test camera %1").arg(index + 1)};
+    return {
+        makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")
+                    .arg(pattern,
+                         videoCaps(m_options.cameraSize.width(), m_options.cameraSize.height(), m_options.frameRate))),
+        QStringLiteral("Test camera %1").arg(index + 1)};
 }
 
 CaptureSource TestPatternCaptureSources::display()

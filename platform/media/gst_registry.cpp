@@ -22,12 +22,33 @@ namespace {
 // sounds and of the cameras and scanner (the screen's source, the test camera's clips), including the device providers behind the device lists:
 // what may run in the seconds before the registry is whole.
 const char *const earlyPluginFiles[] = {
-    "libgstcoreelements.so", "libgstapp.so", "libgstaudioconvert.so", "libgstaudioresample.so",
-    "libgstaudiotestsrc.so", "libgstvideotestsrc.so", "libgstvideoconvertscale.so", "libgstvideorate.so",
-    "libgstvolume.so", "libgstwebrtcdsp.so", "libgstpulseaudio.so", "libgstvideo4linux2.so",
-    "libgstwebrtc.so", "libgstnice.so", "libgstrtpmanager.so", "libgstrtp.so", "libgstsrtp.so",
-    "libgstdtls.so", "libgstopus.so", "libgstvpx.so", "libgstplayback.so", "libgsttypefindfunctions.so",
-    "libgstautodetect.so", "libgstwavparse.so", "libgstjpeg.so", "libgstximagesrc.so", "libgstmatroska.so",
+    "libgstcoreelements.so",
+    "libgstapp.so",
+    "libgstaudioconvert.so",
+    "libgstaudioresample.so",
+    "libgstaudiotestsrc.so",
+    "libgstvideotestsrc.so",
+    "libgstvideoconvertscale.so",
+    "libgstvideorate.so",
+    "libgstvolume.so",
+    "libgstwebrtcdsp.so",
+    "libgstpulseaudio.so",
+    "libgstvideo4linux2.so",
+    "libgstwebrtc.so",
+    "libgstnice.so",
+    "libgstrtpmanager.so",
+    "libgstrtp.so",
+    "libgstsrtp.so",
+    "libgstdtls.so",
+    "libgstopus.so",
+    "libgstvpx.so",
+    "libgstplayback.so",
+    "libgsttypefindfunctions.so",
+    "libgstautodetect.so",
+    "libgstwavparse.so",
+    "libgstjpeg.so",
+    "libgstximagesrc.so",
+    "libgstmatroska.so",
 };
 
 const char *const registryVariables[] = {"GST_REGISTRY", "GST_REGISTRY_1_0"};
@@ -37,8 +58,7 @@ const char *const partialPathVariable = "GST_PLUGIN_SYSTEM_PATH_1_0";
 
 bool partialStart = false;
 
-template <size_t N>
-bool anySet(const char *const (&names)[N])
+template<size_t N> bool anySet(const char *const (&names)[N])
 {
     for (const char *name : names)
         if (qEnvironmentVariableIsSet(name))

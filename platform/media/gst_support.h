@@ -30,8 +30,7 @@ struct GstUnref
             gst_object_unref(object);
     }
 };
-template<class T>
-using GstRef = std::unique_ptr<T, GstUnref>;
+template<class T> using GstRef = std::unique_ptr<T, GstUnref>;
 
 // Forwards work from GStreamer threads to a QObject's (UI) thread. After close() nothing more is
 // posted, and work already posted dies with the target object, so the owner closes the gate in its

@@ -117,7 +117,8 @@ QCoro::Task<StreamPtr> getDisplayMedia(QVariantMap constraints)
 QCoro::Task<void> switchCamera(TrackPtr track)
 {
     if (!track || track->trackKind() != TrackKind::Video || !track->capture() || !track->isLive())
-        throw Failure(QStringLiteral("InvalidStateError: not a live camera track"), QStringLiteral("InvalidStateError"));
+        throw Failure(QStringLiteral("InvalidStateError: not a live camera track"),
+                      QStringLiteral("InvalidStateError"));
     CaptureSources &sources = platform::require<CaptureSources>();
     const int count = sources.cameraCount();
     CapturePipeline *capture = track->capture();

@@ -103,8 +103,7 @@ void connectSinkToFeed(GstElement *appsink, std::shared_ptr<TrackFeed> feed)
 // ---- CapturePipeline ----
 
 CapturePipeline::CapturePipeline(TrackKind kind, CaptureSource source, const AudioProcessing &processing)
-    : m_kind(kind), m_label(source.label), m_processing(processing),
-      m_feed(std::make_shared<TrackFeed>(kind))
+    : m_kind(kind), m_label(source.label), m_processing(processing), m_feed(std::make_shared<TrackFeed>(kind))
 {
     const QString chain = kind == TrackKind::Audio
         ? QStringLiteral("audioconvert ! audioresample ! %1 ! webrtcdsp name=dsp ! volume name=volume"

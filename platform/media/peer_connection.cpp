@@ -27,19 +27,20 @@ QString senderChain(TrackKind kind)
     const QString source = QStringLiteral("appsrc name=src is-live=true do-timestamp=true format=time"
                                           " leaky-type=downstream max-buffers=16");
     if (kind == TrackKind::Audio)
-        return source + QStringLiteral(" ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111"
-                                       " ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111\"");
-    return source + QStringLiteral(" ! videoconvert ! queue max-size-buffers=2 leaky=downstream"
-                                   " ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 error-resilient=partitions"
-                                   " ! rtpvp8pay pt=96 picture-id-mode=15-bit"
-                                   " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96\"");
+        return source
+            + QStringLiteral(" ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111"
+                             " ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111\"");
+    return source
+        + QStringLiteral(" ! videoconvert ! queue max-size-buffers=2 leaky=downstream"
+                         " ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 error-resilient=partitions"
+                         " ! rtpvp8pay pt=96 picture-id-mode=15-bit"
+                         " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96\"");
 }
 
 const char *codecCaps(TrackKind kind)
 {
-    return kind == TrackKind::Audio
-        ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000"
-        : "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000";
+    return kind == TrackKind::Audio ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000"
+                                    : "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000";
 }
 
 QString decoderChain(TrackKind kind)
@@ -61,7 +62,8 @@ GstWebRTCSDPType sdpType(const QString &type)
         return GST_WEBRTC_SDP_TYPE_ANSWER;
     if (type == QLatin1String("rollback"))
         return GST_WEBRTC_SDP_TYPE_ROLLBACK;
-    throw Failure(QStringLiteral("TypeError: unknown session description type %1").arg(type), QStringLiteral("TypeError"));
+    throw Failure(QStringLiteral("TypeError: unknown session description type %1").arg(type),
+                  QStringLiteral("TypeError"));
 }
 
 // "stun:host:port" -> "stun://host:port"; TURN servers carry their escaped credentials.
@@ -92,16 +94,16 @@ void onPromiseReplied(GstPromise *promise, gpointer data)
     const bool answered = gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
     context->gate->post([pending = context->pending, copy, answered]() mutable {
         if (!answered) {
-            pending.reject(std::make_exception_ptr(
-                Failure(QStringLiteral("OperationError: the operation was interrupted"), QStringLiteral("OperationError"))));
+            pending.reject(std::make_exception_ptr(Failure(
+                QStringLiteral("OperationError: the operation was interrupted"), QStringLiteral("OperationError"))));
             return;
         }
         GError *error = nullptr;
         if (gst_structure_get(copy.get(), "error", G_TYPE_ERROR, &error, nullptr) && error) {
             const QString message = QString::fromUtf8(error->message);
             g_clear_error(&error);
-            pending.reject(std::make_exception_ptr(Failure(QStringLiteral("OperationError: ") + message,
-                                                           QStringLiteral("OperationError"))));
+            pending.reject(std::make_exception_ptr(
+                Failure(QStringLiteral("OperationError: ") + message, QStringLiteral("OperationError"))));
             return;
         }
         pending.resolve(copy);
@@ -154,8 +156,8 @@ struct PeerConnection::Link
             return;
         auto *link = static_cast<Link *>(data);
         GstElement *decoder = gst_element_factory_make("decodebin", nullptr);
-        g_signal_connect_data(decoder, "pad-added", G_CALLBACK(onDecodedPad),
-                              new Link(*link), Link::destroy, GConnectFlags(0));
+        g_signal_connect_data(decoder, "pad-added", G_CALLBACK(onDecodedPad), new Link(*link), Link::destroy,
+                              GConnectFlags(0));
         gst_bin_add(GST_BIN(link->pipeline), decoder);
         gst_element_sync_state_with_parent(decoder);
         GstPad *sink = gst_element_get_static_pad(decoder, "sink");
@@ -232,9 +234,10 @@ void RtpSender::detach()
 QCoro::Task<void> RtpSender::replaceTrack(TrackPtr newTrack)
 {
     if (newTrack && newTrack->trackKind() != m_kind)
-        throw Failure(QStringLiteral("TypeError: a %1 track cannot replace a %2 track")
-                          .arg(newTrack->kind(), m_kind == TrackKind::Audio ? QStringLiteral("audio") : QStringLiteral("video")),
-                      QStringLiteral("TypeError"));
+        throw Failure(
+            QStringLiteral("TypeError: a %1 track cannot replace a %2 track")
+                .arg(newTrack->kind(), m_kind == TrackKind::Audio ? QStringLiteral("audio") : QStringLiteral("video")),
+            QStringLiteral("TypeError"));
     attach(std::move(newTrack));
     co_return;
 }
@@ -258,15 +261,18 @@ PeerConnection::PeerConnection(QVariantMap configuration)
     configureIce();
 
     auto link = [this] { return new Link{m_gate, this, m_pipeline}; };
-    g_signal_connect_data(m_webrtc, "on-ice-candidate", G_CALLBACK(Link::onIceCandidate), link(), Link::destroy, GConnectFlags(0));
-    g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(Link::onConnectionState), link(), Link::destroy, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "on-ice-candidate", G_CALLBACK(Link::onIceCandidate), link(), Link::destroy,
+                          GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(Link::onConnectionState), link(),
+                          Link::destroy, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(Link::onPadAdded), link(), Link::destroy, GConnectFlags(0));
     watchBusErrors(m_pipeline, m_gate, [](const QString &message) { qWarning("media: %s", qPrintable(message)); });
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
-        throw Failure(QStringLiteral("OperationError: the peer connection could not start"), QStringLiteral("OperationError"));
+        throw Failure(QStringLiteral("OperationError: the peer connection could not start"),
+                      QStringLiteral("OperationError"));
     }
 }
 
@@ -307,7 +313,8 @@ void PeerConnection::configureIce()
     for (const QVariant &entry : m_configuration.value(QStringLiteral("iceServers")).toList()) {
         const QVariantMap server = entry.toMap();
         const QVariant urls = server.value(QStringLiteral("urls"), server.value(QStringLiteral("url")));
-        const QStringList list = urls.typeId() == QMetaType::QString ? QStringList{urls.toString()} : urls.toStringList();
+        const QStringList list =
+            urls.typeId() == QMetaType::QString ? QStringList{urls.toString()} : urls.toStringList();
         for (const QString &url : list) {
             const QString uri = iceUri(url, server.value(QStringLiteral("username")).toString(),
                                        server.value(QStringLiteral("credential")).toString());
@@ -345,8 +352,8 @@ SenderPtr PeerConnection::addTrack(TrackPtr track, StreamPtr)
     g_object_get(sinkPad, "transceiver", &transceiver, nullptr);
     if (transceiver) {
         GstCaps *caps = gst_caps_from_string(codecCaps(track->trackKind()));
-        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
-                     "codec-preferences", caps, nullptr);
+        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, "codec-preferences", caps,
+                     nullptr);
         gst_caps_unref(caps);
         gst_object_unref(transceiver);
     }
@@ -364,8 +371,9 @@ Pending<StructurePtr> PeerConnection::emitWithPromise(const char *signal, gpoint
     m_pending.removeIf([](const Pending<StructurePtr> &pending) { return pending.isDone(); });
     Pending<StructurePtr> pending;
     m_pending.append(pending);
-    GstPromise *promise = gst_promise_new_with_change_func(onPromiseReplied, new PromiseContext{m_gate, pending},
-                                                           [](gpointer data) { delete static_cast<PromiseContext *>(data); });
+    GstPromise *promise =
+        gst_promise_new_with_change_func(onPromiseReplied, new PromiseContext{m_gate, pending},
+                                         [](gpointer data) { delete static_cast<PromiseContext *>(data); });
     g_signal_emit_by_name(m_webrtc, signal, argument, promise);
     gst_promise_unref(promise);
     return pending;
@@ -405,7 +413,8 @@ QCoro::Task<void> PeerConnection::setDescription(const char *signal, SessionDesc
     const GstWebRTCSDPType type = sdpType(description.type);
     GstSDPMessage *message = nullptr;
     if (gst_sdp_message_new_from_text(description.sdp.toUtf8().constData(), &message) != GST_SDP_OK || !message)
-        throw Failure(QStringLiteral("OperationError: the session description cannot be parsed"), QStringLiteral("OperationError"));
+        throw Failure(QStringLiteral("OperationError: the session description cannot be parsed"),
+                      QStringLiteral("OperationError"));
     GstWebRTCSessionDescription *native = gst_webrtc_session_description_new(type, message);
     const bool local = qstrcmp(signal, "set-local-description") == 0;
     if (local)
@@ -454,9 +463,9 @@ void PeerConnection::closeNow()
     m_state = PeerConnectionState::Closed;
     // Waiting operations fail later, never inside close(): their callers may be the ones closing.
     for (Pending<StructurePtr> pending : std::as_const(m_pending))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending]() mutable {
-            pending.reject(std::make_exception_ptr(closedFailure()));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pending]() mutable { pending.reject(std::make_exception_ptr(closedFailure())); }, Qt::QueuedConnection);
     m_pending.clear();
 }
 
@@ -465,9 +474,9 @@ void PeerConnection::addRemoteTrack(std::shared_ptr<TrackFeed> feed, TrackKind k
     const bool newStream = !m_remoteStream;
     if (newStream)
         m_remoteStream = std::make_shared<MediaStream>();
-    auto track = std::make_shared<MediaStreamTrack>(kind, kind == TrackKind::Audio ? QStringLiteral("remote audio")
-                                                                                  : QStringLiteral("remote video"),
-                                                    std::move(feed));
+    auto track = std::make_shared<MediaStreamTrack>(
+        kind, kind == TrackKind::Audio ? QStringLiteral("remote audio") : QStringLiteral("remote video"),
+        std::move(feed));
     m_remoteStream->addTrack(track);
     StreamPtr stream = m_remoteStream;
     // Handlers run from copies: one may drop the last reference to this connection.
@@ -507,9 +516,9 @@ void PeerConnection::handleCandidate(int mlineIndex, const QString &candidate)
 
 void PeerConnection::handleState(int gstState)
 {
-    static const PeerConnectionState states[] = {
-        PeerConnectionState::New, PeerConnectionState::Connecting, PeerConnectionState::Connected,
-        PeerConnectionState::Disconnected, PeerConnectionState::Failed, PeerConnectionState::Closed};
+    static const PeerConnectionState states[] = {PeerConnectionState::New,       PeerConnectionState::Connecting,
+                                                 PeerConnectionState::Connected, PeerConnectionState::Disconnected,
+                                                 PeerConnectionState::Failed,    PeerConnectionState::Closed};
     if (m_closed || gstState < 0 || gstState > 5)
         return;
     const PeerConnectionState state = states[gstState];

@@ -16,8 +16,7 @@
 // Everything runs on the UI thread.
 namespace media {
 
-template<class T>
-class Pending
+template<class T> class Pending
 {
     struct State
     {

@@ -23,8 +23,9 @@ QVideoFrame toVideoFrame(GstSample *sample)
     if (frame.map(QVideoFrame::WriteOnly)) {
         for (int plane = 0; plane < 3 && plane < frame.planeCount(); ++plane) {
             const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&source, plane);
-            const int width = std::min(GST_VIDEO_FRAME_COMP_WIDTH(&source, plane) * GST_VIDEO_FRAME_COMP_PSTRIDE(&source, plane),
-                                       frame.bytesPerLine(plane));
+            const int width =
+                std::min(GST_VIDEO_FRAME_COMP_WIDTH(&source, plane) * GST_VIDEO_FRAME_COMP_PSTRIDE(&source, plane),
+                         frame.bytesPerLine(plane));
             const auto *from = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, plane));
             uchar *to = frame.bits(plane);
             for (int row = 0; row < rows; ++row)

@@ -114,27 +114,27 @@ QCoro::Task<GeoPosition> QtPositionSource::getCurrentPosition(qint64 timeLimitMs
     auto outcome = std::make_shared<Outcome>();
     QObject *context = holder.get();
     const WaitUntil waiting{context, [outcome] { return outcome->done; },
-                       [source, outcome](QObject *listener, const std::function<void()> &check) {
-                           QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, listener,
-                                            [outcome, check](const QGeoPositionInfo &info) {
-                                                if (outcome->done || !info.isValid())
-                                                    return;
-                                                outcome->done = true;
-                                                outcome->info = info;
-                                                check();
-                                            });
-                           QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, listener,
-                                            [outcome, check](QGeoPositionInfoSource::Error error) {
-                                                if (outcome->done)
-                                                    return;
-                                                outcome->done = true;
-                                                outcome->error = error;
-                                                check();
-                                            });
-                           // The source's own limit is left wide: the scheduler's limit decides.
-                           source->requestUpdate(0);
-                       },
-                       timeLimitMs};
+                            [source, outcome](QObject *listener, const std::function<void()> &check) {
+                                QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, listener,
+                                                 [outcome, check](const QGeoPositionInfo &info) {
+                                                     if (outcome->done || !info.isValid())
+                                                         return;
+                                                     outcome->done = true;
+                                                     outcome->info = info;
+                                                     check();
+                                                 });
+                                QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, listener,
+                                                 [outcome, check](QGeoPositionInfoSource::Error error) {
+                                                     if (outcome->done)
+                                                         return;
+                                                     outcome->done = true;
+                                                     outcome->error = error;
+                                                     check();
+                                                 });
+                                // The source's own limit is left wide: the scheduler's limit decides.
+                                source->requestUpdate(0);
+                            },
+                            timeLimitMs};
     co_await waiting;
     if (!outcome->done)
         throw Failure(QStringLiteral("Konum zamanında alınamadı"), QStringLiteral("timeout"));

@@ -22,7 +22,10 @@ IniPreferences::IniPreferences(const QString &filePath)
 {
 }
 
-QString IniPreferences::filePath() const { return m_settings->fileName(); }
+QString IniPreferences::filePath() const
+{
+    return m_settings->fileName();
+}
 
 std::optional<QString> IniPreferences::stored(const QString &key, QChar type, const char *typeName) const
 {
@@ -32,7 +35,8 @@ std::optional<QString> IniPreferences::stored(const QString &key, QChar type, co
         return std::nullopt;
     const QString text = raw.toString();
     if (text.size() < 2 || text.at(1) != QLatin1Char(':') || text.at(0) != type)
-        throw PreferencesFailure(QStringLiteral("The preference \"%1\" does not hold a %2").arg(key, QLatin1String(typeName)));
+        throw PreferencesFailure(
+            QStringLiteral("The preference \"%1\" does not hold a %2").arg(key, QLatin1String(typeName)));
     return text.mid(2);
 }
 
@@ -100,7 +104,8 @@ void IniPreferences::flush()
 {
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw PreferencesFailure(QStringLiteral("The preferences could not be written to %1").arg(m_settings->fileName()));
+        throw PreferencesFailure(
+            QStringLiteral("The preferences could not be written to %1").arg(m_settings->fileName()));
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

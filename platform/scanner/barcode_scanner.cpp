@@ -45,10 +45,8 @@ class ScannerController::DecodeWatcher : public QFutureWatcher<QList<Barcode>>
 {
 };
 
-ScannerController::ScannerController(std::unique_ptr<FrameSource> source, ScannerOptions options,
-                                     QObject *parent)
-    : QObject(parent), m_source(std::move(source)), m_options(options),
-      m_watcher(std::make_unique<DecodeWatcher>())
+ScannerController::ScannerController(std::unique_ptr<FrameSource> source, ScannerOptions options, QObject *parent)
+    : QObject(parent), m_source(std::move(source)), m_options(options), m_watcher(std::make_unique<DecodeWatcher>())
 {
     connect(m_source.get(), &FrameSource::frameArrived, this, &ScannerController::onFrame);
     connect(m_source.get(), &FrameSource::failed, this, &ScannerController::onSourceFailed);

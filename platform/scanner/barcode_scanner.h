@@ -65,8 +65,7 @@ class ScannerController : public QObject
 {
     Q_OBJECT
 public:
-    ScannerController(std::unique_ptr<FrameSource> source, ScannerOptions options,
-                      QObject *parent = nullptr);
+    ScannerController(std::unique_ptr<FrameSource> source, ScannerOptions options, QObject *parent = nullptr);
     // Releasing the controller stops its source.
     ~ScannerController() override;
 

@@ -265,7 +265,8 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
         else
             gst_message_parse_warning(message, &error, &debug);
         const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("?");
-        const QString detail = debug ? QString::fromUtf8(debug).replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
+        const QString detail =
+            debug ? QString::fromUtf8(debug).replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
         g_clear_error(&error);
         g_free(debug);
         link->post([element = elementName(message), text, detail, isError](ScreenFrameSource &source) {
@@ -393,8 +394,10 @@ void ScreenFrameSource::stop()
 void ScreenFrameSource::onPipelineMessage(const QString &element, const QString &text, const QString &detail,
                                           bool isError)
 {
-    core::log((isError ? QStringLiteral("❌ Screen capture error from ") : QStringLiteral("⚠️ Screen capture warning from "))
-              + element + QStringLiteral(": ") + text + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + ')'));
+    core::log((isError ? QStringLiteral("❌ Screen capture error from ")
+                       : QStringLiteral("⚠️ Screen capture warning from "))
+              + element + QStringLiteral(": ") + text
+              + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + ')'));
     if (isError)
         failWith(text);
 }

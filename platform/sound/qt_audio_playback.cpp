@@ -55,7 +55,8 @@ public:
             m_stopped = true;
             running().remove(this);
         }
-        QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
         m_thread.wait();
     }
 
@@ -130,21 +131,26 @@ class QtAudioPlayer : public AudioPlayer
 {
 public:
     QtAudioPlayer(std::shared_ptr<SoundThread> thread, QtAudioPlayback::OutputCheck hasAudioOutput)
-        : m_thread(std::move(thread)), m_hasAudioOutput(std::move(hasAudioOutput)), m_playing(std::make_shared<std::atomic_bool>(false))
+        : m_thread(std::move(thread)), m_hasAudioOutput(std::move(hasAudioOutput)),
+          m_playing(std::make_shared<std::atomic_bool>(false))
     {
         auto media = m_media;
         auto playing = m_playing;
         QObject *context = m_thread->context();
         m_thread->post([media, playing, context] {
             *media = new SoundThreadPlayer(context);
-            QObject::connect(&(*media)->player, &QMediaPlayer::playbackStateChanged, &(*media)->player,
-                             [playing](QMediaPlayer::PlaybackState state) { *playing = state == QMediaPlayer::PlayingState; });
+            QObject::connect(
+                &(*media)->player, &QMediaPlayer::playbackStateChanged, &(*media)->player,
+                [playing](QMediaPlayer::PlaybackState state) { *playing = state == QMediaPlayer::PlayingState; });
         });
     }
     ~QtAudioPlayer() override
     {
         auto media = m_media;
-        m_thread->post([media] { delete *media; *media = nullptr; });
+        m_thread->post([media] {
+            delete *media;
+            *media = nullptr;
+        });
     }
 
     QCoro::Task<void> play(const QString &assetPath) override
@@ -154,19 +160,20 @@ public:
             throw Failure(QStringLiteral("Unable to load asset: \"%1\"").arg(assetPath));
         auto media = m_media;
         const bool looping = m_looping;
-        QFuture<QString> starting = m_thread->run([media, file, assetPath, looping, check = m_hasAudioOutput]() -> QString {
-            if (!check())
-                return QStringLiteral("No audio output device is available");
-            QMediaPlayer &player = (*media)->player;
-            (*media)->output.setDevice(QMediaDevices::defaultAudioOutput());
-            player.stop();
-            player.setSource(QUrl::fromLocalFile(file));
-            player.setLoops(looping ? QMediaPlayer::Infinite : 1);
-            player.play();
-            if (player.error() != QMediaPlayer::NoError)
-                return QStringLiteral("The sound \"%1\" cannot be played: %2").arg(assetPath, player.errorString());
-            return {};
-        });
+        QFuture<QString> starting =
+            m_thread->run([media, file, assetPath, looping, check = m_hasAudioOutput]() -> QString {
+                if (!check())
+                    return QStringLiteral("No audio output device is available");
+                QMediaPlayer &player = (*media)->player;
+                (*media)->output.setDevice(QMediaDevices::defaultAudioOutput());
+                player.stop();
+                player.setSource(QUrl::fromLocalFile(file));
+                player.setLoops(looping ? QMediaPlayer::Infinite : 1);
+                player.play();
+                if (player.error() != QMediaPlayer::NoError)
+                    return QStringLiteral("The sound \"%1\" cannot be played: %2").arg(assetPath, player.errorString());
+                return {};
+            });
         const QString failure = co_await starting;
         if (!failure.isEmpty())
             throw Failure(failure);
@@ -203,10 +210,7 @@ private:
 
 } // namespace
 
-QtAudioPlayback::QtAudioPlayback()
-    : QtAudioPlayback([] { return !QMediaDevices::audioOutputs().isEmpty(); })
-{
-}
+QtAudioPlayback::QtAudioPlayback() : QtAudioPlayback([] { return !QMediaDevices::audioOutputs().isEmpty(); }) {}
 
 QtAudioPlayback::QtAudioPlayback(OutputCheck hasAudioOutput)
     : m_thread(std::make_shared<SoundThread>()), m_hasAudioOutput(std::move(hasAudioOutput))

@@ -45,16 +45,17 @@ QCoro::Task<HttpResponse> AdminRouter::handle(HttpRequest request, bool onSuspen
         }
     }
     // Every administration path, known or not, is the administrators' alone to learn about.
-    const RouteAccess access = route ? route->access
-                               : path.startsWith(QLatin1String("/api/admin/")) ? RouteAccess::Administrator
-                                                                               : RouteAccess::Open;
+    const RouteAccess access = route                    ? route->access
+        : path.startsWith(QLatin1String("/api/admin/")) ? RouteAccess::Administrator
+                                                        : RouteAccess::Open;
     QCoro::Task<std::variant<QString, HttpResponse>> checking = caller(request, access);
     std::variant<QString, HttpResponse> proven = co_await checking;
     if (std::holds_alternative<HttpResponse>(proven))
         co_return std::get<HttpResponse>(std::move(proven));
     if (!route)
         co_return pathKnown ? fail(405, "Method not allowed") : fail(404, "Not found");
-    QCoro::Task<HttpResponse> answering = route->handler(RouteCall{std::move(request), std::move(ids), std::get<QString>(proven)});
+    QCoro::Task<HttpResponse> answering =
+        route->handler(RouteCall{std::move(request), std::move(ids), std::get<QString>(proven)});
     HttpResponse response = co_await answering;
     co_return response;
 }
@@ -88,16 +89,18 @@ QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::caller(const HttpR
     }
     // The `admin-token` header holds the caller's own ID token, and that person's `admins`
     // document must be active.
-    std::variant<QString, HttpResponse> proven = co_await person(request.headers.value("admin-token"), "Administration call");
+    std::variant<QString, HttpResponse> proven =
+        co_await person(request.headers.value("admin-token"), "Administration call");
     if (std::holds_alternative<HttpResponse>(proven))
         co_return proven;
     const QString uid = std::get<QString>(proven);
     try {
-        QCoro::Task<backend::DocumentSnapshot> reading = backend::Firestore::instance()
-                                                             .operatorConsole()
-                                                             .collection(QLatin1String(backend::rules::adminsCollection))
-                                                             .doc(uid)
-                                                             .get();
+        QCoro::Task<backend::DocumentSnapshot> reading =
+            backend::Firestore::instance()
+                .operatorConsole()
+                .collection(QLatin1String(backend::rules::adminsCollection))
+                .doc(uid)
+                .get();
         const backend::DocumentSnapshot admin = co_await reading;
         if (backend::rules::isActiveAdministrator(admin.exists(), admin.data()))
             co_return uid;

@@ -28,7 +28,10 @@ using admin_replies::ok;
 using admin_replies::reply;
 using admin_replies::utf8;
 
-QString isoUtc(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
+QString isoUtc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
 
 // page >= 1 and 1 <= limit <= 100 from the query, defaults 1 and 20.
 std::pair<int, int> paging(const QUrlQuery &query)
@@ -56,7 +59,10 @@ QString queryValue(const QUrlQuery &query, const char *key)
 
 // One id of a path, decoded; none for what cannot be a document id (empty, "." or "..", NUL,
 // over 1,500 bytes, ...): the caller's mistake, answered 400.
-bool isDocumentId(const QString &id) { return backend::detail::segmentError(id).isEmpty(); }
+bool isDocumentId(const QString &id)
+{
+    return backend::detail::segmentError(id).isEmpty();
+}
 
 std::optional<QString> segment(const QString &encoded)
 {
@@ -78,7 +84,8 @@ std::optional<SuspensionLength> suspensionLength(const ordered_json &request)
     if (!duration.is_string())
         return std::nullopt;
     const std::string &text = duration.get_ref<const std::string &>();
-    const bool plainDigits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool plainDigits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!plainDigits)
         return std::nullopt;
     // Leading zeros aside, six digits hold every hour up to the bound: more are past it.
@@ -109,7 +116,8 @@ AdminServer::AdminServer(Options options, QObject *parent)
     limits.maxHeaderBytes = maxHeaderBytes;
     limits.maxBodyBytes = maxBodyBytes;
     limits.bodyLimits.insert("/api/payment-request", maxPaymentRequestBytes);
-    m_http = new HttpServer(std::move(limits), [this](Request request) { return handle(std::move(request)); }, this);
+    m_http = new HttpServer(
+        std::move(limits), [this](Request request) { return handle(std::move(request)); }, this);
 }
 
 AdminServer::~AdminServer()
@@ -120,7 +128,8 @@ AdminServer::~AdminServer()
 bool AdminServer::start(QString *error)
 {
     if (!m_options.host.isLoopback()) {
-        *error = QStringLiteral("refusing to listen on %1: only loopback addresses are served").arg(m_options.host.toString());
+        *error = QStringLiteral("refusing to listen on %1: only loopback addresses are served")
+                     .arg(m_options.host.toString());
         return false;
     }
     if (!m_wallet.open(m_options.dataFolder, error))
@@ -160,17 +169,21 @@ QList<AdminRoute> AdminServer::routeTable()
         {"POST", QStringLiteral("/api/payment-request"), SignedInPerson, false, async(&AdminServer::paymentRequest)},
         {"GET", QStringLiteral("/api/admin/stats"), Administrator, false, async(&AdminServer::stats)},
         {"GET", QStringLiteral("/api/admin/messages"), Administrator, false, async(&AdminServer::messageLogs)},
-        {"DELETE", QStringLiteral("/api/admin/messages/{id}"), Administrator, false, async(&AdminServer::deleteMessage)},
+        {"DELETE", QStringLiteral("/api/admin/messages/{id}"), Administrator, false,
+         async(&AdminServer::deleteMessage)},
         {"GET", QStringLiteral("/api/admin/communities"), Administrator, false, sync(&AdminServer::communityLogs)},
-        {"DELETE", QStringLiteral("/api/admin/communities/{id}"), Administrator, false, async(&AdminServer::deleteCommunity)},
+        {"DELETE", QStringLiteral("/api/admin/communities/{id}"), Administrator, false,
+         async(&AdminServer::deleteCommunity)},
         {"POST", QStringLiteral("/api/admin/communities/{id}/suspend"), Administrator, true,
          async(&AdminServer::suspendCommunity)},
-        {"GET", QStringLiteral("/api/admin/payment-requests"), Administrator, false, sync(&AdminServer::paymentRequests)},
+        {"GET", QStringLiteral("/api/admin/payment-requests"), Administrator, false,
+         sync(&AdminServer::paymentRequests)},
         {"POST", QStringLiteral("/api/admin/payment-requests/{id}/approve"), Administrator, false,
          atOnce([this](const RouteCall &call) { return decide(call, true); })},
         {"POST", QStringLiteral("/api/admin/payment-requests/{id}/reject"), Administrator, false,
          atOnce([this](const RouteCall &call) { return decide(call, false); })},
-        {"GET", QStringLiteral("/api/admin/wallet-transactions"), Administrator, false, sync(&AdminServer::walletTransactions)},
+        {"GET", QStringLiteral("/api/admin/wallet-transactions"), Administrator, false,
+         sync(&AdminServer::walletTransactions)},
         {"GET", QStringLiteral("/api/admin/wallet-stats"), Administrator, false, sync(&AdminServer::walletStats)},
     };
 }
@@ -197,14 +210,23 @@ QCoro::Task<AdminServer::Response> AdminServer::stats(RouteCall)
     const qint64 totalMessages = messages.total + deletes;
     ordered_json data = {
         {"database",
-         {{"totalUsers", users}, {"totalCommunities", communities}, {"totalChannels", 0}, {"totalMembers", 0},
+         {{"totalUsers", users},
+          {"totalCommunities", communities},
+          {"totalChannels", 0},
+          {"totalMembers", 0},
           {"totalMessages", totalMessages}}},
         {"messages",
-         {{"totalMessages", totalMessages}, {"messagesLast24h", lastDay}, {"messagesLast7d", lastWeek},
-          {"totalEdits", 0}, {"totalDeletes", deletes}}},
+         {{"totalMessages", totalMessages},
+          {"messagesLast24h", lastDay},
+          {"messagesLast7d", lastWeek},
+          {"totalEdits", 0},
+          {"totalDeletes", deletes}}},
         // Community membership is not stored anywhere the server can see: nothing to count.
         {"communities",
-         {{"totalCommunities", communities}, {"totalJoins", 0}, {"totalLeaves", 0}, {"joinsLast24h", 0},
+         {{"totalCommunities", communities},
+          {"totalJoins", 0},
+          {"totalLeaves", 0},
+          {"joinsLast24h", 0},
           {"leavesLast24h", 0}}},
     };
     co_return ok(std::move(data));
@@ -218,16 +240,16 @@ QCoro::Task<AdminServer::Response> AdminServer::messageLogs(RouteCall call)
     const QString communityId = queryValue(query, "communityId");
     const QString channelId = queryValue(query, "channelId");
     // Stored chat messages are sent messages of no community; no chat has an id that is not one.
-    if ((!type.isEmpty() && type != QLatin1String("message_sent")) || !communityId.isEmpty() ||
-        (!channelId.isEmpty() && !isDocumentId(channelId)))
+    if ((!type.isEmpty() && type != QLatin1String("message_sent")) || !communityId.isEmpty()
+        || (!channelId.isEmpty() && !isDocumentId(channelId)))
         co_return ok(page(ordered_json::array(), 0, pageNumber, limit));
 
     const QString pattern = channelId.isEmpty() ? QString(backend::chat_messages::everyConversation)
                                                 : backend::chat_messages::messagesPath(channelId);
     const QString userId = queryValue(query, "userId");
-    const std::optional<backend::QueryFilter> sender =
-        userId.isEmpty() ? std::nullopt
-                         : std::optional(backend::QueryFilter{backend::chat_messages::keySenderId, backend::Op::Equal, userId});
+    const std::optional<backend::QueryFilter> sender = userId.isEmpty()
+        ? std::nullopt
+        : std::optional(backend::QueryFilter{backend::chat_messages::keySenderId, backend::Op::Equal, userId});
     backend::Firestore &console = backend::Firestore::instance().operatorConsole();
     QCoro::Task<backend::DocumentCount> counting = console.countDocuments(pattern, {}, sender);
     const backend::DocumentCount counted = co_await counting;
@@ -279,8 +301,9 @@ QCoro::Task<QString> AdminServer::senderName(QString senderId)
         const backend::DocumentSnapshot profile = co_await reading;
         QString name = profile.get(QStringLiteral("username")).toString();
         if (name.isEmpty())
-            name = (profile.get(QStringLiteral("firstName")).toString() + u' ' +
-                    profile.get(QStringLiteral("lastName")).toString()).trimmed();
+            name = (profile.get(QStringLiteral("firstName")).toString() + u' '
+                    + profile.get(QStringLiteral("lastName")).toString())
+                       .trimmed();
         co_return name;
     } catch (const backend::BackendFailure &failure) {
         if (failure.code() != QLatin1String("data-loss"))
@@ -396,19 +419,72 @@ std::optional<qint64> AdminServer::paymentCents(const QByteArray &body)
                 text = std::move(lexeme);
             atAmount = false;
         }
-        bool null() override { value({}); return true; }
-        bool boolean(bool) override { value({}); return true; }
-        bool number_integer(number_integer_t v) override { value(std::to_string(v)); return true; }
-        bool number_unsigned(number_unsigned_t v) override { value(std::to_string(v)); return true; }
-        bool number_float(number_float_t, const string_t &lexeme) override { value(lexeme); return true; }
-        bool string(string_t &) override { value({}); return true; }
-        bool binary(binary_t &) override { value({}); return true; }
-        bool start_object(std::size_t) override { value({}); ++depth; return true; }
-        bool end_object() override { --depth; return true; }
-        bool start_array(std::size_t) override { value({}); ++depth; return true; }
-        bool end_array() override { --depth; return true; }
-        bool key(string_t &name) override { atAmount = depth == 1 && name == "amount"; return true; }
-        bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+        bool null() override
+        {
+            value({});
+            return true;
+        }
+        bool boolean(bool) override
+        {
+            value({});
+            return true;
+        }
+        bool number_integer(number_integer_t v) override
+        {
+            value(std::to_string(v));
+            return true;
+        }
+        bool number_unsigned(number_unsigned_t v) override
+        {
+            value(std::to_string(v));
+            return true;
+        }
+        bool number_float(number_float_t, const string_t &lexeme) override
+        {
+            value(lexeme);
+            return true;
+        }
+        bool string(string_t &) override
+        {
+            value({});
+            return true;
+        }
+        bool binary(binary_t &) override
+        {
+            value({});
+            return true;
+        }
+        bool start_object(std::size_t) override
+        {
+            value({});
+            ++depth;
+            return true;
+        }
+        bool end_object() override
+        {
+            --depth;
+            return true;
+        }
+        bool start_array(std::size_t) override
+        {
+            value({});
+            ++depth;
+            return true;
+        }
+        bool end_array() override
+        {
+            --depth;
+            return true;
+        }
+        bool key(string_t &name) override
+        {
+            atAmount = depth == 1 && name == "amount";
+            return true;
+        }
+        bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+        {
+            return false;
+        }
     } sax;
     if (!ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &sax) || !sax.text)
         return std::nullopt;
@@ -443,8 +519,8 @@ QCoro::Task<AdminServer::Response> AdminServer::paymentRequest(RouteCall call)
     } catch (const std::exception &) {
         co_return fail(400, "Geçersiz istek gövdesi");
     }
-    if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount") ||
-        !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
+    if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount")
+        || !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
         co_return fail(400, "Eksik ya da hatalı alanlar");
     const std::optional<qint64> cents = paymentCents(body);
     if (!cents)
@@ -462,9 +538,10 @@ QCoro::Task<AdminServer::Response> AdminServer::paymentRequest(RouteCall call)
         co_return fail(403, "Forbidden");
     }
     const qint64 now = core::scheduler().nowMs();
-    const std::optional<QString> id = m_wallet.addPaymentRequest(
-        {double(*cents) / 100, phone, call.callerUid, QString::fromStdString(request["description"].get<std::string>())},
-        now, maxPaymentRequestsPerMinute);
+    const std::optional<QString> id =
+        m_wallet.addPaymentRequest({double(*cents) / 100, phone, call.callerUid,
+                                    QString::fromStdString(request["description"].get<std::string>())},
+                                   now, maxPaymentRequestsPerMinute);
     if (!id)
         co_return fail(429, "Çok fazla istek; lütfen biraz sonra tekrar deneyin");
     core::log(QStringLiteral("💳 Payment request stored: ") + *id);
@@ -483,9 +560,15 @@ AdminServer::Response AdminServer::paymentRequests(const RouteCall &call)
     return response;
 }
 
-AdminServer::Response AdminServer::walletTransactions(const RouteCall &) { return ok(m_wallet.walletTransactions()); }
+AdminServer::Response AdminServer::walletTransactions(const RouteCall &)
+{
+    return ok(m_wallet.walletTransactions());
+}
 
-AdminServer::Response AdminServer::walletStats(const RouteCall &) { return ok(m_wallet.walletStats(core::scheduler().nowMs())); }
+AdminServer::Response AdminServer::walletStats(const RouteCall &)
+{
+    return ok(m_wallet.walletStats(core::scheduler().nowMs()));
+}
 
 AdminServer::Response AdminServer::decide(const RouteCall &call, bool approve)
 {
@@ -503,6 +586,8 @@ AdminServer::Response AdminServer::decide(const RouteCall &call, bool approve)
     case WalletStore::Decision::Decided:
         break;
     }
-    core::log((approve ? QStringLiteral("✅ Payment request approved: ") : QStringLiteral("❌ Payment request rejected: ")) + *id);
+    core::log(
+        (approve ? QStringLiteral("✅ Payment request approved: ") : QStringLiteral("❌ Payment request rejected: "))
+        + *id);
     return ok(ordered_json::object());
 }

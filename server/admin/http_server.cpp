@@ -18,17 +18,28 @@ namespace {
 const char *reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Internal Server Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Internal Server Error";
     }
 }
 
@@ -173,7 +184,8 @@ std::variant<HttpRequest, HttpResponse> HttpServer::parseHead(const QByteArray &
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
         // Two values for a credential or the body's length: which one counts would be a guess.
-        if ((name == "admin-token" || name == "authorization" || name == "content-length") && request.headers.contains(name))
+        if ((name == "admin-token" || name == "authorization" || name == "content-length")
+            && request.headers.contains(name))
             return failure(400, "Bad request");
         request.headers.insert(name, line.mid(colon + 1).trimmed());
     }
@@ -254,8 +266,8 @@ QCoro::Task<void> HttpServer::answer(QTcpSocket *socket, std::variant<HttpReques
         co_return;
     const QByteArray body = QByteArray::fromStdString(response.body.dump());
     QByteArray head = statusLine(response.status);
-    head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
-            "\r\nConnection: close\r\n\r\n";
+    head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n";
     // A client that never takes its reply does not keep the connection.
     armDeadline(target, m_limits.requestDeadlineMs);
     target->write(head + body);

@@ -19,14 +19,17 @@
 
 namespace {
 
-void print(const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+void print(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
 
 QCoro::Task<void> setAdmin(QString uid, bool active, int *exitCode)
 {
     try {
         co_await backend::BackendApp::initializeApp(backend::BackendOptions{});
-        const backend::DocumentReference admin = backend::Firestore::instance().operatorConsole().collection(
-            QStringLiteral("admins")).doc(uid);
+        const backend::DocumentReference admin =
+            backend::Firestore::instance().operatorConsole().collection(QStringLiteral("admins")).doc(uid);
         QVariantMap fields;
         fields.insert(QStringLiteral("uid"), uid);
         fields.insert(QStringLiteral("isActive"), active);
@@ -34,7 +37,8 @@ QCoro::Task<void> setAdmin(QString uid, bool active, int *exitCode)
                       backend::FieldValue::serverTimestamp());
         QCoro::Task<void> writing = admin.set(fields, backend::SetOptions{true});
         co_await writing;
-        print((active ? QStringLiteral("✅ Administrator granted: ") : QStringLiteral("✅ Administrator revoked: ")) + uid);
+        print((active ? QStringLiteral("✅ Administrator granted: ") : QStringLiteral("✅ Administrator revoked: "))
+              + uid);
         *exitCode = 0;
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
@@ -58,7 +62,9 @@ QCoro::Task<void> serve(AdminServer::Options options)
             co_return;
         }
         print(QStringLiteral("🔄 Administration server listening on %1:%2 (suspension on %3)")
-                  .arg(options.host.toString()).arg(server->port()).arg(server->suspendPort()));
+                  .arg(options.host.toString())
+                  .arg(server->port())
+                  .arg(server->suspendPort()));
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
         QCoreApplication::exit(1);
@@ -93,7 +99,8 @@ int main(int argc, char **argv)
     // The server is an installation of its own: its identity and records never mix with the app's.
     const QString dataFolder = qEnvironmentVariableIsSet("TOLVIX_ADMIN_SERVER_DIR")
         ? qEnvironmentVariable("TOLVIX_ADMIN_SERVER_DIR")
-        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvix-admin-server");
+        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/tolvix-admin-server");
     if (!qEnvironmentVariableIsSet("TOLVIX_INSTALLATION_DIR"))
         qputenv("TOLVIX_INSTALLATION_DIR", QDir(dataFolder).filePath(QStringLiteral("installation")).toLocal8Bit());
 

@@ -44,7 +44,8 @@ bool makePrivateFiles(const QString &databasePath)
             return false;
         ::close(fd);
     }
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
         const QString path = databasePath + suffix;
         if (QFile::exists(path) && !QFile::setPermissions(path, ownerOnly))
             return false;
@@ -55,7 +56,8 @@ bool makePrivateFiles(const QString &databasePath)
 bool hasRequesterColumn(QSqlDatabase &db)
 {
     QSqlQuery columns(db);
-    if (!columns.exec(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('payment_requests') WHERE name = 'requester_uid'")))
+    if (!columns.exec(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('payment_requests') WHERE name = 'requester_uid'")))
         return false;
     return scalar(columns) > 0;
 }
@@ -75,7 +77,10 @@ WalletStore::~WalletStore()
     }
 }
 
-QSqlDatabase WalletStore::database() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase WalletStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
 
 bool WalletStore::open(const QString &folder, QString *error)
 {
@@ -118,7 +123,8 @@ bool WalletStore::open(const QString &folder, QString *error)
     // their rows); another server opening at the same time may have added it first.
     if (!hasRequesterColumn(walletDb)) {
         QSqlQuery alter(walletDb);
-        if (!alter.exec(QStringLiteral("ALTER TABLE payment_requests ADD COLUMN requester_uid TEXT")) && !hasRequesterColumn(walletDb)) {
+        if (!alter.exec(QStringLiteral("ALTER TABLE payment_requests ADD COLUMN requester_uid TEXT"))
+            && !hasRequesterColumn(walletDb)) {
             *error = QStringLiteral("the server database cannot be prepared: ") + alter.lastError().text();
             return false;
         }
@@ -162,15 +168,17 @@ std::optional<QString> WalletStore::addPaymentRequest(const NewPaymentRequest &r
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
     const bool added = inWriteTransaction([&](QSqlDatabase &db) {
         QSqlQuery recent(db);
-        recent.prepare(QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE requester_uid = ? AND created_ms > ?"));
+        recent.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM payment_requests WHERE requester_uid = ? AND created_ms > ?"));
         recent.addBindValue(request.requesterUid);
         recent.addBindValue(nowMs - 60'000);
         exec(recent);
         if (scalar(recent) >= maxPerMinute)
             return false;
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
-                                      " created_at, created_ms, requester_uid) VALUES (?, ?, 'pending', ?, ?, ?, ?, ?)"));
+        insert.prepare(
+            QStringLiteral("INSERT INTO payment_requests (id, amount, status, phone_number, description,"
+                           " created_at, created_ms, requester_uid) VALUES (?, ?, 'pending', ?, ?, ?, ?, ?)"));
         insert.addBindValue(id);
         insert.addBindValue(request.amount);
         insert.addBindValue(request.phone);
@@ -259,7 +267,8 @@ WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint6
     Decision decision = Decision::Decided;
     inWriteTransaction([&](QSqlDatabase &db) {
         QSqlQuery find(db);
-        find.prepare(QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
+        find.prepare(
+            QStringLiteral("SELECT status, amount, phone_number, description FROM payment_requests WHERE id = ?"));
         find.addBindValue(id);
         exec(find);
         if (!find.next()) {
@@ -283,7 +292,8 @@ WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint6
             return false;
         }
         QSqlQuery update(db);
-        update.prepare(QStringLiteral("UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
+        update.prepare(QStringLiteral(
+            "UPDATE payment_requests SET status = ?, decided_ms = ? WHERE id = ? AND status = 'pending'"));
         update.addBindValue(approve ? QStringLiteral("approved") : QStringLiteral("rejected"));
         update.addBindValue(nowMs);
         update.addBindValue(id);

@@ -75,18 +75,28 @@ void serveHostileAdministration(HttpFixtureServer &server, const HostileTexts &t
         return envelope(QJsonObject{{"logs", logs}, {"total", logs.size()}, {"totalPages", 1}, {"page", 1}});
     };
     server.respond("/api/admin/stats", 200, envelope(QJsonObject{}));
-    server.respond("/api/admin/messages", 200, page(QJsonArray{
-        QJsonObject{{"type", "message_sent"}, {"userInfo", QJsonObject{{"username", t.huge}}}, {"content", t.message}},
-        QJsonObject{{"type", "message_edited"}, {"username", t.turned}, {"oldContent", t.marks}, {"newContent", t.turned}},
-        QJsonObject{{"type", "message_deleted"}, {"reason", t.marks}, {"content", t.huge}}}));
-    server.respond("/api/admin/communities", 200, page(QJsonArray{
-        QJsonObject{{"type", "community_created"}, {"communityName", t.huge}, {"ownerId", t.turned}},
-        QJsonObject{{"type", "member_joined"}, {"communityName", t.marks}, {"username", t.turned}}}));
-    server.respond("/api/admin/payment-requests", 200, envelope(QJsonArray{
-        QJsonObject{{"id", "r1"}, {"amount", 5}, {"phoneNumber", t.huge}, {"description", t.turned}},
-        QJsonObject{{"id", "r2"}, {"amount", 6}, {"phoneNumber", t.marks}, {"description", t.marks}}}));
-    server.respond("/api/admin/wallet-transactions", 200, envelope(QJsonArray{
-        QJsonObject{{"type", "transfer"}, {"amount", 7}, {"fromPhone", t.huge}, {"toPhone", t.turned}, {"description", t.message}}}));
+    server.respond(
+        "/api/admin/messages", 200,
+        page(QJsonArray{
+            QJsonObject{
+                {"type", "message_sent"}, {"userInfo", QJsonObject{{"username", t.huge}}}, {"content", t.message}},
+            QJsonObject{
+                {"type", "message_edited"}, {"username", t.turned}, {"oldContent", t.marks}, {"newContent", t.turned}},
+            QJsonObject{{"type", "message_deleted"}, {"reason", t.marks}, {"content", t.huge}}}));
+    server.respond(
+        "/api/admin/communities", 200,
+        page(QJsonArray{QJsonObject{{"type", "community_created"}, {"communityName", t.huge}, {"ownerId", t.turned}},
+                        QJsonObject{{"type", "member_joined"}, {"communityName", t.marks}, {"username", t.turned}}}));
+    server.respond("/api/admin/payment-requests", 200,
+                   envelope(QJsonArray{
+                       QJsonObject{{"id", "r1"}, {"amount", 5}, {"phoneNumber", t.huge}, {"description", t.turned}},
+                       QJsonObject{{"id", "r2"}, {"amount", 6}, {"phoneNumber", t.marks}, {"description", t.marks}}}));
+    server.respond("/api/admin/wallet-transactions", 200,
+                   envelope(QJsonArray{QJsonObject{{"type", "transfer"},
+                                                   {"amount", 7},
+                                                   {"fromPhone", t.huge},
+                                                   {"toPhone", t.turned},
+                                                   {"description", t.message}}}));
     server.respond("/api/admin/wallet-stats", 200, envelope(QJsonObject{{"totalBalance", 10}}));
     server.respond("/", 200, "{}");
 }
@@ -113,7 +123,8 @@ bool insideSidewaysFlickable(QQuickItem *item)
 // item above it (a page of a swiping view beside the shown one is not).
 bool inSight(QQuickItem *item, const QSize &window)
 {
-    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(QRectF(QPointF(), window));
+    QRectF seen =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(QRectF(QPointF(), window));
     for (QQuickItem *up = item->parentItem(); up && !seen.isEmpty(); up = up->parentItem())
         if (up->clip())
             seen = seen.intersected(up->mapRectToScene(up->clipRect()));
@@ -138,21 +149,25 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         // A page of a swiping view beside the shown one is out of sight, not outside.
         const bool outside = !text.isEmpty() && (r.left() < -0.5 || r.right() > window.width() + 0.5)
-                             && inSight(item, window) && !insideSidewaysFlickable(item);
+            && inSight(item, window) && !insideSidewaysFlickable(item);
         // An empty text has nothing to cut, whatever its box.
         const bool truncated = !text.isEmpty() && item->property("truncated").toBool() && !isHostileSample(text);
         // A text neither wrapped nor elided that is wider than its box runs into what stands beside it.
         const bool overflowing = !text.isEmpty() && item->inherits("QQuickText") && item->width() > 0
-                                 && item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == 0
-                                 && item->property("contentWidth").toDouble() > item->width() + 1;
+            && item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == 0
+            && item->property("contentWidth").toDouble() > item->width() + 1;
         if (outside || truncated || overflowing)
             std::fprintf(stderr, "  %s %s%s: \"%s\" at %.0f,%.0f %.0fx%.0f\n", qPrintable(screen),
-                         outside ? "OUTSIDE" : truncated ? "CUT" : "OVERFLOW", insideFlickable(item) ? " (in a flickable)" : "",
-                         qPrintable(text.left(60)), r.x(), r.y(), r.width(), r.height());
+                         outside         ? "OUTSIDE"
+                             : truncated ? "CUT"
+                                         : "OVERFLOW",
+                         insideFlickable(item) ? " (in a flickable)" : "", qPrintable(text.left(60)), r.x(), r.y(),
+                         r.width(), r.height());
         // Line by line: inside the item's box and the window's sides (a list may scroll a line
         // above or below the window), no word broken that fits on a line. Cut texts are listed above.
         test_support::LineCheck check;
-        check.within = insideSidewaysFlickable(item) ? QRectF(-1e9, -1e9, 2e9, 2e9) : QRectF(0, -1e9, window.width(), 2e9);
+        check.within =
+            insideSidewaysFlickable(item) ? QRectF(-1e9, -1e9, 2e9, 2e9) : QRectF(0, -1e9, window.width(), 2e9);
         check.cutIsFault = false;
         // A word split inside though it would fit in half the window: its box is narrower than
         // the word. (A longer word, a link, may be split in any box narrower than itself.)
@@ -160,8 +175,8 @@ void listCutTexts(QQuickItem *item, const QSize &window, const QString &screen)
         // An elided text shows its elided line (listed above when it is cut), not the lines laid out here.
         if (!text.isEmpty() && !item->property("truncated").toBool() && !isHostileSample(text) && inSight(item, window))
             for (const QString &fault : test_support::lineFaults(item, check))
-                std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen), insideFlickable(item) ? " (in a flickable)" : "",
-                             qPrintable(fault));
+                std::fprintf(stderr, "  %s LINES%s: %s\n", qPrintable(screen),
+                             insideFlickable(item) ? " (in a flickable)" : "", qPrintable(fault));
     }
     for (QQuickItem *child : item->childItems())
         listCutTexts(child, window, screen);
@@ -222,8 +237,8 @@ int main(int argc, char **argv)
     const backend::User user = app.backend->signInWithPhone(phone);
     open(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{QStringLiteral("phoneNumber"), phone}}));
     shot(QStringLiteral("05-mandatory-profile"));
-    test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{
-        {"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"phoneNumber", phone}}));
+    test_support::awaitTask(UserService::instance().saveUserData(
+        UserProfileRecord{{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"phoneNumber", phone}}));
 
     QQuickItem *shellPage = open(core::Screen::type(QStringLiteral("MainScreen")));
     auto *shell = shellPage ? shellPage->findChild<MainScreenState *>() : nullptr;
@@ -270,8 +285,9 @@ int main(int argc, char **argv)
             shot(name);
             closeOverlays();
         }
-        const QList<std::pair<const char *, const char *>> pages{
-            {"19-page-history", "İşlem Geçmişi"}, {"19-page-blocked", "Engellenen Kullanıcılar"}, {"19-page-help", "Yardım Merkezi"}};
+        const QList<std::pair<const char *, const char *>> pages{{"19-page-history", "İşlem Geçmişi"},
+                                                                 {"19-page-blocked", "Engellenen Kullanıcılar"},
+                                                                 {"19-page-help", "Yardım Merkezi"}};
         for (const auto &[name, title] : pages) {
             profile->showPlaceholderPage(QString::fromUtf8(title));
             app.ui().waitForPages();
@@ -299,20 +315,23 @@ int main(int argc, char **argv)
     MainScreenState::setDesktopPlatformOverride(std::nullopt);
 
     const QList<std::pair<QString, core::Screen>> pages{
-        {QStringLiteral("20-chat"), core::Screen::type(QStringLiteral("ChatScreen"),
-                                                       {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
-                                                        {QStringLiteral("contactAvatar"), QStringLiteral("M")},
-                                                        {QStringLiteral("isOnline"), true}})},
+        {QStringLiteral("20-chat"),
+         core::Screen::type(QStringLiteral("ChatScreen"),
+                            {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                             {QStringLiteral("contactAvatar"), QStringLiteral("M")},
+                             {QStringLiteral("isOnline"), true}})},
         {QStringLiteral("21-devices"), core::Screen::type(QStringLiteral("ConnectedDevicesScreen"))},
         {QStringLiteral("22-audio-settings"), core::Screen::type(QStringLiteral("CommunityAudioSettingsScreen"))},
-        {QStringLiteral("23-audio-call"), core::Screen::type(QStringLiteral("AudioCallScreen"),
-                                                             {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
-                                                              {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
-                                                              {QStringLiteral("isOutgoing"), true}})},
-        {QStringLiteral("24-video-call"), core::Screen::type(QStringLiteral("VideoCallScreen"),
-                                                             {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
-                                                              {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
-                                                              {QStringLiteral("isOutgoing"), true}})},
+        {QStringLiteral("23-audio-call"),
+         core::Screen::type(QStringLiteral("AudioCallScreen"),
+                            {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                             {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
+                             {QStringLiteral("isOutgoing"), true}})},
+        {QStringLiteral("24-video-call"),
+         core::Screen::type(QStringLiteral("VideoCallScreen"),
+                            {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
+                             {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
+                             {QStringLiteral("isOutgoing"), true}})},
         {QStringLiteral("25-admin"), core::Screen::type(QStringLiteral("AdminDashboardScreen"))},
         {QStringLiteral("26-location"), core::Screen::type(QStringLiteral("LocationPickerScreen"))},
     };
@@ -330,7 +349,8 @@ int main(int argc, char **argv)
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
             app.clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
             community->voice()->joinShownChannel();
-            const bool offered = QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
+            const bool offered =
+                QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
             app.clock.advance(1000);
             // A shot of a channel that never connected would show the wrong screen: say so instead.
             if (offered && QTest::qWaitFor([&] { return community->voice()->isConnected(); }, 10000)) {
@@ -341,23 +361,32 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "  the voice channel did not connect: no shot of it\n");
             }
             community->voice()->leaveConnectedChannel();
-            if (!QTest::qWaitFor([] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, 10000))
+            if (!QTest::qWaitFor(
+                    [] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; },
+                    10000))
                 std::fprintf(stderr, "  the voice channel did not disconnect\n");
         }
     }
 
     // The administration screens over hostile records, the signed-in person an administrator.
     {
-        test_support::awaitTask(app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
+        test_support::awaitTask(
+            app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
         const HostileTexts hostile;
-        for (const auto &[first, last] : {std::pair{hostile.huge, hostile.marks}, std::pair{hostile.turned, hostile.marks}})
-            test_support::awaitTask(app.backend->console().collection(QStringLiteral("users")).add(
-                {{"firstName", first}, {"lastName", last}, {"username", hostile.turned}, {"phoneNumber", hostile.marks},
-                 {"joinDate", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}));
+        for (const auto &[first, last] :
+             {std::pair{hostile.huge, hostile.marks}, std::pair{hostile.turned, hostile.marks}})
+            test_support::awaitTask(app.backend->console()
+                                        .collection(QStringLiteral("users"))
+                                        .add({{"firstName", first},
+                                              {"lastName", last},
+                                              {"username", hostile.turned},
+                                              {"phoneNumber", hostile.marks},
+                                              {"joinDate", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}));
         HttpFixtureServer server;
         serveHostileAdministration(server, hostile);
         const AdminService::ApiSettings saved = AdminService::apiSettings();
-        AdminService::apiSettings() = {server.baseUrl() + QStringLiteral("/api"), server.baseUrl() + QStringLiteral("/api")};
+        AdminService::apiSettings() = {server.baseUrl() + QStringLiteral("/api"),
+                                       server.baseUrl() + QStringLiteral("/api")};
         const QList<std::pair<QString, QString>> adminPages{
             {QStringLiteral("30-admin-dashboard"), QStringLiteral("AdminDashboardScreen")},
             {QStringLiteral("31-admin-users"), QStringLiteral("UserManagementScreen")},
@@ -381,14 +410,17 @@ int main(int argc, char **argv)
     // start, then a reply simulated after a message typed and sent.
     {
         const QString contact = QStringLiteral("Mehmet Demir");
-        const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(user.uid, contact) + QStringLiteral("/messages");
+        const QString path = QStringLiteral("chats/") + ChatScreenState::_generateChatId(user.uid, contact)
+            + QStringLiteral("/messages");
         const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
         int count = 0;
         for (bool own : {false, true})
             for (const auto &[name, text] : test_support::wrappingTexts())
-                test_support::awaitTask(app.backend->console().collection(path).add(
-                    {{"text", text}, {"senderId", own ? user.uid : contact}, {"receiverId", own ? contact : user.uid},
-                     {"createdAt", start.addSecs(count++)}}));
+                test_support::awaitTask(
+                    app.backend->console().collection(path).add({{"text", text},
+                                                                 {"senderId", own ? user.uid : contact},
+                                                                 {"receiverId", own ? contact : user.uid},
+                                                                 {"createdAt", start.addSecs(count++)}}));
         QQuickItem *page = open(pages.first().second);
         auto *chat = page ? page->findChild<ChatScreenState *>() : nullptr;
         if (chat && QTest::qWaitFor([&] { return chat->messageRecords().size() == count; }, 5000)) {
@@ -397,22 +429,26 @@ int main(int argc, char **argv)
             // A turn of the wheel stops the list following its end; then to its start.
             QQuickItem *list = app.ui().find(QStringLiteral("messageList"));
             const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-            QWheelEvent wheel(middle, app.ui().window()->mapToGlobal(middle), QPoint(0, 120), QPoint(0, 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(middle, app.ui().window()->mapToGlobal(middle), QPoint(0, 120), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(app.ui().window(), &wheel);
-            if (!QTest::qWaitFor([&] {
-                    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-                    app.ui().settle();
-                    return list->property("atYBeginning").toBool();
-                }, 3000))
+            if (!QTest::qWaitFor(
+                    [&] {
+                        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+                        app.ui().settle();
+                        return list->property("atYBeginning").toBool();
+                    },
+                    3000))
                 std::fprintf(stderr, "  the chat's list did not reach its start\n");
             shot(QStringLiteral("20-chat-messages-top"), 600);
             if (app.ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Merhaba"))) {
                 app.ui().pressKey(Qt::Key_Return);
-                if (!QTest::qWaitFor([&] {
-                        app.clock.advance(250);
-                        return chat->messageRecords().size() == count + 2;
-                    }, 10000))
+                if (!QTest::qWaitFor(
+                        [&] {
+                            app.clock.advance(250);
+                            return chat->messageRecords().size() == count + 2;
+                        },
+                        10000))
                     std::fprintf(stderr, "  no reply came to the message sent\n");
                 shot(QStringLiteral("20-chat-reply"), 800);
             }
@@ -437,8 +473,9 @@ int main(int argc, char **argv)
         if (app.ui().click(QStringLiteral("cameraToggle")))
             shot(QStringLiteral("20-chat-camera-panel"), 600);
         app.ui().click(QStringLiteral("cameraToggle"));
-        if (app.ui().typeText(QStringLiteral("messageInput"),
-                              QStringLiteral("Yarın sabah dokuzda ofiste buluşalım, sunumu birlikte son kez gözden geçirelim mi?")))
+        if (app.ui().typeText(
+                QStringLiteral("messageInput"),
+                QStringLiteral("Yarın sabah dokuzda ofiste buluşalım, sunumu birlikte son kez gözden geçirelim mi?")))
             shot(QStringLiteral("20-chat-text-preview"), 600);
     }
     core::Navigator::instance().popUntil(core::Navigator::removeAll());

@@ -22,11 +22,16 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<bool>("wraps");
-        QTest::newRow("QR login heading") << "QRLoginScreen" << "Mobil Uygulamadan Giriş" << true;
-        QTest::newRow("community directory heading") << "CommunityScreen" << "Herkese Açık Topluluklar" << true;
-        QTest::newRow("long app bar title") << "CommunityAudioSettingsScreen" << "Ses ve Mikrofon Ayarları" << false;
-        QTest::newRow("app bar title beside actions") << "ConnectedDevicesScreen" << "Bağlı Cihazlar" << false;
-        QTest::newRow("app bar title beside three actions") << "AdminDashboardScreen" << "Tolvix Admin Paneli" << false;
+        QTest::newRow("QR login heading") << "QRLoginScreen"
+                                          << "Mobil Uygulamadan Giriş" << true;
+        QTest::newRow("community directory heading") << "CommunityScreen"
+                                                     << "Herkese Açık Topluluklar" << true;
+        QTest::newRow("long app bar title") << "CommunityAudioSettingsScreen"
+                                            << "Ses ve Mikrofon Ayarları" << false;
+        QTest::newRow("app bar title beside actions") << "ConnectedDevicesScreen"
+                                                      << "Bağlı Cihazlar" << false;
+        QTest::newRow("app bar title beside three actions") << "AdminDashboardScreen"
+                                                            << "Tolvix Admin Paneli" << false;
     }
     void headingsFit()
     {
@@ -40,14 +45,16 @@ private slots:
         test_support::awaitTask(UserService::instance().saveUserData(
             UserProfileRecord{{"uid", user.uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}}));
         // The administration pages stay open for an administrator only.
-        test_support::awaitTask(app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
+        test_support::awaitTask(
+            app.backend->console().doc(QStringLiteral("admins/") + user.uid).set({{"isActive", true}}));
 
         QVERIFY(app.ui().loadPage(core::Screen::type(screen)));
         QVERIFY(app.ui().waitForText(heading));
         QQuickItem *text = app.ui().findText(heading);
         QTRY_VERIFY(!text->property("truncated").toBool());
         const QRectF r = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
-        QVERIFY2(r.left() >= 0 && r.right() <= 360, qPrintable(QStringLiteral("%1 .. %2").arg(r.left()).arg(r.right())));
+        QVERIFY2(r.left() >= 0 && r.right() <= 360,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(r.left()).arg(r.right())));
         // Its drawn lines fit its width too (a text wider than its box is drawn past it).
         QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
         if (wraps)

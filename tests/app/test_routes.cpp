@@ -28,21 +28,24 @@ private slots:
         QTest::newRow("register ignores argument")
             << "/register" << QVariant(QVariantMap{{"x", 1}}) << "UserRegistrationScreen" << QVariantMap() << false;
         QTest::newRow("main") << "/main" << QVariant() << "MainScreen" << QVariantMap() << false;
-        QTest::newRow("otp with phone") << "/otp-verification" << QVariant(phone) << "OTPVerificationScreen" << phone << false;
+        QTest::newRow("otp with phone") << "/otp-verification" << QVariant(phone) << "OTPVerificationScreen" << phone
+                                        << false;
         QTest::newRow("profile with phone")
             << "/mandatory-profile" << QVariant(phone) << "MandatoryProfileScreen" << phone << false;
         QTest::newRow("qr scanner") << "/qr-scanner" << QVariant() << "QRScannerScreen" << QVariantMap() << false;
         QTest::newRow("qr login") << "/qr-login" << QVariant() << "QRLoginScreen" << QVariantMap() << false;
 
-        QTest::newRow("otp without argument") << "/otp-verification" << QVariant() << "AuthWrapper" << QVariantMap() << true;
+        QTest::newRow("otp without argument")
+            << "/otp-verification" << QVariant() << "AuthWrapper" << QVariantMap() << true;
         QTest::newRow("profile without argument")
             << "/mandatory-profile" << QVariant() << "AuthWrapper" << QVariantMap() << true;
         QTest::newRow("otp with a list") << "/otp-verification" << QVariant(QVariantList{"+905551112233"})
                                          << "AuthWrapper" << QVariantMap() << true;
         QTest::newRow("otp with a text") << "/otp-verification" << QVariant("+905551112233") << "AuthWrapper"
                                          << QVariantMap() << true;
-        QTest::newRow("otp phone not text") << "/otp-verification" << QVariant(QVariantMap{{"phoneNumber", 905551112233LL}})
-                                            << "AuthWrapper" << QVariantMap() << true;
+        QTest::newRow("otp phone not text")
+            << "/otp-verification" << QVariant(QVariantMap{{"phoneNumber", 905551112233LL}}) << "AuthWrapper"
+            << QVariantMap() << true;
         QTest::newRow("profile map without phone") << "/mandatory-profile" << QVariant(QVariantMap{{"phone", "+90555"}})
                                                    << "AuthWrapper" << QVariantMap() << true;
         QTest::newRow("unknown name") << "/settings" << QVariant() << "AuthWrapper" << QVariantMap() << true;

@@ -52,7 +52,8 @@ int countQrLoginScreens(QQuickWindow *window)
 }
 
 const QString qrTitle = QStringLiteral("Web/Desktop Girişi");
-const QString storedRecord = QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"+905551112233"})");
+const QString storedRecord =
+    QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","lastName":"Kaya","phoneNumber":"+905551112233"})");
 
 } // namespace
 
@@ -68,17 +69,18 @@ private slots:
         StartupFixture app;
         LogCapture log;
         awaitTask(app::startUp());
-        QVERIFY(inOrder(log.lines(), {
-            "✅ Firebase initialized successfully",
-            "🔥 Firebase Auth instance: FirebaseAuth",
-            "🔥 Firebase Auth app: [DEFAULT]",
-            "🔥 Firebase Auth tenant: None",
-            "🔥 Firebase Auth current user: None",
-            "🔥 Firebase project ID: " + TempBackend::testOptions().projectId,
-            "🔥 Firebase app ID: " + TempBackend::testOptions().appId,
-            "🔐 SessionManager initialized",
-            "✅ All services initialized",
-        }));
+        QVERIFY(inOrder(log.lines(),
+                        {
+                            "✅ Firebase initialized successfully",
+                            "🔥 Firebase Auth instance: FirebaseAuth",
+                            "🔥 Firebase Auth app: [DEFAULT]",
+                            "🔥 Firebase Auth tenant: None",
+                            "🔥 Firebase Auth current user: None",
+                            "🔥 Firebase project ID: " + TempBackend::testOptions().projectId,
+                            "🔥 Firebase app ID: " + TempBackend::testOptions().appId,
+                            "🔐 SessionManager initialized",
+                            "✅ All services initialized",
+                        }));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(TempBackend::testOptions().apiKey), qPrintable(line));
 
@@ -86,24 +88,28 @@ private slots:
         app::prepareRootView();
         app.ui().loadRootWindow();
         int framesWithRedirectNote = 0;
-        QObject::connect(app.ui().window(), &QQuickWindow::frameSwapped, app.ui().window(), [&] {
-            if (app.ui().findText("QR Kod login sayfasına yönlendiriliyor..."))
-                ++framesWithRedirectNote;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            app.ui().window(), &QQuickWindow::frameSwapped, app.ui().window(),
+            [&] {
+                if (app.ui().findText("QR Kod login sayfasına yönlendiriliyor..."))
+                    ++framesWithRedirectNote;
+            },
+            Qt::DirectConnection);
         core::Navigator::instance().start("/");
         app.ui().settle();
         QVERIFY(app.ui().findText("Yükleniyor..."));
         QVERIFY(log.contains("🔍 Starting auth status check..."));
 
         QVERIFY(app.pumpUntil([&] { return app.ui().findText(qrTitle) != nullptr; }));
-        QVERIFY(inOrder(log.lines(), {
-            "🔄 Checking if auto-login should be performed...",
-            "❌ Auto-login conditions not met",
-            "📱 UserService.isLoggedIn: false",
-            "🔐 SessionManager.isLoggedIn: false",
-            "✅ Combined auth status: false",
-            "❌ User not authenticated - showing login screen",
-        }));
+        QVERIFY(inOrder(log.lines(),
+                        {
+                            "🔄 Checking if auto-login should be performed...",
+                            "❌ Auto-login conditions not met",
+                            "📱 UserService.isLoggedIn: false",
+                            "🔐 SessionManager.isLoggedIn: false",
+                            "✅ Combined auth status: false",
+                            "❌ User not authenticated - showing login screen",
+                        }));
         QVERIFY(framesWithRedirectNote >= 1);
         // Further frames, and what they queue, pass: the login screen redirects only once.
         QVERIFY(drawFrames(app.ui().window(), 3));
@@ -208,11 +214,12 @@ private slots:
         LogCapture log;
         app.openRootView();
         QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("QRLoginScreen"); }));
-        QVERIFY(inOrder(log.lines(), {
-            "✅ Auto-login conditions met, performing auto-login...",
-            "🔄 Auto-login result: false",
-            "❌ Auto-login failed - showing login screen",
-        }));
+        QVERIFY(inOrder(log.lines(),
+                        {
+                            "✅ Auto-login conditions met, performing auto-login...",
+                            "🔄 Auto-login result: false",
+                            "❌ Auto-login failed - showing login screen",
+                        }));
         QVERIFY(!log.contains("📱 UserService.isLoggedIn: true"));
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
@@ -240,10 +247,12 @@ private slots:
             app::prepareRootView();
             ui.loadRootWindow();
             core::Navigator::instance().start("/");
-            QVERIFY(QTest::qWaitFor([&] {
-                clock.runDue();
-                return ui.findText(qrTitle) != nullptr;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    clock.runDue();
+                    return ui.findText(qrTitle) != nullptr;
+                },
+                5000));
             QCOMPARE(log.startingWith("❌ Auth check error: ").size(), 1);
             // No code can be made: the placeholder, the full time and the failure, button enabled.
             QVERIFY(ui.waitForText("QR kod hazırlanıyor..."));

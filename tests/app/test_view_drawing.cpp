@@ -49,7 +49,10 @@ QString ratioText(double ratio, const QColor &fg, const QColor &bg)
     return QStringLiteral("%1:1, %2 on %3").arg(ratio, 0, 'f', 2).arg(fg.name(QColor::HexArgb), bg.name());
 }
 
-const char *modeName(Theme::Mode mode) { return mode == Theme::Mode::Dark ? "dark" : "light"; }
+const char *modeName(Theme::Mode mode)
+{
+    return mode == Theme::Mode::Dark ? "dark" : "light";
+}
 
 } // namespace
 
@@ -75,8 +78,7 @@ class ViewDrawingTest : public QObject
             core::SheetOptions options;
             options.heightFraction = 0.85; // as the messages area opens its sheets
             (void)core::OverlayHost::instance().showBottomSheet(screen, options);
-        }
-        else
+        } else
             (void)core::OverlayHost::instance().showDialog(screen);
         app->ui().settle();
         return core::OverlayHost::instance().topOverlay() != nullptr;
@@ -86,7 +88,8 @@ private slots:
     void init()
     {
         app = std::make_unique<StartupFixture>();
-        platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        platform::provide<platform::DeviceContacts>(
+            [] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
         core::Navigator::instance().push(Screen::type("MarketplaceScreen")); // a page to push over
     }
     void cleanup()
@@ -105,11 +108,25 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<double>("minimum");
         for (Theme::Mode mode : {Theme::Mode::Light, Theme::Mode::Dark}) {
-            const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, modeName(mode)); };
-            row("new group badge") << "sheet" << "NewChatSheet" << "" << "fixedEntryGlyph" << 3.0;
-            row("selected member") << "sheet" << "NewGroupSheet" << "memberRow" << "memberAvatarText" << 4.5;
-            row("chosen member's chip") << "sheet" << "NewGroupSheet" << "memberRow" << "chipLetter" << 4.5;
-            row("QR step disc") << "page" << "QRLoginScreen" << "" << "stepNumber" << 4.5;
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", name, modeName(mode));
+            };
+            row("new group badge") << "sheet"
+                                   << "NewChatSheet"
+                                   << ""
+                                   << "fixedEntryGlyph" << 3.0;
+            row("selected member") << "sheet"
+                                   << "NewGroupSheet"
+                                   << "memberRow"
+                                   << "memberAvatarText" << 4.5;
+            row("chosen member's chip") << "sheet"
+                                        << "NewGroupSheet"
+                                        << "memberRow"
+                                        << "chipLetter" << 4.5;
+            row("QR step disc") << "page"
+                                << "QRLoginScreen"
+                                << ""
+                                << "stepNumber" << 4.5;
         }
     }
     void contentReadsOnItsDisc()
@@ -120,7 +137,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(double, minimum);
         useTheme(QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("dark")) ? Theme::Mode::Dark
-                                                                                             : Theme::Mode::Light);
+                                                                                              : Theme::Mode::Light);
         QVERIFY(open(kind, view));
         if (!select.isEmpty())
             QVERIFY(app->ui().click(select));
@@ -148,9 +165,12 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("action");
         for (Theme::Mode mode : {Theme::Mode::Light, Theme::Mode::Dark}) {
-            QTest::addRow("group, %s", modeName(mode)) << "NewGroupSheet" << "createGroupButton";
-            QTest::addRow("broadcast, %s", modeName(mode)) << "NewBroadcastSheet" << "createBroadcastButton";
-            QTest::addRow("bulk message, %s", modeName(mode)) << "BulkMessageSheet" << "sendBulkButton";
+            QTest::addRow("group, %s", modeName(mode)) << "NewGroupSheet"
+                                                       << "createGroupButton";
+            QTest::addRow("broadcast, %s", modeName(mode)) << "NewBroadcastSheet"
+                                                           << "createBroadcastButton";
+            QTest::addRow("bulk message, %s", modeName(mode)) << "BulkMessageSheet"
+                                                              << "sendBulkButton";
         }
     }
     void disabledHeaderActionIsHalfWhite()
@@ -158,7 +178,7 @@ private slots:
         QFETCH(QString, view);
         QFETCH(QString, action);
         useTheme(QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("dark")) ? Theme::Mode::Dark
-                                                                                             : Theme::Mode::Light);
+                                                                                              : Theme::Mode::Light);
         QVERIFY(open("sheet", view));
         QQuickItem *button = app->ui().find(action);
         QVERIFY(button && app->ui().isShown(button));
@@ -185,7 +205,8 @@ private slots:
             const QColor ring = colourOf(chosen->property("border").value<QObject *>());
             const QColor surface = fillBeneath(chosen);
             const double ratio = Theme::contrastRatio(over(ring, surface), surface);
-            QVERIFY2(ratio >= 3, qPrintable(QStringLiteral("%1: ").arg(modeName(mode)) + ratioText(ratio, ring, surface)));
+            QVERIFY2(ratio >= 3,
+                     qPrintable(QStringLiteral("%1: ").arg(modeName(mode)) + ratioText(ratio, ring, surface)));
             core::OverlayHost::instance().close();
         }
     }
@@ -206,14 +227,17 @@ private slots:
                 const QList<QQuickItem *> texts = panel->findChildren<QQuickItem *>();
                 int checked = 0;
                 for (QQuickItem *text : texts) {
-                    if (!text->inherits("QQuickText") || !text->isVisible() || text->property("text").toString().isEmpty()
+                    if (!text->inherits("QQuickText") || !text->isVisible()
+                        || text->property("text").toString().isEmpty()
                         || text->property("font").value<QFont>().family() == QLatin1String("Material Icons"))
                         continue;
                     const QColor fg = colourOf(text);
                     const QColor bg = fillBeneath(text);
                     const double ratio = Theme::contrastRatio(over(fg, bg), bg);
-                    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 %2 \"%3\": ").arg(modeName(mode), name,
-                                                      text->property("text").toString()) + ratioText(ratio, fg, bg)));
+                    QVERIFY2(ratio >= 4.5,
+                             qPrintable(QStringLiteral("%1 %2 \"%3\": ")
+                                            .arg(modeName(mode), name, text->property("text").toString())
+                                        + ratioText(ratio, fg, bg)));
                     ++checked;
                 }
                 QVERIFY2(checked > 0, name);
@@ -229,7 +253,8 @@ private slots:
             useTheme(mode);
             QVERIFY(open("page", "MessagesScreen"));
             const QColor messagesBar = colourOf(app->ui().find("messagesAppBar"));
-            QVERIFY(open("page", "ChatScreen", {{"contactName", "Ayşe Demir"}, {"contactAvatar", "AD"}, {"isOnline", true}}));
+            QVERIFY(open("page", "ChatScreen",
+                         {{"contactName", "Ayşe Demir"}, {"contactAvatar", "AD"}, {"isOnline", true}}));
             QQuickItem *chatBar = app->ui().find("chatAppBar");
             QVERIFY(chatBar);
             QCOMPARE(colourOf(chatBar), messagesBar);
@@ -249,12 +274,16 @@ private slots:
         QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("field");
         QTest::newRow("text status") << "TextStatusDialog" << QVariantMap{} << "statusTextField";
-        QTest::newRow("community description") << "CreateCommunityDialog" << QVariantMap{} << "communityDescriptionField";
-        QTest::newRow("suspension reason") << "CommunitySuspendDialog" << QVariantMap{{"communityName", "Oyun"}} << "reasonField";
+        QTest::newRow("community description")
+            << "CreateCommunityDialog" << QVariantMap{} << "communityDescriptionField";
+        QTest::newRow("suspension reason")
+            << "CommunitySuspendDialog" << QVariantMap{{"communityName", "Oyun"}} << "reasonField";
         QTest::newRow("deletion reason") << "ModerationDeleteDialog" << QVariantMap{{"title", "Sil"}} << "reasonField";
         QTest::newRow("ban reason") << "UserBanDialog" << QVariantMap{{"title", "Ali"}} << "banReasonField";
         QTest::newRow("community text") << "TextFieldDialog"
-                                        << QVariantMap{{"title", "Açıklama"}, {"hint", "Topluluk açıklaması"}, {"lines", 3}}
+                                        << QVariantMap{{"title", "Açıklama"},
+                                                       {"hint", "Topluluk açıklaması"},
+                                                       {"lines", 3}}
                                         << "dialogField";
         QTest::newRow("timeout reason") << "MemberActionDialog"
                                         << QVariantMap{{"action", "timeout"}, {"member", QVariantMap{{"name", "Ali"}}}}
@@ -280,9 +309,11 @@ private slots:
         };
         // The hint: where the style draws it, the field's padded box.
         const auto hint = [&] {
-            return box(area, QRectF(area->property("leftPadding").toReal(), area->property("topPadding").toReal(),
-                                    area->width() - area->property("leftPadding").toReal() - area->property("rightPadding").toReal(),
-                                    QFontMetricsF(area->property("font").value<QFont>()).height()));
+            return box(
+                area,
+                QRectF(area->property("leftPadding").toReal(), area->property("topPadding").toReal(),
+                       area->width() - area->property("leftPadding").toReal() - area->property("rightPadding").toReal(),
+                       QFontMetricsF(area->property("font").value<QFont>()).height()));
         };
         QTRY_VERIFY2(margin(hint()) >= 8, qPrintable(QStringLiteral("hint %1 from the frame").arg(margin(hint()))));
         QVERIFY(app->ui().typeText(field, QStringLiteral("Ağ")));
@@ -311,7 +342,9 @@ private slots:
             for (QQuickItem *item : button->findChildren<QQuickItem *>("outlinedButtonIcon"))
                 icon = item;
             QVERIFY2(icon && icon->isVisible() && !icon->property("text").toString().isEmpty(), name);
-            QVERIFY(test_support::inkShare(shot, icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect()) > 0.05);
+            QVERIFY(test_support::inkShare(
+                        shot, icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect())
+                    > 0.05);
         }
     }
 

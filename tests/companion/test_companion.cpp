@@ -32,7 +32,10 @@ QVariantMap document(const QString &path)
     return awaitTask(backend::Firestore::instance().operatorConsole().doc(path).get()).data();
 }
 
-QString status(const QString &sessionId) { return document("qr_sessions/" + sessionId).value("status").toString(); }
+QString status(const QString &sessionId)
+{
+    return document("qr_sessions/" + sessionId).value("status").toString();
+}
 
 // How many codes the backend has "sent" to phoneNumber.
 int smsCount(const QString &phoneNumber)
@@ -98,8 +101,16 @@ class TestCompanion : public QObject
 
     QStringList signInArguments(const QString &installation = "companion") const
     {
-        return {"--installation-dir", companionDir(installation), "--phone", "+905551112233",
-                "--first-name", "Ayşe", "--last-name", "Yılmaz", "--username", "ayse"};
+        return {"--installation-dir",
+                companionDir(installation),
+                "--phone",
+                "+905551112233",
+                "--first-name",
+                "Ayşe",
+                "--last-name",
+                "Yılmaz",
+                "--username",
+                "ayse"};
     }
 
     // A pending request stored by the application's service, as the desktop stores one.
@@ -123,18 +134,22 @@ private slots:
         // The desktop as it starts: nobody signed in, its QR login screen drawn as a person sees it.
         app->openRootView();
         QRLoginScreenState *screen = nullptr;
-        QVERIFY(app->pumpUntil([&] {
-            QQuickItem *top = core::Navigator::instance().topItem();
-            screen = top ? top->findChild<QRLoginScreenState *>() : nullptr;
-            return screen && screen->hasCode() && !screen->isLoading();
-        }, 10000));
+        QVERIFY(app->pumpUntil(
+            [&] {
+                QQuickItem *top = core::Navigator::instance().topItem();
+                screen = top ? top->findChild<QRLoginScreenState *>() : nullptr;
+                return screen && screen->hasCode() && !screen->isLoading();
+            },
+            10000));
         const QString sessionId = screen->sessionId();
         // Once the page transition has ended, the window shows the code.
         QImage window;
-        QVERIFY(app->pumpUntil([&] {
-            window = app->ui().grab();
-            return decodeQr(window).text == screen->qrData();
-        }, 10000));
+        QVERIFY(app->pumpUntil(
+            [&] {
+                window = app->ui().grab();
+                return decodeQr(window).text == screen->qrData();
+            },
+            10000));
         const QString shot = files.filePath("desktop.png");
         QVERIFY(window.save(shot));
 
@@ -178,8 +193,11 @@ private slots:
         QVERIFY(!desktopFile.readAll().contains(uid.toUtf8()));
 
         // The account's device list tells the companion from this desktop: it names itself.
-        const backend::QuerySnapshot sessions = awaitTask(backend::Firestore::instance().operatorConsole()
-                                                              .collection("user_sessions").where("uid", backend::Op::Equal, uid).get());
+        const backend::QuerySnapshot sessions = awaitTask(backend::Firestore::instance()
+                                                              .operatorConsole()
+                                                              .collection("user_sessions")
+                                                              .where("uid", backend::Op::Equal, uid)
+                                                              .get());
         QStringList kinds;
         for (const backend::DocumentSnapshot &session : sessions.docs())
             kinds << session.data().value("deviceType", "-").toString();
@@ -195,8 +213,8 @@ private slots:
         // A second run keeps its session: no new code is asked for.
         QRLoginPayload payload;
         const QString next = storedRequest(payload);
-        Run second = runCompanion(signInArguments() << "--image"
-                                                    << qrImageFile(files.path(), "next", QRAuthService::payloadText(payload)));
+        Run second = runCompanion(
+            signInArguments() << "--image" << qrImageFile(files.path(), "next", QRAuthService::payloadText(payload)));
         QCOMPARE(second.exitCode, 0);
         QVERIFY(second.output.contains("Kayıtlı oturum kullanılıyor"));
         QVERIFY(!second.output.join('\n').contains("SMS"));
@@ -211,18 +229,23 @@ private slots:
     {
         QRLoginPayload payload;
         QString sessionId = storedRequest(payload);
-        QCOMPARE(runCompanion(signInArguments("first") << "--image"
-                                                       << qrImageFile(files.path(), "one", QRAuthService::payloadText(payload)))
+        QCOMPARE(runCompanion(signInArguments("first")
+                              << "--image" << qrImageFile(files.path(), "one", QRAuthService::payloadText(payload)))
                      .exitCode,
                  0);
         const QString uid = document("qr_sessions/" + sessionId).value("approvedBy").toString();
-        awaitTask(backend::Firestore::instance().operatorConsole().doc("users/" + uid).set(
-            {{"uid", uid}, {"firstName", "Zeynep"}, {"lastName", "Demir"}, {"username", "zeynep"},
-             {"phoneNumber", "+905551112233"}}));
+        awaitTask(backend::Firestore::instance()
+                      .operatorConsole()
+                      .doc("users/" + uid)
+                      .set({{"uid", uid},
+                            {"firstName", "Zeynep"},
+                            {"lastName", "Demir"},
+                            {"username", "zeynep"},
+                            {"phoneNumber", "+905551112233"}}));
 
         sessionId = storedRequest(payload);
-        Run run = runCompanion(signInArguments("second") << "--image"
-                                                         << qrImageFile(files.path(), "two", QRAuthService::payloadText(payload)));
+        Run run = runCompanion(signInArguments("second")
+                               << "--image" << qrImageFile(files.path(), "two", QRAuthService::payloadText(payload)));
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.output.contains("Giriş yapıldı: mevcut hesap, profil arka uçtan yüklendi"));
         QVERIFY(run.output.contains("Kullanıcı: Zeynep Demir (@zeynep), ***********33"));
@@ -237,12 +260,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("expired") << "expired" << "QR kod doğrulaması başarısız: QR kod süresi dolmuş";
-        QTest::newRow("already approved") << "approved" << "QR kod doğrulaması başarısız: QR kod zaten kullanılmış";
-        QTest::newRow("another kind of request")
-            << "foreign type" << "QR kod doğrulaması başarısız: Geçersiz QR kod formatı";
-        QTest::newRow("not this application's") << "web address" << "QR kod doğrulaması başarısız: ";
-        QTest::newRow("never stored") << "unknown" << "QR kod doğrulaması başarısız: QR oturumu bulunamadı";
+        QTest::newRow("expired") << "expired"
+                                 << "QR kod doğrulaması başarısız: QR kod süresi dolmuş";
+        QTest::newRow("already approved") << "approved"
+                                          << "QR kod doğrulaması başarısız: QR kod zaten kullanılmış";
+        QTest::newRow("another kind of request") << "foreign type"
+                                                 << "QR kod doğrulaması başarısız: Geçersiz QR kod formatı";
+        QTest::newRow("not this application's") << "web address"
+                                                << "QR kod doğrulaması başarısız: ";
+        QTest::newRow("never stored") << "unknown"
+                                      << "QR kod doğrulaması başarısız: QR oturumu bulunamadı";
     }
     void refusesWhatItMustNotApprove()
     {
@@ -256,11 +283,15 @@ private slots:
         if (kind == "expired") {
             // A request made more than five minutes ago and still pending: the stored time counts.
             const qint64 then = QDateTime::currentMSecsSinceEpoch() - 301000;
-            awaitTask(backend::Firestore::instance().operatorConsole().doc("qr_sessions/" + sessionId).update(
-                {{"timestamp", then}, {"expirationTime", then + 300000}}));
+            awaitTask(backend::Firestore::instance()
+                          .operatorConsole()
+                          .doc("qr_sessions/" + sessionId)
+                          .update({{"timestamp", then}, {"expirationTime", then + 300000}}));
         } else if (kind == "approved") {
-            awaitTask(backend::Firestore::instance().operatorConsole().doc("qr_sessions/" + sessionId).update(
-                {{"status", "approved"}}));
+            awaitTask(backend::Firestore::instance()
+                          .operatorConsole()
+                          .doc("qr_sessions/" + sessionId)
+                          .update({{"status", "approved"}}));
         } else if (kind == "foreign type") {
             payload.insert("type", "payment_request");
             text = QRAuthService::payloadText(payload);
@@ -283,10 +314,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("picture without a code") << "blank" << "Hata: Görüntüde QR kod bulunamadı: ";
-        QTest::newRow("unreadable picture") << "missing file" << "Hata: Görüntü okunamadı: ";
-        QTest::newRow("no backend folder") << "no backend" << "Hata: arka uç klasörü bulunamadı: ";
-        QTest::newRow("unknown option") << "bad option" << "Hata: bilinmeyen seçenek: --imag";
+        QTest::newRow("picture without a code") << "blank"
+                                                << "Hata: Görüntüde QR kod bulunamadı: ";
+        QTest::newRow("unreadable picture") << "missing file"
+                                            << "Hata: Görüntü okunamadı: ";
+        QTest::newRow("no backend folder") << "no backend"
+                                           << "Hata: arka uç klasörü bulunamadı: ";
+        QTest::newRow("unknown option") << "bad option"
+                                        << "Hata: bilinmeyen seçenek: --imag";
     }
     void saysWhatIsMissing()
     {
@@ -306,7 +341,8 @@ private slots:
             backendDir = files.filePath("no-backend");
             arguments << "--image" << files.filePath("nothing-here.png");
         } else {
-            arguments << "--imag" << "x.png";
+            arguments << "--imag"
+                      << "x.png";
             expectedExit = 2;
         }
         Run run = runCompanion(arguments, backendDir);

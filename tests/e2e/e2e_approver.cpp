@@ -84,7 +84,8 @@ ScannerWatch &scannerWatch()
 }
 void trace(const QString &line)
 {
-    std::fprintf(stderr, "[approver] [scanner %lld ms] %s\n", scannerWatch().sincePush.elapsed(), line.toUtf8().constData());
+    std::fprintf(stderr, "[approver] [scanner %lld ms] %s\n", scannerWatch().sincePush.elapsed(),
+                 line.toUtf8().constData());
 }
 
 void attachToController()
@@ -98,11 +99,15 @@ void attachToController()
     QObject::connect(controller, &platform::ScannerController::frameChanged, controller, [controller] {
         const int frames = ++scannerWatch().frames;
         if (frames == 1 || frames % 20 == 0)
-            trace(QStringLiteral("frame %1 (%2x%3)").arg(frames).arg(controller->lastFrame().width()).arg(controller->lastFrame().height()));
+            trace(QStringLiteral("frame %1 (%2x%3)")
+                      .arg(frames)
+                      .arg(controller->lastFrame().width())
+                      .arg(controller->lastFrame().height()));
     });
-    QObject::connect(controller, &platform::ScannerController::detected, controller, [](const platform::BarcodeCapture &capture) {
-        trace(QStringLiteral("detected %1 code(s)").arg(capture.barcodes.size()));
-    });
+    QObject::connect(controller, &platform::ScannerController::detected, controller,
+                     [](const platform::BarcodeCapture &capture) {
+                         trace(QStringLiteral("detected %1 code(s)").arg(capture.barcodes.size()));
+                     });
     QObject::connect(controller, &platform::ScannerController::failed, controller,
                      [](const QString &message) { trace(QStringLiteral("camera failed: ") + message); });
 }
@@ -143,7 +148,8 @@ QString whatTheScannerSaw()
     const QImage frame = watch.controller->lastFrame();
     if (frame.isNull())
         return line;
-    const QString path = QDir::temp().filePath(QStringLiteral("e2e-approver-frame-%1.png").arg(QCoreApplication::applicationPid()));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("e2e-approver-frame-%1.png").arg(QCoreApplication::applicationPid()));
     frame.save(path);
     auto decoded = std::make_shared<std::promise<int>>();
     std::future<int> codes = decoded->get_future();
@@ -152,7 +158,11 @@ QString whatTheScannerSaw()
     std::thread([decoded, frame] { decoded->set_value(int(platform::decodeBarcodes(frame).size())); }).detach();
     if (codes.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return line + QStringLiteral(", the last frame's decode takes over 10 s, kept as ") + path;
-    return line + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3").arg(codes.get()).arg(decoding.elapsed()).arg(path);
+    return line
+        + QStringLiteral(", last frame %1 code(s) in %2 ms, kept as %3")
+              .arg(codes.get())
+              .arg(decoding.elapsed())
+              .arg(path);
 }
 
 // After the scanner's refusal: a direct approval, which the backend must refuse as well.
@@ -163,7 +173,7 @@ QCoro::Task<> tryForgedApproval(QString sessionId)
     const std::function<bool()> answeredOrFailed = [] {
         const ScannerWatch &watch = scannerWatch();
         return !core::OverlayHost::instance().shownSnackBars().isEmpty()
-               || (watch.state && watch.state->body() == QLatin1String("error"));
+            || (watch.state && watch.state->body() == QLatin1String("error"));
     };
     const bool answered = co_await companion::waitUntil(answeredOrFailed, lifeMs);
     if (!answered || core::OverlayHost::instance().shownSnackBars().isEmpty()) {
@@ -250,9 +260,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("tolvix2"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tolvix"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    core::setLogSink([](const QString &line) {
-        std::fprintf(stderr, "[approver] %s\n", line.toUtf8().constData());
-    });
+    core::setLogSink([](const QString &line) { std::fprintf(stderr, "[approver] %s\n", line.toUtf8().constData()); });
     registerPlatformPlugins();
     QTimer::singleShot(lifeMs, &application, [] { QCoreApplication::exit(3); });
     auto running = run(application.arguments());

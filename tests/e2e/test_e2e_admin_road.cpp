@@ -38,7 +38,8 @@ class TestE2eAdminRoad : public QObject
             return;
         QDir().mkpath(folder);
         app->ui().settle();
-        app->ui().grab().save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(++shotNumber, 2, 10, QChar('0')).arg(name)));
+        app->ui().grab().save(
+            QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(++shotNumber, 2, 10, QChar('0')).arg(name)));
     }
 
     // Scrolls the page that holds item until it is in the window, as a person would.
@@ -67,7 +68,8 @@ class TestE2eAdminRoad : public QObject
         payer.environment().insert("QT_QPA_PLATFORM", "offscreen");
         // The payer's own clock is real: it runs while this process waits for it.
         payer.setWait([&](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
-        payer.start(E2E_APPROVER_PATH, {"pay", "+905552223344", "Mehmet", "Kaya", "mehmet", "250.75", "Bakiye +905552223344", apiBase});
+        payer.start(E2E_APPROVER_PATH,
+                    {"pay", "+905552223344", "Mehmet", "Kaya", "mehmet", "250.75", "Bakiye +905552223344", apiBase});
         QVERIFY2(payer.waitForFinished(60000), qPrintable(payer.diagnostics()));
         QVERIFY2(payer.exitCode() == 0 && payer.waitFor("PAID", 0) == "250.75", qPrintable(payer.diagnostics()));
     }
@@ -91,15 +93,16 @@ private slots:
         backend::Firestore &console = app->backend->console();
         // Another user's chat message in the store.
         awaitTask(console.doc("users/u_ali").set({{"uid", "u_ali"}, {"username", "ali"}, {"firstName", "Ali"}}));
-        const backend::DocumentReference message =
-            awaitTask(console.collection("chats/chat_ali_bob/messages").add({{"text", "uygunsuz mesaj"}, {"senderId", "u_ali"}}));
+        const backend::DocumentReference message = awaitTask(
+            console.collection("chats/chat_ali_bob/messages").add({{"text", "uygunsuz mesaj"}, {"senderId", "u_ali"}}));
         payFromSecondInstallation(AdminService::apiSettings().baseUrl);
 
         // The administrator signs in on this desktop.
         const backend::User admin = app->backend->signInWithPhone("+905551112233");
-        awaitTask(UserService::instance().saveUserData(
-            UserProfileRecord{{"uid", admin.uid}, {"firstName", "Yönetici"}, {"lastName", "Bir"}, {"phoneNumber", "+905551112233"}}));
-        awaitTask(console.doc("users/" + admin.uid).set({{"uid", admin.uid}, {"firstName", "Yönetici"}, {"username", "yonetici"}}));
+        awaitTask(UserService::instance().saveUserData(UserProfileRecord{
+            {"uid", admin.uid}, {"firstName", "Yönetici"}, {"lastName", "Bir"}, {"phoneNumber", "+905551112233"}}));
+        awaitTask(console.doc("users/" + admin.uid)
+                      .set({{"uid", admin.uid}, {"firstName", "Yönetici"}, {"username", "yonetici"}}));
         awaitTask(console.doc("admins/" + admin.uid).set({{"isActive", true}}));
         // Its session starts as after a sign-in on the phone pages.
         awaitTask(SessionManager::instance().initialize());
@@ -116,10 +119,12 @@ private slots:
         core::Navigator::instance().push(core::Screen::type("ProfileScreen"));
         QVERIFY(app->ui().waitForPages());
         // The row shows once the profile's own administrator check answered.
-        QVERIFY(app->pumpUntil([&] {
-            QQuickItem *row = app->ui().findText("Admin Paneli");
-            return row && app->ui().isShown(row);
-        }, 10000));
+        QVERIFY(app->pumpUntil(
+            [&] {
+                QQuickItem *row = app->ui().findText("Admin Paneli");
+                return row && app->ui().isShown(row);
+            },
+            10000));
         shot("profile");
         scrollIntoView(app->ui().find("adminPanelTile"));
         QVERIFY(app->ui().click("adminPanelTile"));

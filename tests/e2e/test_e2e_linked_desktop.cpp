@@ -44,17 +44,19 @@ class TestE2eLinkedDesktop : public QObject
     QString pictureOfTheLoginCode()
     {
         QString sessionId;
-        app->pumpUntil([&] {
-            app->ui().settle();
-            const QImage picture = app->ui().grab();
-            for (const platform::Barcode &code : platform::decodeBarcodes(picture)) {
-                const QJsonObject payload =
-                    QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
-                if (payload.value("type").toString() == "auth_request" && picture.save(pictureFile()))
-                    sessionId = payload.value("sessionId").toString();
-            }
-            return !sessionId.isEmpty();
-        }, 15000);
+        app->pumpUntil(
+            [&] {
+                app->ui().settle();
+                const QImage picture = app->ui().grab();
+                for (const platform::Barcode &code : platform::decodeBarcodes(picture)) {
+                    const QJsonObject payload =
+                        QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
+                    if (payload.value("type").toString() == "auth_request" && picture.save(pictureFile()))
+                        sessionId = payload.value("sessionId").toString();
+                }
+                return !sessionId.isEmpty();
+            },
+            15000);
         return sessionId;
     }
 
@@ -66,8 +68,9 @@ class TestE2eLinkedDesktop : public QObject
         companion->environment().insert("QT_QPA_PLATFORM", "offscreen");
         // The companion's clock is real: it runs while this process waits for it.
         companion->setWait([this](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
-        companion->start(COMPANION_PATH, {"--installation-dir", companionDir(), "--phone", phone, "--first-name", firstName,
-                                          "--last-name", "Demir", "--username", username, "--image", pictureFile()});
+        companion->start(COMPANION_PATH,
+                         {"--installation-dir", companionDir(), "--phone", phone, "--first-name", firstName,
+                          "--last-name", "Demir", "--username", username, "--image", pictureFile()});
         if (!companion->waitForFinished(60000))
             qWarning().noquote() << companion->diagnostics();
         return companion;
@@ -86,13 +89,15 @@ class TestE2eLinkedDesktop : public QObject
             qWarning().noquote() << companion->diagnostics();
             return {};
         }
-        if (!app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr && SessionManager::instance().isLoggedIn(); },
-                            15000))
+        if (!app->pumpUntil(
+                [&] { return app->ui().find("mainScreen") != nullptr && SessionManager::instance().isLoggedIn(); },
+                15000))
             return {};
         // The desktop is the companion's user now; the request it used keeps none of their data.
         const QVariantMap used = awaitTask(console().doc("qr_sessions/" + sessionId).get()).data();
         const std::optional<backend::User> signedIn = app->backend->auth().currentUser();
-        const bool keptNoPersonalData = used.contains("redeemedAt") && !used.contains("approvedBy") && !used.contains("userData");
+        const bool keptNoPersonalData =
+            used.contains("redeemedAt") && !used.contains("approvedBy") && !used.contains("userData");
         return signedIn && signedIn->phoneNumber == phone && keptNoPersonalData ? signedIn->uid : QString();
     }
 
@@ -153,11 +158,12 @@ private slots:
         // Its menu, "Oturumu Kapat", and the dialog's own button.
         QVERIFY(app->ui().click("deviceMenuButton_" + companionDevice));
         QVERIFY(app->ui().click("deviceLogoutItem_" + companionDevice));
-        QVERIFY(app->ui().waitForText("Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek.", 5000) ||
-                app->ui().find("confirmationDialog"));
+        QVERIFY(app->ui().waitForText("Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek.", 5000)
+                || app->ui().find("confirmationDialog"));
         QVERIFY(app->ui().click("verbButton"));
         QVERIFY(app->pumpUntil([&] { return devices->deviceCount() == 1; }, 10000));
-        QCOMPARE(awaitTask(console().doc("user_sessions/" + uid + "_" + companionDevice).get()).get("isActive"), QVariant(false));
+        QCOMPARE(awaitTask(console().doc("user_sessions/" + uid + "_" + companionDevice).get()).get("isActive"),
+                 QVariant(false));
 
         // The companion's next run: its stored sign-in is gone, so it signs in again by code.
         const std::unique_ptr<HelperProcess> again = runCompanion("+905551112266", "Elif", "elif");
@@ -186,16 +192,19 @@ private slots:
         QVERIFY(typeIntoField("bioField", "Merhaba dünya"));
         QVERIFY(typeIntoField("cityField", "İzmir"));
         QVERIFY(app->ui().click("editSaveButton"));
-        QVERIFY(app->pumpUntil([&] {
-            const auto record = UserService::instance().userData();
-            return !app->ui().find("editProfileDialog") && record && record->value("city") == "İzmir";
-        }, 10000));
+        QVERIFY(app->pumpUntil(
+            [&] {
+                const auto record = UserService::instance().userData();
+                return !app->ui().find("editProfileDialog") && record && record->value("city") == "İzmir";
+            },
+            10000));
 
         // The next start: signed in by its own credential, on the main shell, the edits shown.
         restartTheDesktop();
         LogCapture log;
         app->openRootView();
-        QVERIFY2(app->pumpUntil([&] { return log.contains("✅ Auto-login successful for user: " + core::masked(uid)); }, 15000),
+        QVERIFY2(app->pumpUntil([&] { return log.contains("✅ Auto-login successful for user: " + core::masked(uid)); },
+                                15000),
                  qPrintable(log.lines().join('\n')));
         QVERIFY(app->pumpUntil([&] { return app->ui().find("mainScreen") != nullptr; }, 10000));
         QVERIFY(openTheProfile());
@@ -229,10 +238,12 @@ private slots:
 
         core::Navigator::instance().push(core::Screen::type("ProfileScreen"));
         QVERIFY(app->ui().waitForPages());
-        QVERIFY(app->pumpUntil([&] {
-            QQuickItem *row = app->ui().findText("Admin Paneli");
-            return row && app->ui().isShown(row);
-        }, 10000));
+        QVERIFY(app->pumpUntil(
+            [&] {
+                QQuickItem *row = app->ui().findText("Admin Paneli");
+                return row && app->ui().isShown(row);
+            },
+            10000));
         auto *tile = app->ui().find<QQuickItem>("adminPanelTile");
         QVERIFY(tile);
         for (QQuickItem *parent = tile->parentItem(); parent; parent = parent->parentItem()) {
@@ -259,7 +270,8 @@ private slots:
             if (entry.toMap().value("title") == "Toplam Kullanıcı")
                 users = entry.toMap().value("value").toString();
         QCOMPARE(users, QString::number(awaitTask(console().collection("users").get()).docs().size()));
-        QVERIFY2(log.startingWith("⚠️ API failed").isEmpty() && log.startingWith("❌ Failed to load dashboard").isEmpty(),
+        QVERIFY2(log.startingWith("⚠️ API failed").isEmpty()
+                     && log.startingWith("❌ Failed to load dashboard").isEmpty(),
                  qPrintable(log.lines().join('\n')));
     }
 };

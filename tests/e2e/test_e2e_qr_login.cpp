@@ -48,14 +48,17 @@ class EndToEndQrLoginTest : public QObject
     QString sessionIdOnScreen(int timeoutMs = 20000)
     {
         QString sessionId;
-        (void)QTest::qWaitFor([&] {
-            for (const platform::Barcode &code : platform::decodeBarcodes(grabScreen())) {
-                const QJsonObject payload = QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
-                if (payload.value("type").toString() == "auth_request")
-                    sessionId = payload.value("sessionId").toString();
-            }
-            return !sessionId.isEmpty();
-        }, timeoutMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const platform::Barcode &code : platform::decodeBarcodes(grabScreen())) {
+                    const QJsonObject payload =
+                        QJsonDocument::fromJson(code.rawValue.value_or(QString()).toUtf8()).object();
+                    if (payload.value("type").toString() == "auth_request")
+                        sessionId = payload.value("sessionId").toString();
+                }
+                return !sessionId.isEmpty();
+            },
+            timeoutMs);
         return sessionId;
     }
     bool screenShowsNoCode(int timeoutMs = 10000)
@@ -126,10 +129,7 @@ private slots:
         m_desktop.reset();
     }
 
-    void cleanupTestCase()
-    {
-        m_backend.reset();
-    }
+    void cleanupTestCase() { m_backend.reset(); }
 
     void anApprovalSignsTheDesktopIn()
     {
@@ -147,10 +147,12 @@ private slots:
         // The desktop stores the approver as its user and leaves the QR screen for the main shell;
         // the request it used keeps none of the approver's data.
         QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("uid").toString() == uid; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] {
-            const QVariantMap used = awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).data();
-            return used.contains("redeemedAt") && !used.contains("userData") && !used.contains("approvedBy");
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QVariantMap used = awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).get()).data();
+                return used.contains("redeemedAt") && !used.contains("userData") && !used.contains("approvedBy");
+            },
+            10000));
         const QJsonObject record = desktopUserRecord();
         QCOMPARE(record.value("firstName").toString(), QStringLiteral("Ayşe"));
         QCOMPARE(record.value("lastName").toString(), QStringLiteral("Yılmaz"));
@@ -167,8 +169,9 @@ private slots:
         QVERIFY(!sessionId.isEmpty());
         HelperProcess companion("companion");
         setEnvironment(companion.environment(), "desktop", "xcb");
-        companion.start(COMPANION_PATH, {"--installation-dir", installationDir("companion"), "--phone", "+905551112255",
-                                         "--first-name", "Elif", "--last-name", "Şahin", "--username", "elif"});
+        companion.start(COMPANION_PATH,
+                        {"--installation-dir", installationDir("companion"), "--phone", "+905551112255", "--first-name",
+                         "Elif", "--last-name", "Şahin", "--username", "elif"});
         QVERIFY2(companion.waitForFinished(60000), qPrintable(companion.diagnostics()));
         const QString output = companion.lines().join('\n');
         QVERIFY2(companion.exitCode() == 0, qPrintable(companion.diagnostics()));
@@ -176,7 +179,8 @@ private slots:
         QVERIFY(output.contains("QR kod doğrulandı: oturum " + sessionId.left(8) + "..."));
 
         QVERIFY(waitForStatus(sessionId, "approved"));
-        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("phoneNumber").toString() == "+905551112255"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return desktopUserRecord().value("phoneNumber").toString() == "+905551112255"; },
+                                10000));
         QVERIFY(!desktopUserRecord().value("uid").toString().isEmpty());
         QCOMPARE(desktopUserRecord().value("firstName").toString(), QStringLiteral("Elif"));
         QVERIFY(screenShowsNoCode());

@@ -140,10 +140,13 @@ private slots:
         const auto through = [&](const QString &played, const QString &failed) {
             return host.errors().contains(played) || host.errors().contains(failed);
         };
-        const bool sounded = QTest::qWaitFor([&] {
-            return through(QStringLiteral("Message sound played"), QStringLiteral("Error playing message sound: "))
-                && through(QStringLiteral("Channel join sound played"), QStringLiteral("Error playing channel join sound: "));
-        }, 60000);
+        const bool sounded = QTest::qWaitFor(
+            [&] {
+                return through(QStringLiteral("Message sound played"), QStringLiteral("Error playing message sound: "))
+                    && through(QStringLiteral("Channel join sound played"),
+                               QStringLiteral("Error playing channel join sound: "));
+            },
+            60000);
         QVERIFY2(sounded, qPrintable(host.diagnostics()));
         if (soundServer)
             QVERIFY2(host.errors().contains(QStringLiteral("Message sound played")), qPrintable(host.diagnostics()));
@@ -155,7 +158,8 @@ private slots:
         // Beyond the bound only as a guard against a hang; the time is checked below.
         const bool ended = host.waitForFinished(10000);
         const qint64 took = closed.elapsed();
-        QVERIFY2(ended, qPrintable(QStringLiteral("still running 10 s after its window closed\n") + host.diagnostics()));
+        QVERIFY2(ended,
+                 qPrintable(QStringLiteral("still running 10 s after its window closed\n") + host.diagnostics()));
         qInfo("ended %lld ms after its window closed", took);
         QVERIFY2(host.exitCode() == 0, qPrintable(host.diagnostics()));
         QVERIFY2(took < 2000, qPrintable(QStringLiteral("ended %1 ms after its window closed").arg(took)));

@@ -94,11 +94,12 @@ private slots:
         QCOMPARE(formatOf(path), QByteArray("jpeg"));
         const QImage cropped(path);
         QCOMPARE(cropped.size(), QSize(200, 200));
-        QVERIFY(qAbs(cropped.pixelColor(10, 10).red() - 255) < 30);   // red quarter
+        QVERIFY(qAbs(cropped.pixelColor(10, 10).red() - 255) < 30);    // red quarter
         QVERIFY(qAbs(cropped.pixelColor(190, 10).green() - 255) < 30); // green quarter
 
         // A frame reaching outside the picture is clamped to it.
-        const QImage clamped(platform::writeCroppedCopy(source, QRectF(300, 200, 500, 500), squareSettings(), output()));
+        const QImage clamped(
+            platform::writeCroppedCopy(source, QRectF(300, 200, 500, 500), squareSettings(), output()));
         QCOMPARE(clamped.size(), QSize(100, 100));
     }
 
@@ -121,10 +122,11 @@ private slots:
     void pickedCopyFitsTheLimits()
     {
         platform::ImagePickOptions options{1024, 1024, 80};
-        const QImage large(platform::writePickedCopy(writeQuarters(m_dir->path(), QSize(3000, 1500)), options, output()));
+        const QImage large(
+            platform::writePickedCopy(writeQuarters(m_dir->path(), QSize(3000, 1500)), options, output()));
         QCOMPARE(large.size(), QSize(1024, 512));
-        const QString small = platform::writePickedCopy(writeQuarters(m_dir->path(), QSize(200, 100), "small.png"),
-                                                        options, output());
+        const QString small =
+            platform::writePickedCopy(writeQuarters(m_dir->path(), QSize(200, 100), "small.png"), options, output());
         QCOMPARE(QImage(small).size(), QSize(200, 100));
         QCOMPARE(formatOf(small), QByteArray("jpeg"));
     }

@@ -46,7 +46,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PreferencesFailure, prefs.getString("audio_input_volume"));
         QVERIFY(prefs.remove("user_data"));
         QVERIFY(!IniPreferences(file).containsKey("user_data"));
-        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void aWriteThatCannotBeStoredThrows()
@@ -77,7 +78,8 @@ private slots:
         QCOMPARE(platform::folders::documentsFolder(), path("second/documents"));
         QCOMPARE(platform::folders::assetsFolder(), path("assets"));
         QCOMPARE(platform::folders::preferencesFile(), path("second/preferences.ini"));
-        QCOMPARE(QFile::permissions(path("shared")) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(path("shared")) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
 
         qunsetenv("TOLVIX_BACKEND_DIR");
         qunsetenv("TOLVIX_INSTALLATION_DIR");
@@ -115,10 +117,10 @@ private slots:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("expected");
         QTest::newRow("environment over everything") << "configured" << QStringList{"bin/assets"} << "configured";
-        QTest::newRow("beside the program") << QString() << QStringList{"bin/assets", "share/tolvix2/assets"}
-                                            << "bin/assets";
-        QTest::newRow("installed share folder") << QString() << QStringList{"share/tolvix2/assets"}
-                                                << "share/tolvix2/assets";
+        QTest::newRow("beside the program")
+            << QString() << QStringList{"bin/assets", "share/tolvix2/assets"} << "bin/assets";
+        QTest::newRow("installed share folder")
+            << QString() << QStringList{"share/tolvix2/assets"} << "share/tolvix2/assets";
         QTest::newRow("source tree last") << QString() << QStringList{} << "source/assets";
     }
     void assetsFolderOrder()
@@ -130,8 +132,9 @@ private slots:
         QVERIFY(QDir().mkpath(root.filePath("bin")));
         for (const QString &folder : installed)
             QVERIFY(QDir().mkpath(root.filePath(folder)));
-        const QString chosen = platform::folders::chooseAssetsFolder(configured.isEmpty() ? QString() : root.filePath(configured),
-                                                                     root.filePath("bin"), root.filePath("source/assets"));
+        const QString chosen =
+            platform::folders::chooseAssetsFolder(configured.isEmpty() ? QString() : root.filePath(configured),
+                                                  root.filePath("bin"), root.filePath("source/assets"));
         QCOMPARE(chosen, root.filePath(expected));
     }
 };

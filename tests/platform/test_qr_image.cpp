@@ -13,11 +13,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("side");
-        QTest::newRow("login payload")
-            << QStringLiteral(R"({"sessionId":"0123456789abcdef0123456789abcdef","timestamp":1736942400000,)"
-                              R"("expirationTime":1736942700000,"platform":"web_desktop","status":"pending",)"
-                              R"("type":"auth_request","version":"1.0"})")
-            << 200;
+        QTest::newRow("login payload") << QStringLiteral(
+            R"({"sessionId":"0123456789abcdef0123456789abcdef","timestamp":1736942400000,)"
+            R"("expirationTime":1736942700000,"platform":"web_desktop","status":"pending",)"
+            R"("type":"auth_request","version":"1.0"})")
+                                       << 200;
         QTest::newRow("turkish text") << QStringLiteral("Giriş isteğini onaylayın: ğüşıöç İĞÜŞÖÇ") << 200;
         QTest::newRow("one character") << QStringLiteral("x") << 200;
         QTest::newRow("large image") << QString(600, QLatin1Char('a')) << 420;

@@ -55,8 +55,7 @@ inline void runUntil(QEventLoop &loop, bool &done, int timeoutMs)
 }
 } // namespace detail
 
-template<class T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -81,8 +80,7 @@ inline void awaitTask(QCoro::Task<void> task, int timeoutMs = 10000)
 }
 
 // The text of the failure a task ends with, or an empty text when it succeeds.
-template<class T>
-QString failureOf(QCoro::Task<T> task, int timeoutMs = 10000)
+template<class T> QString failureOf(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     try {
         awaitTask(std::move(task), timeoutMs);

@@ -9,7 +9,10 @@
 class FakePreferences : public platform::Preferences
 {
 public:
-    std::optional<QString> getString(const QString &key) const override { return typed<QString>(key, QMetaType::QString); }
+    std::optional<QString> getString(const QString &key) const override
+    {
+        return typed<QString>(key, QMetaType::QString);
+    }
     std::optional<bool> getBool(const QString &key) const override { return typed<bool>(key, QMetaType::Bool); }
     std::optional<double> getDouble(const QString &key) const override { return typed<double>(key, QMetaType::Double); }
     bool containsKey(const QString &key) const override { return m_values.contains(key); }
@@ -33,8 +36,7 @@ public:
     int writeCount() const { return m_writeCount; }
 
 private:
-    template<class T>
-    std::optional<T> typed(const QString &key, QMetaType::Type type) const
+    template<class T> std::optional<T> typed(const QString &key, QMetaType::Type type) const
     {
         auto it = m_values.constFind(key);
         if (it == m_values.cend())

@@ -91,10 +91,7 @@ public:
         return count;
     }
     platform::ScannerController *last() const { return made.isEmpty() ? nullptr : made.last().data(); }
-    FakeFrameSource *lastSource() const
-    {
-        return last() ? static_cast<FakeFrameSource *>(last()->source()) : nullptr;
-    }
+    FakeFrameSource *lastSource() const { return last() ? static_cast<FakeFrameSource *>(last()->source()) : nullptr; }
 };
 
 // A report as the scanner sends it: one code per text, std::nullopt for a code without text.

@@ -41,7 +41,7 @@ public:
         QByteArray body;
         QMap<QByteArray, QByteArray> headers; // Content-Type defaults to application/json
         qint64 delayMs = 0;
-        bool dropConnection = false;          // close without answering (a network failure)
+        bool dropConnection = false; // close without answering (a network failure)
     };
     using Handler = std::function<Response(const Request &)>;
 
@@ -78,7 +78,7 @@ private:
     void send(QTcpSocket *socket, const Response &response);
 
     QTcpServer m_server;
-    QHash<QString, Handler> m_handlers;    // key: "METHOD path" or " path"
+    QHash<QString, Handler> m_handlers; // key: "METHOD path" or " path"
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     bool m_realTime = false;

@@ -33,7 +33,8 @@ inline double colourShare(const QImage &image, const QRect &rect, const QColor &
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                        + std::abs(c.blue() - colour.blue()) < tolerance;
+                    + std::abs(c.blue() - colour.blue())
+                < tolerance;
         }
     return double(near) / (r.width() * r.height());
 }

@@ -7,7 +7,10 @@
 class LogCapture
 {
 public:
-    LogCapture() { core::setLogSink([this](const QString &line) { m_lines << line; }); }
+    LogCapture()
+    {
+        core::setLogSink([this](const QString &line) { m_lines << line; });
+    }
     ~LogCapture() { core::setLogSink({}); }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;

@@ -21,10 +21,11 @@ PrivateSoundServer::PrivateSoundServer(Choice choice)
     m_server = std::make_unique<HelperProcess>(QStringLiteral("pulseaudio"));
     m_server->environment().insert(QStringLiteral("HOME"), m_runtime.path());
     m_server->environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    m_server->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-                              QStringLiteral("module-null-sink sink_name=fake"), QStringLiteral("-L"),
-                              QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+    m_server->start(program,
+                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+                     QStringLiteral("module-null-sink sink_name=fake"), QStringLiteral("-L"),
+                     QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
     QDeadlineTimer deadline(30000);
     while (!QFile::exists(socket) && m_server->isRunning() && !deadline.hasExpired())
         QTest::qWait(20);

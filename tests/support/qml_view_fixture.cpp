@@ -50,8 +50,7 @@ void visit(QObject *node, QSet<QObject *> &seen, const std::function<bool(QObjec
 
 bool isTextItem(QObject *object)
 {
-    return object->inherits("QQuickText") || object->inherits("QQuickTextInput")
-        || object->inherits("QQuickTextEdit");
+    return object->inherits("QQuickText") || object->inherits("QQuickTextInput") || object->inherits("QQuickTextEdit");
 }
 } // namespace
 
@@ -135,11 +134,13 @@ bool QmlViewFixture::waitForPages(int timeoutMs)
     if (!stack)
         return false;
     // The view takes no input while a page slides in.
-    return QTest::qWaitFor([&] {
-        settle();
-        return !stack->property("busy").toBool()
-            && stack->property("depth").toInt() == core::Navigator::instance().depth();
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            settle();
+            return !stack->property("busy").toBool()
+                && stack->property("depth").toInt() == core::Navigator::instance().depth();
+        },
+        timeoutMs);
 }
 
 QQuickWindow *QmlViewFixture::loadRootWindow()

@@ -44,8 +44,10 @@ public:
     // The item or object with this objectName, in pages, overlays and popups alike: the first one
     // shown, else the first one at all.
     QObject *findObject(const QString &objectName) const;
-    template<class T = QQuickItem>
-    T *find(const QString &objectName) const { return qobject_cast<T *>(findObject(objectName)); }
+    template<class T = QQuickItem> T *find(const QString &objectName) const
+    {
+        return qobject_cast<T *>(findObject(objectName));
+    }
     // The first visible text item (Text, Label, button text) showing exactly text.
     QQuickItem *findText(const QString &text) const;
     // Every visible text shown, in tree order.

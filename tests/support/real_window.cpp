@@ -74,13 +74,14 @@ QImage grabArea(const QString &display, QRect area)
     area &= QRect(0, 0, DisplayWidth(connection, screen), DisplayHeight(connection, screen));
     QImage picture;
     if (!area.isEmpty()) {
-        XImage *image = XGetImage(connection, RootWindow(connection, screen), area.x(), area.y(), unsigned(area.width()),
-                                  unsigned(area.height()), AllPlanes, ZPixmap);
+        XImage *image = XGetImage(connection, RootWindow(connection, screen), area.x(), area.y(),
+                                  unsigned(area.width()), unsigned(area.height()), AllPlanes, ZPixmap);
         if (image) {
             picture = QImage(area.size(), QImage::Format_RGB32);
             if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
                 for (int y = 0; y < area.height(); ++y)
-                    memcpy(picture.scanLine(y), image->data + qsizetype(y) * image->bytes_per_line, size_t(area.width()) * 4);
+                    memcpy(picture.scanLine(y), image->data + qsizetype(y) * image->bytes_per_line,
+                           size_t(area.width()) * 4);
             } else {
                 for (int y = 0; y < area.height(); ++y)
                     for (int x = 0; x < area.width(); ++x)
@@ -142,8 +143,8 @@ void XServer::start()
     // Everything the child needs is made before fork: after it only system calls run.
     const QByteArray displayFd = QByteArray::number(pipeEnds[1]);
     const QByteArray screen = QByteArray::number(screenWidth) + 'x' + QByteArray::number(screenHeight) + "x24";
-    const char *const arguments[] = {"Xvfb", "-displayfd", displayFd.constData(), "-noreset", "-nolisten", "tcp",
-                                     "-screen", "0", screen.constData(), nullptr};
+    const char *const arguments[] = {"Xvfb",    "-displayfd", displayFd.constData(), "-noreset", "-nolisten", "tcp",
+                                     "-screen", "0",          screen.constData(),    nullptr};
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -222,25 +223,44 @@ unsigned long keysymFor(Qt::Key key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return XK_F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Space: return XK_space;
-    case Qt::Key_Return: return XK_Return;
-    case Qt::Key_Enter: return XK_KP_Enter;
-    case Qt::Key_Escape: return XK_Escape;
-    case Qt::Key_Tab: return XK_Tab;
-    case Qt::Key_Backspace: return XK_BackSpace;
-    case Qt::Key_Delete: return XK_Delete;
-    case Qt::Key_Left: return XK_Left;
-    case Qt::Key_Right: return XK_Right;
-    case Qt::Key_Up: return XK_Up;
-    case Qt::Key_Down: return XK_Down;
-    case Qt::Key_Home: return XK_Home;
-    case Qt::Key_End: return XK_End;
-    case Qt::Key_PageUp: return XK_Prior;
-    case Qt::Key_PageDown: return XK_Next;
-    case Qt::Key_Shift: return XK_Shift_L;
-    case Qt::Key_Control: return XK_Control_L;
-    case Qt::Key_Alt: return XK_Alt_L;
-    default: return NoSymbol;
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Delete:
+        return XK_Delete;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Right:
+        return XK_Right;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_Home:
+        return XK_Home;
+    case Qt::Key_End:
+        return XK_End;
+    case Qt::Key_PageUp:
+        return XK_Prior;
+    case Qt::Key_PageDown:
+        return XK_Next;
+    case Qt::Key_Shift:
+        return XK_Shift_L;
+    case Qt::Key_Control:
+        return XK_Control_L;
+    case Qt::Key_Alt:
+        return XK_Alt_L;
+    default:
+        return NoSymbol;
     }
 }
 

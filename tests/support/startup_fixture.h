@@ -45,8 +45,7 @@ public:
     }
 
     // Runs the event loop, with the timers that are due, until done() holds.
-    template<class Done>
-    bool pumpUntil(Done done, int timeoutMs = 5000)
+    template<class Done> bool pumpUntil(Done done, int timeoutMs = 5000)
     {
         QElapsedTimer waited;
         waited.start();

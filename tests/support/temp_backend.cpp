@@ -38,9 +38,13 @@ void TempBackend::setServerTime(std::optional<qint64> msSinceEpoch)
     m_pinnedServerTime->store(msSinceEpoch.value_or(std::numeric_limits<qint64>::min()));
 }
 
-QString TempBackend::databaseFile() const { return platform::folders::backendDatabaseFile(); }
+QString TempBackend::databaseFile() const
+{
+    return platform::folders::backendDatabaseFile();
+}
 
-bool TempBackend::storeRawDocument(const QString &parent, const QString &id, const QByteArray &text, bool exactBytes) const
+bool TempBackend::storeRawDocument(const QString &parent, const QString &id, const QByteArray &text,
+                                   bool exactBytes) const
 {
     const QString connection = QStringLiteral("raw");
     bool stored = false;
@@ -50,9 +54,9 @@ bool TempBackend::storeRawDocument(const QString &parent, const QString &id, con
         raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         QSqlQuery query(raw);
         stored = raw.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"))
-                 && query.exec(QStringLiteral("UPDATE meta SET value = value + 1 WHERE name = 'write_seq'"))
-                 && query.prepare(QStringLiteral("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE "
-                                                 "name = 'write_seq') WHERE parent = ? AND id = ?"));
+            && query.exec(QStringLiteral("UPDATE meta SET value = value + 1 WHERE name = 'write_seq'"))
+            && query.prepare(QStringLiteral("UPDATE documents SET data = ?, seq = (SELECT value FROM meta WHERE "
+                                            "name = 'write_seq') WHERE parent = ? AND id = ?"));
         if (stored) {
             query.addBindValue(exactBytes ? QVariant(text) : QVariant(QString::fromUtf8(text)));
             query.addBindValue(parent);
@@ -98,7 +102,10 @@ backend::BackendOptions TempBackend::testOptions()
     return options;
 }
 
-QString TempBackend::backendDir() const { return QDir(m_root.path()).filePath(QStringLiteral("backend")); }
+QString TempBackend::backendDir() const
+{
+    return QDir(m_root.path()).filePath(QStringLiteral("backend"));
+}
 
 QString TempBackend::installationDir() const
 {
@@ -144,8 +151,8 @@ backend::User TempBackend::signInWithPhone(const QString &phoneNumber)
     test_support::awaitTask(backend::Auth::instance().verifyPhoneNumber(phoneNumber, callbacks, -1));
     if (verificationId.isEmpty())
         throw Failure(QStringLiteral("no code was sent to %1: %2").arg(phoneNumber, failure));
-    const backend::UserCredential credential = test_support::awaitTask(
-        backend::Auth::instance().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
+    const backend::UserCredential credential = test_support::awaitTask(backend::Auth::instance().signInWithCredential(
+        backend::PhoneAuthProvider::credential(verificationId, latestSmsCode(phoneNumber))));
     return credential.user;
 }
 

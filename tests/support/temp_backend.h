@@ -47,7 +47,8 @@ public:
     // False (with a warning) when the file cannot be written or holds no such document.
     // The text is stored as UTF-8 text (bytes that are not UTF-8 become U+FFFD), or with
     // exactBytes as the very bytes given, as a program that never checked them would leave them.
-    bool storeRawDocument(const QString &parent, const QString &id, const QByteArray &text, bool exactBytes = false) const;
+    bool storeRawDocument(const QString &parent, const QString &id, const QByteArray &text,
+                          bool exactBytes = false) const;
 
     // Switches to another installation (folder <root>/installations/<name>) on the same backend:
     // the backend app is initialised again, with that installation's signed-in user and preferences.
@@ -75,6 +76,6 @@ private:
     bool m_hadBackendDir = false;
     bool m_hadInstallationDir = false;
     std::shared_ptr<platform::IniPreferences> m_preferences;
-    QHash<QString, QString> m_phoneOfAccount; // uid -> the phone number signInAs gave it
+    QHash<QString, QString> m_phoneOfAccount;                // uid -> the phone number signInAs gave it
     std::shared_ptr<std::atomic<qint64>> m_pinnedServerTime; // INT64_MIN: follow the scheduler
 };

@@ -35,7 +35,7 @@ struct Layout
     struct Line
     {
         QTextLine line;
-        QPointF offset;    // of the line's layout in the item
+        QPointF offset;     // of the line's layout in the item
         qsizetype base = 0; // the line's layout's first position in text
         int block = 0;
     };
@@ -49,8 +49,8 @@ struct Layout
     qreal xAt(size_t i, qsizetype position) const
     {
         const Line &l = lines[i];
-        const qsizetype local = std::clamp<qsizetype>(position - l.base, l.line.textStart(),
-                                                      l.line.textStart() + l.line.textLength());
+        const qsizetype local =
+            std::clamp<qsizetype>(position - l.base, l.line.textStart(), l.line.textStart() + l.line.textLength());
         return l.line.cursorToX(int(local));
     }
     // The width of [from, to) on line i.
@@ -80,7 +80,8 @@ void collectDocumentLines(Layout &layout, QTextDocument *document, QPointF origi
 void fillResult(Layout &layout)
 {
     for (const Layout::Line &l : layout.lines) {
-        const QRectF r(l.offset.x() + l.line.x(), l.offset.y() + l.line.y(), l.line.naturalTextWidth(), l.line.height());
+        const QRectF r(l.offset.x() + l.line.x(), l.offset.y() + l.line.y(), l.line.naturalTextWidth(),
+                       l.line.height());
         layout.result.lines.append({l.base + l.line.textStart(), l.line.textLength(), r});
     }
 }
@@ -125,11 +126,12 @@ std::unique_ptr<Layout> layOut(QQuickItem *item)
     const QFont font = item->property("font").value<QFont>();
     const int wrap = item->property("wrapMode").toInt();
     const int hAlign = item->property("effectiveHorizontalAlignment").isValid()
-                           ? item->property("effectiveHorizontalAlignment").toInt()
-                           : item->property("horizontalAlignment").toInt();
+        ? item->property("effectiveHorizontalAlignment").toInt()
+        : item->property("horizontalAlignment").toInt();
     const bool designMetrics = item->property("renderType").toInt() != nativeRendering;
     const bool bounded = wrap != QTextOption::NoWrap || item->property("elide").toInt() != 0;
-    const qreal lineWidth = bounded ? std::max<qreal>(0, result.availableWidth) : qreal(std::numeric_limits<int>::max() / 256);
+    const qreal lineWidth =
+        bounded ? std::max<qreal>(0, result.availableWidth) : qreal(std::numeric_limits<int>::max() / 256);
 
     if (format == PlainText) {
         QString shown = text;
@@ -189,14 +191,17 @@ std::unique_ptr<Layout> layOut(QQuickItem *item)
         if (format == PlainText) {
             const int itemLines = item->property("lineCount").toInt();
             if (itemLines != result.lines.size()) {
-                result.why = QStringLiteral("laid out again in %1 lines, the item shows %2").arg(result.lines.size()).arg(itemLines);
+                result.why = QStringLiteral("laid out again in %1 lines, the item shows %2")
+                                 .arg(result.lines.size())
+                                 .arg(itemLines);
                 return layout;
             }
         } else {
             const qreal height = layout->document->size().height();
             const qreal itemHeight = number(item, "contentHeight");
             if (std::abs(height - itemHeight) > 1) {
-                result.why = QStringLiteral("laid out again %1 px high, the item's content is %2").arg(height).arg(itemHeight);
+                result.why =
+                    QStringLiteral("laid out again %1 px high, the item's content is %2").arg(height).arg(itemHeight);
                 return layout;
             }
         }
@@ -216,7 +221,10 @@ QString quoted(const QString &text, qsizetype from = 0, qsizetype length = 40)
 
 } // namespace
 
-TextLines textLines(QQuickItem *item) { return layOut(item)->result; }
+TextLines textLines(QQuickItem *item)
+{
+    return layOut(item)->result;
+}
 
 QStringList lineFaults(QQuickItem *item, const LineCheck &check)
 {
@@ -237,19 +245,27 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
     const qreal boxHeight = item->height() - number(item, "bottomPadding");
     for (int i = 0; i < t.lines.size(); ++i) {
         const TextLine &line = t.lines[i];
-        const QString lineName = QStringLiteral("%1: line %2 %3").arg(name).arg(i + 1).arg(quoted(t.text, line.start, 24));
+        const QString lineName =
+            QStringLiteral("%1: line %2 %3").arg(name).arg(i + 1).arg(quoted(t.text, line.start, 24));
         // An elided line is shortened to its box: it is reported as cut, not as too wide.
         if (line.rect.width() > t.availableWidth + slack && item->property("elide").toInt() == 0)
-            faults << lineName + QStringLiteral(" is %1 px wide in a box of %2").arg(line.rect.width(), 0, 'f', 1).arg(t.availableWidth, 0, 'f', 1);
+            faults << lineName
+                    + QStringLiteral(" is %1 px wide in a box of %2")
+                          .arg(line.rect.width(), 0, 'f', 1)
+                          .arg(t.availableWidth, 0, 'f', 1);
         if (line.rect.bottom() > boxHeight + slack)
-            faults << lineName + QStringLiteral(" ends %1 px below its box").arg(line.rect.bottom() - boxHeight, 0, 'f', 1);
+            faults << lineName
+                    + QStringLiteral(" ends %1 px below its box").arg(line.rect.bottom() - boxHeight, 0, 'f', 1);
         if (!check.within.isEmpty()) {
             const QRectF scene = item->mapRectToScene(line.rect);
             if (scene.left() < check.within.left() - slack || scene.right() > check.within.right() + slack
                 || scene.top() < check.within.top() - slack || scene.bottom() > check.within.bottom() + slack)
-                faults << lineName + QStringLiteral(" leaves its area (%1,%2 %3x%4)")
-                                         .arg(scene.x(), 0, 'f', 0).arg(scene.y(), 0, 'f', 0)
-                                         .arg(scene.width(), 0, 'f', 0).arg(scene.height(), 0, 'f', 0);
+                faults << lineName
+                        + QStringLiteral(" leaves its area (%1,%2 %3x%4)")
+                              .arg(scene.x(), 0, 'f', 0)
+                              .arg(scene.y(), 0, 'f', 0)
+                              .arg(scene.width(), 0, 'f', 0)
+                              .arg(scene.height(), 0, 'f', 0);
         }
         // A missing glyph is drawn as an empty box in place of its character.
         for (const QGlyphRun &run : layout->lines[size_t(i)].line.glyphRuns()) {
@@ -263,7 +279,9 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
     // Breaks: each soft one at a line-break opportunity, or inside a word too long for a line.
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, t.text);
     // A word that fits on a line as wide as the text may take is never split.
-    const qreal lineRoom = check.wordRoom > 0 ? check.wordRoom : check.fillWidth > 0 ? check.fillWidth : t.availableWidth;
+    const qreal lineRoom = check.wordRoom > 0 ? check.wordRoom
+        : check.fillWidth > 0                 ? check.fillWidth
+                                              : t.availableWidth;
     const qreal spaceWidth = QFontMetricsF(item->property("font").value<QFont>()).horizontalAdvance(u' ');
     // A text wrapped too narrow ends nearly every line early: the first such line says it.
     int endedEarly = 0;
@@ -287,17 +305,23 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
             // The word goes on past the next line: it is longer than a line, and may be split.
             if (wordEnd > nextEnd)
                 continue;
-            const qreal word = layout->widthOn(i, wordStart, line.start + line.length) + layout->widthOn(i + 1, at, wordEnd);
+            const qreal word =
+                layout->widthOn(i, wordStart, line.start + line.length) + layout->widthOn(i + 1, at, wordEnd);
             if (word <= lineRoom + slack)
                 faults << QStringLiteral("%1: the word %2 is broken after %3 though it fits on a line (%4 of %5 px)")
-                              .arg(name, quoted(t.text, wordStart, wordEnd - wordStart), quoted(t.text, wordStart, at - wordStart))
-                              .arg(word, 0, 'f', 1).arg(lineRoom, 0, 'f', 1);
+                              .arg(name, quoted(t.text, wordStart, wordEnd - wordStart),
+                                   quoted(t.text, wordStart, at - wordStart))
+                              .arg(word, 0, 'f', 1)
+                              .arg(lineRoom, 0, 'f', 1);
         } else if (check.fillWidth > 0) {
             const qreal nextWord = layout->widthOn(i + 1, at, std::min(wordEnd, nextEnd));
             if (line.rect.width() + spaceWidth + nextWord < check.fillWidth - 1 && endedEarly++ == 0)
                 faults << QStringLiteral("%1: line %2 ends before %3 although it fitted (%4 of %5 px)")
-                              .arg(name).arg(i + 1).arg(quoted(t.text, at, wordEnd - at))
-                              .arg(line.rect.width() + spaceWidth + nextWord, 0, 'f', 1).arg(check.fillWidth, 0, 'f', 1);
+                              .arg(name)
+                              .arg(i + 1)
+                              .arg(quoted(t.text, at, wordEnd - at))
+                              .arg(line.rect.width() + spaceWidth + nextWord, 0, 'f', 1)
+                              .arg(check.fillWidth, 0, 'f', 1);
         }
     }
     if (endedEarly > 1)

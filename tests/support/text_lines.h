@@ -22,16 +22,16 @@ namespace test_support {
 
 struct TextLine
 {
-    qsizetype start = 0;   // in the laid out plain text
+    qsizetype start = 0; // in the laid out plain text
     qsizetype length = 0;
-    QRectF rect;           // in the item's coordinates: x, y, natural width, height
+    QRectF rect; // in the item's coordinates: x, y, natural width, height
 };
 
 struct TextLines
 {
-    bool laidOut = false;  // false: not a text item, or its layout could not be reproduced (why)
+    bool laidOut = false; // false: not a text item, or its layout could not be reproduced (why)
     QString why;
-    QString text;          // the text as laid out (rich text as its plain text)
+    QString text; // the text as laid out (rich text as its plain text)
     QList<TextLine> lines;
     qreal availableWidth = 0; // the width lines may take (the item's width less its padding)
     qreal top = 0;            // where the first line starts in the item (top padding)

@@ -15,7 +15,10 @@
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 QVariantList toList(const QList<OrderedRecord> &records)
 {
@@ -30,8 +33,10 @@ struct QuickAction
     const char *key;
     const char *label;
 };
-constexpr QuickAction quickActions[] = {
-    {"backup", "Sistem yedeği"}, {"cleanup", "Sistem temizliği"}, {"scan", "Güvenlik taraması"}, {"update", "Güncelleme kontrolü"}};
+constexpr QuickAction quickActions[] = {{"backup", "Sistem yedeği"},
+                                        {"cleanup", "Sistem temizliği"},
+                                        {"scan", "Güvenlik taraması"},
+                                        {"update", "Güncelleme kontrolü"}};
 
 } // namespace
 
@@ -54,15 +59,23 @@ AdminDashboardScreenState::AdminDashboardScreenState(QObject *parent) : QObject(
 
 QVariantList AdminDashboardScreenState::statisticCards() const
 {
-    const auto count = [this](const char *key) { return QString::number(m_statistics.value(QString::fromLatin1(key)).toLongLong()); };
-    const auto card = [](const QString &title, const QString &value, const QString &badge, const char *icon, const char *colour) {
-        return QVariantMap{{txt("title"), title}, {txt("value"), value}, {txt("badge"), badge},
-                           {txt("icon"), txt(icon)}, {txt("colour"), txt(colour)}};
+    const auto count = [this](const char *key) {
+        return QString::number(m_statistics.value(QString::fromLatin1(key)).toLongLong());
+    };
+    const auto card = [](const QString &title, const QString &value, const QString &badge, const char *icon,
+                         const char *colour) {
+        return QVariantMap{{txt("title"), title},
+                           {txt("value"), value},
+                           {txt("badge"), badge},
+                           {txt("icon"), txt(icon)},
+                           {txt("colour"), txt(colour)}};
     };
     return {
         card(txt("Toplam Kullanıcı"), count("totalUsers"), count("joinsToday") + txt(" bugün"), "people", "blue"),
-        card(txt("Toplam Topluluk"), count("totalCommunities"), count("totalChannels") + txt(" kanal"), "groups", "green"),
-        card(txt("Günlük Mesaj"), count("dailyMessages"), count("weeklyMessages") + txt(" haftalık"), "message", "orange"),
+        card(txt("Toplam Topluluk"), count("totalCommunities"), count("totalChannels") + txt(" kanal"), "groups",
+             "green"),
+        card(txt("Günlük Mesaj"), count("dailyMessages"), count("weeklyMessages") + txt(" haftalık"), "message",
+             "orange"),
         card(txt("Toplam Mesaj"), count("totalMessages"), count("totalEdits") + txt(" düzenleme"), "chat", "purple"),
         card(txt("Toplam Üye"), count("totalMembers"), count("totalJoins") + txt(" katılım"), "person_add", "teal"),
         card(txt("Ayrılanlar"), count("totalLeaves"), count("leavesToday") + txt(" bugün"), "person_remove", "red"),
@@ -137,16 +150,11 @@ QCoro::Task<void> AdminDashboardScreenState::_loadDashboardData()
 void AdminDashboardScreenState::navigateToScreen(const QString &key)
 {
     static const QHash<QString, QString> screens{
-        {txt("users"), txt("UserManagementScreen")},
-        {txt("communities"), txt("CommunityManagementScreen")},
-        {txt("messages"), txt("MessageModerationScreen")},
-        {txt("marketplace"), txt("MarketplaceAdminScreen")},
-        {txt("wallet"), txt("WalletAdminScreen")},
-        {txt("notifications"), txt("NotificationManagementScreen")},
-        {txt("analytics"), txt("AnalyticsScreen")},
-        {txt("security"), txt("SecurityManagementScreen")},
-        {txt("backup"), txt("BackupRestoreScreen")},
-        {txt("settings"), txt("SystemSettingsScreen")},
+        {txt("users"), txt("UserManagementScreen")},       {txt("communities"), txt("CommunityManagementScreen")},
+        {txt("messages"), txt("MessageModerationScreen")}, {txt("marketplace"), txt("MarketplaceAdminScreen")},
+        {txt("wallet"), txt("WalletAdminScreen")},         {txt("notifications"), txt("NotificationManagementScreen")},
+        {txt("analytics"), txt("AnalyticsScreen")},        {txt("security"), txt("SecurityManagementScreen")},
+        {txt("backup"), txt("BackupRestoreScreen")},       {txt("settings"), txt("SystemSettingsScreen")},
     };
     const auto found = screens.constFind(key);
     if (found == screens.cend())
@@ -179,7 +187,8 @@ QCoro::Task<void> AdminDashboardScreenState::_runQuickAction(QString key)
             // The cleanup deletes documents: it asks first.
             core::Confirmation confirmation;
             confirmation.title = txt("Sistem Temizliği");
-            confirmation.message = txt("30 günden eski güvenlik kayıtları ve 7 günden uzun süredir kullanılmayan oturumlar silinecek. Devam etmek istiyor musunuz?");
+            confirmation.message = txt("30 günden eski güvenlik kayıtları ve 7 günden uzun süredir kullanılmayan "
+                                       "oturumlar silinecek. Devam etmek istiyor musunuz?");
             confirmation.verb = txt("Temizle");
             confirmation.destructive = true;
             const bool confirmed = co_await core::OverlayHost::instance().confirm(confirmation);

@@ -11,7 +11,10 @@ using Json = ModerationListState::Json;
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 constexpr ModerationListState::EntryType communityTypes[] = {
     {"community_created", "Oluşturuldu", "add_circle", "green", "Oluşturulan"},
@@ -33,11 +36,20 @@ QVariantMap communityBox(const Json &entry)
 
 CommunityManagementScreenState::CommunityManagementScreenState(QObject *parent) : ModerationListState(parent) {}
 
-QString CommunityManagementScreenState::logsPath() const { return txt("/admin/communities"); }
+QString CommunityManagementScreenState::logsPath() const
+{
+    return txt("/admin/communities");
+}
 
-QStringList CommunityManagementScreenState::filterKeys() const { return {txt("communityId"), txt("type")}; }
+QStringList CommunityManagementScreenState::filterKeys() const
+{
+    return {txt("communityId"), txt("type")};
+}
 
-QString CommunityManagementScreenState::loadFailureLeadIn() const { return txt("Topluluk kayıtları yüklenirken hata: "); }
+QString CommunityManagementScreenState::loadFailureLeadIn() const
+{
+    return txt("Topluluk kayıtları yüklenirken hata: ");
+}
 
 QVariantList CommunityManagementScreenState::statCards() const
 {
@@ -57,7 +69,8 @@ QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
     if (!findType(communityTypes, type)) {
         blocks << line(txt("Bilinmeyen etkinlik türü: ") + type, "grey");
     } else if (type == QLatin1String("community_created")) {
-        const bool isPrivate = has(entry, "isPrivate") && entry["isPrivate"].is_boolean() && entry["isPrivate"].get<bool>();
+        const bool isPrivate =
+            has(entry, "isPrivate") && entry["isPrivate"].is_boolean() && entry["isPrivate"].get<bool>();
         blocks << line(community, "heading") << line(id, "small")
                << line(txt("Oluşturan: ") + field(entry, "ownerId", txt("N/A")), "small")
                << line(txt("Özel: ") + (isPrivate ? txt("Evet") : txt("Hayır")));
@@ -88,7 +101,8 @@ QVariantMap CommunityManagementScreenState::cardFor(const Json &entry) const
         }
     }
     if (type == QLatin1String("community_created") || type == QLatin1String("community_updated"))
-        menu << menuItem("suspend", txt("Askıya Al"), "pause", "orange") << menuItem("delete", txt("Sil"), "delete", "red");
+        menu << menuItem("suspend", txt("Askıya Al"), "pause", "orange")
+             << menuItem("delete", txt("Sil"), "delete", "red");
     const QVariantMap badge = badgeFor(communityTypes, type, "info");
     return {{txt("badge"), badge},
             {txt("time"), entryTime(entry)},
@@ -103,7 +117,8 @@ QVariantMap CommunityManagementScreenState::filterDialogProperties() const
     return {{txt("typeLabel"), txt("Etkinlik Türü")},
             {txt("typeOptions"), options},
             {txt("typeValue"), filter(txt("type"))},
-            {txt("textFields"), QVariantList{QVariantMap{{txt("label"), txt("Topluluk ID")}, {txt("key"), txt("communityId")}}}}};
+            {txt("textFields"),
+             QVariantList{QVariantMap{{txt("label"), txt("Topluluk ID")}, {txt("key"), txt("communityId")}}}}};
 }
 
 void CommunityManagementScreenState::menuTriggered(const Json &entry, const QString &key)
@@ -167,7 +182,8 @@ QCoro::Task<void> CommunityManagementScreenState::_showDeleteConfirmation(Json e
     }
 }
 
-QCoro::Task<void> CommunityManagementScreenState::_suspendCommunity(QString communityId, QString reasonText, QString durationText)
+QCoro::Task<void> CommunityManagementScreenState::_suspendCommunity(QString communityId, QString reasonText,
+                                                                    QString durationText)
 {
     const QString reason = reasonText.trimmed();
     Json body = {{"reason", (reason.isEmpty() ? txt("Admin tarafından askıya alındı") : reason).toStdString()}};

@@ -10,7 +10,10 @@ using Json = ModerationListState::Json;
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 constexpr ModerationListState::EntryType messageTypes[] = {
     {"message_sent", "Gönderildi", "send", "green", "Gönderilen"},
@@ -22,14 +25,20 @@ constexpr ModerationListState::EntryType messageTypes[] = {
 
 MessageModerationScreenState::MessageModerationScreenState(QObject *parent) : ModerationListState(parent) {}
 
-QString MessageModerationScreenState::logsPath() const { return txt("/admin/messages"); }
+QString MessageModerationScreenState::logsPath() const
+{
+    return txt("/admin/messages");
+}
 
 QStringList MessageModerationScreenState::filterKeys() const
 {
     return {txt("communityId"), txt("channelId"), txt("userId"), txt("type")};
 }
 
-QString MessageModerationScreenState::loadFailureLeadIn() const { return txt("Mesaj kayıtları yüklenirken hata: "); }
+QString MessageModerationScreenState::loadFailureLeadIn() const
+{
+    return txt("Mesaj kayıtları yüklenirken hata: ");
+}
 
 QVariantList MessageModerationScreenState::statCards() const
 {
@@ -78,8 +87,9 @@ QVariantMap MessageModerationScreenState::filterDialogProperties() const
     return {{txt("typeLabel"), txt("Mesaj Türü")},
             {txt("typeOptions"), options},
             {txt("typeValue"), filter(txt("type"))},
-            {txt("textFields"), QVariantList{text("Topluluk ID", "communityId"), text("Kanal ID", "channelId"),
-                                             text("Kullanıcı ID", "userId")}}};
+            {txt("textFields"),
+             QVariantList{text("Topluluk ID", "communityId"), text("Kanal ID", "channelId"),
+                          text("Kullanıcı ID", "userId")}}};
 }
 
 void MessageModerationScreenState::menuTriggered(const Json &entry, const QString &key)

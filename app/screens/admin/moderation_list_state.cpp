@@ -19,7 +19,10 @@ using Json = ModerationListState::Json;
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A body that is not JSON carries the decoder's own text, as the other transport failures do.
 class FormatException : public std::runtime_error
@@ -58,13 +61,15 @@ qint64 integerField(const Json &data, const char *key)
     return value.get<qint64>();
 }
 
-int pageNumber(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN, INT_MAX)); }
+int pageNumber(qint64 value)
+{
+    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
 
 } // namespace
 
 ModerationListState::ModerationListState(QObject *parent)
-    : QObject(parent),
-      m_cardList(new RecordListModel({}, txt("id"), this))
+    : QObject(parent), m_cardList(new RecordListModel({}, txt("id"), this))
 {
 }
 
@@ -85,7 +90,8 @@ QString ModerationListState::valueText(const Json &value)
     if (value.is_object() || value.is_array()) {
         QStringList parts;
         for (auto it = value.begin(); it != value.end(); ++it)
-            parts << (value.is_object() ? QString::fromStdString(it.key()) + QStringLiteral(": ") : QString()) + valueText(*it);
+            parts << (value.is_object() ? QString::fromStdString(it.key()) + QStringLiteral(": ") : QString())
+                    + valueText(*it);
         const QString joined = parts.join(QStringLiteral(", "));
         return value.is_object() ? u'{' + joined + u'}' : u'[' + joined + u']';
     }
@@ -117,7 +123,8 @@ QString ModerationListState::statText(const char *key) const
     return m_stats.contains(key) ? valueText(m_stats[key]) : QStringLiteral("0");
 }
 
-QVariantMap ModerationListState::statCard(const QString &title, const QString &value, const char *icon, const char *colour)
+QVariantMap ModerationListState::statCard(const QString &title, const QString &value, const char *icon,
+                                          const char *colour)
 {
     return {{txt("title"), title}, {txt("value"), value}, {txt("icon"), txt(icon)}, {txt("colour"), txt(colour)}};
 }
@@ -132,7 +139,8 @@ QVariantMap ModerationListState::menuItem(const char *key, const QString &label,
     return {{txt("key"), txt(key)}, {txt("label"), label}, {txt("icon"), txt(icon)}, {txt("colour"), txt(colour)}};
 }
 
-const ModerationListState::EntryType *ModerationListState::findType(std::span<const EntryType> types, const QString &type)
+const ModerationListState::EntryType *ModerationListState::findType(std::span<const EntryType> types,
+                                                                    const QString &type)
 {
     for (const EntryType &candidate : types)
         if (type == QLatin1String(candidate.type))
@@ -140,7 +148,8 @@ const ModerationListState::EntryType *ModerationListState::findType(std::span<co
     return nullptr;
 }
 
-QVariantMap ModerationListState::badgeFor(std::span<const EntryType> types, const QString &type, const char *unknownIcon)
+QVariantMap ModerationListState::badgeFor(std::span<const EntryType> types, const QString &type,
+                                          const char *unknownIcon)
 {
     const EntryType *known = findType(types, type);
     return {{txt("label"), known ? txt(known->badge) : txt("Bilinmeyen")},
@@ -185,7 +194,10 @@ void ModerationListState::snack(const QString &text, const QColor &colour)
 
 // ---- filters and paging
 
-QString ModerationListState::filter(const QString &key) const { return m_filters.value(key); }
+QString ModerationListState::filter(const QString &key) const
+{
+    return m_filters.value(key);
+}
 
 void ModerationListState::setFilter(const QString &key, const QString &value)
 {
@@ -227,7 +239,8 @@ void ModerationListState::start()
 QCoro::Task<void> ModerationListState::_checkAdminAndLoad()
 {
     QPointer<ModerationListState> self(this);
-    const bool admin = co_await admitAdministrator(QPointer<QObject>(this), QString::fromLatin1(metaObject()->className()));
+    const bool admin =
+        co_await admitAdministrator(QPointer<QObject>(this), QString::fromLatin1(metaObject()->className()));
     if (!self || !admin)
         co_return;
     startLoad();
@@ -240,7 +253,10 @@ void ModerationListState::refresh()
     startStats();
 }
 
-void ModerationListState::retry() { startLoad(); }
+void ModerationListState::retry()
+{
+    startLoad();
+}
 
 void ModerationListState::previousPage()
 {
@@ -286,8 +302,8 @@ QCoro::Task<void> ModerationListState::_showFilterDialog()
     try {
         QVariantMap properties = filterDialogProperties();
         properties.insert(txt("frame"), QVariant::fromValue<QObject *>(this));
-        const QVariant answer =
-            co_await core::OverlayHost::instance().showDialog(core::Screen::type(txt("ModerationFilterDialog"), properties));
+        const QVariant answer = co_await core::OverlayHost::instance().showDialog(
+            core::Screen::type(txt("ModerationFilterDialog"), properties));
         if (!self || answer.toString() != QLatin1String(applyAnswer))
             co_return;
         m_currentPage = 1;
@@ -368,7 +384,8 @@ QCoro::Task<void> ModerationListState::_loadStats()
 {
     QPointer<ModerationListState> self(this);
     try {
-        const AdminService::HttpReply reply = co_await AdminService::instance().send("GET", AdminService::apiUrl(txt("/admin/stats")));
+        const AdminService::HttpReply reply =
+            co_await AdminService::instance().send("GET", AdminService::apiUrl(txt("/admin/stats")));
         if (!self || reply.status != 200)
             co_return;
         const Json body = parseBody(reply.body);

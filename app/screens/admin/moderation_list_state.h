@@ -121,10 +121,10 @@ signals:
 
 protected:
     // ---- what a screen says about itself
-    virtual QString logsPath() const = 0;                 // "/admin/communities"
-    virtual QStringList filterKeys() const = 0;           // query keys after page and limit, in order
-    virtual const char *statsSection() const = 0;         // "communities"
-    virtual QString loadFailureLeadIn() const = 0;        // "Topluluk kayıtları yüklenirken hata: "
+    virtual QString logsPath() const = 0;          // "/admin/communities"
+    virtual QStringList filterKeys() const = 0;    // query keys after page and limit, in order
+    virtual const char *statsSection() const = 0;  // "communities"
+    virtual QString loadFailureLeadIn() const = 0; // "Topluluk kayıtları yüklenirken hata: "
     virtual QVariantMap cardFor(const Json &entry) const = 0;
     virtual QVariantMap filterDialogProperties() const = 0;
     virtual void menuTriggered(const Json &entry, const QString &key) = 0;
@@ -149,15 +149,15 @@ protected:
     {
         QString id;
         QByteArray method;
-        QString pathPrefix;        // "/admin/messages/"
-        QString pathSuffix;        // "/suspend" or ""
+        QString pathPrefix; // "/admin/messages/"
+        QString pathSuffix; // "/suspend" or ""
         bool onSuspendBase = false;
         Json body;
-        QString invalidIdMessage;  // "Geçersiz mesaj kimliği"
-        QString statusFailure;     // "Failed to delete message"
+        QString invalidIdMessage; // "Geçersiz mesaj kimliği"
+        QString statusFailure;    // "Failed to delete message"
         QString successText;
         QColor successColour;
-        QString failureLeadIn;     // "Mesaj silinirken hata: "
+        QString failureLeadIn; // "Mesaj silinirken hata: "
     };
     QCoro::Task<void> runAction(Action action);
 
@@ -186,5 +186,6 @@ private:
     QSet<QString> m_running;
     RecordListModel *m_cardList;
     // The screens' classes add no properties; the list's are read once the object is whole.
-    PropertyNotifier m_notifier{this, &ModerationListState::staticMetaObject, PropertyNotifier::FirstReading::Signalled};
+    PropertyNotifier m_notifier{this, &ModerationListState::staticMetaObject,
+                                PropertyNotifier::FirstReading::Signalled};
 };

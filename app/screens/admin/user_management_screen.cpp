@@ -15,7 +15,10 @@
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A field's text, or none when the entry lacks it or holds null.
 std::optional<QString> fieldText(const AdminUserEntry &entry, const char *key)
@@ -31,7 +34,10 @@ QString fieldOr(const AdminUserEntry &entry, const char *key, const char *fallba
     return fieldText(entry, key).value_or(txt(fallback));
 }
 
-QString dayMonthYear(const QDate &date) { return txt("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year()); }
+QString dayMonthYear(const QDate &date)
+{
+    return txt("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
 
 // Only texts take part in the search: a number or a missing field matches nothing.
 bool textContains(const AdminUserEntry &entry, const char *key, const QString &query)
@@ -51,8 +57,7 @@ const QString deleteAction = QStringLiteral("delete");
 } // namespace
 
 UserManagementScreenState::UserManagementScreenState(QObject *parent)
-    : QObject(parent),
-      m_cardList(new RecordListModel({}, txt("id"), this))
+    : QObject(parent), m_cardList(new RecordListModel({}, txt("id"), this))
 {
     m_notifier.notifyChanged();
 }
@@ -161,7 +166,10 @@ int UserManagementScreenState::bannedCount() const
     return banned;
 }
 
-int UserManagementScreenState::activeCount() const { return totalCount() - bannedCount(); }
+int UserManagementScreenState::activeCount() const
+{
+    return totalCount() - bannedCount();
+}
 
 void UserManagementScreenState::setSearchText(const QString &text)
 {
@@ -200,7 +208,8 @@ void UserManagementScreenState::_filterUsers()
             || textContains(entry, "phoneNumber", query);
         const bool banned = isBanned(entry);
         const bool statusMatches = m_filterStatus == QLatin1String("all")
-            || (m_filterStatus == QLatin1String("banned") && banned) || (m_filterStatus == QLatin1String("active") && !banned);
+            || (m_filterStatus == QLatin1String("banned") && banned)
+            || (m_filterStatus == QLatin1String("active") && !banned);
         if (textMatches && statusMatches)
             m_filteredUsers << entry;
     }
@@ -316,32 +325,44 @@ void UserManagementScreenState::handleUserAction(const QString &value, const QSt
         soon.text = txt("Kullanıcı düzenleme özelliği yakında eklenecek");
         core::OverlayHost::instance().showSnackBar(soon);
     } else if (value == banAction) {
-        openDialog(core::Screen::type(txt("UserBanDialog"), {{txt("screenState"), self}, {txt("title"), lead(txt(" Banla"))}}),
-                   entry);
+        openDialog(
+            core::Screen::type(txt("UserBanDialog"), {{txt("screenState"), self}, {txt("title"), lead(txt(" Banla"))}}),
+            entry);
     } else if (value == unbanAction) {
-        openDialog(core::Screen::type(txt("UserActionDialog"),
-                                      {{txt("screenState"), self},
-                                       {txt("action"), unbanAction},
-                                       {txt("title"), txt("Banı Kaldır")},
-                                       {txt("message"), lead(txt(" kullanıcısının banını kaldırmak istediğinizden emin misiniz?"))},
-                                       {txt("verb"), txt("Banı Kaldır")}}),
+        openDialog(core::Screen::type(
+                       txt("UserActionDialog"),
+                       {{txt("screenState"), self},
+                        {txt("action"), unbanAction},
+                        {txt("title"), txt("Banı Kaldır")},
+                        {txt("message"), lead(txt(" kullanıcısının banını kaldırmak istediğinizden emin misiniz?"))},
+                        {txt("verb"), txt("Banı Kaldır")}}),
                    entry);
     } else if (value == deleteAction) {
-        openDialog(core::Screen::type(txt("UserActionDialog"),
-                                      {{txt("screenState"), self},
-                                       {txt("action"), deleteAction},
-                                       {txt("title"), txt("Kullanıcıyı Sil")},
-                                       {txt("message"), lead(txt(" kullanıcısını kalıcı olarak silmek istediğinizden emin misiniz?"))},
-                                       {txt("warning"), txt("Bu işlem geri alınamaz!")},
-                                       {txt("verb"), txt("Sil")},
-                                       {txt("destructive"), true}}),
+        openDialog(core::Screen::type(
+                       txt("UserActionDialog"),
+                       {{txt("screenState"), self},
+                        {txt("action"), deleteAction},
+                        {txt("title"), txt("Kullanıcıyı Sil")},
+                        {txt("message"), lead(txt(" kullanıcısını kalıcı olarak silmek istediğinizden emin misiniz?"))},
+                        {txt("warning"), txt("Bu işlem geri alınamaz!")},
+                        {txt("verb"), txt("Sil")},
+                        {txt("destructive"), true}}),
                    entry);
     }
 }
 
-void UserManagementScreenState::confirmBan(int days, const QString &reason) { confirm(Action::Ban, days, reason); }
-void UserManagementScreenState::confirmUnban() { confirm(Action::Unban, 0, {}); }
-void UserManagementScreenState::confirmDelete() { confirm(Action::Delete, 0, {}); }
+void UserManagementScreenState::confirmBan(int days, const QString &reason)
+{
+    confirm(Action::Ban, days, reason);
+}
+void UserManagementScreenState::confirmUnban()
+{
+    confirm(Action::Unban, 0, {});
+}
+void UserManagementScreenState::confirmDelete()
+{
+    confirm(Action::Delete, 0, {});
+}
 
 void UserManagementScreenState::confirm(Action action, int days, const QString &reason)
 {

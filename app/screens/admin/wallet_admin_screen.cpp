@@ -16,7 +16,10 @@
 
 namespace {
 
-QString txt(const char *utf8) { return QString::fromUtf8(utf8); }
+QString txt(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The key of a server record, or null when it is missing (or the record is no object).
 WalletRecord field(const WalletRecord &record, const char *key)
@@ -51,7 +54,8 @@ const QString unknownAmount = QStringLiteral("—");
 
 WalletAdminScreenState::WalletAdminScreenState(QObject *parent)
     : QObject(parent),
-      m_walletStats({{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}),
+      m_walletStats(
+          {{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}),
       m_paymentRequestList(new RecordListModel({}, txt("id"), this)),
       m_transactionList(new RecordListModel({}, txt("id"), this))
 {
@@ -138,8 +142,8 @@ QVariantMap WalletAdminScreenState::transactionCard(const WalletRecord &transact
 {
     const WalletRecord typeValue = field(transaction, "type");
     const QString type = typeValue.is_null() ? txt("transfer")
-                         : typeValue.is_string() ? QString::fromStdString(typeValue.get<std::string>())
-                                                 : txt("?");
+        : typeValue.is_string()              ? QString::fromStdString(typeValue.get<std::string>())
+                                             : txt("?");
     // Every text of the record came from outside: one bounded, isolated line each.
     const QString from = core::lineText(plainText(field(transaction, "fromPhone")));
     const QString to = core::lineText(plainText(field(transaction, "toPhone")));
@@ -170,8 +174,7 @@ QVariantMap WalletAdminScreenState::transactionCard(const WalletRecord &transact
 
 namespace {
 // The cards with their records' ids, so that a view keeps each record's row.
-template<class Card>
-QVariantList rowsOf(const QList<WalletRecord> &records, Card card)
+template<class Card> QVariantList rowsOf(const QList<WalletRecord> &records, Card card)
 {
     QVariantList rows;
     for (const WalletRecord &record : records) {
@@ -186,7 +189,8 @@ QVariantList rowsOf(const QList<WalletRecord> &records, Card card)
 
 void WalletAdminScreenState::publish()
 {
-    m_paymentRequestList->setRecords(rowsOf(m_paymentRequests, [this](const WalletRecord &r) { return requestCard(r); }));
+    m_paymentRequestList->setRecords(
+        rowsOf(m_paymentRequests, [this](const WalletRecord &r) { return requestCard(r); }));
     m_transactionList->setRecords(rowsOf(m_transactions, transactionCard));
     m_notifier.notifyChanged();
 }
@@ -207,7 +211,10 @@ QVariantList WalletAdminScreenState::transactions() const
     return cards;
 }
 
-QString WalletAdminScreenState::pendingRequestsText() const { return countText(field(m_walletStats, "pendingRequests")); }
+QString WalletAdminScreenState::pendingRequestsText() const
+{
+    return countText(field(m_walletStats, "pendingRequests"));
+}
 QString WalletAdminScreenState::completedTransactionsText() const
 {
     return countText(field(m_walletStats, "completedTransactions"));
@@ -221,9 +228,18 @@ QString WalletAdminScreenState::totalBalanceText() const
     return formatAmount(field(m_walletStats, "totalBalance")).value_or(unknownAmount);
 }
 
-QString WalletAdminScreenState::payeeName() { return QString::fromUtf8(build_settings::walletPayeeName); }
-QString WalletAdminScreenState::payeeBank() { return QString::fromUtf8(build_settings::walletPayeeBank); }
-QString WalletAdminScreenState::payeeIban() { return QString::fromUtf8(build_settings::walletPayeeIban); }
+QString WalletAdminScreenState::payeeName()
+{
+    return QString::fromUtf8(build_settings::walletPayeeName);
+}
+QString WalletAdminScreenState::payeeBank()
+{
+    return QString::fromUtf8(build_settings::walletPayeeBank);
+}
+QString WalletAdminScreenState::payeeIban()
+{
+    return QString::fromUtf8(build_settings::walletPayeeIban);
+}
 
 // ---- loading ----
 
@@ -382,9 +398,15 @@ void WalletAdminScreenState::rejectPaymentRequest(int index)
     Q_UNUSED(deciding);
 }
 
-QCoro::Task<void> WalletAdminScreenState::_approvePaymentRequest(QString id) { return decide(std::move(id), true); }
+QCoro::Task<void> WalletAdminScreenState::_approvePaymentRequest(QString id)
+{
+    return decide(std::move(id), true);
+}
 
-QCoro::Task<void> WalletAdminScreenState::_rejectPaymentRequest(QString id) { return decide(std::move(id), false); }
+QCoro::Task<void> WalletAdminScreenState::_rejectPaymentRequest(QString id)
+{
+    return decide(std::move(id), false);
+}
 
 QCoro::Task<void> WalletAdminScreenState::decide(QString id, bool approve)
 {

@@ -10,7 +10,10 @@
 #include "foundation/unexpected_failure.h"
 
 namespace {
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 } // namespace
 
 AuthWrapperState::AuthWrapperState(QObject *parent) : QObject(parent)

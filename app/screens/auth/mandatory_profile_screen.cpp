@@ -17,8 +17,7 @@ namespace {
 // "Kamera", "Galeri" and, with a photo, "Fotoğrafı Kaldır"; answers "camera", "gallery" or "remove".
 core::Screen photoSourceSheet(bool hasPhoto)
 {
-    return core::Screen::file(QStringLiteral("ui/PhotoSourceSheet.qml"),
-                              {{QStringLiteral("hasPhoto"), hasPhoto}});
+    return core::Screen::file(QStringLiteral("ui/PhotoSourceSheet.qml"), {{QStringLiteral("hasPhoto"), hasPhoto}});
 }
 
 } // namespace
@@ -131,7 +130,8 @@ QCoro::Task<> MandatoryProfileScreenState::_completeProfile()
         if (!self)
             co_return;
         if (!available) {
-            showErrorSnackBar(QStringLiteral("Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."));
+            showErrorSnackBar(
+                QStringLiteral("Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."));
             setLoading(false);
             co_return;
         }
@@ -155,8 +155,8 @@ void MandatoryProfileScreenState::continueWithoutPhoto()
 
 QCoro::Task<> MandatoryProfileScreenState::_continueWithoutPhoto()
 {
-    if (m_firstNameController.trimmed().isEmpty() || m_lastNameController.trimmed().isEmpty() ||
-        m_usernameController.trimmed().isEmpty()) {
+    if (m_firstNameController.trimmed().isEmpty() || m_lastNameController.trimmed().isEmpty()
+        || m_usernameController.trimmed().isEmpty()) {
         core::SnackBar snackBar;
         snackBar.text = QStringLiteral("Ad, soyad ve kullanıcı adı bilgileri zorunludur");
         snackBar.durationMs = snackBarMs;

@@ -158,7 +158,8 @@ QCoro::Task<> OTPVerificationScreenState::_sendOTP()
         self->_showSnackBar(text, true);
     };
     try {
-        co_await PhoneAuthService::instance().sendOTP(m_phoneNumber, onCodeSent, onTimeout, onVerificationCompleted, onError);
+        co_await PhoneAuthService::instance().sendOTP(m_phoneNumber, onCodeSent, onTimeout, onVerificationCompleted,
+                                                      onError);
     } catch (const std::exception &e) {
         // Only the service's creation can fail here (no backend app); sendOTP itself reports
         // through onError.
@@ -204,7 +205,8 @@ QCoro::Task<> OTPVerificationScreenState::_verifyOTP()
 
     QPointer<OTPVerificationScreenState> self(this);
     try {
-        core::log(QStringLiteral("🔐 Verifying OTP: present for phone: ") + PhoneAuthService::maskedPhone(m_phoneNumber));
+        core::log(QStringLiteral("🔐 Verifying OTP: present for phone: ")
+                  + PhoneAuthService::maskedPhone(m_phoneNumber));
         const backend::UserCredential signedIn = co_await PhoneAuthService::instance().verifyOTP(code);
         core::log(QStringLiteral("✅ OTP verification result: ") + core::masked(signedIn.user.uid));
         if (!self)

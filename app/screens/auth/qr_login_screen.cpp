@@ -133,8 +133,7 @@ void QRLoginScreenState::_listenToSession()
     if (!m_sessionId)
         return;
     m_sessionSubscription = qrAuthService().listenToQRSession(
-        *m_sessionId, this,
-        [this](const QRLoginRequest &request) { _onSessionChange(request); },
+        *m_sessionId, this, [this](const QRLoginRequest &request) { _onSessionChange(request); },
         [this](const auto &failure) { _onSessionError(failure.toString()); });
 }
 

@@ -100,8 +100,7 @@ QCoro::Task<> QRScannerScreenState::_requestPermission()
 {
     QPointer<QRScannerScreenState> self(this);
     try {
-        const platform::PermissionStatus answer =
-            co_await platform::require<platform::CameraPermission>().request();
+        const platform::PermissionStatus answer = co_await platform::require<platform::CameraPermission>().request();
         if (!self || answer != platform::PermissionStatus::granted)
             co_return;
         m_hasPermission = true;
@@ -261,7 +260,7 @@ QCoro::Task<bool> QRScannerScreenState::_showApprovalDialog(QString sessionId)
     const QVariant answer = co_await core::OverlayHost::instance().showDialog(
         core::Screen::type(QStringLiteral("QRApprovalDialog"), properties), options);
     // Closed any other way than "Onayla": a rejection.
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
 }
 
 QCoro::Task<> QRScannerScreenState::_showHelpDialog()

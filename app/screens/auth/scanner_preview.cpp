@@ -38,7 +38,7 @@ void ScannerPreview::paint(QPainter *painter)
     // Cover: the frame's part with the item's aspect ratio, centred.
     const qreal scale = std::max(width() / frame.width(), height() / frame.height());
     const QSizeF shown(width() / scale, height() / scale);
-    const QRectF sourceRect((frame.width() - shown.width()) / 2, (frame.height() - shown.height()) / 2,
-                            shown.width(), shown.height());
+    const QRectF sourceRect((frame.width() - shown.width()) / 2, (frame.height() - shown.height()) / 2, shown.width(),
+                            shown.height());
     painter->drawImage(QRectF(0, 0, width(), height()), frame, sourceRect);
 }

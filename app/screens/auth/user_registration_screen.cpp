@@ -38,29 +38,31 @@ std::optional<QString> localImagePath(const QVariant &value)
 
 UserRegistrationScreenState::UserRegistrationScreenState(QObject *parent)
     : QObject(parent),
-      m_countries{QStringLiteral("Türkiye"), QStringLiteral("Almanya"), QStringLiteral("Amerika Birleşik Devletleri"),
-                 QStringLiteral("İngiltere"), QStringLiteral("Fransa"), QStringLiteral("İtalya"),
-                 QStringLiteral("Hollanda"), QStringLiteral("Belçika"), QStringLiteral("Avusturya"),
-                 QStringLiteral("İsviçre"), QStringLiteral("Kanada"), QStringLiteral("Avustralya"),
-                 QStringLiteral("Japonya"), QStringLiteral("Güney Kore"), QStringLiteral("Singapur")},
+      m_countries{
+          QStringLiteral("Türkiye"),   QStringLiteral("Almanya"),    QStringLiteral("Amerika Birleşik Devletleri"),
+          QStringLiteral("İngiltere"), QStringLiteral("Fransa"),     QStringLiteral("İtalya"),
+          QStringLiteral("Hollanda"),  QStringLiteral("Belçika"),    QStringLiteral("Avusturya"),
+          QStringLiteral("İsviçre"),   QStringLiteral("Kanada"),     QStringLiteral("Avustralya"),
+          QStringLiteral("Japonya"),   QStringLiteral("Güney Kore"), QStringLiteral("Singapur")},
       m_genders{QStringLiteral("Erkek"), QStringLiteral("Kadın"), QStringLiteral("Diğer"),
-               QStringLiteral("Belirtmek İstemiyorum")},
-      m_educationLevels{QStringLiteral("İlkokul"), QStringLiteral("Ortaokul"), QStringLiteral("Lise"),
-                       QStringLiteral("Ön Lisans"), QStringLiteral("Lisans"), QStringLiteral("Yüksek Lisans"),
-                       QStringLiteral("Doktora")},
-      m_relationshipStatuses{QStringLiteral("Bekar"), QStringLiteral("İlişkide"), QStringLiteral("Evli"),
-                            QStringLiteral("Boşanmış"), QStringLiteral("Dul"), QStringLiteral("Belirtmek İstemiyorum")},
-      m_interestOptions{QStringLiteral("Teknoloji"), QStringLiteral("Spor"), QStringLiteral("Müzik"),
-                       QStringLiteral("Sinema"), QStringLiteral("Kitap"), QStringLiteral("Seyahat"),
-                       QStringLiteral("Yemek"), QStringLiteral("Sanat"), QStringLiteral("Fotoğrafçılık"),
-                       QStringLiteral("Oyun"), QStringLiteral("Dans"), QStringLiteral("Fitness"),
-                       QStringLiteral("Doğa"), QStringLiteral("Bilim"), QStringLiteral("Tarih"),
-                       QStringLiteral("Moda"), QStringLiteral("Girişimcilik"), QStringLiteral("Eğitim"),
-                       QStringLiteral("Sağlık"), QStringLiteral("Hayvanlar")},
-      m_languageOptions{QStringLiteral("Türkçe"), QStringLiteral("İngilizce"), QStringLiteral("Almanca"),
-                       QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
-                       QStringLiteral("Rusça"), QStringLiteral("Arapça"), QStringLiteral("Çince"),
-                       QStringLiteral("Japonca"), QStringLiteral("Korece"), QStringLiteral("Portekizce")}
+                QStringLiteral("Belirtmek İstemiyorum")},
+      m_educationLevels{QStringLiteral("İlkokul"),   QStringLiteral("Ortaokul"), QStringLiteral("Lise"),
+                        QStringLiteral("Ön Lisans"), QStringLiteral("Lisans"),   QStringLiteral("Yüksek Lisans"),
+                        QStringLiteral("Doktora")},
+      m_relationshipStatuses{QStringLiteral("Bekar"), QStringLiteral("İlişkide"),
+                             QStringLiteral("Evli"),  QStringLiteral("Boşanmış"),
+                             QStringLiteral("Dul"),   QStringLiteral("Belirtmek İstemiyorum")},
+      m_interestOptions{QStringLiteral("Teknoloji"), QStringLiteral("Spor"),         QStringLiteral("Müzik"),
+                        QStringLiteral("Sinema"),    QStringLiteral("Kitap"),        QStringLiteral("Seyahat"),
+                        QStringLiteral("Yemek"),     QStringLiteral("Sanat"),        QStringLiteral("Fotoğrafçılık"),
+                        QStringLiteral("Oyun"),      QStringLiteral("Dans"),         QStringLiteral("Fitness"),
+                        QStringLiteral("Doğa"),      QStringLiteral("Bilim"),        QStringLiteral("Tarih"),
+                        QStringLiteral("Moda"),      QStringLiteral("Girişimcilik"), QStringLiteral("Eğitim"),
+                        QStringLiteral("Sağlık"),    QStringLiteral("Hayvanlar")},
+      m_languageOptions{QStringLiteral("Türkçe"),    QStringLiteral("İngilizce"),  QStringLiteral("Almanca"),
+                        QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
+                        QStringLiteral("Rusça"),     QStringLiteral("Arapça"),     QStringLiteral("Çince"),
+                        QStringLiteral("Japonca"),   QStringLiteral("Korece"),     QStringLiteral("Portekizce")}
 {
 }
 
@@ -234,8 +236,10 @@ void UserRegistrationScreenState::prefill(const QVariant &arguments)
 bool UserRegistrationScreenState::validateAll()
 {
     // Names and user names count as typed: a single space fills a field.
-    m_firstNameError = m_firstNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Ad gerekli")) : std::nullopt;
-    m_lastNameError = m_lastNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Soyad gerekli")) : std::nullopt;
+    m_firstNameError =
+        m_firstNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Ad gerekli")) : std::nullopt;
+    m_lastNameError =
+        m_lastNameController.isEmpty() ? std::optional<QString>(QStringLiteral("Soyad gerekli")) : std::nullopt;
     if (m_usernameController.isEmpty())
         m_usernameError = QStringLiteral("Kullanıcı adı gerekli");
     else if (m_usernameController.size() < 3)
@@ -274,8 +278,9 @@ UserProfileRecord UserRegistrationScreenState::buildRecord() const
     record.insert(QStringLiteral("email"), QString());
     record.insert(QStringLiteral("country"), textOrNull(m_selectedCountry));
     record.insert(QStringLiteral("city"), m_cityController);
-    record.insert(QStringLiteral("birthDate"), m_birthDate ? QVariant(isoLocalText(QDateTime(*m_birthDate, QTime(0, 0))))
-                                                          : QVariant::fromValue(nullptr));
+    record.insert(QStringLiteral("birthDate"),
+                  m_birthDate ? QVariant(isoLocalText(QDateTime(*m_birthDate, QTime(0, 0))))
+                              : QVariant::fromValue(nullptr));
     record.insert(QStringLiteral("gender"), textOrNull(m_selectedGender));
     record.insert(QStringLiteral("education"), textOrNull(m_selectedEducation));
     record.insert(QStringLiteral("profession"), m_professionController);

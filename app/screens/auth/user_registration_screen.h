@@ -37,7 +37,8 @@ class UserRegistrationScreenState : public QObject
     Q_PROPERTY(QString selectedCountry READ selectedCountry WRITE setSelectedCountry NOTIFY fieldsChanged)
     Q_PROPERTY(QString selectedGender READ selectedGender WRITE setSelectedGender NOTIFY fieldsChanged)
     Q_PROPERTY(QString selectedEducation READ selectedEducation WRITE setSelectedEducation NOTIFY fieldsChanged)
-    Q_PROPERTY(QString selectedRelationshipStatus READ selectedRelationshipStatus WRITE setSelectedRelationshipStatus NOTIFY fieldsChanged)
+    Q_PROPERTY(QString selectedRelationshipStatus READ selectedRelationshipStatus WRITE setSelectedRelationshipStatus
+                   NOTIFY fieldsChanged)
     Q_PROPERTY(QString birthDateText READ birthDateText NOTIFY fieldsChanged)
     Q_PROPERTY(QStringList selectedInterests READ selectedInterests NOTIFY fieldsChanged)
     Q_PROPERTY(QStringList selectedLanguages READ selectedLanguages NOTIFY fieldsChanged)

@@ -16,8 +16,7 @@ QString textOf(const QVariant &value)
 } // namespace
 
 BulkWatchingScreenState::BulkWatchingScreenState(QObject *parent)
-    : QObject(parent),
-      m_entryList(new RecordListModel({}, QStringLiteral("id"), this))
+    : QObject(parent), m_entryList(new RecordListModel({}, QStringLiteral("id"), this))
 {
     m_notifier.notifyChanged();
 }
@@ -74,23 +73,26 @@ int BulkWatchingScreenState::columnsFor(int count)
 
 void BulkWatchingScreenState::openFullscreenStream(const QVariantMap &streamer)
 {
-    core::OverlayHost::instance().showDialog(
-        core::Screen::type(QStringLiteral("FullscreenStreamDialog"), {{QStringLiteral("streamer"), normalised(streamer)}}));
+    core::OverlayHost::instance().showDialog(core::Screen::type(QStringLiteral("FullscreenStreamDialog"),
+                                                                {{QStringLiteral("streamer"), normalised(streamer)}}));
 }
 
 void BulkWatchingScreenState::showWatchingSettings()
 {
     const auto row = [](const char *icon, const char *title, const char *subtitle) {
-        return QVariantMap{{QStringLiteral("value"), QString::fromUtf8(title)}, {QStringLiteral("icon"), QString::fromUtf8(icon)},
-                           {QStringLiteral("title"), QString::fromUtf8(title)}, {QStringLiteral("subtitle"), QString::fromUtf8(subtitle)}};
+        return QVariantMap{{QStringLiteral("value"), QString::fromUtf8(title)},
+                           {QStringLiteral("icon"), QString::fromUtf8(icon)},
+                           {QStringLiteral("title"), QString::fromUtf8(title)},
+                           {QStringLiteral("subtitle"), QString::fromUtf8(subtitle)}};
     };
     core::OverlayHost::instance().showBottomSheet(core::Screen::type(
         QStringLiteral("ChoiceDialog"),
         {{QStringLiteral("title"), QStringLiteral("İzleme Ayarları")},
          {QStringLiteral("showCancel"), false},
-         {QStringLiteral("rows"), QVariantList{row("grid_view", "Grid Düzeni", "Yayıncıların nasıl düzenleneceğini ayarlayın"),
-                                               row("volume_up", "Ses Ayarları", "Ses seviyesi ve ses karıştırma ayarları"),
-                                               row("video_settings", "Video Kalitesi", "Video kalitesi ve performans ayarları")}}}));
+         {QStringLiteral("rows"),
+          QVariantList{row("grid_view", "Grid Düzeni", "Yayıncıların nasıl düzenleneceğini ayarlayın"),
+                       row("volume_up", "Ses Ayarları", "Ses seviyesi ve ses karıştırma ayarları"),
+                       row("video_settings", "Video Kalitesi", "Video kalitesi ve performans ayarları")}}}));
 }
 
 void BulkWatchingScreenState::close()

@@ -8,24 +8,24 @@
 #include "foundation/scheduler.h"
 
 const QStringList ChannelChatScreenState::emojis = {
-    QStringLiteral("😀"), QStringLiteral("😂"), QStringLiteral("😍"), QStringLiteral("🤔"), QStringLiteral("😢"),
-    QStringLiteral("😡"), QStringLiteral("👍"), QStringLiteral("👎"), QStringLiteral("❤️"), QStringLiteral("🔥"),
-    QStringLiteral("✨"), QStringLiteral("🎉"), QStringLiteral("💯"), QStringLiteral("🚀"), QStringLiteral("👏"),
-    QStringLiteral("🙌"), QStringLiteral("💪"), QStringLiteral("🤝"), QStringLiteral("🙏"), QStringLiteral("👀"),
-    QStringLiteral("🎵"), QStringLiteral("🎮"), QStringLiteral("💻"), QStringLiteral("📱"), QStringLiteral("🌟"),
-    QStringLiteral("⭐"), QStringLiteral("🌈"), QStringLiteral("🌙"), QStringLiteral("☀️"), QStringLiteral("⚡"),
+    QStringLiteral("😀"), QStringLiteral("😂"), QStringLiteral("😍"),    QStringLiteral("🤔"),   QStringLiteral("😢"),
+    QStringLiteral("😡"), QStringLiteral("👍"), QStringLiteral("👎"),    QStringLiteral("❤️"), QStringLiteral("🔥"),
+    QStringLiteral("✨"), QStringLiteral("🎉"), QStringLiteral("💯"),    QStringLiteral("🚀"),      QStringLiteral("👏"),
+    QStringLiteral("🙌"), QStringLiteral("💪"), QStringLiteral("🤝"), QStringLiteral("🙏"),      QStringLiteral("👀"),
+    QStringLiteral("🎵"), QStringLiteral("🎮"), QStringLiteral("💻"),    QStringLiteral("📱"),      QStringLiteral("🌟"),
+    QStringLiteral("⭐"), QStringLiteral("🌈"), QStringLiteral("🌙"),    QStringLiteral("☀️"), QStringLiteral("⚡"),
     QStringLiteral("💎"), QStringLiteral("🎯")};
 
 namespace {
 core::Screen emojiSheet()
 {
-    return core::Screen::type(QStringLiteral("EmojiSheet"), {{QStringLiteral("emojis"), ChannelChatScreenState::emojis}});
+    return core::Screen::type(QStringLiteral("EmojiSheet"),
+                              {{QStringLiteral("emojis"), ChannelChatScreenState::emojis}});
 }
 } // namespace
 
 ChannelChatScreenState::ChannelChatScreenState(QObject *parent)
-    : QObject(parent),
-      m_messageList(new RecordListModel({}, QStringLiteral("id"), this))
+    : QObject(parent), m_messageList(new RecordListModel({}, QStringLiteral("id"), this))
 {
 }
 
@@ -50,13 +50,13 @@ bool ChannelChatScreenState::_sendMessage(const QString &text)
         return false;
     const QDateTime now = core::scheduler().now();
     m_messages.append(QVariantMap{{QStringLiteral("id"), QString::number(now.toMSecsSinceEpoch())},
-                                 {QStringLiteral("text"), trimmed},
-                                 {QStringLiteral("userId"), QStringLiteral("user1")},
-                                 {QStringLiteral("userName"), QStringLiteral("Ahmet Yılmaz")},
-                                 {QStringLiteral("userAvatar"), QStringLiteral("A")},
-                                 {QStringLiteral("timestamp"), now},
-                                 {QStringLiteral("time"), timeText(now)},
-                                 {QStringLiteral("type"), QStringLiteral("text")}});
+                                  {QStringLiteral("text"), trimmed},
+                                  {QStringLiteral("userId"), QStringLiteral("user1")},
+                                  {QStringLiteral("userName"), QStringLiteral("Ahmet Yılmaz")},
+                                  {QStringLiteral("userAvatar"), QStringLiteral("A")},
+                                  {QStringLiteral("timestamp"), now},
+                                  {QStringLiteral("time"), timeText(now)},
+                                  {QStringLiteral("type"), QStringLiteral("text")}});
     m_messageList->setRecords(m_messages);
     core::scheduler().singleShot(scrollDelayMs, this, [this] { emit scrollToEndRequested(); });
     return true;
@@ -80,8 +80,7 @@ QCoro::Task<> ChannelChatScreenState::pickEmoji()
     QPointer<ChannelChatScreenState> self(this);
     try {
         core::SheetOptions options;
-        const QVariant emoji = co_await core::OverlayHost::instance().showBottomSheet(
-            emojiSheet(), options);
+        const QVariant emoji = co_await core::OverlayHost::instance().showBottomSheet(emojiSheet(), options);
         if (self && emoji.typeId() == QMetaType::QString && emojis.contains(emoji.toString()))
             emit self->emojiChosen(emoji.toString());
     } catch (...) {

@@ -29,7 +29,10 @@ public:
     void setChannelName(const QString &name);
     QVariantList messages() const { return m_messages; }
     RecordListModel *messageList() const { return m_messageList; }
-    QString inputHint() const { return m_channelName + QStringLiteral(" kanalında mesaj gönder... (Enter ile gönder)"); }
+    QString inputHint() const
+    {
+        return m_channelName + QStringLiteral(" kanalında mesaj gönder... (Enter ile gönder)");
+    }
 
     // Sends the field's text; true when it was sent (the view then clears the field).
     Q_INVOKABLE bool _sendMessage(const QString &text);

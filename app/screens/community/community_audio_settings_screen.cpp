@@ -54,8 +54,7 @@ bool serviceConnected()
 } // namespace
 
 CommunityAudioSettingsScreenState::CommunityAudioSettingsScreenState(QObject *parent)
-    : QObject(parent),
-      m_levelMeter(new media::AudioLevelMeter(this))
+    : QObject(parent), m_levelMeter(new media::AudioLevelMeter(this))
 {
     connect(&AudioSettings::instance(), &AudioSettings::changed, this, &CommunityAudioSettingsScreenState::notify);
     // Each edit of a control is stored at once (all fifteen keys), then the service reloads.
@@ -288,7 +287,8 @@ void CommunityAudioSettingsScreenState::chooseKey(const QString &storedName)
     core::OverlayHost::instance().showSnackBar(snackBar);
 }
 
-QCoro::Task<void> CommunityAudioSettingsScreenState::showOverlay(QString typeName, QVariantMap properties, bool keyDialog)
+QCoro::Task<void> CommunityAudioSettingsScreenState::showOverlay(QString typeName, QVariantMap properties,
+                                                                 bool keyDialog)
 {
     QPointer<CommunityAudioSettingsScreenState> self(this);
     try {
@@ -600,15 +600,17 @@ void CommunityAudioSettingsScreenState::_testMicrophone()
     const bool startedByTest = !m_isMonitoring;
     if (startedByTest)
         startVoiceMonitoring();
-    [](QPointer<CommunityAudioSettingsScreenState> self, QCoro::Task<void> shown, bool startedByTest) -> QCoro::Task<void> {
+    [](QPointer<CommunityAudioSettingsScreenState> self, QCoro::Task<void> shown,
+       bool startedByTest) -> QCoro::Task<void> {
         co_await std::move(shown);
         // Only the voice-activation card offers "Testi Durdur": in the other modes nothing could
         // stop the monitoring this test started, so closing the test stops it.
         if (self && !self->m_disposing && startedByTest && self->m_isMonitoring && !self->voiceActivationSelected())
             self->_stopVoiceMonitoring();
-    }(this, showOverlay(QStringLiteral("MicrophoneTestDialog"),
-                        {{QStringLiteral("page"), QVariant::fromValue<QObject *>(this)}}, false),
-      startedByTest);
+    }(this,
+                           showOverlay(QStringLiteral("MicrophoneTestDialog"),
+                                       {{QStringLiteral("page"), QVariant::fromValue<QObject *>(this)}}, false),
+                           startedByTest);
 }
 
 void CommunityAudioSettingsScreenState::_testSpeakers()

@@ -100,8 +100,7 @@ signals:
 private:
     static const AudioSettingsValues &values() { return AudioSettings::instance().values(); }
     // Changes the held settings; the page is told through AudioSettings::changed.
-    template<class Edit>
-    static void editSettings(Edit edit)
+    template<class Edit> static void editSettings(Edit edit)
     {
         AudioSettingsValues edited = values();
         edit(edited);

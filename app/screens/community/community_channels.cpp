@@ -16,10 +16,11 @@
 using namespace Qt::StringLiterals;
 
 ChannelColumn::ChannelColumn(CommunitySelection &selection, QObject *parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_textChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
-      m_voiceChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
+    : QObject(parent), m_selection(selection),
+      m_textChannels(
+          new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
+      m_voiceChannels(
+          new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
       m_managementChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"subtitle"_s}, u"id"_s, this))
 {
     m_selection.setCounter(u"general_text"_s, 0);
@@ -60,8 +61,7 @@ QVariantMap ChannelColumn::shownChannel() const
     const ChannelPtr channel = m_selection.shownChannel();
     if (!channel)
         return {};
-    return {{u"id"_s, channel->id}, {u"name"_s, channel->name},
-            {u"icon"_s, channel->icon}, {u"type"_s, channel->type}};
+    return {{u"id"_s, channel->id}, {u"name"_s, channel->name}, {u"icon"_s, channel->icon}, {u"type"_s, channel->type}};
 }
 
 QVariantList ChannelColumn::channelRows(const QString &type) const
@@ -83,7 +83,8 @@ QVariantList ChannelColumn::channelRows(const QString &type) const
         if (type == QLatin1String("voice"))
             for (const VoiceMemberRecord &member : members) {
                 const bool muted = member.isMuted || (member.name == me && audioMuted);
-                memberRows.append(QVariantMap{{u"name"_s, member.name}, {u"avatar"_s, member.avatar}, {u"isMuted"_s, muted}});
+                memberRows.append(
+                    QVariantMap{{u"name"_s, member.name}, {u"avatar"_s, member.avatar}, {u"isMuted"_s, muted}});
             }
         items.append(QVariantMap{{u"id"_s, channel->id},
                                  {u"name"_s, channel->name},
@@ -220,11 +221,11 @@ QVariantList ChannelColumn::managementRows() const
     if (!record)
         return rows;
     for (const ChannelPtr &channel : record->channels)
-        rows.append(QVariantMap{{u"id"_s, channel->id},
-                                {u"name"_s, channel->name},
-                                {u"icon"_s, channel->icon},
-                                {u"subtitle"_s, channel->type == QLatin1String("text")
-                                     ? u"Metin Kanalı"_s : u"Sesli Kanal"_s}});
+        rows.append(QVariantMap{
+            {u"id"_s, channel->id},
+            {u"name"_s, channel->name},
+            {u"icon"_s, channel->icon},
+            {u"subtitle"_s, channel->type == QLatin1String("text") ? u"Metin Kanalı"_s : u"Sesli Kanal"_s}});
     return rows;
 }
 
@@ -304,6 +305,5 @@ void ChannelColumn::openChannelChat()
     QString name = channel ? channel->name : u"Bilinmeyen Kanal"_s;
     if (name.isEmpty())
         name = u"Bilinmeyen Kanal"_s;
-    core::Navigator::instance().push(
-        core::Screen::type(u"ChannelChatScreen"_s, {{u"channelName"_s, name}}));
+    core::Navigator::instance().push(core::Screen::type(u"ChannelChatScreen"_s, {{u"channelName"_s, name}}));
 }

@@ -21,21 +21,23 @@ using community_sheets::tallSheet;
 core::Screen inviteMemberChoices()
 {
     return core::Screen::type(
-            u"ChoiceDialog"_s,
-            {{u"title"_s, u"Üye Davet Et"_s},
-             {u"rows"_s, QVariantList{row("link", "link", "Davet Bağlantısı Oluştur", "Kalıcı davet bağlantısı"),
-                                                   row("temporary", "schedule", "Geçici Davet", "Süreli davet bağlantısı"),
-                                                   row("search", "person_search", "Kullanıcı Ara", "Kullanıcı adı ile davet gönder")}}});
+        u"ChoiceDialog"_s,
+        {{u"title"_s, u"Üye Davet Et"_s},
+         {u"rows"_s,
+          QVariantList{row("link", "link", "Davet Bağlantısı Oluştur", "Kalıcı davet bağlantısı"),
+                       row("temporary", "schedule", "Geçici Davet", "Süreli davet bağlantısı"),
+                       row("search", "person_search", "Kullanıcı Ara", "Kullanıcı adı ile davet gönder")}}});
 }
 
 core::Screen bulkActionChoices()
 {
     return core::Screen::type(
-            u"ChoiceDialog"_s,
-            {{u"title"_s, u"Toplu İşlemler"_s},
-             {u"rows"_s, QVariantList{row("roles", "group_add", "Toplu Rol Ata", "Seçili üyelere rol ata"),
-                                                   row("message", "campaign", "Toplu Mesaj", "Tüm üyelere mesaj gönder"),
-                                                   row("export", "download", "Üye Listesi Dışa Aktar", "CSV formatında üye listesi")}}});
+        u"ChoiceDialog"_s,
+        {{u"title"_s, u"Toplu İşlemler"_s},
+         {u"rows"_s,
+          QVariantList{row("roles", "group_add", "Toplu Rol Ata", "Seçili üyelere rol ata"),
+                       row("message", "campaign", "Toplu Mesaj", "Tüm üyelere mesaj gönder"),
+                       row("export", "download", "Üye Listesi Dışa Aktar", "CSV formatında üye listesi")}}});
 }
 
 } // namespace
@@ -49,8 +51,7 @@ CommunityMembers::CommunityMembers(CommunitySelection &selection, QObject *paren
 
 QVariantList CommunityMembers::roleTable()
 {
-    return {row("Member", "person", "Member", "Temel üye yetkileri"),
-            row("VIP", "star", "VIP", "Özel ayrıcalıklar"),
+    return {row("Member", "person", "Member", "Temel üye yetkileri"), row("VIP", "star", "VIP", "Özel ayrıcalıklar"),
             row("Moderator", "security", "Moderator", "Moderasyon yetkileri"),
             row("Admin", "admin_panel_settings", "Admin", "Tüm yetkilere sahip")};
 }
@@ -102,8 +103,8 @@ QCoro::Task<> CommunityMembers::_showMemberManagement()
         // Made before the await: GCC 12 destroys a temporary of a conditional inside a co_await
         // twice, which here released the community's name under the view.
         const QString name = record ? record->name : QString();
-        const core::Screen sheet = core::Screen::type(u"MemberManagementSheet"_s,
-                                                      m_selection.dialogArgs(props("communityName", name, "members", members)));
+        const core::Screen sheet = core::Screen::type(
+            u"MemberManagementSheet"_s, m_selection.dialogArgs(props("communityName", name, "members", members)));
         QCoro::Task<QVariant> showing = core::OverlayHost::instance().showBottomSheet(sheet, tallSheet(0.8, 0.6, 0.9));
         co_await std::move(showing);
     } catch (...) {
@@ -123,8 +124,8 @@ void CommunityMembers::handleMemberAction(const QString &value, const QVariantMa
         m_selection.snack(name + u" ile mesajlaşma başlatıldı"_s);
     else if (value == QLatin1String("role"))
         _showAdvancedRoleManagement(member);
-    else if (value == QLatin1String("permissions") || value == QLatin1String("timeout") || value == QLatin1String("kick")
-             || value == QLatin1String("ban"))
+    else if (value == QLatin1String("permissions") || value == QLatin1String("timeout")
+             || value == QLatin1String("kick") || value == QLatin1String("ban"))
         _confirmMemberDialog(value, member);
 }
 
@@ -157,8 +158,7 @@ QCoro::Task<> CommunityMembers::_confirmMemberDialog(QString type, QVariantMap m
             confirmed = co_await core::OverlayHost::instance().confirm(question);
         } else {
             const QVariant answer = co_await core::OverlayHost::instance().showDialog(core::Screen::type(
-                u"MemberActionDialog"_s,
-                m_selection.dialogArgs(props("member", member, "action", type))));
+                u"MemberActionDialog"_s, m_selection.dialogArgs(props("member", member, "action", type))));
             confirmed = answer.toBool();
         }
         if (!self || !confirmed)
@@ -191,14 +191,17 @@ QCoro::Task<> CommunityMembers::_showInviteMemberDialog()
         const QString value = choice.toString();
         if (value == QLatin1String("link")) {
             m_selection.snack(u"Davet bağlantısı oluşturuldu: "_s + CommunitySettings::inviteLink(u"tlvx2024"_s),
-                  u"green"_s, 3000);
+                              u"green"_s, 3000);
         } else if (value == QLatin1String("temporary")) {
             const QVariant created = co_await core::OverlayHost::instance().showDialog(
                 core::Screen::type(u"TemporaryInviteDialog"_s, m_selection.dialogArgs()));
             if (self && created.toBool())
                 m_selection.snack(u"Geçici davet oluşturuldu"_s, u"green"_s);
         } else if (value == QLatin1String("search")) {
-            const QVariantMap options = props("title", u"Kullanıcı Ara ve Davet Et"_s, "label", u"Kullanıcı Adı"_s, "hint", u"Örn: @kullaniciadi"_s, "icon", u"search"_s, "note", u"Kullanıcı adını girerek direkt davet gönderebilirsiniz."_s, "confirmLabel", u"Davet Gönder"_s);
+            const QVariantMap options =
+                props("title", u"Kullanıcı Ara ve Davet Et"_s, "label", u"Kullanıcı Adı"_s, "hint",
+                      u"Örn: @kullaniciadi"_s, "icon", u"search"_s, "note",
+                      u"Kullanıcı adını girerek direkt davet gönderebilirsiniz."_s, "confirmLabel", u"Davet Gönder"_s);
             const auto invited = [self](const QString &text) {
                 if (self && !text.trimmed().isEmpty())
                     self->m_selection.snack(text + u" kullanıcısına davet gönderildi"_s, u"green"_s);
@@ -228,7 +231,9 @@ QCoro::Task<> CommunityMembers::_showBulkMemberActions()
         } else if (value == QLatin1String("export")) {
             m_selection.snack(u"Üye listesi dışa aktarılıyor..."_s, u"blue"_s);
         } else if (value == QLatin1String("message")) {
-            const QVariantMap options = props("title", u"Toplu Mesaj Gönder"_s, "label", u"Mesaj"_s, "hint", u"Tüm üyelere gönderilecek mesaj..."_s, "lines", 3, "checkLabel", u"Sadece Çevrimiçi Üyelere"_s, "confirmLabel", u"Gönder"_s);
+            const QVariantMap options = props("title", u"Toplu Mesaj Gönder"_s, "label", u"Mesaj"_s, "hint",
+                                              u"Tüm üyelere gönderilecek mesaj..."_s, "lines", 3, "checkLabel",
+                                              u"Sadece Çevrimiçi Üyelere"_s, "confirmLabel", u"Gönder"_s);
             const auto sent = [self](const QString &text) {
                 if (self && !text.trimmed().isEmpty())
                     self->m_selection.snack(u"Mesaj tüm üyelere gönderildi"_s, u"green"_s);

@@ -43,8 +43,8 @@ ChannelPtr defaultChannel(const QString &communityId, bool text, int memberCount
     return channel;
 }
 
-QVariantMap publicEntry(const char *id, const char *name, const char *description, int count,
-                        const char *category, bool verified, const char *avatar)
+QVariantMap publicEntry(const char *id, const char *name, const char *description, int count, const char *category,
+                        bool verified, const char *avatar)
 {
     return {{u"id"_s, QString::fromUtf8(id)},
             {u"name"_s, QString::fromUtf8(name)},
@@ -62,25 +62,27 @@ struct PrivateEntry
     const char *icon;
     int memberCount;
 };
-const PrivateEntry privateEntries[] = {{"private1", "🔒 Özel Grup", "🔒", 25},
-                                       {"private2", "🎮 VIP Oyuncular", "🎮", 156}};
+const PrivateEntry privateEntries[] = {{"private1", "🔒 Özel Grup", "🔒", 25}, {"private2", "🎮 VIP Oyuncular", "🎮", 156}};
 
 core::Screen addCommunityChoices()
 {
-    const QVariantList rows{
-        QVariantMap{{u"value"_s, u"create"_s}, {u"icon"_s, u"add_circle"_s}, {u"title"_s, u"Yeni Topluluk Oluştur"_s},
-                    {u"subtitle"_s, u"Kendi topluluğunu oluştur ve yönet"_s}},
-        QVariantMap{{u"value"_s, u"join"_s}, {u"icon"_s, u"vpn_key"_s}, {u"title"_s, u"Davet Koduyla Katıl"_s},
-                    {u"subtitle"_s, u"Davet kodun varsa topluluğa katıl"_s}}};
+    const QVariantList rows{QVariantMap{{u"value"_s, u"create"_s},
+                                        {u"icon"_s, u"add_circle"_s},
+                                        {u"title"_s, u"Yeni Topluluk Oluştur"_s},
+                                        {u"subtitle"_s, u"Kendi topluluğunu oluştur ve yönet"_s}},
+                            QVariantMap{{u"value"_s, u"join"_s},
+                                        {u"icon"_s, u"vpn_key"_s},
+                                        {u"title"_s, u"Davet Koduyla Katıl"_s},
+                                        {u"subtitle"_s, u"Davet kodun varsa topluluğa katıl"_s}}};
     return core::Screen::type(u"ChoiceDialog"_s, {{u"title"_s, u"Topluluk Ekle"_s}, {u"rows"_s, rows}});
 }
 
 } // namespace
 
 CommunityRail::CommunityRail(CommunitySelection &selection, QObject *parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_communities(new RecordListModel({u"id"_s, u"icon"_s, u"name"_s, u"selected"_s, u"hasNotification"_s}, u"id"_s, this))
+    : QObject(parent), m_selection(selection),
+      m_communities(
+          new RecordListModel({u"id"_s, u"icon"_s, u"name"_s, u"selected"_s, u"hasNotification"_s}, u"id"_s, this))
 {
     auto home = std::make_shared<CommunityRecord>();
     home->id = u"main_server"_s;
@@ -188,7 +190,8 @@ double CommunityRail::directoryAspect(double width)
 QVariantList CommunityRail::publicCommunities()
 {
     return {publicEntry("public1", "🌍 Genel Sohbet", "Herkese açık genel sohbet topluluğu", 15420, "Genel", true, "🌍"),
-            publicEntry("public2", "💻 Teknoloji Hub", "Yazılım, donanım ve teknoloji tartışmaları", 8934, "Teknoloji", true, "💻"),
+            publicEntry("public2", "💻 Teknoloji Hub", "Yazılım, donanım ve teknoloji tartışmaları", 8934, "Teknoloji",
+                        true, "💻"),
             publicEntry("public3", "🎮 Oyuncular Birliği", "Oyun severler için topluluk", 12567, "Oyun", false, "🎮"),
             publicEntry("public4", "📚 Eğitim & Öğrenme", "Öğrenmeyi seven herkes için", 6789, "Eğitim", true, "📚"),
             publicEntry("public5", "🎵 Müzik Severler", "Müzik paylaşımı ve tartışmaları", 4321, "Müzik", false, "🎵"),
@@ -276,8 +279,8 @@ QCoro::Task<> CommunityRail::_showCreateCommunityDialog()
 
 void CommunityRail::_createNewCommunity(const QString &name, const QString &description, bool isPrivate)
 {
-    core::log(u"🏗️ Yeni topluluk oluşturuluyor: "_s + name + u" (Gizli: "_s
-              + (isPrivate ? u"true"_s : u"false"_s) + u")"_s);
+    core::log(u"🏗️ Yeni topluluk oluşturuluyor: "_s + name + u" (Gizli: "_s + (isPrivate ? u"true"_s : u"false"_s)
+              + u")"_s);
     const qint64 now = core::scheduler().nowMs();
     const QString id = u"community_"_s + QString::number(now);
     const QString code = _generateInviteCode(now);
@@ -309,8 +312,7 @@ QCoro::Task<> CommunityRail::_showInviteCodeDialog(QString name, QString code)
 {
     try {
         co_await core::OverlayHost::instance().showDialog(core::Screen::type(
-            u"InviteCodeDialog"_s,
-            m_selection.dialogArgs(props("communityName", name, "code", code))));
+            u"InviteCodeDialog"_s, m_selection.dialogArgs(props("communityName", name, "code", code))));
     } catch (...) {
         core::log(u"❌ Davet kodu gösterilemedi: "_s + failureText(std::current_exception()));
     }
@@ -382,7 +384,7 @@ void CommunityRail::_addPublicCommunity(const QVariantMap &entry)
 }
 
 bool CommunityRail::_joinCommunity(const QString &id, const QString &name, const QString &icon, int memberCount,
-                                          std::optional<bool> isPrivate)
+                                   std::optional<bool> isPrivate)
 {
     // Already in the rail: select it rather than listing it twice, and say so.
     if (const CommunityPtr joined = m_selection.community(id)) {
@@ -412,8 +414,8 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
             m_selection.snack(u"Topluluk bilgileri bulunamadı"_s, u"red"_s);
             co_return;
         }
-        const QVariant answer = co_await core::OverlayHost::instance().showDialog(
-            core::Screen::type(u"LeaveCommunityDialog"_s, m_selection.dialogArgs(props("communityName", record->name))));
+        const QVariant answer = co_await core::OverlayHost::instance().showDialog(core::Screen::type(
+            u"LeaveCommunityDialog"_s, m_selection.dialogArgs(props("communityName", record->name))));
         if (!self || answer.toBool() != true)
             co_return;
 

@@ -12,14 +12,12 @@
 // A map from key/value pairs: props("title", text, "rows", rows). Coroutines build their maps
 // with it, since GCC 12 rejects string literals inside braced lists in a coroutine body.
 inline void addProps(QVariantMap &) {}
-template<class V, class... Rest>
-void addProps(QVariantMap &map, const char *key, V &&value, Rest &&...rest)
+template<class V, class... Rest> void addProps(QVariantMap &map, const char *key, V &&value, Rest &&...rest)
 {
     map.insert(QString::fromUtf8(key), QVariant(std::forward<V>(value)));
     addProps(map, std::forward<Rest>(rest)...);
 }
-template<class... A>
-QVariantMap props(A &&...args)
+template<class... A> QVariantMap props(A &&...args)
 {
     QVariantMap map;
     addProps(map, std::forward<A>(args)...);
@@ -75,7 +73,11 @@ class StreamerList : public QObject
 public:
     using QObject::QObject;
     QVariantList entries() const { return m_entries; }
-    void setEntries(QVariantList entries) { m_entries = std::move(entries); emit entriesChanged(); }
+    void setEntries(QVariantList entries)
+    {
+        m_entries = std::move(entries);
+        emit entriesChanged();
+    }
     void clear() { setEntries({}); }
 signals:
     void entriesChanged();

@@ -17,8 +17,7 @@
 using namespace Qt::StringLiterals;
 
 CommunityScreenState::CommunityScreenState(QObject *parent)
-    : QObject(parent),
-      m_cameraService(WebRTCCameraService::instance()),
+    : QObject(parent), m_cameraService(WebRTCCameraService::instance()),
       m_selection(new CommunitySelection(this, UserService::instance()))
 {
     m_rail = new CommunityRail(*m_selection, this);
@@ -150,8 +149,8 @@ bool CommunityScreenState::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     // A release that ends speaking is never lost, wherever the focus went meanwhile, and also
     // when a page or another area now hides this screen.
-    const bool endsSpeaking = event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space
-        && !key->isAutoRepeat() && m_voice->isPushToTalkKeyDown();
+    const bool endsSpeaking = event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space && !key->isAutoRepeat()
+        && m_voice->isPushToTalkKeyDown();
     QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
     bool inside = false;
     if (window && m_keyTarget && m_keyTarget->isVisible())

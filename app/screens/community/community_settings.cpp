@@ -27,9 +27,9 @@ using community_sheets::tallSheet;
 } // namespace
 
 CommunitySettings::CommunitySettings(CommunitySelection &selection, QObject *parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_panelChannels(new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"isVoice"_s, u"memberCount"_s, u"selected"_s}, u"id"_s, this)),
+    : QObject(parent), m_selection(selection),
+      m_panelChannels(new RecordListModel(
+          {u"id"_s, u"name"_s, u"icon"_s, u"isVoice"_s, u"memberCount"_s, u"selected"_s}, u"id"_s, this)),
       m_activeMembers(new RecordListModel({u"name"_s, u"avatar"_s}, u"name"_s, this))
 {
 }
@@ -160,7 +160,8 @@ QCoro::Task<> CommunitySettings::_showEditCommunityNameDialog()
     if (!record)
         co_return;
     QPointer<CommunitySettings> self(this);
-    const QVariantMap options = props("title", u"Topluluk Adını Değiştir"_s, "label", u"Yeni topluluk adı"_s, "text", record->name, "maxLength", 50, "confirmLabel", u"Kaydet"_s);
+    const QVariantMap options = props("title", u"Topluluk Adını Değiştir"_s, "label", u"Yeni topluluk adı"_s, "text",
+                                      record->name, "maxLength", 50, "confirmLabel", u"Kaydet"_s);
     const auto apply = [self](const QString &text) {
         if (self)
             self->renameSelectedCommunity(text);
@@ -179,7 +180,9 @@ QCoro::Task<> CommunitySettings::_showEditDescriptionDialog()
     if (!record)
         co_return;
     QPointer<CommunitySettings> self(this);
-    const QVariantMap options = props("title", u"Açıklama Düzenle"_s, "label", u"Topluluk açıklaması"_s, "text", record->description.value_or(QString()), "maxLength", 200, "lines", 3, "allowBlank", true, "confirmLabel", u"Kaydet"_s);
+    const QVariantMap options = props("title", u"Açıklama Düzenle"_s, "label", u"Topluluk açıklaması"_s, "text",
+                                      record->description.value_or(QString()), "maxLength", 200, "lines", 3,
+                                      "allowBlank", true, "confirmLabel", u"Kaydet"_s);
     const auto apply = [self](const QString &text) {
         if (self)
             self->setSelectedDescription(text);
@@ -189,22 +192,23 @@ QCoro::Task<> CommunitySettings::_showEditDescriptionDialog()
 
 void CommunitySettings::showChangeAvatarDialog()
 {
-    core::OverlayHost::instance().showDialog(core::Screen::type(
-        u"InfoDialog"_s,
-        {{u"title"_s, u"Avatar Değiştir"_s},
-         {u"message"_s, u"Bu özellik yakında eklenecek."_s},
-         {u"note"_s, u"Şu anda emoji veya metin avatarları kullanılmaktadır."_s}}));
+    core::OverlayHost::instance().showDialog(
+        core::Screen::type(u"InfoDialog"_s,
+                           {{u"title"_s, u"Avatar Değiştir"_s},
+                            {u"message"_s, u"Bu özellik yakında eklenecek."_s},
+                            {u"note"_s, u"Şu anda emoji veya metin avatarları kullanılmaktadır."_s}}));
 }
 
 void CommunitySettings::showPrivacySettings()
 {
-    core::OverlayHost::instance().showDialog(core::Screen::type(
-        u"InfoDialog"_s,
-        {{u"title"_s, u"Gizlilik Ayarları"_s},
-         {u"heading"_s, u"Topluluk Türü:"_s},
-         {u"radios"_s, QVariantList{row("public", "", "Herkese Açık", "Herkes katılabilir"),
-                                                 row("invite", "", "Davete Özel", "Sadece davet ile katılım"),
-                                                 row("private", "", "Özel", "Admin onayı gerekli")}}}));
+    core::OverlayHost::instance().showDialog(
+        core::Screen::type(u"InfoDialog"_s,
+                           {{u"title"_s, u"Gizlilik Ayarları"_s},
+                            {u"heading"_s, u"Topluluk Türü:"_s},
+                            {u"radios"_s,
+                             QVariantList{row("public", "", "Herkese Açık", "Herkes katılabilir"),
+                                          row("invite", "", "Davete Özel", "Sadece davet ile katılım"),
+                                          row("private", "", "Özel", "Admin onayı gerekli")}}}));
 }
 
 void CommunitySettings::showDefaultRoleSettings()
@@ -213,8 +217,8 @@ void CommunitySettings::showDefaultRoleSettings()
         u"InfoDialog"_s,
         {{u"title"_s, u"Varsayılan Rol"_s},
          {u"message"_s, u"Yeni üyelerin varsayılan rolü:"_s},
-         {u"radios"_s, QVariantList{row("member", "", "Member", "Temel izinler"),
-                                                 row("guest", "", "Guest", "Sınırlı izinler")}}}));
+         {u"radios"_s,
+          QVariantList{row("member", "", "Member", "Temel izinler"), row("guest", "", "Guest", "Sınırlı izinler")}}}));
 }
 
 void CommunitySettings::generateInviteLink()
@@ -227,7 +231,9 @@ void CommunitySettings::generateInviteLink()
 void CommunitySettings::showInviteDialog()
 {
     QPointer<CommunitySettings> self(this);
-    const QVariantMap options = props("title", u"Üye Davet Et"_s, "label", u"E-posta veya kullanıcı adı"_s, "note", u"Davet linki: "_s + inviteLinkHost() + u"/invite/abc123"_s, "allowBlank", true, "confirmLabel", u"Davet Gönder"_s);
+    const QVariantMap options = props("title", u"Üye Davet Et"_s, "label", u"E-posta veya kullanıcı adı"_s, "note",
+                                      u"Davet linki: "_s + inviteLinkHost() + u"/invite/abc123"_s, "allowBlank", true,
+                                      "confirmLabel", u"Davet Gönder"_s);
     const auto sent = [self](const QString &) {
         if (self)
             self->m_selection.snack(u"Davet gönderildi!"_s);

@@ -11,8 +11,10 @@ namespace community_sheets {
 inline QVariantMap row(const char *value, const char *icon, const char *title, const char *subtitle,
                        const char *colour = "")
 {
-    return {{QStringLiteral("value"), QString::fromUtf8(value)}, {QStringLiteral("icon"), QString::fromUtf8(icon)},
-            {QStringLiteral("title"), QString::fromUtf8(title)}, {QStringLiteral("subtitle"), QString::fromUtf8(subtitle)},
+    return {{QStringLiteral("value"), QString::fromUtf8(value)},
+            {QStringLiteral("icon"), QString::fromUtf8(icon)},
+            {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("subtitle"), QString::fromUtf8(subtitle)},
             {QStringLiteral("colour"), QString::fromUtf8(colour)}};
 }
 

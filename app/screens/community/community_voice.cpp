@@ -42,17 +42,17 @@ QString avatarFor(const QString &name)
 } // namespace
 
 CommunityVoice::CommunityVoice(CommunitySelection &selection, QObject *parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_voiceChannelService(VoiceChannelService::instance()),
-      m_participants(new RecordListModel({u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s,
-                                          u"isScreenSharing"_s, u"avatar"_s}, u"name"_s, this)),
+    : QObject(parent), m_selection(selection), m_voiceChannelService(VoiceChannelService::instance()),
+      m_participants(new RecordListModel(
+          {u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s, u"isScreenSharing"_s, u"avatar"_s},
+          u"name"_s, this)),
       m_streamers(new RecordListModel({u"id"_s, u"name"_s, u"avatar"_s, u"hasCamera"_s, u"watched"_s}, u"id"_s, this)),
       m_watchedStreamers(new RecordListModel({u"id"_s, u"name"_s, u"isMuted"_s}, u"id"_s, this)),
       m_streamerList(new StreamerList(this))
 {
     // The mute button's icon and the user's own tile follow the microphone at once.
-    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this, [this] { m_selection.notifyChanged(); });
+    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this,
+            [this] { m_selection.notifyChanged(); });
     // A left community's channels: no streamers either.
     connect(&m_selection, &CommunitySelection::voiceChannelsForgotten, this, [this] {
         m_watchedStreamIds.clear();
@@ -291,7 +291,8 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
     const QString name = m_selection.displayName();
     std::exception_ptr failure;
     try {
-        if (const std::optional<QString> previous = m_selection.joinedVoiceChannelId(); previous && *previous != channel->id) {
+        if (const std::optional<QString> previous = m_selection.joinedVoiceChannelId();
+            previous && *previous != channel->id) {
             _removeMemberFromChannel(*previous, name);
             core::log(u"🔄 Önceki kanaldan çıkıldı: "_s + m_selection.joinedVoiceChannelName().value_or(QString()));
         }
@@ -324,7 +325,8 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
     m_selection.clearJoinedVoiceChannel();
     stopSimulation();
     m_selection.notifyChanged();
-    m_selection.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)), u"red"_s);
+    m_selection.snack(withCaptureFailureReason(u"Kanala katılırken hata oluştu"_s, captureFailureReason(failure)),
+                      u"red"_s);
     try {
         if (voice)
             co_await voice->leaveChannel();
@@ -459,6 +461,5 @@ void CommunityVoice::openBulkWatchingWindow()
     }
     core::Navigator::instance().push(core::Screen::type(
         u"BulkWatchingScreen"_s,
-        {{u"streamers"_s, QVariant::fromValue<QObject *>(m_streamerList)},
-         {u"channelName"_s, channelName}}));
+        {{u"streamers"_s, QVariant::fromValue<QObject *>(m_streamerList)}, {u"channelName"_s, channelName}}));
 }

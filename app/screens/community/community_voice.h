@@ -27,7 +27,8 @@ class CommunityVoice : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the community screen")
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
-    Q_PROPERTY(QString connectedVoiceChannelName READ connectedVoiceChannelNameText NOTIFY connectedVoiceChannelNameChanged)
+    Q_PROPERTY(
+        QString connectedVoiceChannelName READ connectedVoiceChannelNameText NOTIFY connectedVoiceChannelNameChanged)
     Q_PROPERTY(QString channelHeaderText READ channelHeaderText NOTIFY channelHeaderTextChanged)
     Q_PROPERTY(bool userInShownChannel READ userInShownChannel NOTIFY userInShownChannelChanged)
     Q_PROPERTY(bool isAudioMuted READ isAudioMuted NOTIFY isAudioMutedChanged)

@@ -14,7 +14,7 @@ struct CallIndicatorInput
     QVariant remoteUserAvatar; // text or null
     QString formattedDuration; // the engine's "MM:SS"
     bool inVoiceChannel = false;
-    QVariant channelName;      // text or null
+    QVariant channelName; // text or null
 };
 
 struct CallIndicator

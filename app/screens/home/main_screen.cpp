@@ -138,7 +138,8 @@ void MainScreenState::showArea()
         previous->setParentItem(nullptr);
         previous->deleteLater();
         // Once the previous area is gone (its deletion was posted first), what it held goes back.
-        QMetaObject::invokeMethod(this, [] { core::releaseFreedMemory(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { core::releaseFreedMemory(); }, Qt::QueuedConnection);
     }
     QQmlEngine *engine = m_areaHost ? qmlEngine(m_areaHost) : nullptr;
     if (engine) {

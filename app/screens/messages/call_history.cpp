@@ -2,10 +2,7 @@
 
 #include "screens/messages/messages_notices.h"
 
-CallHistory::CallHistory(QObject *parent)
-    : QObject(parent)
-{
-}
+CallHistory::CallHistory(QObject *parent) : QObject(parent) {}
 
 void CallHistory::callButtonPressed(int index)
 {
@@ -21,6 +18,7 @@ void CallHistory::callButtonPressed(int index)
 
 void CallHistory::_showNewCallDialog()
 {
-    messages::askOnly(QStringLiteral("Yeni Arama"), QStringLiteral("Kişi seçerek arama yapmak istediğinizden emin misiniz?"),
-                      QStringLiteral("Ara"), QStringLiteral("new call dialog"));
+    messages::askOnly(QStringLiteral("Yeni Arama"),
+                      QStringLiteral("Kişi seçerek arama yapmak istediğinizden emin misiniz?"), QStringLiteral("Ara"),
+                      QStringLiteral("new call dialog"));
 }

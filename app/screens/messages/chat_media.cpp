@@ -180,7 +180,8 @@ QString staticMapUrlWithoutKey(double latitude, double longitude)
 
 QString mapSearchUrl(double latitude, double longitude)
 {
-    return mapSettings().mapSearchBaseUrl + QStringLiteral("/maps/search/?api=1&query=") + pointText(latitude, longitude);
+    return mapSettings().mapSearchBaseUrl + QStringLiteral("/maps/search/?api=1&query=")
+        + pointText(latitude, longitude);
 }
 
 
@@ -213,10 +214,12 @@ QQuickImageResponse *StaticMapImageProvider::requestImageResponse(const QString 
     auto *response = new StaticMapResponse(latitude, longitude, requestedSize);
     response->moveToThread(QCoreApplication::instance()->thread());
     if (!latOk || !lngOk || !isValidPoint(latitude, longitude)) {
-        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            response, [response] { emit response->finished(); }, Qt::QueuedConnection);
         return response;
     }
-    QMetaObject::invokeMethod(response, [response] { response->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        response, [response] { response->start(); }, Qt::QueuedConnection);
     return response;
 }
 

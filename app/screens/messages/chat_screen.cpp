@@ -45,7 +45,10 @@ const QString typeText = QStringLiteral("text");
 using backend::isText;
 using conversations::DeliveryStatus;
 
-bool isLongText(const QVariant &value) { return value.metaType() == QMetaType::fromType<backend::Utf8Text>(); }
+bool isLongText(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<backend::Utf8Text>();
+}
 
 // As much of a message's text as a bubble reads (cutText looks no further than its limit and
 // the cluster slack): a long stored text is converted only that far.
@@ -112,34 +115,60 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
     const ChatMessage &message = *m_messages.at(index.row());
     const conversations::MessageDocument &m = message.message;
     switch (role) {
-    case IdRole: return message.id;
-    case TextRole: return core::bubbleText(bubbleSource(m.text));
-    case TextCutRole: return isLongerThanBubble(m.text);
+    case IdRole:
+        return message.id;
+    case TextRole:
+        return core::bubbleText(bubbleSource(m.text));
+    case TextCutRole:
+        return isLongerThanBubble(m.text);
     // The shown text with its emoji in the colour font; empty when it has none.
-    case MarkupRole: return ui::emojiMarkup(core::bubbleText(bubbleSource(m.text)));
-    case IsMeRole: return message.isMe;
-    case TimeRole: return message.time;
-    case TypeRole: return m.type;
-    case StatusRole: return int(message.status);
-    case FailureRole: return message.failure;
+    case MarkupRole:
+        return ui::emojiMarkup(core::bubbleText(bubbleSource(m.text)));
+    case IsMeRole:
+        return message.isMe;
+    case TimeRole:
+        return message.time;
+    case TypeRole:
+        return m.type;
+    case StatusRole:
+        return int(message.status);
+    case FailureRole:
+        return message.failure;
     case MediaSourceRole:
         return m.mediaPath && !m.mediaPath->isEmpty() ? chat_media::mediaImageSource(*m.mediaPath) : QString();
-    case HasMediaRole: return m.mediaPath && !m.mediaPath->isEmpty();
-    case DurationRole: return backend::isNull(m.duration) ? QString() : m.duration.toString();
-    case HasLocationRole: return m.latitude && m.longitude;
-    case LatitudeRole: return m.latitude.value_or(0);
-    case LongitudeRole: return m.longitude.value_or(0);
-    default: return {};
+    case HasMediaRole:
+        return m.mediaPath && !m.mediaPath->isEmpty();
+    case DurationRole:
+        return backend::isNull(m.duration) ? QString() : m.duration.toString();
+    case HasLocationRole:
+        return m.latitude && m.longitude;
+    case LatitudeRole:
+        return m.latitude.value_or(0);
+    case LongitudeRole:
+        return m.longitude.value_or(0);
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> ChatMessageModel::roleNames() const
 {
     return {
-        {IdRole, "messageId"}, {TextRole, "text"}, {IsMeRole, "isMe"}, {TimeRole, "time"}, {TypeRole, "type"},
-        {StatusRole, "status"}, {FailureRole, "failure"}, {MediaSourceRole, "mediaSource"}, {HasMediaRole, "hasMedia"},
-        {DurationRole, "duration"}, {HasLocationRole, "hasLocation"}, {LatitudeRole, "latitude"},
-        {LongitudeRole, "longitude"}, {TextCutRole, "textCut"}, {MarkupRole, "markup"},
+        {IdRole, "messageId"},
+        {TextRole, "text"},
+        {IsMeRole, "isMe"},
+        {TimeRole, "time"},
+        {TypeRole, "type"},
+        {StatusRole, "status"},
+        {FailureRole, "failure"},
+        {MediaSourceRole, "mediaSource"},
+        {HasMediaRole, "hasMedia"},
+        {DurationRole, "duration"},
+        {HasLocationRole, "hasLocation"},
+        {LatitudeRole, "latitude"},
+        {LongitudeRole, "longitude"},
+        {TextCutRole, "textCut"},
+        {MarkupRole, "markup"},
     };
 }
 
@@ -219,9 +248,12 @@ void ChatScreenState::setIsOnline(bool online)
 QStringList ChatScreenState::quickReplies()
 {
     return {
-        QStringLiteral("👍"), QString::fromUtf8("\u2764\uFE0F"), QStringLiteral("😂"), QStringLiteral("😮"),
-        QStringLiteral("😢"), QStringLiteral("🙏"), QStringLiteral("Teşekkürler"), QStringLiteral("Tamam"),
-        QStringLiteral("Hayır"), QStringLiteral("Evet"), QStringLiteral("Anladım"), QStringLiteral("Sonra konuşalım"),
+        QStringLiteral("👍"),           QString::fromUtf8("\u2764\uFE0F"),
+        QStringLiteral("😂"),           QStringLiteral("😮"),
+        QStringLiteral("😢"),           QStringLiteral("🙏"),
+        QStringLiteral("Teşekkürler"), QStringLiteral("Tamam"),
+        QStringLiteral("Hayır"),       QStringLiteral("Evet"),
+        QStringLiteral("Anladım"),     QStringLiteral("Sonra konuşalım"),
     };
 }
 
@@ -229,14 +261,12 @@ QStringList ChatScreenState::emojis()
 {
     static const QStringList list = [] {
         const char32_t points[] = {
-            0x1F600, 0x1F603, 0x1F604, 0x1F601, 0x1F606, 0x1F605, 0x1F602, 0x1F923,
-            0x1F60A, 0x1F607, 0x1F642, 0x1F643, 0x1F609, 0x1F60C, 0x1F60D, 0x1F970,
-            0x1F618, 0x1F617, 0x1F619, 0x1F61A, 0x1F60B, 0x1F61B, 0x1F61D, 0x1F61C,
-            0x1F92A, 0x1F928, 0x1F9D0, 0x1F913, 0x1F60E, 0x1F978, 0x1F929, 0x1F973,
-            0x1F60F, 0x1F612, 0x1F61E, 0x1F614, 0x1F61F, 0x1F615, 0x1F641, 0x2639,
-            0x1F623, 0x1F616, 0x1F62B, 0x1F629, 0x1F97A, 0x1F622, 0x1F62D, 0x1F624,
-            0x1F620, 0x1F621, 0x1F92C, 0x1F92F, 0x1F633, 0x1F975, 0x1F976, 0x1F631,
-            0x1F628, 0x1F630, 0x1F625, 0x1F613, 0x1F917, 0x1F914, 0x1F92D, 0x1F92B,
+            0x1F600, 0x1F603, 0x1F604, 0x1F601, 0x1F606, 0x1F605, 0x1F602, 0x1F923, 0x1F60A, 0x1F607, 0x1F642,
+            0x1F643, 0x1F609, 0x1F60C, 0x1F60D, 0x1F970, 0x1F618, 0x1F617, 0x1F619, 0x1F61A, 0x1F60B, 0x1F61B,
+            0x1F61D, 0x1F61C, 0x1F92A, 0x1F928, 0x1F9D0, 0x1F913, 0x1F60E, 0x1F978, 0x1F929, 0x1F973, 0x1F60F,
+            0x1F612, 0x1F61E, 0x1F614, 0x1F61F, 0x1F615, 0x1F641, 0x2639,  0x1F623, 0x1F616, 0x1F62B, 0x1F629,
+            0x1F97A, 0x1F622, 0x1F62D, 0x1F624, 0x1F620, 0x1F621, 0x1F92C, 0x1F92F, 0x1F633, 0x1F975, 0x1F976,
+            0x1F631, 0x1F628, 0x1F630, 0x1F625, 0x1F613, 0x1F917, 0x1F914, 0x1F92D, 0x1F92B,
         };
         QStringList emoji;
         for (char32_t point : points)
@@ -416,7 +446,8 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
             message->documentId = savedId;
             if (self) {
                 _setStatus(message, DeliveryStatus::Sent);
-                core::scheduler().singleShot(1000, this, [this, message] { _setStatus(message, DeliveryStatus::Delivered); });
+                core::scheduler().singleShot(1000, this,
+                                             [this, message] { _setStatus(message, DeliveryStatus::Delivered); });
             }
             core::log(QStringLiteral("✅ Message saved to Firebase: ") + chatId);
         } catch (const std::exception &e) {
@@ -690,8 +721,8 @@ QCoro::Task<> ChatScreenState::_openCameraScreen(bool videoRoad)
             options.customText = QStringLiteral("🎥 Video");
             options.messageType = QStringLiteral("video");
         } else {
-            options.customText = kind.toString() == QLatin1String("image") ? QStringLiteral("📷 Fotoğraf")
-                                                                           : QStringLiteral("🎥 Video");
+            options.customText =
+                kind.toString() == QLatin1String("image") ? QStringLiteral("📷 Fotoğraf") : QStringLiteral("🎥 Video");
             options.messageType = kind.toString();
         }
         options.mediaPath = path.toString();
@@ -707,7 +738,8 @@ QCoro::Task<> ChatScreenState::_openLocationPicker()
     try {
         std::optional<QCoro::Task<QVariant>> pushed;
         try {
-            pushed.emplace(core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen"))));
+            pushed.emplace(
+                core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen"))));
         } catch (const std::exception &e) {
             _notice(QStringLiteral("Konum seçici açılamadı: ") + failureText(e));
             co_return;
@@ -762,8 +794,8 @@ QCoro::Task<> ChatScreenState::_startCall(CallType callType)
         if (!self)
             co_return;
         if (started) {
-            const QString screen = callType == CallType::video ? QStringLiteral("VideoCallScreen")
-                                                               : QStringLiteral("AudioCallScreen");
+            const QString screen =
+                callType == CallType::video ? QStringLiteral("VideoCallScreen") : QStringLiteral("AudioCallScreen");
             QVariantMap properties;
             properties.insert(QStringLiteral("contactName"), name);
             properties.insert(QStringLiteral("contactAvatar"), avatar);
@@ -802,10 +834,22 @@ CallIndicator chatIndicator(const WebRTCService *service)
 }
 } // namespace
 
-bool ChatScreenState::showCallIndicator() const { return chatIndicator(m_webrtcService).visible; }
-QString ChatScreenState::indicatorTitle() const { return chatIndicator(m_webrtcService).title; }
-QString ChatScreenState::indicatorSubtitle() const { return chatIndicator(m_webrtcService).subtitle; }
-QString ChatScreenState::indicatorIcon() const { return chatIndicator(m_webrtcService).icon; }
+bool ChatScreenState::showCallIndicator() const
+{
+    return chatIndicator(m_webrtcService).visible;
+}
+QString ChatScreenState::indicatorTitle() const
+{
+    return chatIndicator(m_webrtcService).title;
+}
+QString ChatScreenState::indicatorSubtitle() const
+{
+    return chatIndicator(m_webrtcService).subtitle;
+}
+QString ChatScreenState::indicatorIcon() const
+{
+    return chatIndicator(m_webrtcService).icon;
+}
 
 void ChatScreenState::openCallScreen()
 {

@@ -48,13 +48,28 @@ class ChatMessageModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1, TextRole, IsMeRole, TimeRole, TypeRole, StatusRole, FailureRole,
-        MediaSourceRole, HasMediaRole, DurationRole, HasLocationRole, LatitudeRole, LongitudeRole, TextCutRole,
+        IdRole = Qt::UserRole + 1,
+        TextRole,
+        IsMeRole,
+        TimeRole,
+        TypeRole,
+        StatusRole,
+        FailureRole,
+        MediaSourceRole,
+        HasMediaRole,
+        DurationRole,
+        HasLocationRole,
+        LatitudeRole,
+        LongitudeRole,
+        TextCutRole,
         MarkupRole,
     };
     using QAbstractListModel::QAbstractListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_messages.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_messages.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 

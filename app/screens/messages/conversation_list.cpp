@@ -19,8 +19,7 @@ const QString keyIsMuted = QStringLiteral("isMuted");
 } // namespace
 
 ConversationList::ConversationList(const ConversationSearch &search, QObject *parent)
-    : QObject(parent),
-      m_search(search),
+    : QObject(parent), m_search(search),
       m_tiles(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
     connect(&search, &ConversationSearch::searchQueryChanged, this, &ConversationList::refresh);
@@ -70,7 +69,8 @@ void ConversationList::prepend(Record record)
 void ConversationList::moveToFront(const Record &record)
 {
     std::vector<Entry> &list = m_entries.entries();
-    const auto found = std::find_if(list.begin(), list.end(), [&](const Entry &entry) { return entry.record == record; });
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const Entry &entry) { return entry.record == record; });
     if (found == list.end())
         return;
     std::rotate(list.begin(), found, found + 1);
@@ -85,9 +85,10 @@ void ConversationList::removeConversations(const QString &id)
 
 void ConversationList::openChat(const QString &name, const QString &avatar, bool isOnline)
 {
-    core::Navigator::instance().push(core::Screen::type(
-        QStringLiteral("ChatScreen"),
-        {{QStringLiteral("contactName"), name}, {QStringLiteral("contactAvatar"), avatar}, {QStringLiteral("isOnline"), isOnline}}));
+    core::Navigator::instance().push(core::Screen::type(QStringLiteral("ChatScreen"),
+                                                        {{QStringLiteral("contactName"), name},
+                                                         {QStringLiteral("contactAvatar"), avatar},
+                                                         {QStringLiteral("isOnline"), isOnline}}));
 }
 
 void ConversationList::openConversation(quint64 token)

@@ -42,8 +42,7 @@ public:
     // Moves a conversation to the front.
     void moveToFront(const Record &record);
     // The first conversation that matches, or null.
-    template<class Match>
-    Record findFirst(Match match) const
+    template<class Match> Record findFirst(Match match) const
     {
         for (const Entry &entry : entries())
             if (match(*entry.record))

@@ -54,9 +54,7 @@ QStringList textList(const QVariant &value)
 } // namespace
 
 ConversationSheets::ConversationSheets(ConversationList &conversations, QObject *parent)
-    : QObject(parent),
-      m_conversations(conversations),
-      m_contactService(ContactService::instance())
+    : QObject(parent), m_conversations(conversations), m_contactService(ContactService::instance())
 {
 }
 
@@ -102,8 +100,8 @@ QCoro::Task<> ConversationSheets::showNewChatSheet()
     const QString action = result.value(QStringLiteral("action")).toString();
     if (action == QLatin1String("chat")) {
         ConversationList::openChat(result.value(QStringLiteral("contactName")).toString(),
-                 result.value(QStringLiteral("contactAvatar")).toString(),
-                 result.value(QStringLiteral("isOnline")).toBool());
+                                   result.value(QStringLiteral("contactAvatar")).toString(),
+                                   result.value(QStringLiteral("isOnline")).toBool());
     } else if (action == QLatin1String("group")) {
         co_await showNewGroupSheet();
     } else if (action == QLatin1String("broadcast")) {
@@ -145,7 +143,8 @@ QCoro::Task<> ConversationSheets::showNewGroupSheet()
     if (!self || answer.isNull())
         co_return;
     const QVariantMap result = answer.toMap();
-    _createGroup(result.value(QStringLiteral("name")).toString(), result.value(QStringLiteral("description")).toString(),
+    _createGroup(result.value(QStringLiteral("name")).toString(),
+                 result.value(QStringLiteral("description")).toString(),
                  textList(result.value(QStringLiteral("members"))));
 }
 
@@ -157,7 +156,8 @@ QCoro::Task<> ConversationSheets::showNewBroadcastSheet()
     if (!self || answer.isNull())
         co_return;
     const QVariantMap result = answer.toMap();
-    _createBroadcast(result.value(QStringLiteral("name")).toString(), textList(result.value(QStringLiteral("recipients"))));
+    _createBroadcast(result.value(QStringLiteral("name")).toString(),
+                     textList(result.value(QStringLiteral("recipients"))));
 }
 
 QCoro::Task<> ConversationSheets::showBulkMessageSheet()
@@ -230,7 +230,8 @@ void ConversationSheets::_sendBulkMessage(const QString &message, const QStringL
     ConversationList &conversations = m_conversations;
     for (const QString &recipient : recipients) {
         const auto found = conversations.findFirst([&](const OrderedRecord &record) {
-            return record.value(keyName).toString() == recipient && !isTrue(record, isGroup) && !isTrue(record, isBroadcast);
+            return record.value(keyName).toString() == recipient && !isTrue(record, isGroup)
+                && !isTrue(record, isBroadcast);
         });
         if (found) {
             found->insert(QStringLiteral("lastMessage"), message);
@@ -238,8 +239,8 @@ void ConversationSheets::_sendBulkMessage(const QString &message, const QStringL
             found->insert(QStringLiteral("unreadCount"), 0);
             conversations.moveToFront(found);
         } else {
-            auto record = conversationRecord(QString::number(core::scheduler().nowMs()) + nameHash(recipient), recipient,
-                                             message, avatarLetter(recipient));
+            auto record = conversationRecord(QString::number(core::scheduler().nowMs()) + nameHash(recipient),
+                                             recipient, message, avatarLetter(recipient));
             record->insert(isGroup, false);
             record->insert(isBroadcast, false);
             addConversation(record);

@@ -12,7 +12,7 @@ struct SampleMember
     bool online;
 };
 const SampleMember sampleMemberList[] = {
-    {"Ahmet Yılmaz", true}, {"Ayşe Demir", false}, {"Mehmet Kaya", true}, {"Fatma Şahin", false},
+    {"Ahmet Yılmaz", true}, {"Ayşe Demir", false},   {"Mehmet Kaya", true},  {"Fatma Şahin", false},
     {"Can Öztürk", true},   {"Zeynep Arslan", true}, {"Burak Aydın", false},
 };
 } // namespace
@@ -78,9 +78,10 @@ void GroupSheetState::create()
 {
     if (!canCreate())
         return;
-    core::OverlayHost::instance().finish(this, QVariantMap{{QStringLiteral("name"), m_name},
-                                                           {QStringLiteral("description"), m_description},
-                                                           {QStringLiteral("members"), m_selected}});
+    core::OverlayHost::instance().finish(this,
+                                         QVariantMap{{QStringLiteral("name"), m_name},
+                                                     {QStringLiteral("description"), m_description},
+                                                     {QStringLiteral("members"), m_selected}});
 }
 
 void BroadcastSheetState::setListName(const QString &name)
@@ -107,8 +108,8 @@ void BroadcastSheetState::create()
 {
     if (!canCreate())
         return;
-    core::OverlayHost::instance().finish(this, QVariantMap{{QStringLiteral("name"), m_name},
-                                                           {QStringLiteral("recipients"), m_recipients}});
+    core::OverlayHost::instance().finish(
+        this, QVariantMap{{QStringLiteral("name"), m_name}, {QStringLiteral("recipients"), m_recipients}});
 }
 
 void BulkMessageSheetState::setMessage(const QString &message)
@@ -135,8 +136,9 @@ void BulkMessageSheetState::send()
 {
     if (!canSend())
         return;
-    core::OverlayHost::instance().finish(this, QVariantMap{{QStringLiteral("message"), m_message.trimmed()},
-                                                           {QStringLiteral("recipients"), m_recipients}});
+    core::OverlayHost::instance().finish(
+        this,
+        QVariantMap{{QStringLiteral("message"), m_message.trimmed()}, {QStringLiteral("recipients"), m_recipients}});
 }
 
 void BulkMessageSheetState::attachFile()

@@ -40,7 +40,7 @@ QString LocationPickerScreenState::selectedLocationText() const
     if (!m_selectedLocation)
         return {};
     return QString::number(m_selectedLocation->latitude, 'f', 4) + QStringLiteral(", ")
-           + QString::number(m_selectedLocation->longitude, 'f', 4);
+        + QString::number(m_selectedLocation->longitude, 'f', 4);
 }
 
 QVariantList LocationPickerScreenState::nearbyPlaces()

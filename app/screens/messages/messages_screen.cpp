@@ -6,11 +6,8 @@
 #include "screens/messages/messages_notices.h"
 
 MessagesScreenState::MessagesScreenState(QObject *parent)
-    : QObject(parent),
-      m_search(new ConversationSearch(this)),
-      m_conversations(new ConversationList(*m_search, this)),
-      m_sheets(new ConversationSheets(*m_conversations, this)),
-      m_statuses(new StatusStrip(this)),
+    : QObject(parent), m_search(new ConversationSearch(this)), m_conversations(new ConversationList(*m_search, this)),
+      m_sheets(new ConversationSheets(*m_conversations, this)), m_statuses(new StatusStrip(this)),
       m_calls(new CallHistory(this))
 {
     connect(m_search, &ConversationSearch::stateChanged, this, &MessagesScreenState::rebuild);
@@ -90,6 +87,7 @@ void MessagesScreenState::menuSelected(const QString &value)
 
 void MessagesScreenState::_showSettingsDialog()
 {
-    messages::askOnly(QStringLiteral("Ayarlar"), QStringLiteral("Ayarlar sayfasına gitmek istediğinizden emin misiniz?"),
-                      QStringLiteral("Git"), QStringLiteral("settings dialog"));
+    messages::askOnly(QStringLiteral("Ayarlar"),
+                      QStringLiteral("Ayarlar sayfasına gitmek istediğinizden emin misiniz?"), QStringLiteral("Git"),
+                      QStringLiteral("settings dialog"));
 }

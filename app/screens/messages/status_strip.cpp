@@ -5,7 +5,6 @@
 #include <algorithm>
 
 
-
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -49,8 +48,7 @@ void closeViewer()
 } // namespace
 
 StatusStrip::StatusStrip(QObject *parent)
-    : QObject(parent),
-      m_recentStatusList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
+    : QObject(parent), m_recentStatusList(new RecordListModel({QStringLiteral("token")}, QStringLiteral("token"), this))
 {
     m_notifier.notifyChanged();
 }
@@ -132,7 +130,8 @@ void StatusStrip::_replyToStatus(quint64 token)
     if (!record)
         return;
     closeViewer();
-    messages::showNotice(record->value(QStringLiteral("name")).toString() + QStringLiteral(" kişisine yanıt gönderiliyor..."),
+    messages::showNotice(record->value(QStringLiteral("name")).toString()
+                             + QStringLiteral(" kişisine yanıt gönderiliyor..."),
                          {}, 4000, QStringLiteral("Mesaj Gönder"));
 }
 
@@ -224,8 +223,7 @@ QCoro::Task<> StatusStrip::showMediaOptionsSheet(QString kind)
         image ? _selectPhotoFromGallery() : _selectVideoFromGallery();
 }
 
-void StatusStrip::_simulationNotice(const QString &text, const QColor &colour, StatusKind kind,
-                                            const QString &caption)
+void StatusStrip::_simulationNotice(const QString &text, const QColor &colour, StatusKind kind, const QString &caption)
 {
     QPointer<StatusStrip> self(this);
     messages::showNotice(text, colour, 4000, QStringLiteral("Simüle Et"), [self, kind, caption] {
@@ -312,8 +310,8 @@ QCoro::Task<> StatusStrip::createStatus(StatusKind kind, QString content, QColor
         const QString userId = recordText(user.get(), QStringLiteral("uid")).value_or(QStringLiteral("anonymous"));
         const std::optional<QString> firstName = recordText(user.get(), QStringLiteral("firstName"));
         const QString name = firstName.value_or(QStringLiteral("Kullanıcı"));
-        const QString avatar = firstName && !firstName->isEmpty() ? core::firstCharacter(*firstName).toUpper()
-                                                                  : QStringLiteral("K");
+        const QString avatar =
+            firstName && !firstName->isEmpty() ? core::firstCharacter(*firstName).toUpper() : QStringLiteral("K");
         if (kind == StatusKind::Text)
             content = content.trimmed();
         else if (content.isEmpty())
@@ -352,8 +350,9 @@ QCoro::Task<> StatusStrip::createStatus(StatusKind kind, QString content, QColor
         record->insert(QStringLiteral("contentType"), QString::fromUtf8(texts.contentType));
         record->insert(QStringLiteral("content"), content);
         record->insert(QStringLiteral("backgroundColor"),
-                       kind == StatusKind::Text ? background : kind == StatusKind::Image ? core::Theme::green()
-                                                                                         : core::Theme::red());
+                       kind == StatusKind::Text        ? background
+                           : kind == StatusKind::Image ? core::Theme::green()
+                                                       : core::Theme::red());
         record->insert(QStringLiteral("textColor"), white);
         m_entries.prepend(record);
         changed();

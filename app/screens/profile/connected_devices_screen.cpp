@@ -91,21 +91,23 @@ core::Screen detailsDialog(const DeviceSessionRecord &device, const QString &las
         QVariantList{QStringLiteral("Platform"), device.value(QStringLiteral("platform"))},
         QVariantList{QStringLiteral("Tarayıcı"), device.value(QStringLiteral("browser"))},
         QVariantList{QStringLiteral("Konum"), device.value(QStringLiteral("location"))},
-        QVariantList{QStringLiteral("Durum"), device.value(QStringLiteral("isActive")).toBool() ? QStringLiteral("Aktif")
-                                                                                               : QStringLiteral("Pasif")},
+        QVariantList{QStringLiteral("Durum"),
+                     device.value(QStringLiteral("isActive")).toBool() ? QStringLiteral("Aktif")
+                                                                       : QStringLiteral("Pasif")},
         QVariantList{QStringLiteral("Son Aktivite"), lastActivity},
         QVariantList{QStringLiteral("Cihaz ID"), device.value(QStringLiteral("id"))},
     };
-    return core::Screen::type(QStringLiteral("DeviceDetailsDialog"),
-                              {{QStringLiteral("title"), device.value(QStringLiteral("name"))},
-                               {QStringLiteral("rows"), rows}});
+    return core::Screen::type(
+        QStringLiteral("DeviceDetailsDialog"),
+        {{QStringLiteral("title"), device.value(QStringLiteral("name"))}, {QStringLiteral("rows"), rows}});
 }
 
 core::Confirmation logoutConfirmation(const QString &name)
 {
     return {QStringLiteral("Oturumu Kapat"),
-            name + QStringLiteral(" cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
-                                  "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."),
+            name
+                + QStringLiteral(" cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
+                                 "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."),
             QStringLiteral("Oturumu Kapat"), true};
 }
 
@@ -119,13 +121,13 @@ core::Confirmation logoutAllConfirmation()
 
 core::Screen qrCodeDialog()
 {
-    return core::Screen::type(
-        QStringLiteral("ProfileInfoDialog"),
-        {{QStringLiteral("title"), QStringLiteral("QR Kod Özelliği")},
-         {QStringLiteral("text"), QStringLiteral("QR kod oluşturma özelliği web/desktop sürümde mevcuttur.\n\n"
-                                                 "Web tarayıcısından Tolvix'e giriş yapıp \"QR ile Giriş\" "
-                                                 "özelliğini kullanabilirsiniz.")},
-         {QStringLiteral("buttons"), QStringList{QStringLiteral("Anladım")}}});
+    return core::Screen::type(QStringLiteral("ProfileInfoDialog"),
+                              {{QStringLiteral("title"), QStringLiteral("QR Kod Özelliği")},
+                               {QStringLiteral("text"),
+                                QStringLiteral("QR kod oluşturma özelliği web/desktop sürümde mevcuttur.\n\n"
+                                               "Web tarayıcısından Tolvix'e giriş yapıp \"QR ile Giriş\" "
+                                               "özelliğini kullanabilirsiniz.")},
+                               {QStringLiteral("buttons"), QStringList{QStringLiteral("Anladım")}}});
 }
 
 } // namespace
@@ -163,9 +165,9 @@ QVariantList ConnectedDevicesScreenState::devices() const
     QVariantList list;
     for (DeviceSessionRecord device : m_connectedDevices) {
         device.insert(QStringLiteral("statusText"),
-                      device.value(QStringLiteral("isActive")).toBool()
-                          ? QStringLiteral("🟢 Aktif şimdi")
-                          : QStringLiteral("⚪ Son: ") + _formatTimeAgo(device.value(QStringLiteral("lastActive")).toLongLong()));
+                      device.value(QStringLiteral("isActive")).toBool() ? QStringLiteral("🟢 Aktif şimdi")
+                                                                        : QStringLiteral("⚪ Son: ")
+                              + _formatTimeAgo(device.value(QStringLiteral("lastActive")).toLongLong()));
         list.append(device);
     }
     return list;
@@ -208,7 +210,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             const bool isCurrent = device.isCurrent;
             const QString platform = isCurrent ? platformName() : device.platform;
             const QString type = !isCurrent && device.deviceType == companionType
-                                     ? companionType : typeOfPlatform(platform, device.isWeb);
+                ? companionType
+                : typeOfPlatform(platform, device.isWeb);
             const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
                                            : nameOfType(type) + QStringLiteral(" (") + platform + u')';
             const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : device.lastActivityMs;
@@ -228,7 +231,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             const bool currentB = b.value(QStringLiteral("isCurrent")).toBool();
             if (currentA != currentB)
                 return currentA;
-            return a.value(QStringLiteral("lastActive")).toLongLong() > b.value(QStringLiteral("lastActive")).toLongLong();
+            return a.value(QStringLiteral("lastActive")).toLongLong()
+                > b.value(QStringLiteral("lastActive")).toLongLong();
         });
     } catch (const std::exception &e) {
         core::log("❌ Connected devices load failed: " + failureText(e));
@@ -268,8 +272,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_showDeviceDetails(DeviceSessionRecor
 QCoro::Task<> ConnectedDevicesScreenState::_showLogoutDeviceDialog(DeviceSessionRecord device)
 {
     QPointer<ConnectedDevicesScreenState> self(this);
-    const bool confirmed =
-        co_await core::OverlayHost::instance().confirm(logoutConfirmation(device.value(QStringLiteral("name")).toString()));
+    const bool confirmed = co_await core::OverlayHost::instance().confirm(
+        logoutConfirmation(device.value(QStringLiteral("name")).toString()));
     if (!self || !confirmed)
         co_return;
     co_await _logoutDevice(device);
@@ -298,9 +302,10 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
         co_return;
     }
-    m_connectedDevices.erase(std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
-                                           [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; }),
-                            m_connectedDevices.end());
+    m_connectedDevices.erase(
+        std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
+                       [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; }),
+        m_connectedDevices.end());
     emit changed();
     showSnackBar(name + QStringLiteral(" oturumu kapatıldı"), true);
 }
@@ -337,10 +342,10 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
             co_return;
     }
     m_connectedDevices.erase(std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
-                                           [&signedOut](const DeviceSessionRecord &d) {
-                                               return signedOut.contains(d.value(QStringLiteral("id")).toString());
-                                           }),
-                            m_connectedDevices.end());
+                                            [&signedOut](const DeviceSessionRecord &d) {
+                                                return signedOut.contains(d.value(QStringLiteral("id")).toString());
+                                            }),
+                             m_connectedDevices.end());
     emit changed();
     if (failure) {
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);

@@ -43,7 +43,8 @@ bool isList(const QVariant &value)
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
 
-core::Screen infoDialog(const QString &title, const QString &text, const QStringList &buttons, int destructiveIndex = -1)
+core::Screen infoDialog(const QString &title, const QString &text, const QStringList &buttons,
+                        int destructiveIndex = -1)
 {
     return core::Screen::type(QStringLiteral("ProfileInfoDialog"),
                               {{QStringLiteral("title"), title},
@@ -150,22 +151,26 @@ QStringList EditProfileForm::genderOptions()
 
 QStringList EditProfileForm::relationshipOptions()
 {
-    return {QStringLiteral("Bekar"), QStringLiteral("Evli"), QStringLiteral("İlişkide"), QStringLiteral("Karışık"),
-            QStringLiteral("Belirtmek istemiyorum"), QStringLiteral("Belirtilmemiş")};
+    return {QStringLiteral("Bekar"),
+            QStringLiteral("Evli"),
+            QStringLiteral("İlişkide"),
+            QStringLiteral("Karışık"),
+            QStringLiteral("Belirtmek istemiyorum"),
+            QStringLiteral("Belirtilmemiş")};
 }
 
 QStringList EditProfileForm::languageOptions()
 {
-    return {QStringLiteral("Türkçe"),     QStringLiteral("İngilizce"), QStringLiteral("Almanca"),
-            QStringLiteral("Fransızca"),  QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
-            QStringLiteral("Rusça"),      QStringLiteral("Arapça")};
+    return {QStringLiteral("Türkçe"),    QStringLiteral("İngilizce"),  QStringLiteral("Almanca"),
+            QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
+            QStringLiteral("Rusça"),     QStringLiteral("Arapça")};
 }
 
 QStringList EditProfileForm::interestOptions()
 {
-    return {QStringLiteral("Spor"),  QStringLiteral("Müzik"),     QStringLiteral("Sinema"),
-            QStringLiteral("Kitap"), QStringLiteral("Seyahat"),   QStringLiteral("Yemek"),
-            QStringLiteral("Teknoloji"), QStringLiteral("Sanat"), QStringLiteral("Fotoğrafçılık"),
+    return {QStringLiteral("Spor"),      QStringLiteral("Müzik"),   QStringLiteral("Sinema"),
+            QStringLiteral("Kitap"),     QStringLiteral("Seyahat"), QStringLiteral("Yemek"),
+            QStringLiteral("Teknoloji"), QStringLiteral("Sanat"),   QStringLiteral("Fotoğrafçılık"),
             QStringLiteral("Oyun")};
 }
 
@@ -226,9 +231,18 @@ AddMoneyForm::AddMoneyForm(ProfileScreenState *owner) : ProfileDialogForm(owner)
                             : QString();
 }
 
-QString AddMoneyForm::payeeName() { return QString::fromUtf8(build_settings::walletPayeeName); }
-QString AddMoneyForm::payeeBank() { return QString::fromUtf8(build_settings::walletPayeeBank); }
-QString AddMoneyForm::payeeIban() { return QString::fromUtf8(build_settings::walletPayeeIban); }
+QString AddMoneyForm::payeeName()
+{
+    return QString::fromUtf8(build_settings::walletPayeeName);
+}
+QString AddMoneyForm::payeeBank()
+{
+    return QString::fromUtf8(build_settings::walletPayeeBank);
+}
+QString AddMoneyForm::payeeIban()
+{
+    return QString::fromUtf8(build_settings::walletPayeeIban);
+}
 
 void AddMoneyForm::submit()
 {
@@ -282,9 +296,18 @@ QString ProfileScreenState::recordText(const QString &key) const
     return textOf(_userData().value(key));
 }
 
-QString ProfileScreenState::fullName() const { return m_userService.fullName(); }
-QString ProfileScreenState::initials() const { return m_userService.initials(); }
-QString ProfileScreenState::membershipDuration() const { return m_userService.membershipDuration(); }
+QString ProfileScreenState::fullName() const
+{
+    return m_userService.fullName();
+}
+QString ProfileScreenState::initials() const
+{
+    return m_userService.initials();
+}
+QString ProfileScreenState::membershipDuration() const
+{
+    return m_userService.membershipDuration();
+}
 
 QUrl ProfileScreenState::profileImageUrl() const
 {
@@ -339,10 +362,11 @@ QVariantList ProfileScreenState::personalRows() const
     };
     const QVariant languages = record.value(QStringLiteral("languages"));
     const QString languageText = isList(languages) ? textList(languages).join(QStringLiteral(", ")) : QString();
-    return {row(QStringLiteral("Telefon"), QStringLiteral("phone"), textOf(record.value(QStringLiteral("phoneNumber")))),
-            row(QStringLiteral("E-posta"), QStringLiteral("email"), textOf(record.value(QStringLiteral("email")))),
-            row(QStringLiteral("Eğitim"), QStringLiteral("school"), textOf(record.value(QStringLiteral("education")))),
-            row(QStringLiteral("Diller"), QStringLiteral("language"), languageText)};
+    return {
+        row(QStringLiteral("Telefon"), QStringLiteral("phone"), textOf(record.value(QStringLiteral("phoneNumber")))),
+        row(QStringLiteral("E-posta"), QStringLiteral("email"), textOf(record.value(QStringLiteral("email")))),
+        row(QStringLiteral("Eğitim"), QStringLiteral("school"), textOf(record.value(QStringLiteral("education")))),
+        row(QStringLiteral("Diller"), QStringLiteral("language"), languageText)};
 }
 
 QStringList ProfileScreenState::interests() const
@@ -437,8 +461,8 @@ QCoro::Task<> ProfileScreenState::_showMoreOptionsMenu()
 QCoro::Task<> ProfileScreenState::_showLanguageDialog()
 {
     QPointer<ProfileScreenState> self(this);
-    const core::Screen dialog = core::Screen::type(QStringLiteral("ProfileLanguageDialog"),
-                                                   {{QStringLiteral("selected"), m_selectedLanguage}});
+    const core::Screen dialog =
+        core::Screen::type(QStringLiteral("ProfileLanguageDialog"), {{QStringLiteral("selected"), m_selectedLanguage}});
     const QVariant choice = co_await core::OverlayHost::instance().showDialog(dialog);
     if (!self || choice.typeId() != QMetaType::QString)
         co_return;
@@ -456,7 +480,8 @@ QCoro::Task<> ProfileScreenState::_showInfoDialog(QString title)
     const QString ok = QStringLiteral("Tamam");
     const QString cancel = QStringLiteral("İptal");
     if (title == QStringLiteral("Depolama Yönetimi"))
-        dialog = infoDialog(title, QStringLiteral("Önbellek temizleme ve veri yönetimi özellikleri yakında eklenecek."), {ok});
+        dialog = infoDialog(title, QStringLiteral("Önbellek temizleme ve veri yönetimi özellikleri yakında eklenecek."),
+                            {ok});
     else if (title == QStringLiteral("Şifre Değiştir"))
         dialog = infoDialog(title, QStringLiteral("Şifre değiştirme özelliği yakında eklenecek."), {ok});
     else if (title == QStringLiteral("Destek İletişim"))
@@ -467,9 +492,9 @@ QCoro::Task<> ProfileScreenState::_showInfoDialog(QString title)
     else if (title == QLatin1String("Hata Bildir"))
         dialog = infoDialog(title, QStringLiteral("Hata bildirimi özelliği yakında eklenecek."), {ok});
     else if (title == QStringLiteral("Uygulamayı Değerlendir"))
-        dialog = infoDialog(title,
-                            QStringLiteral("App Store veya Google Play'de uygulamayı değerlendirmeniz bizi mutlu eder!"),
-                            {QStringLiteral("Daha Sonra"), QStringLiteral("Değerlendir")});
+        dialog = infoDialog(
+            title, QStringLiteral("App Store veya Google Play'de uygulamayı değerlendirmeniz bizi mutlu eder!"),
+            {QStringLiteral("Daha Sonra"), QStringLiteral("Değerlendir")});
     else if (title == QLatin1String("Veri Yedekleme"))
         dialog = infoDialog(title, QStringLiteral("Verilerinizi bulut depolamaya yedeklemek istiyor musunuz?"),
                             {cancel, QStringLiteral("Yedekle")});
@@ -529,9 +554,9 @@ QCoro::Task<> ProfileScreenState::_showLogoutDialog()
 {
     QPointer<ProfileScreenState> self(this);
     core::OverlayHost &overlays = core::OverlayHost::instance();
-    const bool confirmed = co_await overlays.confirm({QStringLiteral("Çıkış Yap"),
-                                                      QStringLiteral("Hesabınızdan çıkış yapmak istediğinizden emin misiniz?"),
-                                                      QStringLiteral("Çıkış Yap"), true});
+    const bool confirmed = co_await overlays.confirm(
+        {QStringLiteral("Çıkış Yap"), QStringLiteral("Hesabınızdan çıkış yapmak istediğinizden emin misiniz?"),
+         QStringLiteral("Çıkış Yap"), true});
     if (!self || !confirmed)
         co_return;
     overlays.showDialog(progressDialog(), {.barrierDismissible = false});
@@ -613,8 +638,9 @@ QCoro::Task<> ProfileScreenState::_saveProfileChanges(QPointer<EditProfileForm> 
         {QStringLiteral("city"), form->city.trimmed()},
         {QStringLiteral("gender"), form->gender},
         {QStringLiteral("relationshipStatus"), form->relationshipStatus},
-        {QStringLiteral("birthDate"), form->birthDate ? QVariant(isoLocalText(QDateTime(*form->birthDate, QTime(0, 0))))
-                                                      : QVariant::fromValue(nullptr)},
+        {QStringLiteral("birthDate"),
+         form->birthDate ? QVariant(isoLocalText(QDateTime(*form->birthDate, QTime(0, 0))))
+                         : QVariant::fromValue(nullptr)},
         {QStringLiteral("languages"), QVariant(form->languages)},
         {QStringLiteral("interests"), QVariant(form->interests)},
     };
@@ -750,7 +776,8 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     }
     // A number that is no amount of money is refused here; one that is no number at all fails in
     // the request, as the parse does.
-    if (const std::optional<double> amount = parseAmount(form->amount); amount && !(std::isfinite(*amount) && *amount > 0)) {
+    if (const std::optional<double> amount = parseAmount(form->amount);
+        amount && !(std::isfinite(*amount) && *amount > 0)) {
         _showErrorSnackbar(QStringLiteral("Geçerli bir tutar girin"));
         co_return;
     }
@@ -766,7 +793,8 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
 }
 
 QCoro::Task<> ProfileScreenState::finishSubmit(QPointer<ProfileDialogForm> form, std::function<QCoro::Task<>()> work,
-                                               QString failurePrefix, std::function<void()> showSuccess, bool recordMayChange)
+                                               QString failurePrefix, std::function<void()> showSuccess,
+                                               bool recordMayChange)
 {
     QPointer<ProfileScreenState> self(this);
     form->setBusy(true);

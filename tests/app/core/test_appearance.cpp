@@ -92,7 +92,8 @@ private slots:
         QTest::newRow("no preference") << QVariant(0u) << false;
         QTest::newRow("prefer dark") << QVariant(1u) << true;
         QTest::newRow("prefer light") << QVariant(2u) << false;
-        QTest::newRow("wrapped twice") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u)))) << true;
+        QTest::newRow("wrapped twice") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))
+                                       << true;
         QTest::newRow("not a number") << QVariant(QStringLiteral("dark")) << false;
     }
     void portalValues()

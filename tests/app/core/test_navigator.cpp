@@ -32,7 +32,8 @@ void registerRoutes(Navigator &navigator)
             return std::nullopt;
         return testPage(QStringLiteral("Kod: ") + phone.toString());
     }));
-    navigator.setUnknownRouteHandler([](const QString &name) { return testPage(QStringLiteral("Bilinmeyen ") + name); });
+    navigator.setUnknownRouteHandler(
+        [](const QString &name) { return testPage(QStringLiteral("Bilinmeyen ") + name); });
 }
 
 QString labelOf(const Screen &screen)
@@ -175,7 +176,8 @@ private slots:
         QTRY_VERIFY(mirrored());
         QVERIFY(view.waitForText(QStringLiteral("Kök")));
 
-        navigator.pushNamed(QStringLiteral("/otp"), QVariantMap{{QStringLiteral("phoneNumber"), QStringLiteral("+90 555")}});
+        navigator.pushNamed(QStringLiteral("/otp"),
+                            QVariantMap{{QStringLiteral("phoneNumber"), QStringLiteral("+90 555")}});
         QTRY_VERIFY(mirrored());
         QVERIFY(view.waitForText(QStringLiteral("Kod: +90 555")));
         QPointer<QQuickItem> otp = navigator.topItem();
@@ -186,7 +188,8 @@ private slots:
         // The replaced page is destroyed once the view has animated it away.
         QTRY_VERIFY(otp.isNull());
 
-        navigator.push(Screen::type(QStringLiteral("SplashView"), {{QStringLiteral("message"), QStringLiteral("Bekleyin")}}));
+        navigator.push(
+            Screen::type(QStringLiteral("SplashView"), {{QStringLiteral("message"), QStringLiteral("Bekleyin")}}));
         QTRY_VERIFY(mirrored());
         QVERIFY(view.waitForText(QStringLiteral("Bekleyin")));
 
@@ -242,7 +245,8 @@ private slots:
         QVERIFY(view.click("openButton"));
         view.settle();
         QCOMPARE(navigator.depth(), 1);
-        QCOMPARE(log.startingWith(QStringLiteral("❌ Page cannot be shown: Exception: Cannot build NoSuchScreen")).size(), 1);
+        QCOMPARE(
+            log.startingWith(QStringLiteral("❌ Page cannot be shown: Exception: Cannot build NoSuchScreen")).size(), 1);
     }
 
     // Escape, Alt+Left and the mouse's back button ask for a pop; a refusing page stays and hears
@@ -298,7 +302,8 @@ private slots:
         QmlViewFixture view;
         navigator.push(testPage(QStringLiteral("Alt")));
         navigator.push(testPage(QStringLiteral("Üst")));
-        QCoro::Task<bool> confirmed = core::OverlayHost::instance().confirm({QStringLiteral("Sil"), QString(), QStringLiteral("Sil"), true});
+        QCoro::Task<bool> confirmed =
+            core::OverlayHost::instance().confirm({QStringLiteral("Sil"), QString(), QStringLiteral("Sil"), true});
         QVERIFY(view.waitForText(QStringLiteral("İptal")));
         view.pressKey(Qt::Key_Escape);
         QVERIFY(confirmed.isReady());

@@ -173,7 +173,8 @@ private slots:
             // The overlay's content inside its rounded corners.
             QQuickItem *content = view.find(QStringLiteral("answerButton"))->parentItem()->parentItem();
             const QRect box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()))
-                                  .toAlignedRect().adjusted(28, 28, -28, -28);
+                                  .toAlignedRect()
+                                  .adjusted(28, 28, -28, -28);
             const QImage before = view.grab().copy(box);
 
             host.showSnackBar(snack(QStringLiteral("Mikrofon izni gerekli"), 60000, core::Theme::red()));
@@ -204,7 +205,8 @@ private slots:
     {
         QmlViewFixture view(QSize(400, 600));
         OverlayHost &host = OverlayHost::instance();
-        QQuickItem *page = view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/ChangingBottomPage.qml"))));
+        QQuickItem *page = view.loadPage(
+            Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/ChangingBottomPage.qml"))));
         QVERIFY(page);
         auto boxOf = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         auto notice = [&] { return boxOf(view.find(QStringLiteral("snackBar"))); };
@@ -235,7 +237,8 @@ private slots:
         QVERIFY(drawFrames(view.window(), 5));
         QVERIFY(clearOf(QStringLiteral("raisedButton")));
         // (a few: frames the slide skipped on a loaded machine look like stops)
-        QVERIFY2(host.clearanceMeasureCount() - beforeSlide <= 5, qPrintable(QString::number(host.clearanceMeasureCount() - beforeSlide)));
+        QVERIFY2(host.clearanceMeasureCount() - beforeSlide <= 5,
+                 qPrintable(QString::number(host.clearanceMeasureCount() - beforeSlide)));
     }
 
     // A dialog's content answers with OverlayHost.finish(); the awaiting caller gets the value.
@@ -342,9 +345,9 @@ private slots:
     {
         QmlViewFixture view(QSize(800, 600));
         OverlayHost &host = OverlayHost::instance();
-        QCoro::Task<QVariant> sheet = host.showBottomSheet(testDialog(QStringLiteral("Seçenekler")),
-                                                           {.heightFraction = 0.7, .minHeightFraction = 0.5,
-                                                            .maxHeightFraction = 0.9});
+        QCoro::Task<QVariant> sheet =
+            host.showBottomSheet(testDialog(QStringLiteral("Seçenekler")),
+                                 {.heightFraction = 0.7, .minHeightFraction = 0.5, .maxHeightFraction = 0.9});
         QVERIFY(view.waitForText(QStringLiteral("Seçenekler")));
         auto *frame = view.find(QStringLiteral("bottomSheet"));
         QCOMPARE(frame->height(), 420.0);

@@ -8,7 +8,10 @@
 #include "core/record_list_model.h"
 
 namespace {
-QVariantMap row(const QString &id, int value = 0) { return {{"id", id}, {"value", value}}; }
+QVariantMap row(const QString &id, int value = 0)
+{
+    return {{"id", id}, {"value", value}};
+}
 QVariantList rows(const QString &ids)
 {
     QVariantList list;

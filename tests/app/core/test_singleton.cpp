@@ -81,7 +81,8 @@ private slots:
             core::prepareEngine(engine);
             QQmlComponent component(&engine);
             component.setData("import QtQml\nimport Tolvix\nQtObject { property var service: TurkishText;"
-                              " property string word: TurkishText.upper('istanbul') }", QUrl());
+                              " property string word: TurkishText.upper('istanbul') }",
+                              QUrl());
             std::unique_ptr<QObject> object(component.create());
             QVERIFY2(object, qPrintable(component.errorString()));
             QCOMPARE(object->property("service").value<QObject *>(), instance.data());

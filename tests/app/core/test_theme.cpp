@@ -37,21 +37,40 @@ private slots:
     {
         const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, false);
         const ColorScheme dark = ColorScheme::fromSeed(0xFF6750A4, true);
-        const QList<std::pair<QColor, QRgb>> expected{
-            {light.primary, 0x6750A4}, {light.onPrimary, 0xFFFFFF}, {light.primaryContainer, 0xEADDFF},
-            {light.onPrimaryContainer, 0x21005D}, {light.secondary, 0x625B71}, {light.secondaryContainer, 0xE8DEF8},
-            {light.tertiary, 0x7D5260}, {light.error, 0xBA1A1A}, {light.errorContainer, 0xFFDAD6},
-            {light.background, 0xFFFBFE}, {light.onSurface, 0x1C1B1F}, {light.surfaceVariant, 0xE7E0EC},
-            {light.onSurfaceVariant, 0x49454F}, {light.outline, 0x79747E}, {light.inverseSurface, 0x313033},
-            {light.inversePrimary, 0xD0BCFF},
-            {dark.primary, 0xD0BCFF}, {dark.onPrimary, 0x381E72}, {dark.primaryContainer, 0x4F378B},
-            {dark.onPrimaryContainer, 0xEADDFF}, {dark.secondary, 0xCCC2DC}, {dark.tertiary, 0xEFB8C8},
-            {dark.error, 0xFFB4AB}, {dark.background, 0x1C1B1F}, {dark.onSurface, 0xE6E1E5},
-            {dark.surfaceVariant, 0x49454F}, {dark.outline, 0x938F99}};
+        const QList<std::pair<QColor, QRgb>> expected{{light.primary, 0x6750A4},
+                                                      {light.onPrimary, 0xFFFFFF},
+                                                      {light.primaryContainer, 0xEADDFF},
+                                                      {light.onPrimaryContainer, 0x21005D},
+                                                      {light.secondary, 0x625B71},
+                                                      {light.secondaryContainer, 0xE8DEF8},
+                                                      {light.tertiary, 0x7D5260},
+                                                      {light.error, 0xBA1A1A},
+                                                      {light.errorContainer, 0xFFDAD6},
+                                                      {light.background, 0xFFFBFE},
+                                                      {light.onSurface, 0x1C1B1F},
+                                                      {light.surfaceVariant, 0xE7E0EC},
+                                                      {light.onSurfaceVariant, 0x49454F},
+                                                      {light.outline, 0x79747E},
+                                                      {light.inverseSurface, 0x313033},
+                                                      {light.inversePrimary, 0xD0BCFF},
+                                                      {dark.primary, 0xD0BCFF},
+                                                      {dark.onPrimary, 0x381E72},
+                                                      {dark.primaryContainer, 0x4F378B},
+                                                      {dark.onPrimaryContainer, 0xEADDFF},
+                                                      {dark.secondary, 0xCCC2DC},
+                                                      {dark.tertiary, 0xEFB8C8},
+                                                      {dark.error, 0xFFB4AB},
+                                                      {dark.background, 0x1C1B1F},
+                                                      {dark.onSurface, 0xE6E1E5},
+                                                      {dark.surfaceVariant, 0x49454F},
+                                                      {dark.outline, 0x938F99}};
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const auto &[actual, wanted] = expected[i];
-            QVERIFY2(near(actual, wanted), qPrintable(QStringLiteral("role %1: %2 instead of #%3")
-                                                          .arg(i).arg(actual.name()).arg(wanted, 6, 16, QLatin1Char('0'))));
+            QVERIFY2(near(actual, wanted),
+                     qPrintable(QStringLiteral("role %1: %2 instead of #%3")
+                                    .arg(i)
+                                    .arg(actual.name())
+                                    .arg(wanted, 6, 16, QLatin1Char('0'))));
         }
     }
 
@@ -120,11 +139,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("upper");
         QTest::addColumn<QString>("lower");
-        QTest::newRow("dotted i") << "ikinci" << "İKİNCİ" << "ikinci";
-        QTest::newRow("dotless ı") << "ılık" << "ILIK" << "ılık";
-        QTest::newRow("capital İ") << "İptal" << "İPTAL" << "iptal";
-        QTest::newRow("capital I") << "IŞIK" << "IŞIK" << "ışık";
-        QTest::newRow("other letters") << "çöğüş" << "ÇÖĞÜŞ" << "çöğüş";
+        QTest::newRow("dotted i") << "ikinci"
+                                  << "İKİNCİ"
+                                  << "ikinci";
+        QTest::newRow("dotless ı") << "ılık"
+                                   << "ILIK"
+                                   << "ılık";
+        QTest::newRow("capital İ") << "İptal"
+                                   << "İPTAL"
+                                   << "iptal";
+        QTest::newRow("capital I") << "IŞIK"
+                                   << "IŞIK"
+                                   << "ışık";
+        QTest::newRow("other letters") << "çöğüş"
+                                       << "ÇÖĞÜŞ"
+                                       << "çöğüş";
     }
     void turkishCase()
     {

@@ -16,9 +16,10 @@ inline bool refuseWritesTo(const QString &backendDir, const QString &collection)
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery query(db);
-            done = query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON documents WHEN NEW.parent = '%1'"
-                                             " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                                  .arg(collection));
+            done =
+                query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON documents WHEN NEW.parent = '%1'"
+                                          " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                               .arg(collection));
         }
         db.close();
     }

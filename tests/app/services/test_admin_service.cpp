@@ -28,9 +28,13 @@ inline QByteArray credential()
     return test_support::awaitTask(backend::Auth::instance().getIdToken()).toLatin1();
 }
 
-const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString denied =
+    "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
 
-QByteArray statsBody(const ordered_json &data) { return QByteArray::fromStdString(ordered_json{{"success", true}, {"data", data}}.dump()); }
+QByteArray statsBody(const ordered_json &data)
+{
+    return QByteArray::fromStdString(ordered_json{{"success", true}, {"data", data}}.dump());
+}
 
 QStringList alertIds(const QList<SystemAlert> &alerts)
 {
@@ -145,15 +149,17 @@ private slots:
                                      {"messages", {{"messagesLast24h", 5}, {"totalDeletes", 3}}},
                                      {"communities", {{"totalJoins", 9}, {"leavesLast24h", 1}}}}));
         const DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
-        QCOMPARE(stats.keys(), (QStringList{"totalUsers", "totalCommunities", "totalChannels", "totalMembers",
-                                            "totalMessages", "dailyMessages", "weeklyMessages", "totalEdits",
-                                            "totalDeletes", "totalJoins", "totalLeaves", "joinsToday", "leavesToday"}));
+        QCOMPARE(stats.keys(),
+                 (QStringList{"totalUsers", "totalCommunities", "totalChannels", "totalMembers", "totalMessages",
+                              "dailyMessages", "weeklyMessages", "totalEdits", "totalDeletes", "totalJoins",
+                              "totalLeaves", "joinsToday", "leavesToday"}));
         QCOMPARE(stats.value("totalUsers").toLongLong(), 7);
         QCOMPARE(stats.value("totalMessages").toLongLong(), 40);
         QCOMPARE(stats.value("dailyMessages").toLongLong(), 5);
         QCOMPARE(stats.value("weeklyMessages").toLongLong(), 0); // missing counts 0
         QCOMPARE(stats.value("leavesToday").toLongLong(), 1);
-        QCOMPARE(log.startingWith("📊 Dashboard statistics loaded from API: {totalUsers: 7, totalCommunities: 2,").size(), 1);
+        QCOMPARE(
+            log.startingWith("📊 Dashboard statistics loaded from API: {totalUsers: 7, totalCommunities: 2,").size(), 1);
         const HttpFixtureServer::Request request = m_server->requestsTo("/api/admin/stats").first();
         QCOMPARE(request.header("admin-token"), credential());
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
@@ -166,8 +172,9 @@ private slots:
         QTest::addColumn<QString>("logLead");
         QTest::newRow("500") << 500 << QByteArray("{}") << "⚠️ API failed, falling back to Firebase";
         QTest::newRow("a counter of 12.0") << 200 << statsBody({{"database", {{"totalUsers", 12.0}}}})
-                                          << "❌ Failed to load dashboard statistics from API: ";
-        QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})") << "❌ Failed to load dashboard statistics from API: ";
+                                           << "❌ Failed to load dashboard statistics from API: ";
+        QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})")
+                                 << "❌ Failed to load dashboard statistics from API: ";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "❌ Failed to load dashboard statistics from API: ";
     }
     void statisticsFallBackToTheStore()
@@ -181,8 +188,12 @@ private slots:
             awaitTask(m_backend->console().collection("users").doc(id).set({{"uid", id}}));
         awaitTask(m_backend->console().doc("communities/c1").set({{"name", "Kod"}}));
         const qint64 now = m_clock->nowMs();
-        awaitTask(m_backend->console().doc("messages/recent").set({{"timestamp", QVariant::fromValue(Timestamp(now - 3600000))}}));
-        awaitTask(m_backend->console().doc("messages/old").set({{"timestamp", QVariant::fromValue(Timestamp(now - 90000000))}}));
+        awaitTask(m_backend->console()
+                      .doc("messages/recent")
+                      .set({{"timestamp", QVariant::fromValue(Timestamp(now - 3600000))}}));
+        awaitTask(m_backend->console()
+                      .doc("messages/old")
+                      .set({{"timestamp", QVariant::fromValue(Timestamp(now - 90000000))}}));
         m_server->respond("/api/admin/stats", status, body);
 
         const DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
@@ -193,7 +204,10 @@ private slots:
         QCOMPARE(stats.value("dailyMessages").toLongLong(), 1);
         QCOMPARE(stats.value("totalMessages").toLongLong(), 0);
         QCOMPARE(log.startingWith(logLead).size(), 1);
-        QCOMPARE(log.startingWith("📊 Fallback statistics loaded: {totalUsers: 3, totalCommunities: 1, dailyMessages: 1,").size(), 1);
+        QCOMPARE(
+            log.startingWith("📊 Fallback statistics loaded: {totalUsers: 3, totalCommunities: 1, dailyMessages: 1,")
+                .size(),
+            1);
     }
 
     // ---- alerts and the root probe ----
@@ -210,16 +224,20 @@ private slots:
                                          << QStringList{} << "";
         QTest::newRow("25 of 200") << R"({"messages":{"totalMessages":200,"totalDeletes":25,)" + busy + "}}"
                                    << QStringList{"high_deletion_rate"} << "Mesajların %12'i silindi";
-        QTest::newRow("deletes of no messages") << R"({"messages":{"totalMessages":0,"totalDeletes":5,)" + busy + "}}"
-                                                << QStringList{} << "";
+        QTest::newRow("deletes of no messages")
+            << R"({"messages":{"totalMessages":0,"totalDeletes":5,)" + busy + "}}" << QStringList{} << "";
         QTest::newRow("51 joins") << R"({"communities":{"joinsLast24h":51},"messages":{)" + busy + "}}"
                                   << QStringList{"rapid_growth"} << "Son 24 saatte 51 yeni üye katıldı";
-        QTest::newRow("50 joins") << R"({"communities":{"joinsLast24h":50},"messages":{)" + busy + "}}" << QStringList{} << "";
-        QTest::newRow("11 leaves of 0 joins") << R"({"communities":{"leavesLast24h":11,"totalJoins":0},"messages":{)" + busy + "}}"
-                                              << QStringList{"high_leave_rate"} << "Son 24 saatte 11 üye ayrıldı";
-        QTest::newRow("11 leaves of 220 joins") << R"({"communities":{"leavesLast24h":11,"totalJoins":220},"messages":{)" + busy + "}}"
-                                                << QStringList{} << "";
-        QTest::newRow("nothing at all") << "{}" << QStringList{"low_activity"} << "Son 24 saatte sadece 0 mesaj gönderildi";
+        QTest::newRow("50 joins") << R"({"communities":{"joinsLast24h":50},"messages":{)" + busy + "}}" << QStringList{}
+                                  << "";
+        QTest::newRow("11 leaves of 0 joins")
+            << R"({"communities":{"leavesLast24h":11,"totalJoins":0},"messages":{)" + busy + "}}"
+            << QStringList{"high_leave_rate"} << "Son 24 saatte 11 üye ayrıldı";
+        QTest::newRow("11 leaves of 220 joins")
+            << R"({"communities":{"leavesLast24h":11,"totalJoins":220},"messages":{)" + busy + "}}" << QStringList{}
+            << "";
+        QTest::newRow("nothing at all") << "{}" << QStringList{"low_activity"}
+                                        << "Son 24 saatte sadece 0 mesaj gönderildi";
     }
     void alertRules()
     {
@@ -280,7 +298,9 @@ private slots:
         QVERIFY(!awaitTask(std::move(approving)));
         QCOMPARE(failureOf(std::move(raw)),
                  QString("Exception: TimeoutException after 0:00:30.000000: Future not completed"));
-        QCOMPARE(log.startingWith("❌ Failed to fetch payment requests: Exception: TimeoutException after 0:00:30").size(), 1);
+        QCOMPARE(
+            log.startingWith("❌ Failed to fetch payment requests: Exception: TimeoutException after 0:00:30").size(),
+            1);
     }
 
     // One address rule with the profile's payment request: https anywhere, plain http only here.
@@ -333,15 +353,22 @@ private slots:
     {
         ordered_json messages = ordered_json::array();
         for (int i = 0; i < 7; ++i) // only the first 5 count
-            messages.push_back({{"id", "m" + std::to_string(i)}, {"type", "message_sent"}, {"username", "ali"},
+            messages.push_back({{"id", "m" + std::to_string(i)},
+                                {"type", "message_sent"},
+                                {"username", "ali"},
                                 {"messageId", "mid" + std::to_string(i)},
                                 {"timestamp", "2025-01-15T09:0" + std::to_string(i) + ":00"}});
         messages[1]["timestamp"] = "2025-01-15T11:00:00"; // the newest
-        messages[2].erase("timestamp");                  // counts as the epoch start
+        messages[2].erase("timestamp");                   // counts as the epoch start
         ordered_json communities = ordered_json::array();
-        communities.push_back({{"id", "c0"}, {"type", "member_joined"}, {"username", "veli"},
-                               {"timestamp", "2025-01-15T10:00:00"}, {"communityId", "k1"}});
-        communities.push_back({{"id", "c1"}, {"type", "community_created"}, {"communityName", "Kod"},
+        communities.push_back({{"id", "c0"},
+                               {"type", "member_joined"},
+                               {"username", "veli"},
+                               {"timestamp", "2025-01-15T10:00:00"},
+                               {"communityId", "k1"}});
+        communities.push_back({{"id", "c1"},
+                               {"type", "community_created"},
+                               {"communityName", "Kod"},
                                {"timestamp", "2025-01-15T09:00:00"}}); // ties with m0: message first
         m_server->respond("/api/admin/messages", 200, statsBody({{"logs", messages}}));
         m_server->respond("/api/admin/communities", 200, statsBody({{"logs", communities}}));
@@ -362,7 +389,8 @@ private slots:
     void oneBadTimestampEmptiesTheActivities()
     {
         LogCapture log;
-        m_server->respond("/api/admin/messages", 200, statsBody({{"logs", {{{"id", "m0"}, {"timestamp", "gestern"}}}}}));
+        m_server->respond("/api/admin/messages", 200,
+                          statsBody({{"logs", {{{"id", "m0"}, {"timestamp", "gestern"}}}}}));
         m_server->respond("/api/admin/communities", 200, statsBody({{"logs", ordered_json::array()}}));
         QVERIFY(awaitTask(service().getRecentActivities()).isEmpty());
         QCOMPARE(log.startingWith("❌ Failed to load recent activities from API: ").size(), 1);
@@ -371,7 +399,8 @@ private slots:
 
     void activityDescriptions()
     {
-        QCOMPARE(AdminService::_getActivityDescription({{"type", "message_edited"}, {"userInfo", {{"username", "ayşe"}}}, {"username", "x"}}),
+        QCOMPARE(AdminService::_getActivityDescription(
+                     {{"type", "message_edited"}, {"userInfo", {{"username", "ayşe"}}}, {"username", "x"}}),
                  QString("ayşe mesajını düzenledi"));
         QCOMPARE(AdminService::_getActivityDescription({{"type", "member_left"}, {"communityName", "Kod"}}),
                  QString("Bilinmeyen Kod topluluğundan ayrıldı"));
@@ -427,7 +456,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, expected);
         // "a/b c+d" travels as one encoded segment (the fixture shows paths decoded).
-        QCOMPARE(AdminService::apiUrl("/admin/payment-requests/" + *AdminService::pathSegment("a/b c+d") + "/approve").toEncoded(),
+        QCOMPARE(AdminService::apiUrl("/admin/payment-requests/" + *AdminService::pathSegment("a/b c+d") + "/approve")
+                     .toEncoded(),
                  (m_server->baseUrl() + "/api/admin/payment-requests/a%2Fb%20c%2Bd/approve").toUtf8());
         m_server->respond("/api/admin/payment-requests/a/b c+d/approve", status, body);
         m_server->respond("/api/admin/payment-requests/a/b c+d/reject", status, body);
@@ -455,8 +485,10 @@ private slots:
     void walletStatsWithoutAnObjectAreZero()
     {
         m_server->respond("/api/admin/wallet-stats", 200, R"({"success":true,"data":[1,2]})");
-        QCOMPARE(awaitTask(service().getWalletStats()),
-                 (ordered_json{{"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}));
+        QCOMPARE(
+            awaitTask(service().getWalletStats()),
+            (ordered_json{
+                {"totalBalance", 0.0}, {"pendingRequests", 0}, {"completedTransactions", 0}, {"dailyVolume", 0.0}}));
         m_server->respond("/api/admin/wallet-stats", 200, R"({"success":true,"data":{"totalBalance":12.5}})");
         QCOMPARE(awaitTask(service().getWalletStats()), (ordered_json{{"totalBalance", 12.5}}));
         m_server->respond("/api/admin/payment-requests", 200, R"({"success":true,"data":[{"id":"p1"},3]})");
@@ -518,7 +550,8 @@ private slots:
 
         awaitTask(m_backend->console().doc("admins/" + uid).set({{"isActive", true}}));
         QCOMPARE(failureOf(service().deleteUser(uid)), QString("Exception: Bu işlem kendi hesabınıza uygulanamaz"));
-        QCOMPARE(failureOf(service().banUser(uid, std::nullopt, "")), QString("Exception: Bu işlem kendi hesabınıza uygulanamaz"));
+        QCOMPARE(failureOf(service().banUser(uid, std::nullopt, "")),
+                 QString("Exception: Bu işlem kendi hesabınıza uygulanamaz"));
         QVERIFY(log.startingWith("❌ Failed to ban user: ").size() == 2);
         QCOMPARE(failureOf(service().unbanUser("missing")),
                  QString("[cloud_firestore/not-found] Some requested document was not found."));
@@ -571,7 +604,8 @@ private slots:
         signInAsAdmin();
         Firestore &console = m_backend->console();
         for (int i = 0; i < 105; ++i)
-            awaitTask(console.doc(QString("users/u%1").arg(i, 3, 10, QChar('0'))).set({{"firstName", QString("N%1").arg(i, 3, 10, QChar('0'))}}));
+            awaitTask(console.doc(QString("users/u%1").arg(i, 3, 10, QChar('0')))
+                          .set({{"firstName", QString("N%1").arg(i, 3, 10, QChar('0'))}}));
         awaitTask(console.doc("users/nameless").set({{"lastName", "Yılmaz"}}));
         awaitTask(console.doc("users/withId").set({{"firstName", "A"}, {"id", "own"}}));
         const QList<AdminUserEntry> users = awaitTask(service().getAllUsers("firstName"));
@@ -598,9 +632,11 @@ private slots:
         QCOMPARE(doc.get("type").toString(), QString("full_backup"));
         QTRY_VERIFY(m_clock->pendingCount() > 0); // the 3 s wait has begun
         m_clock->advance(2999);
-        QCOMPARE(awaitTask(m_backend->console().doc("system_backups/" + id).get()).get("status").toString(), QString("in_progress"));
+        QCOMPARE(awaitTask(m_backend->console().doc("system_backups/" + id).get()).get("status").toString(),
+                 QString("in_progress"));
         m_clock->advance(1);
-        QTRY_COMPARE(awaitTask(m_backend->console().doc("system_backups/" + id).get()).get("status").toString(), QString("completed"));
+        QTRY_COMPARE(awaitTask(m_backend->console().doc("system_backups/" + id).get()).get("status").toString(),
+                     QString("completed"));
         QTRY_VERIFY(log.contains("💾 Backup created: " + id));
     }
 
@@ -609,10 +645,12 @@ private slots:
         const QString admin = signInAsAdmin();
         runAdvancing(service().runSecurityScan());
         runAdvancing(service().checkForUpdates());
-        const DocumentSnapshot scanned = awaitTask(m_backend->console().collection("security_scans").get()).docs().first();
+        const DocumentSnapshot scanned =
+            awaitTask(m_backend->console().collection("security_scans").get()).docs().first();
         QCOMPARE(scanned.get("threatsFound").toLongLong(), 0);
         QCOMPARE(scanned.get("scannedBy").toString(), admin);
-        const DocumentSnapshot checked = awaitTask(m_backend->console().collection("system_updates").get()).docs().first();
+        const DocumentSnapshot checked =
+            awaitTask(m_backend->console().collection("system_updates").get()).docs().first();
         QCOMPARE(checked.get("latestVersion").toString(), QString("1.0.0"));
         QCOMPARE(checked.get("updateAvailable"), QVariant(false));
     }

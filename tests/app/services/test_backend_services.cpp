@@ -79,9 +79,12 @@ private slots:
     {
         m_backend->signInAs("u1");
         LogCapture log;
-        const DocumentReference ref = awaitTask(firestore().addDocument(
-            "chats/chat_u1_u2/messages",
-            {{"text", "Merhaba"}, {"senderId", "u1"}, {"receiverId", "u2"}, {"createdAt", FieldValue::serverTimestamp()}}));
+        const DocumentReference ref =
+            awaitTask(firestore().addDocument("chats/chat_u1_u2/messages",
+                                              {{"text", "Merhaba"},
+                                               {"senderId", "u1"},
+                                               {"receiverId", "u2"},
+                                               {"createdAt", FieldValue::serverTimestamp()}}));
         QCOMPARE(log.lines(), QStringList{"✅ Document added: chats/chat_u1_u2/messages/" + ref.id()});
         const DocumentSnapshot stored = awaitTask(ref.get());
         QCOMPARE(stored.get("text").toString(), QString("Merhaba"));
@@ -93,7 +96,8 @@ private slots:
         for (int i = 0; i < 60; ++i) {
             m_clock->advance(1000);
             // Added in a shuffled order, so the id order is not the time order.
-            awaitTask(m_backend->console().doc(QString("chats/chat_u1_u2/messages/m%1").arg((i * 37) % 60, 2, 10, QChar('0')))
+            awaitTask(m_backend->console()
+                          .doc(QString("chats/chat_u1_u2/messages/m%1").arg((i * 37) % 60, 2, 10, QChar('0')))
                           .set({{"n", (i * 37) % 60}, {"createdAt", FieldValue::serverTimestamp()}}));
         }
         m_backend->signInAs("u1");
@@ -102,10 +106,12 @@ private slots:
         QCOMPARE(page.size(), 50);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(page.docs()[i].get("n").toInt(), (i * 37) % 60);
-        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/chat_u1_u2/messages ordered by createdAt (50 results)"});
+        QCOMPARE(log.lines(),
+                 QStringList{"✅ Ordered query completed: chats/chat_u1_u2/messages ordered by createdAt (50 results)"});
         log.clear();
         QCOMPARE(awaitTask(firestore().queryCollectionWithOrder("chats/chat_u1_u3/messages")).size(), 0);
-        QCOMPARE(log.lines(), QStringList{"✅ Ordered query completed: chats/chat_u1_u3/messages ordered by createdAt (0 results)"});
+        QCOMPARE(log.lines(),
+                 QStringList{"✅ Ordered query completed: chats/chat_u1_u3/messages ordered by createdAt (0 results)"});
     }
 
     void signOutLogsAndEndsTheSession()
@@ -126,7 +132,8 @@ private slots:
         m_fixture->backend = std::make_unique<TempBackend>();
         m_backend = m_fixture->backend.get();
         m_backend->signInAs("u1");
-        QCOMPARE(awaitTask(FirebaseFirestoreService::instance().getUserData("u")), std::nullopt); // made on the next try
+        QCOMPARE(awaitTask(FirebaseFirestoreService::instance().getUserData("u")),
+                 std::nullopt); // made on the next try
     }
 
     void eachSoundRestartsItsOwnPlayer()
@@ -142,17 +149,21 @@ private slots:
         QCOMPARE(m_playback->players[1]->calls, (QStringList{"stop", "play sounds/joinchannel.wav"}));
         QVERIFY(m_playback->players[0]->playing && m_playback->players[1]->playing);
         QVERIFY(!m_playback->players[0]->looping);
-        QCOMPARE(log.lines(), (QStringList{"Message sound played", "Message sound played", "Channel join sound played"}));
+        QCOMPARE(log.lines(),
+                 (QStringList{"Message sound played", "Message sound played", "Channel join sound played"}));
     }
 
     void aSoundThatCannotPlayIsOnlyLogged()
     {
-        m_playback->failingAssets << "sounds/message.wav" << "sounds/joinchannel.wav";
+        m_playback->failingAssets << "sounds/message.wav"
+                                  << "sounds/joinchannel.wav";
         LogCapture log;
         QCOMPARE(failureOf(SoundService::instance().playMessageSound()), QString());
         QCOMPARE(failureOf(SoundService::instance().playChannelJoinSound()), QString());
-        QCOMPARE(log.lines(), (QStringList{"Error playing message sound: Exception: Unable to load asset: \"sounds/message.wav\"",
-                                           "Error playing channel join sound: Exception: Unable to load asset: \"sounds/joinchannel.wav\""}));
+        QCOMPARE(log.lines(),
+                 (QStringList{
+                     "Error playing message sound: Exception: Unable to load asset: \"sounds/message.wav\"",
+                     "Error playing channel join sound: Exception: Unable to load asset: \"sounds/joinchannel.wav\""}));
     }
 
     // The sound system may take seconds to answer (no sound card: 1.7 s for the first device
@@ -173,15 +184,17 @@ private slots:
         QVERIFY(log.lines().isEmpty());
         answer.release(2);
         QCOMPARE(failureOf(std::move(second)), QString());
-        QTRY_COMPARE(log.lines(), (QStringList{"Error playing message sound: Exception: No audio output device is available",
-                                               "Error playing channel join sound: Exception: No audio output device is available"}));
+        QTRY_COMPARE(log.lines(),
+                     (QStringList{"Error playing message sound: Exception: No audio output device is available",
+                                  "Error playing channel join sound: Exception: No audio output device is available"}));
     }
 
     void realPlaybackFailsFastForMissingAssetsAndDevices()
     {
         platform::QtAudioPlayback playback;
         std::unique_ptr<platform::AudioPlayer> player = playback.createPlayer();
-        QCOMPARE(failureOf(player->play("sounds/missing.wav")), QString("Exception: Unable to load asset: \"sounds/missing.wav\""));
+        QCOMPARE(failureOf(player->play("sounds/missing.wav")),
+                 QString("Exception: Unable to load asset: \"sounds/missing.wav\""));
         // Without an output device it fails, with one the sound starts. Either way the answer
         // waits for the sound system's first device query: 1.7 s here unloaded, more under load.
         const QString failure = failureOf(player->play("sounds/message.wav"), 60000);

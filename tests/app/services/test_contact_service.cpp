@@ -39,7 +39,10 @@ public:
     }
 };
 
-ContactService &service() { return ContactService::instance(); }
+ContactService &service()
+{
+    return ContactService::instance();
+}
 
 QStringList names(const ContactList &list)
 {
@@ -100,14 +103,22 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("mobile with 0") << "0532 123 45 67" << "+905321234567";
-        QTest::newRow("mobile without 0") << "5321234567" << "+905321234567";
-        QTest::newRow("with +90, brackets, hyphens") << "+90 (532) 123-45-67" << "+905321234567";
-        QTest::newRow("landline with 0, area code, brackets") << "(0212) 345 67 89" << "+902123456789";
-        QTest::newRow("foreign keeps its code") << "+49 151 2345678" << "+491512345678";
-        QTest::newRow("plus after a digit is no country code") << "5+32" << "+90532";
-        QTest::newRow("no digits") << "abc" << "+90";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("mobile with 0") << "0532 123 45 67"
+                                       << "+905321234567";
+        QTest::newRow("mobile without 0") << "5321234567"
+                                          << "+905321234567";
+        QTest::newRow("with +90, brackets, hyphens") << "+90 (532) 123-45-67"
+                                                     << "+905321234567";
+        QTest::newRow("landline with 0, area code, brackets") << "(0212) 345 67 89"
+                                                              << "+902123456789";
+        QTest::newRow("foreign keeps its code") << "+49 151 2345678"
+                                                << "+491512345678";
+        QTest::newRow("plus after a digit is no country code") << "5+32"
+                                                               << "+90532";
+        QTest::newRow("no digits") << "abc"
+                                   << "+90";
     }
     void phoneNormalisation()
     {
@@ -120,16 +131,25 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "?";
-        QTest::newRow("only blanks") << "   " << "?";
-        QTest::newRow("one word") << "ayşe" << "A";
-        QTest::newRow("two words") << "Ayşe Kaya" << "AK";
-        QTest::newRow("three words take two") << "Ali Veli Deli" << "AV";
-        QTest::newRow("leading blank") << " Ayşe Kaya" << "AK";
-        QTest::newRow("doubled blank") << "Ayşe  Kaya" << "AK";
-        QTest::newRow("plain upper-casing of dotted i") << "işte ılık" << "II";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("only blanks") << "   "
+                                     << "?";
+        QTest::newRow("one word") << "ayşe"
+                                  << "A";
+        QTest::newRow("two words") << "Ayşe Kaya"
+                                   << "AK";
+        QTest::newRow("three words take two") << "Ali Veli Deli"
+                                              << "AV";
+        QTest::newRow("leading blank") << " Ayşe Kaya"
+                                       << "AK";
+        QTest::newRow("doubled blank") << "Ayşe  Kaya"
+                                       << "AK";
+        QTest::newRow("plain upper-casing of dotted i") << "işte ılık"
+                                                        << "II";
         QTest::newRow("emoji stays whole") << QString::fromUtf8("😀 Kaya") << QString::fromUtf8("😀K");
-        QTest::newRow("Unknown User") << "Unknown User" << "UU";
+        QTest::newRow("Unknown User") << "Unknown User"
+                                      << "UU";
     }
     void initials()
     {
@@ -141,20 +161,28 @@ private slots:
     // No address book on this platform: the samples, and only those without the app are combined.
     void samplesWhenAccessIsNotGranted()
     {
-        platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        platform::provide<platform::DeviceContacts>(
+            [] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
         LogCapture log;
         awaitTask(service().initialize());
         const ContactList samples = service().deviceContacts();
         QCOMPARE(ids(samples), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
         const QList<bool> hasApp = {true, true, false, true, false, true, false, true};
         const QList<bool> online = {true, false, false, true, false, false, false, true};
-        const QStringList lastSeen = {"Şimdi", "2 dakika önce", "Uygulamada değil", "Şimdi", "Uygulamada değil",
-                                      "1 saat önce", "Uygulamada değil", "Şimdi"};
+        const QStringList lastSeen = {"Şimdi",
+                                      "2 dakika önce",
+                                      "Uygulamada değil",
+                                      "Şimdi",
+                                      "Uygulamada değil",
+                                      "1 saat önce",
+                                      "Uygulamada değil",
+                                      "Şimdi"};
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(samples[i]->value("hasApp").toBool(), hasApp[i]);
             QCOMPARE(samples[i]->value("isOnline").toBool(), online[i]);
             QCOMPARE(samples[i]->value("lastSeen").toString(), lastSeen[i]);
-            QCOMPARE(samples[i]->value("phone").toString(), QStringLiteral("+9055512345%1").arg(i + 1, 2, 10, QChar('0')));
+            QCOMPARE(samples[i]->value("phone").toString(),
+                     QStringLiteral("+9055512345%1").arg(i + 1, 2, 10, QChar('0')));
             QCOMPARE(samples[i]->value("avatar").toString(),
                      ContactService::_getInitials(samples[i]->value("name").toString()));
             QCOMPARE(samples[i]->value("avatar").toString().size(), 2);
@@ -189,11 +217,11 @@ private slots:
         signIn({{"uid", "me"}});
         seedUser("u1", {{"uid", "u1"}, {"displayName", "Deniz"}, {"phoneNumber", "05321234567"}});
         device->contacts = {
-            {"c1", "Zeki", {"0532 123 45 67"}},  // the same digits as u1, written with blanks: not recognised
-            {"c2", "", {"05321234567"}},         // exactly u1's number: uses the app
-            {"c3", "Ali", {}},                   // no number: left out
-            {"c4", "Bora", {"", "0555"}},        // an empty first number: left out
-            {"c5", "Cem", {"yok"}},              // no digits: "+90"
+            {"c1", "Zeki", {"0532 123 45 67"}}, // the same digits as u1, written with blanks: not recognised
+            {"c2", "", {"05321234567"}},        // exactly u1's number: uses the app
+            {"c3", "Ali", {}},                  // no number: left out
+            {"c4", "Bora", {"", "0555"}},       // an empty first number: left out
+            {"c5", "Cem", {"yok"}},             // no digits: "+90"
         };
         LogCapture log;
         awaitTask(service().initialize());
@@ -244,8 +272,14 @@ private slots:
             seedUser(QStringLiteral("u%1").arg(i, 2, 10, QChar('0')), {{"uid", QStringLiteral("uid%1").arg(i)}});
         seedUser("me", {{"uid", "me"}, {"displayName", "Ben"}});
         seedUser("nouid", {{"displayName", "Uidsiz"}});
-        seedUser("full", {{"uid", "full"}, {"name", "Ayşe Kaya"}, {"phoneNumber", "+905551112233"},
-                          {"isOnline", true}, {"lastSeen", "Dün"}, {"profilePicture", "p.jpg"}, {"extra", 1}});
+        seedUser("full",
+                 {{"uid", "full"},
+                  {"name", "Ayşe Kaya"},
+                  {"phoneNumber", "+905551112233"},
+                  {"isOnline", true},
+                  {"lastSeen", "Dün"},
+                  {"profilePicture", "p.jpg"},
+                  {"extra", 1}});
 
         // With a uid: everyone else who has a uid, at most 50.
         signIn({{"uid", "me"}});
@@ -256,7 +290,8 @@ private slots:
         QVERIFY(!ids(users).contains("nouid"));
         QVERIFY(log.contains("✅ Loaded 50 app users"));
         const ContactRecord plain = users[ids(users).indexOf("u00")];
-        QCOMPARE(plain->keys(), QStringList({"id", "name", "phone", "avatar", "hasApp", "isOnline", "lastSeen", "profilePicture"}));
+        QCOMPARE(plain->keys(),
+                 QStringList({"id", "name", "phone", "avatar", "hasApp", "isOnline", "lastSeen", "profilePicture"}));
         QCOMPARE(plain->value("name").toString(), QStringLiteral("Unknown User"));
         QCOMPARE(plain->value("avatar").toString(), QStringLiteral("UU"));
         QCOMPARE(plain->value("phone").toString(), QString());
@@ -297,14 +332,15 @@ private slots:
                                            << QByteArray() << skipped + "Field 'displayName' is not a text";
         QTest::newRow("isOnline a text") << QVariantMap{{"uid", "b"}, {"isOnline", "evet"}} << QByteArray()
                                          << skipped + "Field 'isOnline' is not a bool";
-        QTest::newRow("phoneNumber a number") << QVariantMap{{"uid", "b"}, {"phoneNumber", 905551112233LL}} << QByteArray()
-                                              << skipped + "Field 'phoneNumber' is not a text";
+        QTest::newRow("phoneNumber a number") << QVariantMap{{"uid", "b"}, {"phoneNumber", 905551112233LL}}
+                                              << QByteArray() << skipped + "Field 'phoneNumber' is not a text";
         QTest::newRow("over 1 MiB") << QVariantMap() << "{\"uid\":\"b\",\"bio\":\"" + QByteArray(1100000, 'x') + "\"}"
                                     << unreadable;
         QTest::newRow("not JSON") << QVariantMap() << QByteArray("{\"uid\":") << unreadable;
-        QTest::newRow("nested too deep")
-            << QVariantMap() << "{\"uid\":\"b\",\"a\":" + QByteArray("[").repeated(5000) + QByteArray("]").repeated(5000) + "}"
-            << unreadable;
+        QTest::newRow("nested too deep") << QVariantMap()
+                                         << "{\"uid\":\"b\",\"a\":" + QByteArray("[").repeated(5000)
+                + QByteArray("]").repeated(5000) + "}"
+                                         << unreadable;
     }
     void hostileUserDocumentsLeaveTheOthers()
     {
@@ -364,20 +400,23 @@ private slots:
         backend::QuerySnapshot stored = awaitTask(backend->console().collection("invitations").get());
         QCOMPARE(stored.size(), 1);
         QVariantMap data = stored.docs()[0].data();
-        QCOMPARE(data.keys(), QStringList({"fromUserId", "fromUserName", "message", "status", "timestamp", "toName", "toPhone"}));
+        QCOMPARE(data.keys(),
+                 QStringList({"fromUserId", "fromUserName", "message", "status", "timestamp", "toName", "toPhone"}));
         QVERIFY(data.value("fromUserId").isNull());
         QCOMPARE(data.value("fromUserName").toString(), QStringLiteral("Unknown"));
         QCOMPARE(data.value("toPhone").toString(), contact->value("phone").toString());
         QCOMPARE(data.value("toName").toString(), contact->value("name").toString());
         QCOMPARE(data.value("message").toString(),
-                 QStringLiteral("Merhaba! Ben Tolvix Uygulaması kullanıyorum, hadi şimdi sen de sohbete katıl! tolvix.online"));
+                 QStringLiteral(
+                     "Merhaba! Ben Tolvix Uygulaması kullanıyorum, hadi şimdi sen de sohbete katıl! tolvix.online"));
         QCOMPARE(data.value("status").toString(), QStringLiteral("sent"));
         QCOMPARE(data.value("timestamp").value<backend::Timestamp>().toDateTime(), clock->now());
 
         // displayName before name.
         signIn({{"uid", "me"}, {"name", "Ad"}, {"displayName", "Görünen"}});
         awaitTask(service().sendInvitation(contact));
-        stored = awaitTask(backend->console().collection("invitations").where("fromUserId", backend::Op::Equal, "me").get());
+        stored =
+            awaitTask(backend->console().collection("invitations").where("fromUserId", backend::Op::Equal, "me").get());
         QCOMPARE(stored.docs()[0].data().value("fromUserName").toString(), QStringLiteral("Görünen"));
     }
 

@@ -34,7 +34,10 @@ struct Recorder
     }
 };
 
-PhoneAuthService &service() { return PhoneAuthService::instance(); }
+PhoneAuthService &service()
+{
+    return PhoneAuthService::instance();
+}
 
 } // namespace
 
@@ -67,20 +70,22 @@ private slots:
         m_log = &m_fixture->log;
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void formatsPhoneNumbers_data()
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("local number") << "5551112233" << "+905551112233";
-        QTest::newRow("leading zero kept") << "05551112233" << "+9005551112233";
-        QTest::newRow("with plus unchanged") << "+15551234567" << "+15551234567";
-        QTest::newRow("plus ninety unchanged") << "+905551112233" << "+905551112233";
-        QTest::newRow("spaces not normalised") << "555 111" << "+90555 111";
+        QTest::newRow("local number") << "5551112233"
+                                      << "+905551112233";
+        QTest::newRow("leading zero kept") << "05551112233"
+                                           << "+9005551112233";
+        QTest::newRow("with plus unchanged") << "+15551234567"
+                                             << "+15551234567";
+        QTest::newRow("plus ninety unchanged") << "+905551112233"
+                                               << "+905551112233";
+        QTest::newRow("spaces not normalised") << "555 111"
+                                               << "+90555 111";
     }
     void formatsPhoneNumbers()
     {
@@ -99,27 +104,48 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1") << "invalid-phone-number" << "Geçersiz telefon numarası formatı. Lütfen +90 ile başlayan 13 haneli numara girin.";
-        QTest::newRow("2") << "too-many-requests" << "Çok fazla deneme yapıldı. Lütfen 1 saat sonra tekrar deneyin.";
-        QTest::newRow("3") << "invalid-verification-code" << "Geçersiz doğrulama kodu. Lütfen 6 haneli kodu kontrol edin.";
-        QTest::newRow("4") << "invalid-verification-id" << "Geçersiz doğrulama ID'si. Lütfen yeni kod isteyin.";
-        QTest::newRow("5") << "code-expired" << "Doğrulama kodu süresi doldu. Lütfen yeni kod isteyin.";
-        QTest::newRow("6") << "missing-verification-code" << "Doğrulama kodu girilmedi";
-        QTest::newRow("7") << "missing-verification-id" << "Doğrulama ID'si bulunamadı";
-        QTest::newRow("8") << "quota-exceeded" << "SMS kotası aşıldı. Lütfen daha sonra tekrar deneyin.";
-        QTest::newRow("9") << "app-not-authorized" << "Uygulama Firebase Console'da Phone Auth için yetkilendirilmemiş";
-        QTest::newRow("10") << "missing-app-credential" << "Firebase konfigürasyonu eksik";
-        QTest::newRow("11") << "session-expired" << "Oturum süresi doldu. Lütfen yeniden giriş yapın.";
-        QTest::newRow("12") << "credential-already-in-use" << "Bu telefon numarası zaten kullanımda";
-        QTest::newRow("13") << "operation-not-allowed" << "Telefon doğrulaması Firebase Console'da aktif değil";
-        QTest::newRow("14") << "weak-password" << "Şifre çok zayıf";
-        QTest::newRow("15") << "network-request-failed" << "İnternet bağlantısı hatası. Lütfen bağlantınızı kontrol edin.";
-        QTest::newRow("16") << "web-context-cancelled" << "Web platformunda telefon doğrulaması iptal edildi";
-        QTest::newRow("17") << "captcha-check-failed" << "reCAPTCHA doğrulaması başarısız";
-        QTest::newRow("18") << "billing-not-enabled" << "Firebase projede faturalandırma aktif değil";
-        QTest::newRow("19") << "project-not-whitelisted" << "Proje SMS gönderimi için yetkilendirilmemiş";
-        QTest::newRow("unknown") << "user-disabled" << "Telefon doğrulama hatası: user-disabled";
-        QTest::newRow("case matters") << "Invalid-Phone-Number" << "Telefon doğrulama hatası: Invalid-Phone-Number";
+        QTest::newRow("1") << "invalid-phone-number"
+                           << "Geçersiz telefon numarası formatı. Lütfen +90 ile başlayan 13 haneli numara girin.";
+        QTest::newRow("2") << "too-many-requests"
+                           << "Çok fazla deneme yapıldı. Lütfen 1 saat sonra tekrar deneyin.";
+        QTest::newRow("3") << "invalid-verification-code"
+                           << "Geçersiz doğrulama kodu. Lütfen 6 haneli kodu kontrol edin.";
+        QTest::newRow("4") << "invalid-verification-id"
+                           << "Geçersiz doğrulama ID'si. Lütfen yeni kod isteyin.";
+        QTest::newRow("5") << "code-expired"
+                           << "Doğrulama kodu süresi doldu. Lütfen yeni kod isteyin.";
+        QTest::newRow("6") << "missing-verification-code"
+                           << "Doğrulama kodu girilmedi";
+        QTest::newRow("7") << "missing-verification-id"
+                           << "Doğrulama ID'si bulunamadı";
+        QTest::newRow("8") << "quota-exceeded"
+                           << "SMS kotası aşıldı. Lütfen daha sonra tekrar deneyin.";
+        QTest::newRow("9") << "app-not-authorized"
+                           << "Uygulama Firebase Console'da Phone Auth için yetkilendirilmemiş";
+        QTest::newRow("10") << "missing-app-credential"
+                            << "Firebase konfigürasyonu eksik";
+        QTest::newRow("11") << "session-expired"
+                            << "Oturum süresi doldu. Lütfen yeniden giriş yapın.";
+        QTest::newRow("12") << "credential-already-in-use"
+                            << "Bu telefon numarası zaten kullanımda";
+        QTest::newRow("13") << "operation-not-allowed"
+                            << "Telefon doğrulaması Firebase Console'da aktif değil";
+        QTest::newRow("14") << "weak-password"
+                            << "Şifre çok zayıf";
+        QTest::newRow("15") << "network-request-failed"
+                            << "İnternet bağlantısı hatası. Lütfen bağlantınızı kontrol edin.";
+        QTest::newRow("16") << "web-context-cancelled"
+                            << "Web platformunda telefon doğrulaması iptal edildi";
+        QTest::newRow("17") << "captcha-check-failed"
+                            << "reCAPTCHA doğrulaması başarısız";
+        QTest::newRow("18") << "billing-not-enabled"
+                            << "Firebase projede faturalandırma aktif değil";
+        QTest::newRow("19") << "project-not-whitelisted"
+                            << "Proje SMS gönderimi için yetkilendirilmemiş";
+        QTest::newRow("unknown") << "user-disabled"
+                                 << "Telefon doğrulama hatası: user-disabled";
+        QTest::newRow("case matters") << "Invalid-Phone-Number"
+                                      << "Telefon doğrulama hatası: Invalid-Phone-Number";
     }
     void errorTexts()
     {
@@ -138,10 +164,10 @@ private slots:
         QVERIFY(service().resendToken().has_value());
         QVERIFY(service().timeoutArmed());
 
-        QCOMPARE(m_log->lines().mid(0, 6),
-                 (QStringList{"📱 PHONE AUTH DEBUG INFO:", "📱 Original phone: ********33",
-                              "📱 Formatted phone: ***********33", "📱 Platform: Mobile",
-                              "📱 Firebase Auth instance: FirebaseAuth", "📱 Current user: None"}));
+        QCOMPARE(
+            m_log->lines().mid(0, 6),
+            (QStringList{"📱 PHONE AUTH DEBUG INFO:", "📱 Original phone: ********33", "📱 Formatted phone: ***********33",
+                         "📱 Platform: Mobile", "📱 Firebase Auth instance: FirebaseAuth", "📱 Current user: None"}));
         QVERIFY(m_log->contains("📲 ✅ SUCCESS: OTP code sent successfully"));
         QVERIFY(m_log->contains("📲 Verification ID: present"));
         QVERIFY(m_log->contains("📲 Resend token: present"));
@@ -253,8 +279,10 @@ private slots:
         Recorder caller;
         awaitTask(caller.send(service(), localNumber));
         service().clearVerificationData();
-        QCOMPARE(failureOf(service().verifyOTP(QStringLiteral("123456"))),
-                 QStringLiteral("Exception: OTP doğrulama hatası: Exception: Verification ID not found. Please request OTP again."));
+        QCOMPARE(
+            failureOf(service().verifyOTP(QStringLiteral("123456"))),
+            QStringLiteral(
+                "Exception: OTP doğrulama hatası: Exception: Verification ID not found. Please request OTP again."));
     }
 
     void wrongCodeIsTheServicesText()
@@ -325,7 +353,8 @@ private slots:
         QTest::newRow("refusing platform")
             << true << "OTP gönderimi başarısız: Exception: Bu platformda telefon doğrulaması desteklenmiyor";
         QTest::newRow("no plug-in")
-            << false << "OTP gönderimi başarısız: MissingPluginException(No implementation found for phone_verification)";
+            << false
+            << "OTP gönderimi başarısız: MissingPluginException(No implementation found for phone_verification)";
     }
     void platformRefusingAtOnce()
     {
@@ -343,8 +372,10 @@ private slots:
         QCOMPARE(m_log->startingWith("❌ Error type: ").size(), 1);
         QCOMPARE(m_log->startingWith("❌ Stack trace: ").size(), 1);
         QVERIFY(m_backend->latestSmsCode(e164Number).isEmpty());
-        QCOMPARE(failureOf(service().verifyOTP(QStringLiteral("123456"))),
-                 QStringLiteral("Exception: OTP doğrulama hatası: Exception: Verification ID not found. Please request OTP again."));
+        QCOMPARE(
+            failureOf(service().verifyOTP(QStringLiteral("123456"))),
+            QStringLiteral(
+                "Exception: OTP doğrulama hatası: Exception: Verification ID not found. Please request OTP again."));
     }
 };
 

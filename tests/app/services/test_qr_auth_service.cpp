@@ -33,7 +33,10 @@ public:
     double plainDouble() override { return 0; }
 };
 
-QRAuthService &qr() { return QRAuthService::instance(); }
+QRAuthService &qr()
+{
+    return QRAuthService::instance();
+}
 
 QString validationFailure(const QString &reason)
 {
@@ -73,10 +76,7 @@ private slots:
         m_backend = m_fixture->backend.get();
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void payloadTextAndSessionIdRecipe()
     {
@@ -152,25 +152,32 @@ private slots:
 
         const QString good = R"({"sessionId":"{id}","timestamp":1,"expirationTime":{exp},"platform":"web_desktop",)"
                              R"("status":"pending","type":"auth_request","version":"1.0"})";
-        QTest::newRow("valid") << good << "" << 0LL << "" << "";
+        QTest::newRow("valid") << good << "" << 0LL << ""
+                               << "";
         QTest::newRow("other entries may hold anything")
             << R"({"sessionId":"{id}","timestamp":"x","expirationTime":0,"platform":null,"status":7,"type":"auth_request","version":"1.0"})"
-            << "" << 0LL << "" << "";
-        QTest::newRow("at expiration time") << good << "" << 300000LL << "" << "";
+            << "" << 0LL << ""
+            << "";
+        QTest::newRow("at expiration time") << good << "" << 300000LL << ""
+                                            << "";
         QTest::newRow("one ms late") << good << "" << 300001LL << validationFailure("QR kod süresi dolmuş") << "";
         QTest::newRow("forged far expiry") << QString(good).replace("{exp}", "99999999999999") << "" << 300001LL
                                            << validationFailure("QR kod süresi dolmuş") << "";
-        QTest::newRow("not JSON") << "tolvix://login" << "" << 0LL << validationFailure("Invalid JSON") + "..." << "";
-        QTest::newRow("a list") << "[1,2]" << "" << 0LL << validationFailure("Expected a JSON object, got array") << "";
-        QTest::newRow("a number") << "42" << "" << 0LL << validationFailure("Expected a JSON object, got number") << "";
-        QTest::newRow("a quoted text") << "\"{id}\"" << "" << 0LL
-                                       << validationFailure("Expected a JSON object, got string") << "";
+        QTest::newRow("not JSON") << "tolvix://login"
+                                  << "" << 0LL << validationFailure("Invalid JSON") + "..."
+                                  << "";
+        QTest::newRow("a list") << "[1,2]"
+                                << "" << 0LL << validationFailure("Expected a JSON object, got array") << "";
+        QTest::newRow("a number") << "42"
+                                  << "" << 0LL << validationFailure("Expected a JSON object, got number") << "";
+        QTest::newRow("a quoted text") << "\"{id}\""
+                                       << "" << 0LL << validationFailure("Expected a JSON object, got string") << "";
         QTest::newRow("no platform")
             << R"({"sessionId":"{id}","timestamp":1,"expirationTime":{exp},"status":"pending","type":"auth_request","version":"1.0"})"
             << "" << 0LL << validationFailure("Geçersiz QR kod formatı") << "❌ Missing required field: platform";
-        QTest::newRow("version as number") << QString(good).replace(R"("1.0")", "1.0") << "" << 0LL
-                                           << validationFailure("Geçersiz QR kod formatı")
-                                           << "❌ Invalid QR type or version";
+        QTest::newRow("version as number")
+            << QString(good).replace(R"("1.0")", "1.0") << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
+            << "❌ Invalid QR type or version";
         QTest::newRow("other type") << QString(good).replace("auth_request", "pay_request") << "" << 0LL
                                     << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid QR type or version";
         QTest::newRow("upper-case id") << QString(good).replace("{id}", "{ID}") << "" << 0LL
@@ -179,16 +186,19 @@ private slots:
                                          << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
         QTest::newRow("numeric id") << QString(good).replace(R"("{id}")", "12") << "" << 0LL
                                     << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
-        QTest::newRow("id with a trailing newline") << QString(good).replace("{id}", "{id}\\n") << "" << 0LL
-                                                    << validationFailure("Geçersiz QR kod formatı") << "❌ Invalid session ID";
-        QTest::newRow("a 1001-digit number") << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString(1001, '9'))
-                                             << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
-                                             << "❌ Unsupported QR payload: Invalid JSON: a value is out of range";
-        QTest::newRow("nested 10000 deep") << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString("[").repeated(10000))
-                                           << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
-                                           << "❌ Unsupported QR payload: Invalid JSON: nested more than 32 levels deep";
-        QTest::newRow("never stored") << QString(good).replace("{id}", "0123456789abcdef0123456789abcdef") << ""
-                                      << 0LL << validationFailure("QR oturumu bulunamadı") << "";
+        QTest::newRow("id with a trailing newline")
+            << QString(good).replace("{id}", "{id}\\n") << "" << 0LL << validationFailure("Geçersiz QR kod formatı")
+            << "❌ Invalid session ID";
+        QTest::newRow("a 1001-digit number")
+            << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString(1001, '9')) << "" << 0LL
+            << validationFailure("Geçersiz QR kod formatı")
+            << "❌ Unsupported QR payload: Invalid JSON: a value is out of range";
+        QTest::newRow("nested 10000 deep")
+            << QString(good).replace(R"("timestamp":1)", R"("timestamp":)" + QString("[").repeated(10000)) << "" << 0LL
+            << validationFailure("Geçersiz QR kod formatı")
+            << "❌ Unsupported QR payload: Invalid JSON: nested more than 32 levels deep";
+        QTest::newRow("never stored") << QString(good).replace("{id}", "0123456789abcdef0123456789abcdef") << "" << 0LL
+                                      << validationFailure("QR oturumu bulunamadı") << "";
         QTest::newRow("approved") << good << "approved" << 0LL << validationFailure("QR kod zaten kullanılmış") << "";
         QTest::newRow("rejected") << good << "rejected" << 0LL << validationFailure("QR kod zaten kullanılmış") << "";
         QTest::newRow("cancelled") << good << "cancelled" << 0LL << validationFailure("QR kod zaten kullanılmış") << "";
@@ -206,7 +216,8 @@ private slots:
         const QString id = payload.value("sessionId").toString();
         if (!storedStatus.isEmpty())
             awaitTask(m_backend->console().doc("qr_sessions/" + id).update({{"status", storedStatus}}));
-        scanned.replace("{id}", id).replace("{ID}", id.toUpper())
+        scanned.replace("{id}", id)
+            .replace("{ID}", id.toUpper())
             .replace("{exp}", payload.value("expirationTime").toString());
         m_clock->advance(late);
 
@@ -250,15 +261,19 @@ private slots:
         const QString id = payload.value("sessionId").toString();
         awaitTask(m_backend->console().doc("qr_sessions/" + id).update({{"expirationTime", expirationTime}}));
         const QString failure = failureOf(qr().validateQRCode(QRAuthService::payloadText(payload)));
-        QVERIFY2(failure.startsWith(validationFailure("Expected a time in milliseconds for expirationTime")), qPrintable(failure));
+        QVERIFY2(failure.startsWith(validationFailure("Expected a time in milliseconds for expirationTime")),
+                 qPrintable(failure));
     }
 
     void approvalByTheSignedInUser()
     {
         const QString uid = signIn();
         const QString id = storedPayload().value("sessionId").toString();
-        const QVariantMap userData{{"uid", uid}, {"phoneNumber", "+905551112233"}, {"firstName", "Ayşe"},
-                                   {"lastName", QVariant()}, {"timestamp", "2025-01-15T12:00:00.000"}};
+        const QVariantMap userData{{"uid", uid},
+                                   {"phoneNumber", "+905551112233"},
+                                   {"firstName", "Ayşe"},
+                                   {"lastName", QVariant()},
+                                   {"timestamp", "2025-01-15T12:00:00.000"}};
         m_clock->advance(1000);
         LogCapture log;
         awaitTask(qr().approveQRAuth(id, userData));
@@ -364,11 +379,15 @@ private slots:
         QTest::addColumn<QVariant>("userData");
         QTest::addColumn<QString>("failure");
         const QString long256(256, 'a');
-        QTest::newRow("full") << QVariant(QVariantMap{{"uid", "u"}, {"firstName", "A"}, {"lastName", "B"},
-                                                     {"username", "ab"}, {"phoneNumber", "+90"}, {"email", "a@b.c"}})
+        QTest::newRow("full") << QVariant(QVariantMap{{"uid", "u"},
+                                                      {"firstName", "A"},
+                                                      {"lastName", "B"},
+                                                      {"username", "ab"},
+                                                      {"phoneNumber", "+90"},
+                                                      {"email", "a@b.c"}})
                               << QString();
-        QTest::newRow("missing and null entries") << QVariant(QVariantMap{{"uid", "u"}, {"email", QVariant::fromValue(nullptr)}})
-                                                  << QString();
+        QTest::newRow("missing and null entries")
+            << QVariant(QVariantMap{{"uid", "u"}, {"email", QVariant::fromValue(nullptr)}}) << QString();
         QTest::newRow("256 characters") << QVariant(QVariantMap{{"firstName", long256}}) << QString();
         QTest::newRow("257 characters") << QVariant(QVariantMap{{"firstName", long256 + "a"}})
                                         << "Exception: Geçersiz kullanıcı bilgisi: firstName";
@@ -430,8 +449,10 @@ private slots:
         const QString id = storedPayload().value("sessionId").toString();
         QStringList statuses;
         QObject context;
-        backend::ListenerRegistration subscription = qr().listenToQRSession(
-            id, &context, [&](const QRLoginRequest &request) { statuses << backend::qr_sessions::statusWord(request.status); });
+        backend::ListenerRegistration subscription =
+            qr().listenToQRSession(id, &context, [&](const QRLoginRequest &request) {
+                statuses << backend::qr_sessions::statusWord(request.status);
+            });
         QTRY_COMPARE(statuses, QStringList{"pending"});
         awaitTask(qr().approveQRAuth(id, {{"uid", uid}}));
         QTRY_COMPARE(statuses, (QStringList{"pending", "approved"}));

@@ -22,8 +22,14 @@ const QString phone = QStringLiteral("+905551112233");
 // "linux_" (this platform) + the milliseconds + "_" + their digits reversed.
 const QString expectedDeviceId = QStringLiteral("linux_1736942400123_3210042496371");
 
-SessionManager &sessions() { return SessionManager::instance(); }
-UserService &users() { return UserService::instance(); }
+SessionManager &sessions()
+{
+    return SessionManager::instance();
+}
+UserService &users()
+{
+    return UserService::instance();
+}
 
 } // namespace
 
@@ -50,7 +56,8 @@ class SessionManagerTest : public QObject
     {
         awaitTask(sessions().initialize());
         QTRY_VERIFY(count("🚪 Session cleared") + m_log->startingWith("✅ Session created").size()
-                    + m_log->startingWith("❌ Failed to create session").size() > 0);
+                        + m_log->startingWith("❌ Failed to create session").size()
+                    > 0);
     }
 
     // Signs in through the code road and waits until the session is recorded.
@@ -71,10 +78,7 @@ private slots:
         m_log = &m_fixture->log;
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void firstStartWithoutData()
     {
@@ -96,14 +100,15 @@ private slots:
         QCOMPARE(prefs().getString("last_login").value(), isoLocalText(m_clock->now()));
 
         const LocalSessionRecord stored = LocalSessionRecord::fromJsonText(prefs().getString("user_session").value());
-        QCOMPARE(stored.keys(), (QStringList{"uid", "email", "phoneNumber", "displayName", "photoURL", "emailVerified",
-                                             "creationTime", "lastSignInTime", "sessionId", "createdAt", "platform",
-                                             "isWeb"}));
+        QCOMPARE(stored.keys(),
+                 (QStringList{"uid", "email", "phoneNumber", "displayName", "photoURL", "emailVerified", "creationTime",
+                              "lastSignInTime", "sessionId", "createdAt", "platform", "isWeb"}));
         QCOMPARE(stored.value("uid").toString(), uid);
         QCOMPARE(stored.value("phoneNumber").toString(), phone);
         QVERIFY(stored.value("email").isNull());
         QCOMPARE(stored.value("emailVerified"), QVariant(false));
-        QVERIFY(QRegularExpression("^1736942400123_[0-9]{1,3}$").match(stored.value("sessionId").toString()).hasMatch());
+        QVERIFY(
+            QRegularExpression("^1736942400123_[0-9]{1,3}$").match(stored.value("sessionId").toString()).hasMatch());
         QCOMPARE(stored.value("createdAt").toString(), isoLocalText(m_clock->now()));
         QCOMPARE(stored.value("platform").toString(), QStringLiteral("Linux"));
         QCOMPARE(stored.value("isWeb"), QVariant(false));
@@ -128,8 +133,8 @@ private slots:
         QTest::newRow("no session") << "signed out" << 0LL << false << "❌ No current session found";
         QTest::newRow("no auth user") << "stored session only" << 0LL << false << "❌ Firebase user is null";
         QTest::newRow("fresh") << "signed in" << 0LL << true << "✅ All auto-login conditions met";
-        QTest::newRow("30 days 23 hours") << "signed in" << 30 * dayMs + 23 * hourMs << true
-                                          << "✅ All auto-login conditions met";
+        QTest::newRow("30 days 23 hours")
+            << "signed in" << 30 * dayMs + 23 * hourMs << true << "✅ All auto-login conditions met";
         QTest::newRow("31 days") << "signed in" << 31 * dayMs << false << "👋 User logged out";
         QTest::newRow("unreadable start") << "unreadable createdAt" << 0LL << false
                                           << "❌ Error parsing session date: Exception: Invalid date format: gestern";
@@ -288,8 +293,9 @@ private slots:
 
         // Not running: the other device ends this session and its sign-in is revoked.
         core::resetSingletons();
-        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
-            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
+        awaitTask(m_backend->console()
+                      .doc("user_sessions/" + uid + "_" + expectedDeviceId)
+                      .update({{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
         awaitTask(m_backend->auth().signOut());
         m_clock->advance(hourMs);
 
@@ -298,7 +304,8 @@ private slots:
         callbacks.codeSent = [&](const QString &id, std::optional<int>) { verificationId = id; };
         awaitTask(m_backend->auth().verifyPhoneNumber(phone, callbacks, -1));
         QVERIFY(!verificationId.isEmpty());
-        const auto credential = backend::PhoneAuthProvider::credential(verificationId, TempBackend::latestSmsCode(phone));
+        const auto credential =
+            backend::PhoneAuthProvider::credential(verificationId, TempBackend::latestSmsCode(phone));
 
         m_log->clear();
         awaitTask(users().initialize());
@@ -307,7 +314,8 @@ private slots:
         QCOMPARE(awaitTask(std::move(signingIn)).user.uid, uid);
         awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}, {"lastName", "Demir"}}));
 
-        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + core::masked(uid)) || !m_backend->auth().currentUser());
+        QTRY_VERIFY(m_log->contains("✅ Session created for user: " + core::masked(uid))
+                    || !m_backend->auth().currentUser());
         QVERIFY2(!m_log->contains("🚪 Signed out from another device"), qPrintable(m_log->lines().join('\n')));
         QVERIFY(m_backend->auth().currentUser());
         QVERIFY(sessions().isLoggedIn());
@@ -329,8 +337,9 @@ private slots:
         awaitTask(users().saveUserData({{"uid", uid}, {"firstName", "Elif"}}));
         core::resetSingletons();
         // Ended while signed in, as logout() writes it; then signed out.
-        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
-            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
+        awaitTask(m_backend->console()
+                      .doc("user_sessions/" + uid + "_" + expectedDeviceId)
+                      .update({{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
         awaitTask(m_backend->auth().signOut());
 
         m_log->clear();
@@ -346,7 +355,8 @@ private slots:
         awaitTask(sessions().initialize());
         // The second event handled as far as it goes without a write: a new local session, or
         // a sign-out read from the document.
-        QTRY_VERIFY(m_log->contains("🚪 Signed out from another device") || m_log->lines().count("💾 Session data saved") == 3);
+        QTRY_VERIFY(m_log->contains("🚪 Signed out from another device")
+                    || m_log->lines().count("💾 Session data saved") == 3);
         lock.release();
         QTRY_VERIFY(m_log->startingWith("✅ Session created for user: ").size() == 2
                     || m_log->contains("🚪 Signed out from another device"));
@@ -359,8 +369,11 @@ private slots:
     {
         const QString uid = m_backend->signInWithPhone(phone).uid;
         const QDateTime joined(QDate(2024, 1, 10), QTime(8, 0));
-        awaitTask(m_backend->console().doc("users/" + uid).set(
-            {{"uid", uid}, {"firstName", "Ayşe"}, {"joinDate", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))}}));
+        awaitTask(m_backend->console()
+                      .doc("users/" + uid)
+                      .set({{"uid", uid},
+                            {"firstName", "Ayşe"},
+                            {"joinDate", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))}}));
 
         start();
         QTRY_VERIFY(m_log->contains("📱 User data synced from Firestore"));
@@ -385,8 +398,9 @@ private slots:
         QTRY_VERIFY(sessions().isLoggedIn());
         QTRY_COMPARE(sessionDocument(uid).get("isActive"), QVariant(true));
         QCOMPARE(core::Navigator::instance().depth(), 0);
-        awaitTask(m_backend->console().doc("user_sessions/" + uid + "_" + expectedDeviceId).update(
-            {{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
+        awaitTask(m_backend->console()
+                      .doc("user_sessions/" + uid + "_" + expectedDeviceId)
+                      .update({{"isActive", false}, {"loggedOutAt", backend::FieldValue::serverTimestamp()}}));
         QTRY_VERIFY(m_log->contains("🚪 Signed out from another device"));
         QTRY_VERIFY(!sessions().isLoggedIn());
         QTRY_VERIFY(!m_backend->auth().currentUser());
@@ -441,8 +455,9 @@ private slots:
         const QString uid = signIn();
         QVERIFY(m_backend->storeRawDocument("user_sessions", uid + "_" + expectedDeviceId, "{\"isActive\":"));
         QTRY_COMPARE(m_log->startingWith("❌ Session watch failed: ").size(), 1);
-        QCOMPARE(m_log->startingWith("❌ Session watch failed: ").first(),
-                 QStringLiteral("❌ Session watch failed: [cloud_firestore/data-loss] A stored document could not be read."));
+        QCOMPARE(
+            m_log->startingWith("❌ Session watch failed: ").first(),
+            QStringLiteral("❌ Session watch failed: [cloud_firestore/data-loss] A stored document could not be read."));
         QVERIFY(sessions().isLoggedIn());
     }
 };

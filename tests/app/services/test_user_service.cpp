@@ -17,7 +17,10 @@ namespace {
 const QDateTime testNow(QDate(2025, 6, 15), QTime(12, 0));
 constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
 
-UserService &users() { return UserService::instance(); }
+UserService &users()
+{
+    return UserService::instance();
+}
 
 // A record from the data columns: an invalid QVariant leaves the key out.
 UserProfileRecord recordOf(std::initializer_list<std::pair<QString, QVariant>> entries)
@@ -76,16 +79,25 @@ private slots:
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<QString>("initials");
 
-        QTest::newRow("no record") << false << QVariant() << QVariant() << "Kullanıcı" << "K";
-        QTest::newRow("both names") << true << QVariant("Ayşe") << QVariant("Yılmaz") << "Ayşe Yılmaz" << "AY";
-        QTest::newRow("padded first, no last") << true << QVariant("  Mehmet  ") << QVariant() << "Mehmet" << "M";
-        QTest::newRow("both empty") << true << QVariant(" ") << QVariant("") << "Kullanıcı" << "K";
-        QTest::newRow("no names") << true << QVariant() << QVariant() << "Kullanıcı" << "K";
-        QTest::newRow("only lower-case last") << true << QVariant() << QVariant("öztürk") << "öztürk" << "Ö";
+        QTest::newRow("no record") << false << QVariant() << QVariant() << "Kullanıcı"
+                                   << "K";
+        QTest::newRow("both names") << true << QVariant("Ayşe") << QVariant("Yılmaz") << "Ayşe Yılmaz"
+                                    << "AY";
+        QTest::newRow("padded first, no last") << true << QVariant("  Mehmet  ") << QVariant() << "Mehmet"
+                                               << "M";
+        QTest::newRow("both empty") << true << QVariant(" ") << QVariant("") << "Kullanıcı"
+                                    << "K";
+        QTest::newRow("no names") << true << QVariant() << QVariant() << "Kullanıcı"
+                                  << "K";
+        QTest::newRow("only lower-case last") << true << QVariant() << QVariant("öztürk") << "öztürk"
+                                              << "Ö";
         // Locale-independent upper case: i becomes I, not the Turkish İ.
-        QTest::newRow("dotted i") << true << QVariant("ilker") << QVariant("ışık") << "ilker ışık" << "II";
-        QTest::newRow("emoji first") << true << QVariant("😀 Can") << QVariant("Er") << "😀 Can Er" << "😀E";
-        QTest::newRow("null name") << true << QVariant::fromValue(nullptr) << QVariant("Kaya") << "Kaya" << "K";
+        QTest::newRow("dotted i") << true << QVariant("ilker") << QVariant("ışık") << "ilker ışık"
+                                  << "II";
+        QTest::newRow("emoji first") << true << QVariant("😀 Can") << QVariant("Er") << "😀 Can Er"
+                                     << "😀E";
+        QTest::newRow("null name") << true << QVariant::fromValue(nullptr) << QVariant("Kaya") << "Kaya"
+                                   << "K";
     }
 
     void namesAndInitials()
@@ -94,8 +106,8 @@ private slots:
         QFETCH(QVariant, firstName);
         QFETCH(QVariant, lastName);
         if (hasRecord)
-            test_support::awaitTask(users().saveUserData(
-                recordOf({{"uid", "u1"}, {"firstName", firstName}, {"lastName", lastName}})));
+            test_support::awaitTask(
+                users().saveUserData(recordOf({{"uid", "u1"}, {"firstName", firstName}, {"lastName", lastName}})));
         QTEST(users().fullName(), "fullName");
         QTEST(users().initials(), "initials");
     }
@@ -184,10 +196,11 @@ private slots:
     void documentTimesBecomeIsoText()
     {
         const QDateTime joined(QDate(2024, 3, 1), QTime(9, 30));
-        const QVariantMap document{{"uid", "u1"},
-                                   {"joinDate", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))},
-                                   {"bannedAt", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))},
-                                   {"history", QVariantList{QVariant::fromValue(backend::Timestamp::fromDateTime(joined))}}};
+        const QVariantMap document{
+            {"uid", "u1"},
+            {"joinDate", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))},
+            {"bannedAt", QVariant::fromValue(backend::Timestamp::fromDateTime(joined))},
+            {"history", QVariantList{QVariant::fromValue(backend::Timestamp::fromDateTime(joined))}}};
         LogCapture log;
         test_support::awaitTask(users().saveUserData(UserProfileRecord::fromVariantMap(document)));
         QCOMPARE(users().userData()->value("joinDate").toString(), isoLocalText(joined));
@@ -223,7 +236,8 @@ private slots:
         test_support::awaitTask(users().updateUserData({{"bio", "yeni"}, {"city", "İzmir"}}));
         QCOMPARE(record->keys(), (QStringList{"uid", "bio", "city"}));
         QCOMPARE(record->value("bio").toString(), QStringLiteral("yeni"));
-        QCOMPARE(m_prefs->getString("user_data").value(), QStringLiteral(R"({"uid":"u1","bio":"yeni","city":"İzmir"})"));
+        QCOMPARE(m_prefs->getString("user_data").value(),
+                 QStringLiteral(R"({"uid":"u1","bio":"yeni","city":"İzmir"})"));
     }
 
     void unreadableStoredRecordIsIgnored_data()
@@ -253,8 +267,9 @@ private slots:
         test_support::awaitTask(users().saveUserData({{"uid", "u1"}}));
         log.clear();
         QVERIFY(users().isLoggedIn());
-        QCOMPARE(log.lines(), (QStringList{"👤 UserService.isLoggedIn check:", "   - Has user data: true",
-                                           "   - User ID: u1", "   - Phone: null", "   - Has basic info: false"}));
+        QCOMPARE(log.lines(),
+                 (QStringList{"👤 UserService.isLoggedIn check:", "   - Has user data: true", "   - User ID: u1",
+                              "   - Phone: null", "   - Has basic info: false"}));
 
         // The phone number is masked as the sign-in services mask it.
         test_support::awaitTask(users().saveUserData({{"uid", "u1"}, {"phoneNumber", "+905551112233"}}));
@@ -357,14 +372,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("leading at-sign") << "@ali" << "ali";
-        QTest::newRow("only the first at-sign") << "@@ali" << "ali";
-        QTest::newRow("capitals") << "AliVeli" << "aliveli";
-        QTest::newRow("dots and underscores stay") << "ali.veli_1" << "ali.veli_1";
-        QTest::newRow("space removed") << "ali veli" << "aliveli";
-        QTest::newRow("Turkish letters removed") << "çağrı" << "ar";
-        QTest::newRow("dotted capital I removed") << "İsmail" << "smail";
-        QTest::newRow("symbols removed") << "a-b+c!" << "abc";
+        QTest::newRow("leading at-sign") << "@ali"
+                                         << "ali";
+        QTest::newRow("only the first at-sign") << "@@ali"
+                                                << "ali";
+        QTest::newRow("capitals") << "AliVeli"
+                                  << "aliveli";
+        QTest::newRow("dots and underscores stay") << "ali.veli_1"
+                                                   << "ali.veli_1";
+        QTest::newRow("space removed") << "ali veli"
+                                       << "aliveli";
+        QTest::newRow("Turkish letters removed") << "çağrı"
+                                                 << "ar";
+        QTest::newRow("dotted capital I removed") << "İsmail"
+                                                  << "smail";
+        QTest::newRow("symbols removed") << "a-b+c!"
+                                         << "abc";
     }
     void formatsUserNames()
     {
@@ -378,27 +401,65 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("first empty") << "first" << "" << "Ad gerekli";
-        QTest::newRow("first spaces") << "first" << "   " << "Ad gerekli";
-        QTest::newRow("first one letter") << "first" << " a " << "Ad en az 2 karakter olmalı";
-        QTest::newRow("first two letters") << "first" << "Al" << "";
-        QTest::newRow("last empty") << "last" << "" << "Soyad gerekli";
-        QTest::newRow("last one letter") << "last" << "K" << "Soyad en az 2 karakter olmalı";
-        QTest::newRow("last fine") << "last" << "Kaya" << "";
-        QTest::newRow("user empty") << "user" << "" << "Kullanıcı adı gerekli";
-        QTest::newRow("user spaces") << "user" << "  " << "Kullanıcı adı gerekli";
-        QTest::newRow("user two") << "user" << "ab" << "Kullanıcı adı en az 3 karakter olmalı";
-        QTest::newRow("user two after format") << "user" << "@a ç b" << "Kullanıcı adı en az 3 karakter olmalı";
-        QTest::newRow("user three") << "user" << "abc" << "";
+        QTest::newRow("first empty") << "first"
+                                     << ""
+                                     << "Ad gerekli";
+        QTest::newRow("first spaces") << "first"
+                                      << "   "
+                                      << "Ad gerekli";
+        QTest::newRow("first one letter") << "first"
+                                          << " a "
+                                          << "Ad en az 2 karakter olmalı";
+        QTest::newRow("first two letters") << "first"
+                                           << "Al"
+                                           << "";
+        QTest::newRow("last empty") << "last"
+                                    << ""
+                                    << "Soyad gerekli";
+        QTest::newRow("last one letter") << "last"
+                                         << "K"
+                                         << "Soyad en az 2 karakter olmalı";
+        QTest::newRow("last fine") << "last"
+                                   << "Kaya"
+                                   << "";
+        QTest::newRow("user empty") << "user"
+                                    << ""
+                                    << "Kullanıcı adı gerekli";
+        QTest::newRow("user spaces") << "user"
+                                     << "  "
+                                     << "Kullanıcı adı gerekli";
+        QTest::newRow("user two") << "user"
+                                  << "ab"
+                                  << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user two after format") << "user"
+                                               << "@a ç b"
+                                               << "Kullanıcı adı en az 3 karakter olmalı";
+        QTest::newRow("user three") << "user"
+                                    << "abc"
+                                    << "";
         QTest::newRow("user twenty") << "user" << QString(20, 'a') << "";
         QTest::newRow("user twenty-one") << "user" << QString(21, 'a') << "Kullanıcı adı en fazla 20 karakter olabilir";
-        QTest::newRow("user leading dot") << "user" << ".abc" << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
-        QTest::newRow("user trailing dot") << "user" << "abc." << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
-        QTest::newRow("user two dots inside") << "user" << "a..b" << "";
-        QTest::newRow("user two underscores") << "user" << "a__b" << "";
-        QTest::newRow("user leading underscore") << "user" << "_ab" << "";
-        QTest::newRow("user leading digit") << "user" << "1ab" << "";
-        QTest::newRow("reserved passes the validator") << "user" << "Admin" << "";
+        QTest::newRow("user leading dot") << "user"
+                                          << ".abc"
+                                          << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user trailing dot") << "user"
+                                           << "abc."
+                                           << "Kullanıcı adı nokta ile başlayamaz veya bitemez";
+        QTest::newRow("user two dots inside") << "user"
+                                              << "a..b"
+                                              << "";
+        QTest::newRow("user two underscores") << "user"
+                                              << "a__b"
+                                              << "";
+        QTest::newRow("user leading underscore") << "user"
+                                                 << "_ab"
+                                                 << "";
+        QTest::newRow("user leading digit") << "user"
+                                            << "1ab"
+                                            << "";
+        QTest::newRow("reserved passes the validator") << "user"
+                                                       << "Admin"
+                                                       << "";
     }
     void validators()
     {
@@ -406,8 +467,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         std::optional<QString> result = field == "first" ? UserService::validateFirstName(text)
-                                        : field == "last"  ? UserService::validateLastName(text)
-                                                           : UserService::validateUsername(text);
+            : field == "last"                            ? UserService::validateLastName(text)
+                                                         : UserService::validateUsername(text);
         QCOMPARE(result.value_or(QString()), message);
     }
 };

@@ -58,23 +58,35 @@ private slots:
     {
         namespace keys = audio_preferences;
         using T = keys::Type;
-        struct Expected { const char *key; T type; QVariant value; };
-        const Expected expected[] = {
-            {"audio_output_volume", T::Double, 50.0}, {"audio_input_volume", T::Double, 50.0},
-            {"audio_bass_level", T::Double, 50.0}, {"audio_treble_level", T::Double, 50.0},
-            {"audio_push_to_talk", T::Bool, false}, {"audio_voice_activation", T::Bool, true},
-            {"audio_continuous_mode", T::Bool, false}, {"audio_voice_threshold", T::Double, 30.0},
-            {"audio_noise_suppression", T::Bool, true}, {"audio_echo_cancellation", T::Bool, true},
-            {"audio_auto_gain_control", T::Bool, true}, {"audio_spatial_audio", T::Bool, false},
-            {"audio_voice_enhancement", T::Bool, true}, {"audio_microphone_sensitivity", T::Double, 50.0},
-            {"audio_push_to_talk_key", T::String, QStringLiteral("Space")}};
+        struct Expected
+        {
+            const char *key;
+            T type;
+            QVariant value;
+        };
+        const Expected expected[] = {{"audio_output_volume", T::Double, 50.0},
+                                     {"audio_input_volume", T::Double, 50.0},
+                                     {"audio_bass_level", T::Double, 50.0},
+                                     {"audio_treble_level", T::Double, 50.0},
+                                     {"audio_push_to_talk", T::Bool, false},
+                                     {"audio_voice_activation", T::Bool, true},
+                                     {"audio_continuous_mode", T::Bool, false},
+                                     {"audio_voice_threshold", T::Double, 30.0},
+                                     {"audio_noise_suppression", T::Bool, true},
+                                     {"audio_echo_cancellation", T::Bool, true},
+                                     {"audio_auto_gain_control", T::Bool, true},
+                                     {"audio_spatial_audio", T::Bool, false},
+                                     {"audio_voice_enhancement", T::Bool, true},
+                                     {"audio_microphone_sensitivity", T::Double, 50.0},
+                                     {"audio_push_to_talk_key", T::String, QStringLiteral("Space")}};
         QCOMPARE(std::size(keys::all), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
             const keys::Entry &entry = keys::all[i];
             QCOMPARE(QLatin1String(entry.key), QLatin1String(expected[i].key));
             QCOMPARE(entry.type, expected[i].type);
             const QVariant value = entry.type == T::Double ? QVariant(entry.number)
-                : entry.type == T::Bool ? QVariant(entry.flag) : QVariant(QString::fromLatin1(entry.text));
+                : entry.type == T::Bool                    ? QVariant(entry.flag)
+                                                           : QVariant(QString::fromLatin1(entry.text));
             QCOMPARE(value, expected[i].value);
         }
 
@@ -122,10 +134,11 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<QString>("line");
         QTest::newRow("continuous") << true << false << false << true << "Continuous microphone mode activated";
-        QTest::newRow("continuous beats push-to-talk") << true << true << false << true << "Continuous microphone mode activated";
+        QTest::newRow("continuous beats push-to-talk")
+            << true << true << false << true << "Continuous microphone mode activated";
         QTest::newRow("push-to-talk") << false << true << true << false << "Push-to-talk mode activated";
-        QTest::newRow("voice activation") << false << false << true << false
-                                          << "Voice activation mode activated with threshold: 30.0";
+        QTest::newRow("voice activation")
+            << false << false << true << false << "Voice activation mode activated with threshold: 30.0";
         QTest::newRow("none") << false << false << false << false << "No microphone mode selected, microphone disabled";
     }
     void microphoneModes()
@@ -241,7 +254,8 @@ private slots:
         QCOMPARE(failureOf(voice().joinChannel("c1", "Genel", "Oyuncular")),
                  QStringLiteral("Exception: Microphone permission denied"));
         QCOMPARE(states, (QList<VoiceChannelState>{VoiceChannelState::connecting, VoiceChannelState::failed}));
-        QVERIFY(f->log.contains(QStringLiteral("Error joining voice channel: Exception: Microphone permission denied")));
+        QVERIFY(
+            f->log.contains(QStringLiteral("Error joining voice channel: Exception: Microphone permission denied")));
         QCOMPARE(f->sources->microphoneCaptures(), 1);
     }
 

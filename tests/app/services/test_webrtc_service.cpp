@@ -32,7 +32,9 @@ struct WebRTCServiceTestAccess
     }
     static void holdMedia(WebRTCService &engine, media::Pending<bool> gate, std::shared_ptr<media::StreamPtr> opened)
     {
-        engine.m_openUserMedia = [gate, opened](QVariantMap constraints) { return heldMedia(gate, opened, constraints); };
+        engine.m_openUserMedia = [gate, opened](QVariantMap constraints) {
+            return heldMedia(gate, opened, constraints);
+        };
     }
     static void holdConnection(WebRTCService &engine, media::Pending<bool> gate,
                                std::shared_ptr<media::PeerConnectionPtr> opened)
@@ -69,7 +71,10 @@ class TestWebRTCService : public QObject
         return e;
     }
     bool logged(const QString &prefix) const { return !f->log.startingWith(prefix).isEmpty(); }
-    QStringList ringtoneCalls() const { return f->playback->players.empty() ? QStringList{} : f->playback->players.front()->calls; }
+    QStringList ringtoneCalls() const
+    {
+        return f->playback->players.empty() ? QStringList{} : f->playback->players.front()->calls;
+    }
 
     // Starts a call and waits until its start sequence reaches the simulated signalling's first wait.
     QCoro::Task<bool> startUntilSignalling(const QString &target, CallType type)
@@ -97,7 +102,8 @@ private slots:
     {
         const auto ended = [](const char *name) {
             const QList<media::PreparationStep> steps = media::preparationSteps();
-            return std::any_of(steps.begin(), steps.end(), [name](const media::PreparationStep &step) { return step.step == name; });
+            return std::any_of(steps.begin(), steps.end(),
+                               [name](const media::PreparationStep &step) { return step.step == name; });
         };
         QVERIFY(!ended("certificate"));
         media::prepareCallsInBackground();
@@ -129,7 +135,8 @@ private slots:
         QCOMPARE(engine().remoteUserAvatar().toString(), QStringLiteral("AY"));
 
         // The offer is logged as map text with the ICE password masked.
-        const QStringList offers = f->log.startingWith(QStringLiteral("Signaling message: {type: offer, targetUserId: user_42, offer: {sdp: v=0"));
+        const QStringList offers = f->log.startingWith(
+            QStringLiteral("Signaling message: {type: offer, targetUserId: user_42, offer: {sdp: v=0"));
         QCOMPARE(offers.size(), 1);
         QVERIFY(offers.first().endsWith(QStringLiteral(", type: offer}, callType: audio}")));
         QVERIFY(offers.first().contains(QStringLiteral("a=ice-pwd:****")));
@@ -139,7 +146,9 @@ private slots:
         QVERIFY(f->log.contains(QStringLiteral("Ringtone started playing")));
 
         waitForSimulatedOffer();
-        QVERIFY(f->log.startingWith(QStringLiteral("Signaling message: {\"type\":\"offer\"")).first().contains("a=ice-pwd:****"));
+        QVERIFY(f->log.startingWith(QStringLiteral("Signaling message: {\"type\":\"offer\""))
+                    .first()
+                    .contains("a=ice-pwd:****"));
         f->clock.advance(1000);
         // A standard stack refuses an answer without a remote offer: the simulation ends there.
         WAIT_FOR(start.isReady());
@@ -203,7 +212,8 @@ private slots:
         QCOMPARE(awaitTask(engine().startCall("user_1", CallType::audio, "A", "Ali")), false);
         QCOMPARE(notified, (QList<CallState>{CallState::failed, CallState::none}));
         QCOMPARE(f->log.startingWith("Error getting user media: ").value(0),
-                 QStringLiteral("Error getting user media: Exception: NotFoundError: Requested device not found (microphone)"));
+                 QStringLiteral(
+                     "Error getting user media: Exception: NotFoundError: Requested device not found (microphone)"));
         QVERIFY(engine().remoteUserName().isNull());
 
         // The next call proceeds normally.

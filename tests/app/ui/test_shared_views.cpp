@@ -146,8 +146,8 @@ private slots:
         // A second page gets the back arrow, which asks for a pop.
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
         QQuickItem *back = nullptr;
-        QTRY_VERIFY((back = qobject_cast<QQuickItem *>(core::Navigator::instance().topItem()
-                                                           ->findChild<QObject *>(QStringLiteral("appBarBack"))))
+        QTRY_VERIFY((back = qobject_cast<QQuickItem *>(
+                         core::Navigator::instance().topItem()->findChild<QObject *>(QStringLiteral("appBarBack"))))
                     && view.isShown(back));
         QVERIFY(view.click(back));
         QCOMPARE(core::Navigator::instance().depth(), 1);
@@ -166,7 +166,8 @@ private slots:
             core::Theme::instance().setMode(mode);
             clock.advance(200);
             view.settle();
-            const QColor label = button->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+            const QColor label =
+                button->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
             const QColor fill = core::Theme::instance().property("primary").value<QColor>();
             QCOMPARE(label, core::Theme::instance().property("onPrimary").value<QColor>());
             QVERIFY2(contrast(label, fill) >= 4.5, qPrintable(QString::number(contrast(label, fill))));
@@ -182,7 +183,8 @@ private slots:
         const QString dialogFile = writeTemporaryQml(twoFieldDialog);
         QmlViewFixture view;
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
-        QCoro::Task<QVariant> answer = core::OverlayHost::instance().showDialog(Screen::url(QUrl::fromLocalFile(dialogFile)));
+        QCoro::Task<QVariant> answer =
+            core::OverlayHost::instance().showDialog(Screen::url(QUrl::fromLocalFile(dialogFile)));
         for (char key : QByteArray("Merhaba"))
             QTest::keyClick(view.window(), key);
         view.settle();
@@ -199,9 +201,9 @@ private slots:
     {
         QmlViewFixture view;
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
-        QCoro::Task<QVariant> picking = core::OverlayHost::instance().showDialog(Screen::file(
-            QStringLiteral("ui/DatePickerDialog.qml"),
-            {{"initialDate", "1990-05-12"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
+        QCoro::Task<QVariant> picking = core::OverlayHost::instance().showDialog(
+            Screen::file(QStringLiteral("ui/DatePickerDialog.qml"),
+                         {{"initialDate", "1990-05-12"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
         QVERIFY(view.waitForText(QStringLiteral("12 Mayıs 1990")));
         view.settle();
         QVERIFY(view.click(QStringLiteral("monthYearButton")));
@@ -216,7 +218,8 @@ private slots:
                 year = item;
         QVERIFY(year);
         const QRectF box = year->mapRectToScene(QRectF(0, 0, year->width(), year->height()));
-        QVERIFY2(shown.contains(box), qPrintable(QString("1990 at %1, list %2..%3").arg(box.top()).arg(shown.top()).arg(shown.bottom())));
+        QVERIFY2(shown.contains(box),
+                 qPrintable(QString("1990 at %1, list %2..%3").arg(box.top()).arg(shown.top()).arg(shown.bottom())));
         QVERIFY(view.click(year));
         QVERIFY(view.waitForText(QStringLiteral("Mayıs 1990  \u25BE")));
         core::OverlayHost::instance().close();
@@ -230,7 +233,8 @@ private slots:
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(page))));
         QQuickItem *button = view.find(QStringLiteral("tipButton"));
         QVERIFY(button);
-        QTest::mouseMove(view.window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::mouseMove(view.window(),
+                         button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QVERIFY(view.waitForText(QStringLiteral("Kişi ara")));
         QCoro::Task<QVariant> answer = core::OverlayHost::instance().showDialog(
             Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/TestDialog.qml"))));
@@ -272,7 +276,8 @@ private slots:
         core::ScopedManualScheduler clock;
         QmlViewFixture view;
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
-        for (const QColor &background : {core::Theme::orange(), core::Theme::green(), core::Theme::red(), core::Theme::blue()}) {
+        for (const QColor &background :
+             {core::Theme::orange(), core::Theme::green(), core::Theme::red(), core::Theme::blue()}) {
             core::SnackBar bar;
             bar.text = QStringLiteral("Topluluktan ayrıldınız");
             bar.background = background;

@@ -32,7 +32,10 @@ QList<int> visualOrder(const QString &text)
     return order;
 }
 
-QString repeated(const QString &part, int times) { return part.repeated(times); }
+QString repeated(const QString &part, int times)
+{
+    return part.repeated(times);
+}
 
 } // namespace
 
@@ -49,7 +52,8 @@ private slots:
         QTest::newRow("left-to-right override") << QString::fromUtf8("a\u202Dbc\u202C") << "abc";
         QTest::newRow("embeddings") << QString::fromUtf8("\u202Bx\u202Ay\u202C") << "xy";
         QTest::newRow("isolates") << QString::fromUtf8("\u2067ab\u2069\u2066c\u2068d") << "abcd";
-        QTest::newRow("plain Turkish stays") << "Şimdi görüşürüz" << "Şimdi görüşürüz";
+        QTest::newRow("plain Turkish stays") << "Şimdi görüşürüz"
+                                             << "Şimdi görüşürüz";
         QTest::newRow("marks of the text stay") << QString::fromUtf8("e\u0301") << QString::fromUtf8("e\u0301");
     }
     void directionControlsAreTakenOut()
@@ -79,7 +83,8 @@ private slots:
     {
         const QString marks = repeated(QString(QChar(0x0301)), 200);
         const QString shown = core::isolatedText(QStringLiteral("a") + marks + QStringLiteral("b") + marks.left(5));
-        QCOMPARE(shown, QStringLiteral("a") + marks.left(core::maxCombiningMarks) + QStringLiteral("b") + marks.left(5));
+        QCOMPARE(shown,
+                 QStringLiteral("a") + marks.left(core::maxCombiningMarks) + QStringLiteral("b") + marks.left(5));
     }
 
     void cutsKeepWholeCharacters_data()
@@ -146,13 +151,13 @@ private slots:
         const QString emoji = "<span style=\"font-family:'Noto Color Emoji'\">";
         QTest::newRow("no emoji: plain text") << "Merhaba <b>" << QString();
         QTest::newRow("one emoji") << QString::fromUtf8("Selam 😀!") << open + "Selam " + emoji + "😀</span>!</span>";
-        QTest::newRow("joined family and heart")
-            << QString::fromUtf8("👨\u200D👩\u200D👧 ❤\uFE0F")
-            << open + emoji + QString::fromUtf8("👨\u200D👩\u200D👧") + "</span> " + emoji + QString::fromUtf8("❤\uFE0F") + "</span></span>";
+        QTest::newRow("joined family and heart") << QString::fromUtf8("👨\u200D👩\u200D👧 ❤\uFE0F")
+                                                 << open + emoji + QString::fromUtf8("👨\u200D👩\u200D👧") + "</span> "
+                + emoji + QString::fromUtf8("❤\uFE0F") + "</span></span>";
         QTest::newRow("keycap and flag") << QString::fromUtf8("1\uFE0F\u20E3🇹🇷")
                                          << open + emoji + QString::fromUtf8("1\uFE0F\u20E3🇹🇷") + "</span></span>";
-        QTest::newRow("markup around is escaped") << QString::fromUtf8("<i>a</i>&\n😊")
-                                                  << open + "&lt;i&gt;a&lt;/i&gt;&amp;<br>" + emoji + "😊</span></span>";
+        QTest::newRow("markup around is escaped")
+            << QString::fromUtf8("<i>a</i>&\n😊") << open + "&lt;i&gt;a&lt;/i&gt;&amp;<br>" + emoji + "😊</span></span>";
     }
     void emojiRunsTakeTheColourFont()
     {

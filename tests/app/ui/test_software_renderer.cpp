@@ -197,8 +197,9 @@ private slots:
             const QColor page = shot.pixelColor(QPoint(20, 20));
             const QColor edge = shot.pixelColor(QPointF(box.left(), box.center().y()).toPoint());
             const QColor inside = shot.pixelColor(QPointF(box.left() + 6, box.center().y()).toPoint());
-            QVERIFY2(distance(edge, page) > 30 && distance(edge, inside) > 30,
-                     qPrintable(QStringLiteral("edge %1, page %2, menu %3").arg(edge.name(), page.name(), inside.name())));
+            QVERIFY2(
+                distance(edge, page) > 30 && distance(edge, inside) > 30,
+                qPrintable(QStringLiteral("edge %1, page %2, menu %3").arg(edge.name(), page.name(), inside.name())));
             core::Navigator::instance().pop();
             QVERIFY(view.waitForPages());
         }
@@ -214,7 +215,9 @@ private slots:
         QList<QRect> controls;
         for (const char *name : {"offSwitch", "onSwitch", "button", "row"}) {
             QQuickItem *item = view.find(QString::fromLatin1(name));
-            controls << item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect().adjusted(-8, -8, 8, 8);
+            controls << item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                            .toAlignedRect()
+                            .adjusted(-8, -8, 8, 8);
         }
         QCOMPARE(markedOutside(view.grab(), controls), 0);
         for (const char *name : {"offSwitch", "button", "row"}) {

@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
             for (int i = 0; i < text.toInt(); ++i) {
                 QString outcome = QStringLiteral("signed-in");
                 try {
-                    test_support::awaitTask(auth.signInWithCredential(backend::PhoneAuthProvider::credential(path, field)));
+                    test_support::awaitTask(
+                        auth.signInWithCredential(backend::PhoneAuthProvider::credential(path, field)));
                 } catch (const backend::AuthFailure &failure) {
                     outcome = failure.code();
                 }

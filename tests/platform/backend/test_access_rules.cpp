@@ -18,7 +18,8 @@ using test_support::failureOf;
 
 namespace {
 
-const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString denied =
+    "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
 const QString sessionId = "0123456789abcdef0123456789abcdef";
 
 } // namespace
@@ -37,22 +38,26 @@ private:
     QVariantMap pendingSession(const QString &id = sessionId)
     {
         const qint64 now = m_clock->nowMs();
-        const QVariantMap payload{{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
+        const QVariantMap payload{{"sessionId", id},           {"timestamp", now},    {"expirationTime", now + 300000},
                                   {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
                                   {"version", "1.0"}};
-        return qr_sessions::SessionDocument::toDocument(payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00.000"},
-                                                        QString(64, 'a'));
+        return qr_sessions::SessionDocument::toDocument(
+            payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00.000"}, QString(64, 'a'));
     }
     QVariantMap approval(const QString &approvedBy, const QString &userDataUid)
     {
-        return {{"status", "approved"},
-                {"userData", QVariantMap{{"uid", userDataUid}, {"phoneNumber", "+905551112233"}, {"timestamp", "2025-01-15T12:00:00"}}},
-                {"approvedAt", FieldValue::serverTimestamp()},
-                {"approvedBy", approvedBy}};
+        return {
+            {"status", "approved"},
+            {"userData",
+             QVariantMap{{"uid", userDataUid}, {"phoneNumber", "+905551112233"}, {"timestamp", "2025-01-15T12:00:00"}}},
+            {"approvedAt", FieldValue::serverTimestamp()},
+            {"approvedBy", approvedBy}};
     }
     QVariantMap rejection()
     {
-        return {{"status", "rejected"}, {"rejectedAt", FieldValue::serverTimestamp()}, {"rejectionReason", "User rejected"}};
+        return {{"status", "rejected"},
+                {"rejectedAt", FieldValue::serverTimestamp()},
+                {"rejectionReason", "User rejected"}};
     }
     QVariantMap cancellation() { return {{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}; }
     QString status() { return awaitTask(session().get()).get("status").toString(); }
@@ -72,10 +77,7 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void creationNeedsPendingStatusAndHexId_data()
     {
@@ -85,10 +87,13 @@ private slots:
         QTest::newRow("pending, 32 hex") << sessionId << "pending" << true;
         QTest::newRow("approved at creation") << sessionId << "approved" << false;
         QTest::newRow("no status") << sessionId << "" << false;
-        QTest::newRow("upper-case hex") << "0123456789ABCDEF0123456789ABCDEF" << "pending" << false;
+        QTest::newRow("upper-case hex") << "0123456789ABCDEF0123456789ABCDEF"
+                                        << "pending" << false;
         QTest::newRow("31 hex") << sessionId.left(31) << "pending" << false;
-        QTest::newRow("not hex") << "0123456789abcdef0123456789abcdeg" << "pending" << false;
-        QTest::newRow("trailing newline") << sessionId + "\n" << "pending" << false;
+        QTest::newRow("not hex") << "0123456789abcdef0123456789abcdeg"
+                                 << "pending" << false;
+        QTest::newRow("trailing newline") << sessionId + "\n"
+                                          << "pending" << false;
     }
     void creationNeedsPendingStatusAndHexId()
     {
@@ -120,7 +125,8 @@ private slots:
         QTest::newRow("100-year expiry") << QVariant(now) << QVariant(now + 3155760000000LL) << false;
         QTest::newRow("expiry NaN") << QVariant(now) << QVariant(std::nan("")) << false;
         QTest::newRow("expiry 1e300") << QVariant(now) << QVariant(1e300) << false;
-        QTest::newRow("expiry largest integer") << QVariant(now) << QVariant(std::numeric_limits<qint64>::max()) << false;
+        QTest::newRow("expiry largest integer")
+            << QVariant(now) << QVariant(std::numeric_limits<qint64>::max()) << false;
         QTest::newRow("expiry as text") << QVariant(now) << QVariant(QString::number(now + fiveMinutes)) << false;
         QTest::newRow("timestamp an hour back") << QVariant(now - 3600000) << QVariant(now + fiveMinutes) << false;
         QTest::newRow("timestamp missing") << QVariant() << QVariant(now + fiveMinutes) << false;
@@ -145,7 +151,7 @@ private slots:
     // agent, a text as deep in maps as a document may hold and every extra or retyped field are refused.
     void creationHasTheServicesShapeOnly_data()
     {
-        QTest::addColumn<QString>("path"); // the field changed ("a.b": inside a map)
+        QTest::addColumn<QString>("path");   // the field changed ("a.b": inside a map)
         QTest::addColumn<QVariant>("value"); // invalid: removed
         QTest::addColumn<bool>("allowed");
         QVariant deep = QString(1000, 'x');
@@ -167,7 +173,8 @@ private slots:
         QTest::newRow("another type") << "type" << QVariant("login") << false;
         QTest::newRow("version 2.0") << "version" << QVariant("2.0") << false;
         QTest::newRow("sessionId of another request") << "sessionId" << QVariant(QString(32, 'f')) << false;
-        QTest::newRow("createdAt of the caller") << "createdAt" << QVariant::fromValue(Timestamp(1736942340000)) << false;
+        QTest::newRow("createdAt of the caller")
+            << "createdAt" << QVariant::fromValue(Timestamp(1736942340000)) << false;
         QTest::newRow("no createdAt") << "createdAt" << QVariant() << false;
     }
     void creationHasTheServicesShapeOnly()
@@ -232,14 +239,17 @@ private slots:
     void usersDocumentsBelongToTheirUser()
     {
         const QString uid = m_backend->signInWithPhone("+905551112233").uid;
-        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).set(QVariantMap{{"firstName", "Ada"}})), QString());
-        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).update(QVariantMap{{"lastName", "Y"}})), QString());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).set(QVariantMap{{"firstName", "Ada"}})),
+                 QString());
+        QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).update(QVariantMap{{"lastName", "Y"}})),
+                 QString());
         awaitTask(m_backend->console().doc("users/other").set(QVariantMap{{"firstName", "Can"}}));
         QCOMPARE(failureOf(m_backend->firestore().doc("users/other").set(QVariantMap{{"firstName", "X"}})), denied);
         QCOMPARE(failureOf(m_backend->firestore().doc("users/other").update(QVariantMap{{"firstName", "X"}})), denied);
         QCOMPARE(failureOf(m_backend->firestore().doc("users/other").remove()), denied);
         QCOMPARE(failureOf(m_backend->firestore().doc("users/newcomer").set(QVariantMap{{"firstName", "X"}})), denied);
-        QCOMPARE(awaitTask(m_backend->firestore().doc("users/other").get()).get("firstName").toString(), QString("Can"));
+        QCOMPARE(awaitTask(m_backend->firestore().doc("users/other").get()).get("firstName").toString(),
+                 QString("Can"));
 
         m_backend->useInstallation("signed-out");
         QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).update(QVariantMap{{"lastName", "Z"}})), denied);
@@ -261,17 +271,20 @@ private slots:
     {
         QTest::addColumn<QString>("approvedBy");
         QTest::addColumn<QString>("userDataUid");
-        QTest::newRow("approvedBy another uid") << "someoneElse0000000000000000" << "";
-        QTest::newRow("userData of another uid") << "" << "someoneElse0000000000000000";
-        QTest::newRow("both another uid") << "someoneElse0000000000000000" << "someoneElse0000000000000000";
+        QTest::newRow("approvedBy another uid") << "someoneElse0000000000000000"
+                                                << "";
+        QTest::newRow("userData of another uid") << ""
+                                                 << "someoneElse0000000000000000";
+        QTest::newRow("both another uid") << "someoneElse0000000000000000"
+                                          << "someoneElse0000000000000000";
     }
     void forgedApprovalsAreRefused()
     {
         QFETCH(QString, approvedBy);
         QFETCH(QString, userDataUid);
         const QString uid = desktopCreatesAndPhoneSignsIn();
-        QCOMPARE(failureOf(session().update(approval(approvedBy.isEmpty() ? uid : approvedBy,
-                                                     userDataUid.isEmpty() ? uid : userDataUid))),
+        QCOMPARE(failureOf(session().update(
+                     approval(approvedBy.isEmpty() ? uid : approvedBy, userDataUid.isEmpty() ? uid : userDataUid))),
                  denied);
         QCOMPARE(status(), QString("pending"));
     }
@@ -336,7 +349,8 @@ private slots:
         const QString uid = m_backend->signInWithPhone("+905551112233").uid;
         DocumentReference admin = m_backend->firestore().collection("admins").doc(uid);
         QCOMPARE(failureOf(admin.set(QVariantMap{{"isActive", true}})), denied);
-        QCOMPARE(failureOf(m_backend->firestore().doc("admins/" + uid + "/notes/n1").set(QVariantMap{{"a", 1}})), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc("admins/" + uid + "/notes/n1").set(QVariantMap{{"a", 1}})),
+                 denied);
         awaitTask(m_backend->console().collection("admins").doc(uid).set(QVariantMap{{"isActive", true}}));
         QCOMPARE(failureOf(admin.update(QVariantMap{{"isActive", false}})), denied);
         QCOMPARE(failureOf(admin.remove()), denied);
@@ -361,7 +375,8 @@ private slots:
         QFETCH(bool, allowed);
         // Seeded from another installation, as the other user's own devices would have written them.
         awaitTask(m_backend->console().doc("users/other").set(QVariantMap{{"uid", "other"}, {"firstName", "Ali"}}));
-        awaitTask(m_backend->console().doc("user_sessions/other_d1").set(QVariantMap{{"uid", "other"}, {"isActive", true}}));
+        awaitTask(
+            m_backend->console().doc("user_sessions/other_d1").set(QVariantMap{{"uid", "other"}, {"isActive", true}}));
         awaitTask(m_backend->console().doc("security_logs/old").set(QVariantMap{{"timestamp", 1}}));
         m_backend->useInstallation("admin");
         const QString uid = m_backend->signInWithPhone("+905551112233").uid;
@@ -370,10 +385,12 @@ private slots:
         Firestore &db = m_backend->firestore();
         const QString expected = allowed ? QString() : denied;
 
-        QCOMPARE(failureOf(db.doc("users/other").update(QVariantMap{{"isBanned", true}, {"banReason", "spam"}})), expected);
+        QCOMPARE(failureOf(db.doc("users/other").update(QVariantMap{{"isBanned", true}, {"banReason", "spam"}})),
+                 expected);
         QCOMPARE(failureOf(db.doc("users/other").update(QVariantMap{{"unbannedBy", uid}})), expected);
         QCOMPARE(failureOf(db.doc("user_sessions/other_d1").update(QVariantMap{{"isActive", false}})), expected);
-        for (const char *collection : {"admin_logs", "system_backups", "security_scans", "system_updates", "security_logs"})
+        for (const char *collection :
+             {"admin_logs", "system_backups", "security_scans", "system_updates", "security_logs"})
             QCOMPARE(failureOf(db.collection(collection).add(QVariantMap{{"adminId", uid}})), expected);
         QCOMPARE(failureOf(db.doc("security_logs/old").remove()), expected);
         QCOMPARE(failureOf(db.doc("user_sessions/other_d1").remove()), expected);
@@ -385,7 +402,7 @@ private slots:
     // administrator. "$me" is the caller's uid; "x" is another person; seeds come from the console.
     void theRulesTable_data()
     {
-        QTest::addColumn<QString>("caller"); // "none", "user", "admin"
+        QTest::addColumn<QString>("caller");    // "none", "user", "admin"
         QTest::addColumn<QString>("operation"); // "get", "query", "listen", "add", "set", "update", "delete"
         QTest::addColumn<QString>("path");
         QTest::addColumn<QVariantMap>("data"); // written, or the query's uid filter ({"uid": ...})
@@ -420,9 +437,12 @@ private slots:
         row("sessions: listed by admin", "admin", "query", "user_sessions", none, true);
         row("sessions: under another's written", "user", "set", "user_sessions/x_d1/log/l", {{"a", 1}}, false);
         // A session document is made for oneself only: its id's uid part and its `uid`.
-        row("sessions: one's own created", "user", "set", "user_sessions/$me_d2", {{"uid", "$me"}, {"isActive", true}}, true);
-        row("sessions: another's created without a uid", "user", "set", "user_sessions/x_d2", {{"isActive", true}}, false);
-        row("sessions: another's created with one's own uid", "user", "set", "user_sessions/x_d9", {{"uid", "$me"}}, false);
+        row("sessions: one's own created", "user", "set", "user_sessions/$me_d2", {{"uid", "$me"}, {"isActive", true}},
+            true);
+        row("sessions: another's created without a uid", "user", "set", "user_sessions/x_d2", {{"isActive", true}},
+            false);
+        row("sessions: another's created with one's own uid", "user", "set", "user_sessions/x_d9", {{"uid", "$me"}},
+            false);
         row("sessions: one's own id naming another", "user", "set", "user_sessions/$me_d2", {{"uid", "x"}}, false);
         row("sessions: one's own given away", "user", "update", "user_sessions/$me_d1", {{"uid", "x"}}, false);
         // Seeded from this very installation: signed out, it still writes none of it.
@@ -479,20 +499,29 @@ private slots:
         QVariantMap invitationNamingAnother = invitation;
         invitationNamingAnother["invitedBy"] = "x";
         row("invitations: added signed in", "user", "add", "invitations", invitation, true);
-        row("invitations: added in another's name", "user", "add", "invitations", {{"fromUserId", "x"}, {"status", "sent"}}, false);
+        row("invitations: added in another's name", "user", "add", "invitations",
+            {{"fromUserId", "x"}, {"status", "sent"}}, false);
         row("invitations: added naming no sender", "user", "add", "invitations",
             {{"fromUserId", QVariant::fromValue(nullptr)}, {"toPhone", "+905550000000"}}, true);
-        row("invitations: added naming another as inviter", "user", "add", "invitations", invitationNamingAnother, false);
+        row("invitations: added naming another as inviter", "user", "add", "invitations", invitationNamingAnother,
+            false);
         row("invitations: added signed out", "none", "add", "invitations", invitation, false);
         row("invitations: listed signed in", "user", "query", "invitations", none, false);
         row("invitations: listed by admin", "admin", "query", "invitations", none, true);
         row("communities: listed signed in", "user", "query", "communities", none, true);
         row("communities: written signed in", "user", "add", "communities", {{"name", "Kod"}}, false);
         row("communities: written by admin", "admin", "add", "communities", {{"name", "Kod"}}, true);
-        for (const char *collection : {"admin_logs", "security_logs", "system_backups", "security_scans", "system_updates", "messages"}) {
-            QTest::newRow(qPrintable(QString(collection) + ": listed signed in")) << "user" << "query" << collection << none << false;
-            QTest::newRow(qPrintable(QString(collection) + ": listed by admin")) << "admin" << "query" << collection << none << true;
-            QTest::newRow(qPrintable(QString(collection) + ": listed signed out")) << "none" << "query" << collection << none << false;
+        for (const char *collection :
+             {"admin_logs", "security_logs", "system_backups", "security_scans", "system_updates", "messages"}) {
+            QTest::newRow(qPrintable(QString(collection) + ": listed signed in"))
+                << "user"
+                << "query" << collection << none << false;
+            QTest::newRow(qPrintable(QString(collection) + ": listed by admin"))
+                << "admin"
+                << "query" << collection << none << true;
+            QTest::newRow(qPrintable(QString(collection) + ": listed signed out"))
+                << "none"
+                << "query" << collection << none << false;
         }
         row("unknown: read signed in", "user", "get", "things/t1", none, false);
         row("unknown: written by admin", "admin", "set", "things/t1", {{"a", 1}}, false);
@@ -524,7 +553,9 @@ private slots:
         awaitTask(console.doc("stories/mine").set({{"userId", me}}));
         QVariantMap written;
         for (auto it = data.cbegin(); it != data.cend(); ++it)
-            written.insert(it.key(), it.value().typeId() == QMetaType::QString ? QVariant(resolve(it.value().toString())) : it.value());
+            written.insert(it.key(),
+                           it.value().typeId() == QMetaType::QString ? QVariant(resolve(it.value().toString()))
+                                                                     : it.value());
 
         Firestore &db = m_backend->firestore();
         const QString target = resolve(path);
@@ -560,15 +591,21 @@ private slots:
     void listenersEndWithTheirCallersRights_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("withdrawn"); // "sign-out", "administration", "" (rights kept)
+        QTest::addColumn<QString>("withdrawn");    // "sign-out", "administration", "" (rights kept)
         QTest::addColumn<bool>("listenedChanges"); // the listened document is written after it
-        QTest::newRow("another's user document, signed out") << "users/x" << "sign-out" << true;
-        QTest::newRow("one's own session, signed out") << "user_sessions/$me_d1" << "sign-out" << true;
-        QTest::newRow("admin log, administration withdrawn") << "admin_logs/l1" << "administration" << true;
-        QTest::newRow("admin log, still an administrator") << "admin_logs/l1" << "" << true;
+        QTest::newRow("another's user document, signed out") << "users/x"
+                                                             << "sign-out" << true;
+        QTest::newRow("one's own session, signed out") << "user_sessions/$me_d1"
+                                                       << "sign-out" << true;
+        QTest::newRow("admin log, administration withdrawn") << "admin_logs/l1"
+                                                             << "administration" << true;
+        QTest::newRow("admin log, still an administrator") << "admin_logs/l1"
+                                                           << "" << true;
         // The change of rights alone ends them: nothing else makes the store judge them again.
-        QTest::newRow("signed out, the document unchanged") << "users/x" << "sign-out" << false;
-        QTest::newRow("administration withdrawn, the document unchanged") << "admin_logs/l1" << "administration" << false;
+        QTest::newRow("signed out, the document unchanged") << "users/x"
+                                                            << "sign-out" << false;
+        QTest::newRow("administration withdrawn, the document unchanged") << "admin_logs/l1"
+                                                                          << "administration" << false;
     }
     void listenersEndWithTheirCallersRights()
     {
@@ -615,7 +652,8 @@ private slots:
         awaitTask(m_backend->console().doc("users/" + uid).set(QVariantMap{{"uid", uid}, {"isBanned", true}}));
         // Other fields of one's own document and one's own sessions stay writable.
         awaitTask(db.doc("users/" + uid).update(QVariantMap{{"bio", "Merhaba"}}));
-        awaitTask(db.doc("user_sessions/" + uid + "_d1").set(QVariantMap{{"uid", uid}, {"isActive", true}}, SetOptions{true}));
+        awaitTask(db.doc("user_sessions/" + uid + "_d1")
+                      .set(QVariantMap{{"uid", uid}, {"isActive", true}}, SetOptions{true}));
         awaitTask(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}}));
         // Nobody lifts their own ban, deletes their user document or takes over another's session.
         QCOMPARE(failureOf(db.doc("users/" + uid).update(QVariantMap{{"isBanned", false}})), denied);
@@ -624,7 +662,10 @@ private slots:
         QCOMPARE(failureOf(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"uid", "other"}})), denied);
         // Not even the installation that wrote a session writes it once its user signed out.
         awaitTask(m_backend->auth().signOut());
-        QCOMPARE(failureOf(db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}, {"loggedOutAt", 1}})), denied);
+        QCOMPARE(
+            failureOf(
+                db.doc("user_sessions/" + uid + "_d1").update(QVariantMap{{"isActive", false}, {"loggedOutAt", 1}})),
+            denied);
         QCOMPARE(failureOf(db.collection("admin_logs").add(QVariantMap{{"adminId", QVariant()}})), denied);
     }
 };

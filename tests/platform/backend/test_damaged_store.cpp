@@ -64,7 +64,8 @@ private slots:
                 ids << document.id();
             QCOMPARE(ids, (QStringList{"t0", "t2"}));
         }
-        QCOMPARE(f->log.startingWith("⚠️ Skipped"), QStringList{"⚠️ Skipped an unreadable document: things/t1"});
+        QCOMPARE(f->log.startingWith("⚠️ Skipped"),
+                 QStringList{"⚠️ Skipped an unreadable document: things/t1"});
         // The deepest document a write may make still reads back.
         storeRaw("things", "t1", nested(21));
         QVERIFY(awaitTask(db().doc("things/t1").get()).exists());
@@ -105,7 +106,8 @@ private slots:
 
         Query query = console.collection(collection);
         if (chat)
-            query = list == "chat" ? query.orderBy("createdAt").limit(50) : query.orderBy("createdAt").limit(50).longTextsAsUtf8();
+            query = list == "chat" ? query.orderBy("createdAt").limit(50)
+                                   : query.orderBy("createdAt").limit(50).longTextsAsUtf8();
         else if (list == "users")
             query = query.where("uid", Op::NotEqual, "me").limit(50);
         else
@@ -114,7 +116,8 @@ private slots:
         for (const DocumentSnapshot &document : awaitTask(query.get()).docs())
             ids << document.id();
         QCOMPARE(ids, (QStringList{"d1", "d3"}));
-        QCOMPARE(f->log.startingWith("⚠️ Skipped"), QStringList{"⚠️ Skipped an unreadable document: " + collection + "/d2"});
+        QCOMPARE(f->log.startingWith("⚠️ Skipped"),
+                 QStringList{"⚠️ Skipped an unreadable document: " + collection + "/d2"});
     }
 
     // An index entry whose document another program removed: a query gives the documents that
@@ -125,7 +128,8 @@ private slots:
         for (int n = 1; n <= 4; ++n)
             awaitTask(db().doc("chats/c/messages/d" + QString::number(n))
                           .set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(n * 1000LL))}}));
-        awaitTask(db().doc("chats/d/messages/d1").set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(1000))}}));
+        awaitTask(
+            db().doc("chats/d/messages/d1").set(QVariantMap{{"createdAt", QVariant::fromValue(Timestamp(1000))}}));
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "orphan");
             raw.setDatabaseName(f->backend->databaseFile());
@@ -150,7 +154,8 @@ private slots:
         for (int i = 0; i < 10000; ++i)
             value = QVariantMap{{"b", value}};
         QVERIFY(failureOf(db().doc("things/t1").set(QVariantMap{{"a", value}}))
-                    .startsWith("[cloud_firestore/invalid-argument] Invalid data: values are nested more than 20 levels deep"));
+                    .startsWith(
+                        "[cloud_firestore/invalid-argument] Invalid data: values are nested more than 20 levels deep"));
     }
 
     // One broken document ends its own listeners with the failure; the others keep getting changes.
@@ -161,11 +166,13 @@ private slots:
         QList<qint64> good;
         QStringList badErrors;
         int badSnapshots = 0;
-        ListenerRegistration a = db().doc("things/good").snapshots(
-            this, [&](const DocumentSnapshot &snapshot) { good << snapshot.get("n").toLongLong(); });
-        ListenerRegistration b = db().doc("things/bad").snapshots(
-            this, [&](const DocumentSnapshot &) { ++badSnapshots; },
-            [&](const BackendFailure &failure) { badErrors << failure.toString(); });
+        ListenerRegistration a = db().doc("things/good").snapshots(this, [&](const DocumentSnapshot &snapshot) {
+            good << snapshot.get("n").toLongLong();
+        });
+        ListenerRegistration b = db().doc("things/bad")
+                                     .snapshots(
+                                         this, [&](const DocumentSnapshot &) { ++badSnapshots; },
+                                         [&](const BackendFailure &failure) { badErrors << failure.toString(); });
         QTRY_COMPARE(good.size(), 1);
         QTRY_COMPARE(badSnapshots, 1);
 
@@ -183,12 +190,17 @@ private slots:
         const QString nul = QString(QChar(0));
         const QString high = QString(QChar(0xD800));
         const QString low = QString(QChar(0xDC00));
-        QTest::newRow("NUL in an id") << "things/a" + nul + "b" << "name";
+        QTest::newRow("NUL in an id") << "things/a" + nul + "b"
+                                      << "name";
         QTest::newRow("lone high surrogate in an id") << "things/a" + high << "name";
-        QTest::newRow("lone low surrogate in an id") << "things/" + low + "a" << "name";
-        QTest::newRow("NUL in a collection") << "thi" + nul + "ngs/a" << "name";
-        QTest::newRow("NUL in a field name") << "things/a" << "na" + nul + "me";
-        QTest::newRow("lone surrogate in a field name") << "things/a" << "name" + high;
+        QTest::newRow("lone low surrogate in an id") << "things/" + low + "a"
+                                                     << "name";
+        QTest::newRow("NUL in a collection") << "thi" + nul + "ngs/a"
+                                             << "name";
+        QTest::newRow("NUL in a field name") << "things/a"
+                                             << "na" + nul + "me";
+        QTest::newRow("lone surrogate in a field name") << "things/a"
+                                                        << "name" + high;
     }
     void namesNoStoreCanKeepAreRefused()
     {

@@ -18,7 +18,8 @@ using test_support::failureOf;
 
 namespace {
 
-const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString denied =
+    "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
 const QString sessionId = "0123456789abcdef0123456789abcdef";
 const QString secret = "9f2c4e6a8b0d1f3e5a7c9e1b3d5f7a9c0e2b4d6f8a0c2e4b6d8f0a2c4e6b8d0f";
 const QString approverPhone = "+905551112233";
@@ -48,11 +49,13 @@ class TestDeviceLinking : public QObject
     {
         m_backend->useInstallation(installation);
         const qint64 now = serverNowMs();
-        const QVariantMap payload{{"sessionId", id},          {"timestamp", now},    {"expirationTime", now + 300000},
+        const QVariantMap payload{{"sessionId", id},           {"timestamp", now},    {"expirationTime", now + 300000},
                                   {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
                                   {"version", "1.0"}};
-        awaitTask(m_backend->firestore().doc("qr_sessions/" + id).set(
-            qr_sessions::SessionDocument::toDocument(payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00"}, hashOf(secret))));
+        awaitTask(m_backend->firestore()
+                      .doc("qr_sessions/" + id)
+                      .set(qr_sessions::SessionDocument::toDocument(
+                          payload, {"Linux", false, "mobile_app", "2025-01-15T12:00:00"}, hashOf(secret))));
     }
     // The store's clock: the test's, unless pinned (aheadMs from it).
     qint64 serverNowMs() const { return m_clock->nowMs() + m_aheadMs; }
@@ -88,10 +91,7 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void anApprovedRequestSignsTheDesktopInOnce()
     {
@@ -116,13 +116,20 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong secret") << "wrong secret" << "secret does not match";
-        QTest::newRow("empty secret") << "empty secret" << "secret does not match";
-        QTest::newRow("still pending") << "pending" << "not been approved";
-        QTest::newRow("rejected") << "rejected" << "not been approved";
-        QTest::newRow("expired by server time") << "late" << "expired";
-        QTest::newRow("another installation") << "intruder" << "another installation";
-        QTest::newRow("no such request") << "missing" << "does not exist";
+        QTest::newRow("wrong secret") << "wrong secret"
+                                      << "secret does not match";
+        QTest::newRow("empty secret") << "empty secret"
+                                      << "secret does not match";
+        QTest::newRow("still pending") << "pending"
+                                       << "not been approved";
+        QTest::newRow("rejected") << "rejected"
+                                  << "not been approved";
+        QTest::newRow("expired by server time") << "late"
+                                                << "expired";
+        QTest::newRow("another installation") << "intruder"
+                                              << "another installation";
+        QTest::newRow("no such request") << "missing"
+                                         << "does not exist";
     }
     void redemptionRefusals()
     {
@@ -144,9 +151,12 @@ private slots:
             m_backend->useInstallation("intruder");
         if (situation == "missing")
             awaitTask(m_backend->console().doc("qr_sessions/" + sessionId).remove());
-        const QString used = situation == "wrong secret" ? hashOf(secret) : situation == "empty secret" ? QString() : secret;
+        const QString used = situation == "wrong secret" ? hashOf(secret)
+            : situation == "empty secret"                ? QString()
+                                                         : secret;
         const QString failure = redeemFailure(used);
-        QVERIFY2(failure.startsWith("[firebase_auth/invalid-custom-token]") && failure.contains(reason), qPrintable(failure));
+        QVERIFY2(failure.startsWith("[firebase_auth/invalid-custom-token]") && failure.contains(reason),
+                 qPrintable(failure));
         QVERIFY(!auth().currentUser());
         // A refused attempt spends nothing: the desktop itself can still redeem a good request.
         if (situation == "wrong secret" || situation == "intruder") {
@@ -204,7 +214,8 @@ private slots:
         m_backend->useInstallation("phone");
         const QString uid = m_backend->signInWithPhone(approverPhone).uid;
         m_backend->useInstallation("desktop");
-        QVERIFY(platform::writePrivateFile(platform::folders::signedInUserFile(), "{\"uid\":\"" + uid.toUtf8() + "\"}"));
+        QVERIFY(
+            platform::writePrivateFile(platform::folders::signedInUserFile(), "{\"uid\":\"" + uid.toUtf8() + "\"}"));
         m_backend->useInstallation("desktop");
         QVERIFY(!auth().currentUser());
         QCOMPARE(failureOf(m_backend->firestore().doc("users/" + uid).get()), denied);
@@ -265,12 +276,14 @@ private slots:
     {
         m_backend->useInstallation("phone");
         const QString uid = m_backend->signInWithPhone(approverPhone).uid;
-        awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_phone").set({{"uid", uid}, {"isActive", true}}));
+        awaitTask(
+            m_backend->firestore().doc("user_sessions/" + uid + "_phone").set({{"uid", uid}, {"isActive", true}}));
         m_backend->useInstallation("desktop");
         m_backend->signInWithPhone(approverPhone);
         awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_desk").set({{"uid", uid}, {"isActive", true}}));
-        awaitTask(m_backend->firestore().doc("user_sessions/" + uid + "_phone").update(
-            {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}));
+        awaitTask(m_backend->firestore()
+                      .doc("user_sessions/" + uid + "_phone")
+                      .update({{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}));
         QCOMPARE(auth().currentUser()->uid, uid); // the installation that signed the other out stays
 
         m_backend->useInstallation("phone");
@@ -365,7 +378,8 @@ private slots:
 
     void idTokensProveTheirUserForAnHour()
     {
-        QCOMPARE(failureOf(auth().getIdToken()), QString("[firebase_auth/no-current-user] No user currently signed in."));
+        QCOMPARE(failureOf(auth().getIdToken()),
+                 QString("[firebase_auth/no-current-user] No user currently signed in."));
         const QString uid = m_backend->signInWithPhone(approverPhone).uid;
         const QString token = awaitTask(auth().getIdToken());
         QCOMPARE(awaitTask(auth().verifyIdToken(token)), uid);

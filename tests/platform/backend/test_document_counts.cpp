@@ -60,11 +60,12 @@ private:
     // made right at an hour's start.
     QList<DocumentReference> seed()
     {
-        const QStringList collections{"chats/a/messages", "chats/b/messages", "chats/a/messages/m1/messages",
-                                      "chatsx/a/messages", "chats/a/pins", "users"};
+        const QStringList collections{"chats/a/messages",  "chats/b/messages", "chats/a/messages/m1/messages",
+                                      "chatsx/a/messages", "chats/a/pins",     "users"};
         QList<DocumentReference> added;
         for (int i = 0; i < 30; ++i) {
-            added << add(collections[i % collections.size()], {{"text", QString::number(i)}, {"senderId", i % 2 ? "u1" : "u2"}});
+            added << add(collections[i % collections.size()],
+                         {{"text", QString::number(i)}, {"senderId", i % 2 ? "u1" : "u2"}});
             const qint64 now = f->clock.nowMs();
             f->clock.advance(i % 4 == 0 ? hourMs - now % hourMs : 17 * 60'000 + i);
         }
@@ -81,7 +82,9 @@ private:
         QCOMPARE(counted.createdAfter.size(), times.size());
         for (int i = 0; i < times.size(); ++i)
             QVERIFY2(counted.createdAfter[i] == chatMessagesAfter(times[i]),
-                     qPrintable(QString("after %1 ms: %2, not %3").arg(times[i] - start).arg(counted.createdAfter[i])
+                     qPrintable(QString("after %1 ms: %2, not %3")
+                                    .arg(times[i] - start)
+                                    .arg(counted.createdAfter[i])
                                     .arg(chatMessagesAfter(times[i]))));
     }
 
@@ -109,10 +112,10 @@ private slots:
         QCOMPARE(awaitTask(console().countDocuments("users")).total, 5);
         QCOMPARE(awaitTask(console().countDocuments("chats/a/messages")).total, 4);
         QCOMPARE(awaitTask(console().countDocuments("chats/*/pins")).total, 5);
-        QCOMPARE(awaitTask(console().countDocuments("chats/*/messages", {}, QueryFilter{"senderId", Op::Equal, "u2"})).total,
-                 std::count_if(m_created.cbegin(), m_created.cend(), [](const Created &c) {
-                     return isChatMessage(c.path) && c.path.startsWith("chats/a/");
-                 }));
+        QCOMPARE(
+            awaitTask(console().countDocuments("chats/*/messages", {}, QueryFilter{"senderId", Op::Equal, "u2"})).total,
+            std::count_if(m_created.cbegin(), m_created.cend(),
+                          [](const Created &c) { return isChatMessage(c.path) && c.path.startsWith("chats/a/"); }));
     }
 
     void idsWithPatternCharactersMatchOnlyThemselves()
@@ -161,7 +164,8 @@ private slots:
                 messages.prepend(c); // made in order: newest last
 
         const QList<TimedDocument> first = awaitTask(console().newestDocuments("chats/*/messages", std::nullopt, 0, 4));
-        const QList<TimedDocument> rest = awaitTask(console().newestDocuments("chats/*/messages", std::nullopt, 4, 100));
+        const QList<TimedDocument> rest =
+            awaitTask(console().newestDocuments("chats/*/messages", std::nullopt, 4, 100));
         QCOMPARE(first.size() + rest.size(), messages.size());
         const QList<TimedDocument> all = first + rest;
         for (int i = 0; i < all.size(); ++i) {
@@ -185,9 +189,11 @@ private slots:
         const QString denied = failureOf(app.countDocuments("chats/*/messages"));
         QVERIFY2(denied.contains("permission-denied"), qPrintable(denied));
         QVERIFY(failureOf(app.newestDocuments("chats/*/messages", std::nullopt, 0, 10)).contains("permission-denied"));
-        for (const QString &pattern : {QString("chats/*"), QString("*/a/messages"), QString("chats//messages"), QString("")})
+        for (const QString &pattern :
+             {QString("chats/*"), QString("*/a/messages"), QString("chats//messages"), QString("")})
             QVERIFY2(failureOf(console().countDocuments(pattern)).contains("invalid-argument"), qPrintable(pattern));
-        QVERIFY(failureOf(console().newestDocuments("chats/*/messages", std::nullopt, 0, 0)).contains("invalid-argument"));
+        QVERIFY(
+            failureOf(console().newestDocuments("chats/*/messages", std::nullopt, 0, 0)).contains("invalid-argument"));
     }
 };
 

@@ -45,7 +45,10 @@ QStringList ids(const Query &query)
     return {"plain read: " + plain.join(','), "long texts as UTF-8: " + utf8.join(',')};
 }
 
-int typeOf(const QVariant &value) { return value.metaType().id(); }
+int typeOf(const QVariant &value)
+{
+    return value.metaType().id();
+}
 
 } // namespace
 
@@ -95,10 +98,7 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void valuesComeBackAsWhatTheyWere()
     {
@@ -176,7 +176,8 @@ private slots:
         QVERIFY(!awaitTask(db().doc("people/missing").get()).exists());
 
         DocumentReference ref = db().doc("people/u1");
-        awaitTask(ref.set(map({{"statusNote", "spam"}, {"level", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
+        awaitTask(
+            ref.set(map({{"statusNote", "spam"}, {"level", 7}, {"profile", map({{"city", "Ankara"}, {"age", 30}})}})));
         awaitTask(ref.update(map({{"statusNote", FieldValue::deleteField()},
                                   {"profile.city", "İzmir"},
                                   {"settings.theme", "dark"},
@@ -204,8 +205,8 @@ private slots:
         m_clock->advance(60000);
         awaitTask(ref.update(map({{"loggedOutAt", FieldValue::serverTimestamp()}})));
         read = awaitTask(ref.get());
-        QCOMPARE(read.get("loggedOutAt").value<Timestamp>().toMSecsSinceEpoch() -
-                     read.get("lastActivity").value<Timestamp>().toMSecsSinceEpoch(),
+        QCOMPARE(read.get("loggedOutAt").value<Timestamp>().toMSecsSinceEpoch()
+                     - read.get("lastActivity").value<Timestamp>().toMSecsSinceEpoch(),
                  60000);
     }
 
@@ -223,7 +224,9 @@ private slots:
         QFETCH(QVariantMap, data);
         DocumentReference ref = db().doc("things/markers");
         awaitTask(ref.set(map({{"a", 1}})));
-        const QString failure = failureOf(mode == 0 ? ref.set(data) : mode == 1 ? ref.set(data, SetOptions{true}) : ref.update(data));
+        const QString failure = failureOf(mode == 0       ? ref.set(data)
+                                              : mode == 1 ? ref.set(data, SetOptions{true})
+                                                          : ref.update(data));
         QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
         QCOMPARE(awaitTask(ref.get()).data(), map({{"a", qint64(1)}}));
     }
@@ -270,11 +273,12 @@ private slots:
         QTest::newRow("!= leaves out missing and null")
             << "v" << int(Op::NotEqual) << QVariant(3) << QStringList{"b", "n1", "n2", "t", "s", "list", "m"};
         QTest::newRow("< numbers only") << "v" << int(Op::LessThan) << QVariant(3) << QStringList{"n1", "n2"};
-        QTest::newRow("<= numbers only") << "v" << int(Op::LessThanOrEqual) << QVariant(3) << QStringList{"n1", "n2", "n3"};
+        QTest::newRow("<= numbers only") << "v" << int(Op::LessThanOrEqual) << QVariant(3)
+                                         << QStringList{"n1", "n2", "n3"};
         QTest::newRow("> numbers only") << "v" << int(Op::GreaterThan) << QVariant(1) << QStringList{"n2", "n3"};
         QTest::newRow(">= text only") << "v" << int(Op::GreaterThanOrEqual) << QVariant("") << QStringList{"s"};
-        QTest::newRow("> time") << "v" << int(Op::GreaterThan)
-                                << QVariant::fromValue(Timestamp(1000)) << QStringList{"t"};
+        QTest::newRow("> time") << "v" << int(Op::GreaterThan) << QVariant::fromValue(Timestamp(1000))
+                                << QStringList{"t"};
         QTest::newRow("< time") << "v" << int(Op::LessThan) << QVariant::fromValue(Timestamp(1000)) << QStringList{};
         QTest::newRow("nested field") << "v.k" << int(Op::Equal) << QVariant(1) << QStringList{"m"};
     }
@@ -284,34 +288,36 @@ private slots:
         QFETCH(int, op);
         QFETCH(QVariant, value);
         QFETCH(QStringList, expected);
-        seed("mixed", {{"n1", map({{"v", 1}})},
-                       {"n2", map({{"v", 2.5}})},
-                       {"n3", map({{"v", 3}})},
-                       {"s", map({{"v", "3"}})},
-                       {"t", map({{"v", QVariant::fromValue(Timestamp(5000))}})},
-                       {"nul", map({{"v", QVariant()}})},
-                       {"b", map({{"v", true}})},
-                       {"none", map({{"other", 1}})},
-                       {"list", map({{"v", QVariantList{1}}})},
-                       {"m", map({{"v", map({{"k", 1}})}})}});
+        seed("mixed",
+             {{"n1", map({{"v", 1}})},
+              {"n2", map({{"v", 2.5}})},
+              {"n3", map({{"v", 3}})},
+              {"s", map({{"v", "3"}})},
+              {"t", map({{"v", QVariant::fromValue(Timestamp(5000))}})},
+              {"nul", map({{"v", QVariant()}})},
+              {"b", map({{"v", true}})},
+              {"none", map({{"other", 1}})},
+              {"list", map({{"v", QVariantList{1}}})},
+              {"m", map({{"v", map({{"k", 1}})}})}});
         QCOMPARE(ids(db().collection("mixed").where(field, Op(op), value)), expected);
     }
 
     void orderingAcrossKindsAndLimits()
     {
-        seed("mixed", {{"a-map", map({{"v", map({{"k", 1}})}})},
-                       {"b-list", map({{"v", QVariantList{1, 2}}})},
-                       {"c-short-list", map({{"v", QVariantList{1}}})},
-                       {"d-text", map({{"v", "abc"}})},
-                       {"e-text", map({{"v", "ab"}})},
-                       {"f-time", map({{"v", QVariant::fromValue(Timestamp(10))}})},
-                       {"g-big", map({{"v", 100}})},
-                       {"h-small", map({{"v", -1.5}})},
-                       {"i-false", map({{"v", false}})},
-                       {"j-null", map({{"v", QVariant()}})},
-                       {"k-missing", map({{"w", 1}})}});
-        const QStringList ascending{"j-null", "i-false", "h-small", "g-big", "f-time", "e-text",
-                                    "d-text", "c-short-list", "b-list", "a-map"};
+        seed("mixed",
+             {{"a-map", map({{"v", map({{"k", 1}})}})},
+              {"b-list", map({{"v", QVariantList{1, 2}}})},
+              {"c-short-list", map({{"v", QVariantList{1}}})},
+              {"d-text", map({{"v", "abc"}})},
+              {"e-text", map({{"v", "ab"}})},
+              {"f-time", map({{"v", QVariant::fromValue(Timestamp(10))}})},
+              {"g-big", map({{"v", 100}})},
+              {"h-small", map({{"v", -1.5}})},
+              {"i-false", map({{"v", false}})},
+              {"j-null", map({{"v", QVariant()}})},
+              {"k-missing", map({{"w", 1}})}});
+        const QStringList ascending{"j-null", "i-false", "h-small",      "g-big",  "f-time",
+                                    "e-text", "d-text",  "c-short-list", "b-list", "a-map"};
         QCOMPARE(ids(db().collection("mixed").orderBy("v")), ascending);
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
@@ -323,16 +329,17 @@ private slots:
 
     void filtersCombineWithOrders()
     {
-        seed("people", {{"u1", map({{"firstName", "Zeynep"}, {"status", "on"}, {"joinDate", "2024-01-01"}})},
-                       {"u2", map({{"firstName", "Ali"}, {"status", "on"}})},
-                       {"u3", map({{"firstName", "Mehmet"}, {"status", "off"}, {"joinDate", "2024-03-01"}})},
-                       {"u4", map({{"status", "on"}, {"joinDate", "2024-02-01"}})}});
-        QCOMPARE(ids(db().collection("people").orderBy("firstName", true).limit(100)),
-                 (QStringList{"u1", "u3", "u2"}));
+        seed("people",
+             {{"u1", map({{"firstName", "Zeynep"}, {"status", "on"}, {"joinDate", "2024-01-01"}})},
+              {"u2", map({{"firstName", "Ali"}, {"status", "on"}})},
+              {"u3", map({{"firstName", "Mehmet"}, {"status", "off"}, {"joinDate", "2024-03-01"}})},
+              {"u4", map({{"status", "on"}, {"joinDate", "2024-02-01"}})}});
+        QCOMPARE(ids(db().collection("people").orderBy("firstName", true).limit(100)), (QStringList{"u1", "u3", "u2"}));
         QCOMPARE(ids(db().collection("people").where("status", Op::Equal, "on").orderBy("joinDate")),
                  (QStringList{"u1", "u4"}));
-        QCOMPARE(ids(db().collection("people").where("joinDate", Op::GreaterThan, "2024-01-15")
-                                   .where("status", Op::Equal, "on")),
+        QCOMPARE(ids(db().collection("people")
+                         .where("joinDate", Op::GreaterThan, "2024-01-15")
+                         .where("status", Op::Equal, "on")),
                  (QStringList{"u4"}));
         QCOMPARE(ids(db().collection("people").orderBy("status").orderBy("firstName", true)),
                  (QStringList{"u3", "u1", "u2"}));
@@ -364,7 +371,8 @@ private slots:
         QCOMPARE(ids(picked), (QStringList{"z", "a"}));
         for (const bool utf8 : {false, true}) {
             const QMetaType expected = utf8 ? QMetaType::fromType<Utf8Text>() : QMetaType::fromType<QString>();
-            for (const DocumentSnapshot &document : awaitTask((utf8 ? picked.longTextsAsUtf8() : picked).get()).docs()) {
+            for (const DocumentSnapshot &document :
+                 awaitTask((utf8 ? picked.longTextsAsUtf8() : picked).get()).docs()) {
                 QCOMPARE(document.get("text").metaType().name(), expected.name());
                 QCOMPARE(document.get("text").toString(), longText);
             }
@@ -374,9 +382,10 @@ private slots:
     void timestampsOrderAsTime()
     {
         const QDateTime base(QDate(2025, 1, 10), QTime(0, 0));
-        seed("events", {{"old", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-40)))}})},
-                               {"new", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-2)))}})},
-                               {"text", map({{"timestamp", "2000-01-01T00:00:00"}})}});
+        seed("events",
+             {{"old", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-40)))}})},
+              {"new", map({{"timestamp", QVariant::fromValue(Timestamp::fromDateTime(base.addDays(-2)))}})},
+              {"text", map({{"timestamp", "2000-01-01T00:00:00"}})}});
         const Timestamp cutoff = Timestamp::fromDateTime(base.addDays(-30));
         QCOMPARE(ids(db().collection("events").where("timestamp", Op::LessThan, QVariant::fromValue(cutoff))),
                  QStringList{"old"});
@@ -388,37 +397,50 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("path");
-        QTest::newRow("id with slash") << "id" << "a/b";
-        QTest::newRow("dot dot id") << "id" << "..";
-        QTest::newRow("dot id") << "id" << ".";
-        QTest::newRow("empty id") << "id" << "";
-        QTest::newRow("reserved id") << "id" << "__name__";
-        QTest::newRow("empty segment") << "doc" << "people//u1";
-        QTest::newRow("leading slash") << "doc" << "/users/u1";
-        QTest::newRow("odd document path") << "doc" << "chats/c1/messages";
-        QTest::newRow("escape attempt") << "doc" << "qr_sessions/../admins/x";
-        QTest::newRow("even collection path") << "collection" << "chats/c1";
-        QTest::newRow("empty collection path") << "collection" << "";
+        QTest::newRow("id with slash") << "id"
+                                       << "a/b";
+        QTest::newRow("dot dot id") << "id"
+                                    << "..";
+        QTest::newRow("dot id") << "id"
+                                << ".";
+        QTest::newRow("empty id") << "id"
+                                  << "";
+        QTest::newRow("reserved id") << "id"
+                                     << "__name__";
+        QTest::newRow("empty segment") << "doc"
+                                       << "people//u1";
+        QTest::newRow("leading slash") << "doc"
+                                       << "/users/u1";
+        QTest::newRow("odd document path") << "doc"
+                                           << "chats/c1/messages";
+        QTest::newRow("escape attempt") << "doc"
+                                        << "qr_sessions/../admins/x";
+        QTest::newRow("even collection path") << "collection"
+                                              << "chats/c1";
+        QTest::newRow("empty collection path") << "collection"
+                                               << "";
     }
     void malformedPathsFailClearly()
     {
         QFETCH(QString, kind);
         QFETCH(QString, path);
         DocumentReference ref = kind == "id" ? db().collection("people").doc(path)
-                                : kind == "doc" ? db().doc(path)
-                                                : db().collection(path).doc("x");
-        for (const QString &failure : {failureOf(ref.get()), failureOf(ref.set(map({{"a", 1}}))), failureOf(ref.remove()),
-                                       failureOf(ref.update(map({{"a", 1}})))}) {
+            : kind == "doc"                  ? db().doc(path)
+                                             : db().collection(path).doc("x");
+        for (const QString &failure : {failureOf(ref.get()), failureOf(ref.set(map({{"a", 1}}))),
+                                       failureOf(ref.remove()), failureOf(ref.update(map({{"a", 1}})))}) {
             QVERIFY2(failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
         }
         if (kind != "id") {
             QString failure = failureOf(db().collection(path).get());
-            if (kind == "doc" && path.count('/') % 2 == 0 && !path.contains("//") && !path.startsWith('/') && !path.contains(".."))
+            if (kind == "doc" && path.count('/') % 2 == 0 && !path.contains("//") && !path.startsWith('/')
+                && !path.contains(".."))
                 QVERIFY(failure.isEmpty()); // an odd document path is a valid collection path
         }
         QString streamed;
-        ListenerRegistration sub = ref.snapshots(this, [](const DocumentSnapshot &) { QFAIL("no snapshot expected"); },
-                                                 [&](const BackendFailure &failure) { streamed = failure.code(); });
+        ListenerRegistration sub = ref.snapshots(
+            this, [](const DocumentSnapshot &) { QFAIL("no snapshot expected"); },
+            [&](const BackendFailure &failure) { streamed = failure.code(); });
         QTRY_COMPARE(streamed, QString("invalid-argument"));
     }
 
@@ -493,7 +515,8 @@ private slots:
             awaitTask(target.set(document));
             failure = failureOf(target.update({{QStringList(fieldPathDepth, "p").join('.'), value}}));
         }
-        QVERIFY2(allowed ? failure.isEmpty() : failure.startsWith("[cloud_firestore/invalid-argument]"), qPrintable(failure));
+        QVERIFY2(allowed ? failure.isEmpty() : failure.startsWith("[cloud_firestore/invalid-argument]"),
+                 qPrintable(failure));
         QCOMPARE(awaitTask(target.get()).contains("p") || awaitTask(target.get()).contains(fieldName), allowed);
     }
 
@@ -514,7 +537,9 @@ private slots:
             QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "index");
             file.setDatabaseName(m_backend->databaseFile());
             QSqlQuery query(file);
-            if (file.open() && query.exec("SELECT SUM(length(field) + length(key)) FROM field_index WHERE doc_id = 'deep'") && query.next())
+            if (file.open()
+                && query.exec("SELECT SUM(length(field) + length(key)) FROM field_index WHERE doc_id = 'deep'")
+                && query.next())
                 indexBytes = query.value(0).toLongLong();
         }
         QSqlDatabase::removeDatabase("index");
@@ -572,14 +597,16 @@ private slots:
     {
         auto [store, hub, database] = ownClient();
         DocumentReference ref = database->reference({"things", "session"});
-        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", false}}))), QString());
+        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", false}}))),
+                 QString());
         int first = 0;
         ListenerRegistration earlier = database->listen(ref, this, [&](const DocumentSnapshot &) { ++first; }, {});
         QTRY_COMPARE(first, 1); // a refresh looks only while someone listens
 
         QList<bool> seen;
         store->onExternalChange(); // another connection's commit: the refresh reads "inactive" now
-        QCoro::Task<void> writing = detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", true}}));
+        QCoro::Task<void> writing =
+            detail::Database::write(database, ref, detail::WriteMode::Set, map({{"isActive", true}}));
         ListenerRegistration sub = database->listen(
             ref, this, [&](const DocumentSnapshot &snapshot) { seen << snapshot.get("isActive").toBool(); }, {});
         awaitTask(std::move(writing));
@@ -596,7 +623,8 @@ private slots:
     {
         auto [store, hub, database] = ownClient();
         DocumentReference ref = database->reference({"things", "order"});
-        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 1}}))), QString());
+        QCOMPARE(failureOf(detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 1}}))),
+                 QString());
 
         // The store waits until both the listener's first read and the write are queued behind each
         // other; this thread looks at neither before both are done: the write's outcome arrives
@@ -606,7 +634,8 @@ private slots:
         QList<int> seen;
         ListenerRegistration sub = database->listen(
             ref, this, [&](const DocumentSnapshot &snapshot) { seen << snapshot.get("version").toInt(); }, {});
-        QCoro::Task<void> writing = detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 2}}));
+        QCoro::Task<void> writing =
+            detail::Database::write(database, ref, detail::WriteMode::Set, map({{"version", 2}}));
         gate.release();
         store->run<void>([](detail::DocumentStore &) {}).waitForFinished();
         awaitTask(std::move(writing));

@@ -43,7 +43,8 @@ private:
     TempBackend *m_backend = nullptr;
     Auth &auth() { return m_backend->auth(); }
 
-    Verification requestCode(const QString &number = phone, std::optional<int> resendToken = {}, qint64 timeoutMs = 60000)
+    Verification requestCode(const QString &number = phone, std::optional<int> resendToken = {},
+                             qint64 timeoutMs = 60000)
     {
         auto verification = std::make_shared<Verification>();
         PhoneVerificationCallbacks callbacks;
@@ -53,7 +54,9 @@ private:
             verification->resendToken = token;
             verification->events << "codeSent";
         };
-        callbacks.codeAutoRetrievalTimeout = [verification](const QString &id) { verification->events << "timeout " + id; };
+        callbacks.codeAutoRetrievalTimeout = [verification](const QString &id) {
+            verification->events << "timeout " + id;
+        };
         callbacks.verificationFailed = [verification](const AuthFailure &failure) {
             verification->failureCode = failure.code();
             verification->events << "failed";
@@ -97,10 +100,7 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void codeGoesToAnOwnerOnlyOutbox()
     {
@@ -146,20 +146,22 @@ private slots:
         const QString withZero = "+900" + phone.mid(3);
         const Verification first = requestCode(withZero);
         QCOMPARE(first.events, QStringList{"codeSent"});
-        QVERIFY2(outboxLines().last().endsWith("\t" + phone + "\t" + m_backend->latestSmsCode(phone)), qPrintable(outboxLines().last()));
+        QVERIFY2(outboxLines().last().endsWith("\t" + phone + "\t" + m_backend->latestSmsCode(phone)),
+                 qPrintable(outboxLines().last()));
         QCOMPARE(requestCode(phone).failureCode, QString("too-many-requests")); // paced as one number
-        const UserCredential signedIn = awaitTask(
-            auth().signInWithCredential(PhoneAuthProvider::credential(first.verificationId, m_backend->latestSmsCode(phone))));
+        const UserCredential signedIn = awaitTask(auth().signInWithCredential(
+            PhoneAuthProvider::credential(first.verificationId, m_backend->latestSmsCode(phone))));
         QCOMPARE(signedIn.user.phoneNumber, std::optional<QString>(phone));
         awaitTask(auth().signOut());
 
         m_clock->advance(AuthEngine::minCodeGapMs);
         const Verification second = requestCode(phone);
-        const UserCredential again = awaitTask(
-            auth().signInWithCredential(PhoneAuthProvider::credential(second.verificationId, m_backend->latestSmsCode(phone))));
+        const UserCredential again = awaitTask(auth().signInWithCredential(
+            PhoneAuthProvider::credential(second.verificationId, m_backend->latestSmsCode(phone))));
         QVERIFY(!again.additionalUserInfo.isNewUser);
         QCOMPARE(again.user.uid, signedIn.user.uid);
-        QVERIFY(failureOf(auth().operatorCreateUser("other", withZero)).startsWith("[firebase_auth/phone-number-already-exists]"));
+        QVERIFY(failureOf(auth().operatorCreateUser("other", withZero))
+                    .startsWith("[firebase_auth/phone-number-already-exists]"));
     }
 
     // One installation asking codes for ever new numbers is held up as one number is; another
@@ -230,8 +232,8 @@ private slots:
     {
         m_clock->setNow(QDateTime(QDate(2025, 1, 15), QTime(12, 0)));
         Verification sent = requestCode();
-        const UserCredential first = awaitTask(
-            auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
+        const UserCredential first = awaitTask(auth().signInWithCredential(
+            PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
         QVERIFY(first.additionalUserInfo.isNewUser);
         QVERIFY(QRegularExpression("^[A-Za-z0-9]{28}$").match(first.user.uid).hasMatch());
         QCOMPARE(first.user.phoneNumber, std::optional<QString>(phone));
@@ -243,8 +245,8 @@ private slots:
 
         m_clock->advance(3600000);
         sent = requestCode();
-        const UserCredential second = awaitTask(
-            auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
+        const UserCredential second = awaitTask(auth().signInWithCredential(
+            PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))));
         QVERIFY(!second.additionalUserInfo.isNewUser);
         QCOMPARE(second.user.uid, first.user.uid);
         QCOMPARE(second.user.metadata.creationTime, first.user.metadata.creationTime);
@@ -277,7 +279,8 @@ private slots:
         const Verification sent = requestCode();
         const QString code = m_backend->latestSmsCode(phone);
         for (int i = 0; i < 5; ++i)
-            QVERIFY(signInFailure(sent.verificationId, wrong(code)).startsWith("[firebase_auth/invalid-verification-code]"));
+            QVERIFY(signInFailure(sent.verificationId, wrong(code))
+                        .startsWith("[firebase_auth/invalid-verification-code]"));
         QVERIFY(signInFailure(sent.verificationId, code).startsWith("[firebase_auth/too-many-requests]"));
         QVERIFY(!auth().currentUser());
     }
@@ -287,10 +290,18 @@ private slots:
         QTest::addColumn<QString>("verificationId");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("errorCode");
-        QTest::newRow("unknown id") << "nope" << "123456" << "invalid-verification-id";
-        QTest::newRow("quote in id") << "x' OR '1'='1" << "123456" << "invalid-verification-id";
-        QTest::newRow("empty id") << "" << "123456" << "missing-verification-id";
-        QTest::newRow("empty code") << "id" << "" << "missing-verification-code";
+        QTest::newRow("unknown id") << "nope"
+                                    << "123456"
+                                    << "invalid-verification-id";
+        QTest::newRow("quote in id") << "x' OR '1'='1"
+                                     << "123456"
+                                     << "invalid-verification-id";
+        QTest::newRow("empty id") << ""
+                                  << "123456"
+                                  << "missing-verification-id";
+        QTest::newRow("empty code") << "id"
+                                    << ""
+                                    << "missing-verification-code";
     }
     void malformedCredentials()
     {
@@ -326,7 +337,8 @@ private slots:
                     const QString failure = signInFailure(sent.verificationId, wrong(code));
                     if (failure.startsWith("[firebase_auth/too-many-requests]")) {
                         // The pending code has only a few wrong tries of its own: the number's count refuses it.
-                        rightCodeRefused = signInFailure(sent.verificationId, code).startsWith("[firebase_auth/too-many-requests]");
+                        rightCodeRefused =
+                            signInFailure(sent.verificationId, code).startsWith("[firebase_auth/too-many-requests]");
                         break;
                     }
                     QVERIFY2(failure.startsWith("[firebase_auth/invalid-verification-code]"), qPrintable(failure));
@@ -343,7 +355,9 @@ private slots:
         // An hour on, the first guesses no longer count: the owner signs in.
         const Verification sent = requestCode();
         QCOMPARE(sent.events, QStringList{"codeSent"});
-        QCOMPARE(awaitTask(auth().signInWithCredential(PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone)))).user.uid,
+        QCOMPARE(awaitTask(auth().signInWithCredential(
+                               PhoneAuthProvider::credential(sent.verificationId, m_backend->latestSmsCode(phone))))
+                     .user.uid,
                  QString("owner"));
     }
 
@@ -352,21 +366,24 @@ private slots:
     void codesArePacedPerNumber_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("30 seconds between two codes") << QStringList{"0 A send sent", "29999 A send refused", "1 A send sent"};
-        QTest::newRow("a resend waits as well") << QStringList{"0 A send sent", "10000 A resend refused", "20000 A resend sent"};
+        QTest::newRow("30 seconds between two codes")
+            << QStringList{"0 A send sent", "29999 A send refused", "1 A send sent"};
+        QTest::newRow("a resend waits as well")
+            << QStringList{"0 A send sent", "10000 A resend refused", "20000 A resend sent"};
         QTest::newRow("five unused codes an hour")
-            << QStringList{"0 A send sent", "30000 A send sent", "30000 A send sent", "30000 A send sent", "30000 A send sent",
-                           "30000 A send refused", "3449999 A send refused", "1 A send sent"};
+            << QStringList{"0 A send sent",     "30000 A send sent",    "30000 A send sent",      "30000 A send sent",
+                           "30000 A send sent", "30000 A send refused", "3449999 A send refused", "1 A send sent"};
         QTest::newRow("refused requests do not count")
             << QStringList{"0 A send sent", "10000 A send refused", "10000 A send refused", "10000 A send sent"};
-        QTest::newRow("each number has its own limits") << QStringList{"0 A send sent", "0 B send sent", "0 A send refused"};
+        QTest::newRow("each number has its own limits")
+            << QStringList{"0 A send sent", "0 B send sent", "0 A send refused"};
         // A code asked for while the machine's clock ran ten years ahead counts as asked for now.
         QTest::newRow("a clock that ran ten years ahead")
             << QStringList{"ahead A send sent", "0 A send refused", "30000 A send sent"};
         QTest::newRow("a code that signed in no longer counts")
-            << QStringList{"0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
-                           "0 A signin signed-in", "0 A send sent", "0 A signin signed-in", "0 A send sent",
-                           "0 A signin signed-in", "0 A send sent", "0 A send refused"};
+            << QStringList{"0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A signin signed-in",
+                           "0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A signin signed-in",
+                           "0 A send sent", "0 A signin signed-in", "0 A send sent", "0 A send refused"};
     }
     void codesArePacedPerNumber()
     {
@@ -385,12 +402,14 @@ private slots:
                 const QString failure = signInFailure(last[number].verificationId, m_backend->latestSmsCode(number));
                 outcome = failure.isEmpty() ? "signed-in" : failure;
             } else {
-                const Verification sent = requestCode(number, parts[2] == "resend" ? last[number].resendToken : std::nullopt);
+                const Verification sent =
+                    requestCode(number, parts[2] == "resend" ? last[number].resendToken : std::nullopt);
                 if (sent.events == QStringList{"codeSent"}) {
                     outcome = "sent";
                     last[number] = sent;
                 } else {
-                    outcome = sent.failureCode == "too-many-requests" ? "refused" : sent.events.join(',') + sent.failureCode;
+                    outcome =
+                        sent.failureCode == "too-many-requests" ? "refused" : sent.events.join(',') + sent.failureCode;
                 }
             }
             m_backend->setServerTime(std::nullopt);
@@ -418,7 +437,8 @@ private slots:
         QCOMPARE(storeCount("SELECT COUNT(*) FROM auth_verifications"), 2);
         QCOMPARE(outboxLines().size(), 2);
         QVERIFY(outboxLines().first().endsWith("\t" + phone + "\t" + keptCode));
-        QCOMPARE(QFile::permissions(platform::folders::smsOutboxFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QCOMPARE(QFile::permissions(platform::folders::smsOutboxFile())
+                     & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(signInFailure(kept.verificationId, keptCode), QString());
 
@@ -443,7 +463,8 @@ private slots:
     void signedInUserIsKeptPerInstallation()
     {
         const User user = m_backend->signInWithPhone(phone);
-        QCOMPARE(QFile::permissions(platform::folders::signedInUserFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QCOMPARE(QFile::permissions(platform::folders::signedInUserFile())
+                     & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_backend->useInstallation("desktop"); // the same installation, started again
         QVERIFY(auth().currentUser());
@@ -465,7 +486,8 @@ private slots:
         awaitTask(auth().operatorSetUserDisabled(user.uid, true));
         QVERIFY(failureOf(auth().reload()).startsWith("[firebase_auth/user-disabled]"));
         const Verification sent = requestCode();
-        QVERIFY(signInFailure(sent.verificationId, m_backend->latestSmsCode(phone)).startsWith("[firebase_auth/user-disabled]"));
+        QVERIFY(signInFailure(sent.verificationId, m_backend->latestSmsCode(phone))
+                    .startsWith("[firebase_auth/user-disabled]"));
         awaitTask(auth().operatorDeleteUser(user.uid));
         QVERIFY(failureOf(auth().reload()).startsWith("[firebase_auth/user-not-found]"));
     }
@@ -478,7 +500,12 @@ private slots:
         QCOMPARE(user.uid, QString("uid9"));
         QCOMPARE(user.phoneNumber, std::optional<QString>(phone));
 
-        const struct { const char *uid; const char *phone; const char *code; } refusals[] = {
+        const struct
+        {
+            const char *uid;
+            const char *phone;
+            const char *code;
+        } refusals[] = {
             {"uid9", "+905550000001", "uid-already-exists"},
             {"other", "+905551112233", "phone-number-already-exists"},
             {"", "+905550000001", "invalid-uid"},
@@ -504,7 +531,8 @@ private slots:
         QCOMPARE(events, (QStringList{"none", user.uid}));
         awaitTask(auth().reload());
         QCOMPARE(events.size(), 2); // a reload is no sign-in
-        ListenerRegistration late = auth().authStateChanges(this, [&](const std::optional<User> &u) { events << "late " + u->uid; });
+        ListenerRegistration late =
+            auth().authStateChanges(this, [&](const std::optional<User> &u) { events << "late " + u->uid; });
         QTRY_COMPARE(events.last(), "late " + user.uid);
         late.remove();
 
@@ -513,7 +541,8 @@ private slots:
         sub.remove();
         m_backend->signInWithPhone(phone);
         // A listener made after the sign-in hears of it after anything the removed one could.
-        ListenerRegistration after = auth().authStateChanges(this, [&](const std::optional<User> &) { events << "after"; });
+        ListenerRegistration after =
+            auth().authStateChanges(this, [&](const std::optional<User> &) { events << "after"; });
         QTRY_COMPARE(events.size(), 5);
         QCOMPARE(events.last(), QString("after"));
     }

@@ -12,9 +12,13 @@ using test_support::failureOf;
 
 namespace {
 
-const QString denied = "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
+const QString denied =
+    "[cloud_firestore/permission-denied] The caller does not have permission to execute the specified operation.";
 
-QVariantMap signOut() { return {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}}; }
+QVariantMap signOut()
+{
+    return {{"isActive", false}, {"loggedOutAt", FieldValue::serverTimestamp()}};
+}
 
 } // namespace
 
@@ -36,12 +40,10 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
         m_owner = m_backend->signInWithPhone("+905551112233").uid;
-        awaitTask(doc("user_sessions/" + m_owner + "_d1").set({{"uid", m_owner}, {"deviceId", "d1"}, {"isActive", true}}));
+        awaitTask(
+            doc("user_sessions/" + m_owner + "_d1").set({{"uid", m_owner}, {"deviceId", "d1"}, {"isActive", true}}));
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void userSessionSignOut_data()
     {
@@ -74,9 +76,11 @@ private slots:
     {
         m_backend->useInstallation("phone");
         const QString other = m_backend->signInWithPhone("+905559998877").uid;
-        QCOMPARE(failureOf(doc("user_sessions/" + m_owner + "_d2").set({{"uid", m_owner}, {"isActive", false}})), denied);
+        QCOMPARE(failureOf(doc("user_sessions/" + m_owner + "_d2").set({{"uid", m_owner}, {"isActive", false}})),
+                 denied);
         // Its own, inactive at once, is fine.
-        QCOMPARE(failureOf(doc("user_sessions/" + other + "_d2").set({{"uid", other}, {"isActive", false}})), QString());
+        QCOMPARE(failureOf(doc("user_sessions/" + other + "_d2").set({{"uid", other}, {"isActive", false}})),
+                 QString());
     }
 };
 

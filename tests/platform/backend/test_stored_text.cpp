@@ -19,8 +19,14 @@ namespace {
 
 const QString dataLoss = "[cloud_firestore/data-loss] A stored document could not be read.";
 
-QVariant integer(qint64 n) { return QVariant::fromValue(n); }
-QVariant timestamp(qint64 ms) { return QVariant::fromValue(Timestamp(ms)); }
+QVariant integer(qint64 n)
+{
+    return QVariant::fromValue(n);
+}
+QVariant timestamp(qint64 ms)
+{
+    return QVariant::fromValue(Timestamp(ms));
+}
 
 // Equal values of the same kind: 5 and 5.0 differ, and so do 0 and -0.0; NaN equals NaN.
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -52,7 +58,10 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-QString describe(const QVariant &value) { return QString("%1 %2").arg(value.typeName(), value.toString()); }
+QString describe(const QVariant &value)
+{
+    return QString("%1 %2").arg(value.typeName(), value.toString());
+}
 
 } // namespace
 
@@ -79,18 +88,20 @@ private slots:
         QTest::newRow("negative zero integer") << QByteArray("{\"a\":-0}") << integer(0);
         QTest::newRow("exponent") << QByteArray("{\"a\":1E2}") << QVariant(100.0);
         QTest::newRow("underflow") << QByteArray("{\"a\":1e-400}") << QVariant(0.0);
-        QTest::newRow("smallest integer") << QByteArray("{\"a\":-9223372036854775808}")
-                                          << integer(std::numeric_limits<qint64>::min());
-        QTest::newRow("above the largest integer") << QByteArray("{\"a\":18446744073709551615}")
-                                                   << QVariant(18446744073709551615.0);
+        QTest::newRow("smallest integer")
+            << QByteArray("{\"a\":-9223372036854775808}") << integer(std::numeric_limits<qint64>::min());
+        QTest::newRow("above the largest integer")
+            << QByteArray("{\"a\":18446744073709551615}") << QVariant(18446744073709551615.0);
         QTest::newRow("beyond 64 bits") << QByteArray("{\"a\":99999999999999999999}") << QVariant(1e20);
-        QTest::newRow("below the smallest integer") << QByteArray("{\"a\":-9223372036854775809}")
-                                                    << QVariant(-9223372036854775809.0);
-        QTest::newRow("timestamp") << QByteArray("{\"a\":{\"__timestamp__\":1736942400000}}") << timestamp(1736942400000);
+        QTest::newRow("below the smallest integer")
+            << QByteArray("{\"a\":-9223372036854775809}") << QVariant(-9223372036854775809.0);
+        QTest::newRow("timestamp") << QByteArray("{\"a\":{\"__timestamp__\":1736942400000}}")
+                                   << timestamp(1736942400000);
         QTest::newRow("timestamp named twice: the last")
             << QByteArray("{\"a\":{\"__timestamp__\":1,\"__timestamp__\":2}}") << timestamp(2);
         QTest::newRow("timestamp beside another field: a map")
-            << QByteArray("{\"a\":{\"__timestamp__\":1,\"b\":2}}") << QVariant(QVariantMap{{"__timestamp__", integer(1)}, {"b", integer(2)}});
+            << QByteArray("{\"a\":{\"__timestamp__\":1,\"b\":2}}")
+            << QVariant(QVariantMap{{"__timestamp__", integer(1)}, {"b", integer(2)}});
         QTest::newRow("timestamp that is text: a map")
             << QByteArray("{\"a\":{\"__timestamp__\":\"1\"}}") << QVariant(QVariantMap{{"__timestamp__", "1"}});
         QTest::newRow("NaN") << QByteArray("{\"a\":{\"__double__\":\"NaN\"}}") << QVariant(std::nan(""));
@@ -115,7 +126,8 @@ private slots:
         QVERIFY(f->backend->storeRawDocument("things", "t", text, true));
         const QVariantMap data = awaitTask(db().doc("things/t").get()).data();
         QCOMPARE(data.keys(), QStringList{"a"});
-        QVERIFY2(sameValue(data.value("a"), value), qPrintable(describe(data.value("a")) + " read, " + describe(value) + " expected"));
+        QVERIFY2(sameValue(data.value("a"), value),
+                 qPrintable(describe(data.value("a")) + " read, " + describe(value) + " expected"));
         // A query reads it the same way.
         const QList<DocumentSnapshot> docs = awaitTask(db().collection("things").get()).docs();
         QCOMPARE(docs.size(), 1);
@@ -193,9 +205,13 @@ private slots:
         const QString ascii(int(longTextBytes) + 1, u'a');
         const QString shortText = QStringLiteral("kısa");
         // The document's own text, as another program would have left it (escapes included).
-        const QByteArray json = prefix + QJsonDocument(QJsonObject{
-            {"text", turkish}, {"ascii", ascii}, {"short", shortText},
-            {"nested", QJsonObject{{"inner", turkish}}}, {"list", QJsonArray{ascii, 1}}}).toJson(QJsonDocument::Compact);
+        const QByteArray json = prefix
+            + QJsonDocument(QJsonObject{{"text", turkish},
+                                        {"ascii", ascii},
+                                        {"short", shortText},
+                                        {"nested", QJsonObject{{"inner", turkish}}},
+                                        {"list", QJsonArray{ascii, 1}}})
+                  .toJson(QJsonDocument::Compact);
         awaitTask(db().doc("things/t").set(QVariantMap{{"a", 0}}));
         QVERIFY(f->backend->storeRawDocument("things", "t", json, true));
 

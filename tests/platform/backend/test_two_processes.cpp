@@ -75,9 +75,10 @@ private slots:
     void listenerSeesAnotherProcessWrite()
     {
         QStringList statuses;
-        ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
-            statuses << (s.exists() ? s.get("status").toString() : QString("missing"));
-        });
+        ListenerRegistration sub =
+            m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+                statuses << (s.exists() ? s.get("status").toString() : QString("missing"));
+            });
         QTRY_COMPARE(statuses, QStringList{"missing"});
         QProcess peer;
         startPeer(peer, {"write", "qr_sessions/abc", "status", "rejected"});
@@ -91,14 +92,15 @@ private slots:
     void listenerSeesEveryWriteOfOtherProcesses()
     {
         QStringList statuses;
-        ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
-            if (!s.exists())
-                statuses << QString("missing");
-            else if (s.contains("i"))
-                statuses << QString("i=%1").arg(s.get("i").toLongLong());
-            else
-                statuses << s.get("status").toString();
-        });
+        ListenerRegistration sub =
+            m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+                if (!s.exists())
+                    statuses << QString("missing");
+                else if (s.contains("i"))
+                    statuses << QString("i=%1").arg(s.get("i").toLongLong());
+                else
+                    statuses << s.get("status").toString();
+            });
         QTRY_COMPARE(statuses, QStringList{"missing"});
         runPeer({"write", "qr_sessions/abc", "status", "pending"});
         QTRY_COMPARE_WITH_TIMEOUT(statuses, (QStringList{"missing", "pending"}), 5000);
@@ -127,16 +129,18 @@ private slots:
     {
         QStringList first;
         {
-            ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
-                first << (s.exists() ? s.get("status").toString() : QString("missing"));
-            });
+            ListenerRegistration sub =
+                m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+                    first << (s.exists() ? s.get("status").toString() : QString("missing"));
+                });
             QTRY_COMPARE(first, QStringList{"missing"});
             sub.remove();
         }
         QStringList second;
-        ListenerRegistration sub = m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
-            second << (s.exists() ? s.get("status").toString() : QString("missing"));
-        });
+        ListenerRegistration sub =
+            m_backend->firestore().doc("qr_sessions/abc").snapshots(this, [&](const DocumentSnapshot &s) {
+                second << (s.exists() ? s.get("status").toString() : QString("missing"));
+            });
         QTRY_COMPARE(second, QStringList{"missing"});
         runPeer({"write", "qr_sessions/abc", "status", "rejected"});
         QTRY_COMPARE_WITH_TIMEOUT(second, (QStringList{"missing", "rejected"}), 5000);
@@ -161,7 +165,8 @@ private slots:
         QVERIFY(!second.verificationId.isEmpty());
         const QString secondWrong = m_backend->latestSmsCode(phone) == "000000" ? "111111" : "000000";
         for (int i = 0; i < 5; ++i)
-            QVERIFY(failureOf(m_backend->auth().signInWithCredential(PhoneAuthProvider::credential(second.verificationId, secondWrong)))
+            QVERIFY(failureOf(m_backend->auth().signInWithCredential(
+                                  PhoneAuthProvider::credential(second.verificationId, secondWrong)))
                         .startsWith("[firebase_auth/invalid-verification-code]"));
         m_backend->setServerTime(now + 62000);
         QCOMPARE(requestCode(phone).failureCode, QString("too-many-requests"));

@@ -42,8 +42,8 @@ bool ready(const std::shared_future<void> &future)
 SessionDescription setUpCall()
 {
     StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
-    PeerConnectionPtr connection = awaitTask(createPeerConnection(
-        {{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
+    PeerConnectionPtr connection = awaitTask(
+        createPeerConnection({{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
     for (const TrackPtr &track : stream->getTracks())
         connection->addTrack(track, stream);
     SessionDescription offer = awaitTask(connection->createOffer());
@@ -74,16 +74,17 @@ private slots:
     {
         awaitTask(captureReady());
         const QSet<QString> atCapture = loadedPlugins();
-        for (const char *plugin : {"audiotestsrc", "videotestsrc", "audioconvert", "audioresample", "webrtcdsp", "volume",
-                                   "videoconvertscale", "coreelements", "app"})
+        for (const char *plugin : {"audiotestsrc", "videotestsrc", "audioconvert", "audioresample", "webrtcdsp",
+                                   "volume", "videoconvertscale", "coreelements", "app"})
             QVERIFY2(atCapture.contains(plugin), plugin);
         StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
         for (const TrackPtr &track : stream->getTracks())
             track->stop();
         const QSet<QString> loadedMeanwhile = loadedPlugins() - atCapture;
-        const QSet<QString> laterStages{"webrtc", "nice", "rtpmanager", "srtp", "dtls", "rtp", "opus", "vpx", "playback",
-                                        "pulseaudio", "video4linux2", "videorate"};
-        QVERIFY2((loadedMeanwhile - laterStages).isEmpty(), qPrintable(QStringList((loadedMeanwhile - laterStages).values()).join(' ')));
+        const QSet<QString> laterStages{"webrtc", "nice", "rtpmanager", "srtp",       "dtls",         "rtp",
+                                        "opus",   "vpx",  "playback",   "pulseaudio", "video4linux2", "videorate"};
+        QVERIFY2((loadedMeanwhile - laterStages).isEmpty(),
+                 qPrintable(QStringList((loadedMeanwhile - laterStages).values()).join(' ')));
 
         const SessionDescription offer = setUpCall();
         QVERIFY(offer.sdp.contains("a=fingerprint:"));
@@ -110,8 +111,8 @@ private slots:
         std::shared_future<void> released = release.get_future().share();
         test_seam::setBeforeCertificate([released] { released.wait(); });
         StreamPtr stream = awaitTask(getUserMedia({{"audio", true}, {"video", true}}));
-        PeerConnectionPtr connection = awaitTask(createPeerConnection(
-            {{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
+        PeerConnectionPtr connection = awaitTask(
+            createPeerConnection({{"iceServers", QVariantList{QVariantMap{{"urls", "stun:stun.invalid:19302"}}}}}));
         for (const TrackPtr &track : stream->getTracks())
             connection->addTrack(track, stream);
         QCoro::Task<SessionDescription> creating = connection->createOffer();

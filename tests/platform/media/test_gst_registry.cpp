@@ -81,7 +81,9 @@ ChildResult startUp(const QString &cache, const QString &plugins, bool complete,
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -91,7 +93,8 @@ bool install(const QString &installed, const QString &folder, const QString &nam
     const QString target = QDir(folder).filePath(name);
     const QString partial = target + QStringLiteral(".new");
     QFile::remove(partial);
-    return QFile::copy(QDir(installed).filePath(name), partial) && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
+    return QFile::copy(QDir(installed).filePath(name), partial)
+        && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 } // namespace
@@ -194,7 +197,8 @@ private slots:
         environment.insert(QStringLiteral("GST_REGISTRY"), chosenRegistry);
         if (variable != QLatin1String("GST_REGISTRY")) {
             environment.remove(QStringLiteral("GST_REGISTRY"));
-            environment.insert(variable, variable == QLatin1String("GST_PLUGIN_SYSTEM_PATH") ? m_plugins : chosenRegistry);
+            environment.insert(variable,
+                               variable == QLatin1String("GST_PLUGIN_SYSTEM_PATH") ? m_plugins : chosenRegistry);
         }
         ChildResult result = startUp(m_cache, m_plugins, true, environment);
         QCOMPARE(result.fields.value("partial"), QStringLiteral("0"));

@@ -36,7 +36,8 @@ private slots:
 
         // Unprocessed audio, so the sine arrives at its own level.
         const QVariantMap constraints{
-            {"audio", QVariantMap{{"echoCancellation", false}, {"noiseSuppression", false}, {"autoGainControl", false}}},
+            {"audio",
+             QVariantMap{{"echoCancellation", false}, {"noiseSuppression", false}, {"autoGainControl", false}}},
             {"video", true}};
         StreamPtr local = test_support::awaitTask(getUserMedia(constraints));
         QCOMPARE(local->getTracks().size(), 2);

@@ -72,13 +72,12 @@ struct Reports
     QList<QStringList> texts;
     void attach(ScannerController &controller)
     {
-        QObject::connect(&controller, &ScannerController::detected, &controller,
-                         [this](const BarcodeCapture &capture) {
-                             QStringList row;
-                             for (const Barcode &code : capture.barcodes)
-                                 row << code.rawValue.value_or(QStringLiteral("<none>"));
-                             texts << row;
-                         });
+        QObject::connect(&controller, &ScannerController::detected, &controller, [this](const BarcodeCapture &capture) {
+            QStringList row;
+            for (const Barcode &code : capture.barcodes)
+                row << code.rawValue.value_or(QStringLiteral("<none>"));
+            texts << row;
+        });
     }
 };
 } // namespace
@@ -169,9 +168,12 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("missing image file") << "file" << "Exception: Görüntü dosyası okunamadı";
-        QTest::newRow("no camera on this machine") << "camera" << "Exception: Kamera bulunamadı";
-        QTest::newRow("no display") << "screen" << "Exception: Ekran bulunamadı";
+        QTest::newRow("missing image file") << "file"
+                                            << "Exception: Görüntü dosyası okunamadı";
+        QTest::newRow("no camera on this machine") << "camera"
+                                                   << "Exception: Kamera bulunamadı";
+        QTest::newRow("no display") << "screen"
+                                    << "Exception: Ekran bulunamadı";
     }
     void startFailures()
     {
@@ -193,8 +195,7 @@ private slots:
 
     void aDisplayThatCannotBeOpenedFailsTheStart()
     {
-        ScannerController controller(std::make_unique<ScreenFrameSource>(QStringLiteral(":987")),
-                                     ScannerOptions{});
+        ScannerController controller(std::make_unique<ScreenFrameSource>(QStringLiteral(":987")), ScannerOptions{});
         const QString failure = failureOf(controller.start());
         QVERIFY2(failure.startsWith(QStringLiteral("Exception: ")) && failure.size() > 11, qPrintable(failure));
         QVERIFY(!controller.isRunning());
@@ -216,14 +217,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 30000);
 
         postFromGrab(*source, GST_MESSAGE_WARNING, "slow grab", "first line\nsecond line");
-        QTRY_VERIFY(log.contains(QStringLiteral("⚠️ Screen capture warning from grab: slow grab (first line second line)")));
+        QTRY_VERIFY(log.contains(
+            QStringLiteral("⚠️ Screen capture warning from grab: slow grab (first line second line)")));
         QVERIFY(controller.isRunning());
         QVERIFY(failures.isEmpty());
 
         postFromGrab(*source, GST_MESSAGE_ERROR, "Could not get image", "XShmGetImage failed");
         QTRY_COMPARE(failures.size(), 1);
         QCOMPARE(failures.first().first().toString(), QStringLiteral("Could not get image"));
-        QVERIFY(log.contains(QStringLiteral("❌ Screen capture error from grab: Could not get image (XShmGetImage failed)")));
+        QVERIFY(log.contains(
+            QStringLiteral("❌ Screen capture error from grab: Could not get image (XShmGetImage failed)")));
         QVERIFY(!controller.isRunning());
         QVERIFY(source->pipelineForTesting() == nullptr);
         // Stopping joined the streaming thread; frames it had posted before are dropped.
@@ -280,10 +283,14 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("sourceClass");
-        QTest::newRow("unset") << "" << "platform::CameraFrameSource";
-        QTest::newRow("camera") << "camera" << "platform::CameraFrameSource";
-        QTest::newRow("screen") << "screen" << "platform::ScreenFrameSource";
-        QTest::newRow("file") << "file:/tmp/frame.png" << "platform::ImageFileFrameSource";
+        QTest::newRow("unset") << ""
+                               << "platform::CameraFrameSource";
+        QTest::newRow("camera") << "camera"
+                                << "platform::CameraFrameSource";
+        QTest::newRow("screen") << "screen"
+                                << "platform::ScreenFrameSource";
+        QTest::newRow("file") << "file:/tmp/frame.png"
+                              << "platform::ImageFileFrameSource";
     }
     void thePlatformChoosesTheFrameSource()
     {

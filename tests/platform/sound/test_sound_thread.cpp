@@ -73,7 +73,9 @@ private slots:
         players[2]->setLooping(true);
 
         const QStringList sounds{"sounds/message.wav", "sounds/joinchannel.wav", "sounds/ringtone.wav"};
-        const int rounds = qEnvironmentVariableIntValue("TOLVIX_SOUND_ROUNDS") > 0 ? qEnvironmentVariableIntValue("TOLVIX_SOUND_ROUNDS") : 25;
+        const int rounds = qEnvironmentVariableIntValue("TOLVIX_SOUND_ROUNDS") > 0
+            ? qEnvironmentVariableIntValue("TOLVIX_SOUND_ROUNDS")
+            : 25;
         int played = 0;
         int failed = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -94,7 +96,8 @@ private slots:
             }
             QVERIFY2(allDone(), qPrintable(QString("round %1 did not finish").arg(round)));
             for (const auto &outcome : outcomes) {
-                QVERIFY2(outcome->failure.isEmpty() || outcome->failure == "Exception: No audio output device is available",
+                QVERIFY2(outcome->failure.isEmpty()
+                             || outcome->failure == "Exception: No audio output device is available",
                          qPrintable(outcome->failure));
                 ++(outcome->failure.isEmpty() ? played : failed);
             }
@@ -102,8 +105,8 @@ private slots:
             if (round % 2)
                 QCOMPARE(test_support::failureOf(players[2]->stop(), 60000), QString());
         }
-        qInfo("%d sounds started, %d failed for want of an output; %d device answers on this thread", played,
-              failed, askDevices());
+        qInfo("%d sounds started, %d failed for want of an output; %d device answers on this thread", played, failed,
+              askDevices());
         // With the private server every sound plays; without one none does.
         if (m_soundServer->isRunning())
             QCOMPARE(failed, 0);

@@ -238,8 +238,8 @@ private slots:
         QTest::newRow("another's phone number") << payment("50", "+905559998877") << 403;
         QTest::newRow("phone number as words") << payment("50", "telefonum") << 403;
         QTest::newRow("phone number too short") << payment("50", "+90555") << 403;
-        QTest::newRow("body over 4 KiB") << QByteArray("{\"phoneNumber\":\"+905551112233\",\"amount\":5,\"description\":\"" +
-                                                       QByteArray(5000, 'a') + "\"}")
+        QTest::newRow("body over 4 KiB") << QByteArray(
+            "{\"phoneNumber\":\"+905551112233\",\"amount\":5,\"description\":\"" + QByteArray(5000, 'a') + "\"}")
                                          << 413;
     }
     void paymentRequestsOutsideTheRulesAreRefused()
@@ -256,8 +256,8 @@ private slots:
     {
         // As the profile writes them (150 goes as 150.0) and as other clients may.
         const QList<std::pair<QByteArray, double>> amounts{
-            {"150", 150.0},       {"150.0", 150.0},         {"99.5", 99.5},     {"0.3", 0.3},
-            {"0.01", 0.01},       {"99999.99", 99999.99},   {"100000", 100000.0}, {"100000.00", 100000.0}};
+            {"150", 150.0}, {"150.0", 150.0},       {"99.5", 99.5},       {"0.3", 0.3},
+            {"0.01", 0.01}, {"99999.99", 99999.99}, {"100000", 100000.0}, {"100000.00", 100000.0}};
         QList<double> expected;
         for (qsizetype i = 0; i < amounts.size(); ++i) {
             const AdminService::HttpReply reply = postPayment(payment(amounts[i].first));
@@ -393,8 +393,9 @@ private slots:
             db.setDatabaseName(m_data->filePath("admin_server.sqlite"));
             QVERIFY(db.open());
             QSqlQuery insert(db);
-            QVERIFY(insert.exec("INSERT INTO payment_requests (id, amount, status, phone_number, description, created_at,"
-                                " created_ms) VALUES ('legacy', 1e308, 'pending', '+905551112233', '', '', 0)"));
+            QVERIFY(
+                insert.exec("INSERT INTO payment_requests (id, amount, status, phone_number, description, created_at,"
+                            " created_ms) VALUES ('legacy', 1e308, 'pending', '+905551112233', '', '', 0)"));
             insert.finish();
             db.close();
         }
@@ -402,7 +403,8 @@ private slots:
         QVERIFY(!awaitTask(service().approvePaymentRequest("legacy")));
         for (const WalletRecord &request : awaitTask(service().getPaymentRequests()))
             if (request["id"] != "legacy")
-                QVERIFY(awaitTask(service().approvePaymentRequest(QString::fromStdString(request["id"].get<std::string>()))));
+                QVERIFY(awaitTask(
+                    service().approvePaymentRequest(QString::fromStdString(request["id"].get<std::string>()))));
         const WalletRecord stats = awaitTask(service().getWalletStats());
         QCOMPARE(stats["totalBalance"], 25.5);
         QCOMPARE(stats["pendingRequests"], 1);
@@ -433,7 +435,8 @@ private slots:
             server->environment().insert("TOLVIX_BACKEND_DIR", m_backend->backendDir());
             server->start(ADMIN_SERVER_PATH, {"--port", "0", "--suspend-port", "0"});
             static const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
-            QTRY_VERIFY2_WITH_TIMEOUT(listening.match(server->errors()).hasMatch(), qPrintable(server->diagnostics()), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(listening.match(server->errors()).hasMatch(), qPrintable(server->diagnostics()),
+                                      20000);
             ports << listening.match(server->errors()).captured(1).toUShort();
             servers.push_back(std::move(server));
         }
@@ -446,10 +449,13 @@ private slots:
         };
         std::vector<Call> calls;
         const core::http::Headers headers{{"admin-token", token}, {"Content-Type", "application/json"}};
-        const std::pair<quint16, const char *> decisions[] = {{ports[0], "approve"}, {ports[1], "approve"}, {ports[1], "reject"}};
+        const std::pair<quint16, const char *> decisions[] = {
+            {ports[0], "approve"}, {ports[1], "approve"}, {ports[1], "reject"}};
         for (const QString &id : ids)
             for (const auto &[port, decision] : decisions) {
-                const QUrl url(QString("http://127.0.0.1:%1/api/admin/payment-requests/%2/%3").arg(port).arg(id, QString::fromLatin1(decision)));
+                const QUrl url(QString("http://127.0.0.1:%1/api/admin/payment-requests/%2/%3")
+                                   .arg(port)
+                                   .arg(id, QString::fromLatin1(decision)));
                 calls.push_back({id, core::http::send("POST", url, headers, {}, 60'000)});
             }
         QHash<QString, int> decided;
@@ -464,12 +470,14 @@ private slots:
             else if (reply.status != 200 || body.value("error", std::string()) != "Bu istek zaten sonuçlandırılmış")
                 unclear << QString("%1 %2").arg(reply.status).arg(QString::fromUtf8(reply.body));
         }
-        QVERIFY2(unclear.isEmpty(), qPrintable(unclear.join('\n') + servers[0]->diagnostics() + servers[1]->diagnostics()));
+        QVERIFY2(unclear.isEmpty(),
+                 qPrintable(unclear.join('\n') + servers[0]->diagnostics() + servers[1]->diagnostics()));
         for (const QString &id : ids)
             QCOMPARE(decided.value(id), 1);
         const WalletRecord stats = awaitTask(service().getWalletStats());
         QCOMPARE(stats["pendingRequests"], 0);
-        QCOMPARE(int(awaitTask(service().getWalletTransactions()).size()), int(stats["completedTransactions"].get<qint64>()));
+        QCOMPARE(int(awaitTask(service().getWalletTransactions()).size()),
+                 int(stats["completedTransactions"].get<qint64>()));
     }
 
     void onlyAnActiveAdministratorsOwnCredentialOpensTheApi()
@@ -538,7 +546,8 @@ private slots:
         QCOMPARE(*watched, administrator);
         watch.remove();
         // The store's rules: only an administrator writes the administration logs.
-        const QString written = test_support::failureOf(m_backend->firestore().collection("admin_logs").add({{"action", "x"}}));
+        const QString written =
+            test_support::failureOf(m_backend->firestore().collection("admin_logs").add({{"action", "x"}}));
         QVERIFY2(written.isEmpty() == administrator, qPrintable(written));
     }
 
@@ -550,13 +559,18 @@ private slots:
         QTest::addColumn<int>("signedOut");
         QTest::addColumn<int>("administrator");
         QTest::newRow("root probe") << QByteArray("GET") << QByteArray("/") << 200 << 200;
-        QTest::newRow("payment request, no bearer") << QByteArray("POST") << QByteArray("/api/payment-request") << 401 << 401;
-        QTest::newRow("payment request, another method") << QByteArray("GET") << QByteArray("/api/payment-request") << 405 << 405;
+        QTest::newRow("payment request, no bearer")
+            << QByteArray("POST") << QByteArray("/api/payment-request") << 401 << 401;
+        QTest::newRow("payment request, another method")
+            << QByteArray("GET") << QByteArray("/api/payment-request") << 405 << 405;
         QTest::newRow("statistics") << QByteArray("GET") << QByteArray("/api/admin/stats") << 401 << 200;
-        QTest::newRow("statistics, another method") << QByteArray("PUT") << QByteArray("/api/admin/stats") << 401 << 405;
+        QTest::newRow("statistics, another method")
+            << QByteArray("PUT") << QByteArray("/api/admin/stats") << 401 << 405;
         QTest::newRow("wallet statistics") << QByteArray("GET") << QByteArray("/api/admin/wallet-stats") << 401 << 200;
-        QTest::newRow("no such administration call") << QByteArray("GET") << QByteArray("/api/admin/nothing") << 401 << 404;
-        QTest::newRow("a decision without its verb") << QByteArray("POST") << QByteArray("/api/admin/payment-requests/p1") << 401 << 404;
+        QTest::newRow("no such administration call")
+            << QByteArray("GET") << QByteArray("/api/admin/nothing") << 401 << 404;
+        QTest::newRow("a decision without its verb")
+            << QByteArray("POST") << QByteArray("/api/admin/payment-requests/p1") << 401 << 404;
         QTest::newRow("no such path") << QByteArray("GET") << QByteArray("/api/nothing") << 404 << 404;
     }
     void routesCheckTheirCallerFirst()
@@ -580,10 +594,11 @@ private slots:
         awaitTask(console.doc("users/u1").set({{"uid", "u1"}, {"username", "ayse"}}));
         QStringList ids;
         for (int i = 0; i < 3; ++i) {
-            const DocumentReference added = awaitTask(console.collection(i < 2 ? "chats/chat_a_u1/messages" : "chats/chat_b_u2/messages")
-                                                         .add({{"text", QString("mesaj %1").arg(i)},
-                                                               {"senderId", i < 2 ? "u1" : "u2"},
-                                                               {"createdAt", FieldValue::serverTimestamp()}}));
+            const DocumentReference added =
+                awaitTask(console.collection(i < 2 ? "chats/chat_a_u1/messages" : "chats/chat_b_u2/messages")
+                              .add({{"text", QString("mesaj %1").arg(i)},
+                                    {"senderId", i < 2 ? "u1" : "u2"},
+                                    {"createdAt", FieldValue::serverTimestamp()}}));
             ids << added.parent().parent()->id() + "/" + added.id();
             m_clock->advance(60000);
         }
@@ -610,7 +625,8 @@ private slots:
         reply = call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"spam"})");
         QCOMPARE(reply.status, 200);
         QVERIFY(!awaitTask(console.doc("chats/chat_a_u1/messages/" + ids[0].section('/', 1)).get()).exists());
-        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"x"})").status, 404);
+        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"x"})").status,
+                 404);
         QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment("../x"), "{}").status, 400);
 
         const DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
@@ -631,11 +647,13 @@ private slots:
         QStringList ids;
         for (int i = 0; i < 2; ++i) {
             const DocumentReference added = awaitTask(console.collection("chats/chat_a_u1/messages")
-                                                          .add({{"text", QString("mesaj %1").arg(i)}, {"senderId", "u1"},
+                                                          .add({{"text", QString("mesaj %1").arg(i)},
+                                                                {"senderId", "u1"},
                                                                 {"createdAt", FieldValue::serverTimestamp()}}));
             ids << "chat_a_u1/" + added.id();
         }
-        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"spam"})").status, 200);
+        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[0]), R"({"reason":"spam"})").status,
+                 200);
         // The alert the dashboard shows, as this server's statistics make it.
         QStringList alerts;
         for (const SystemAlert &alert : awaitTask(service().getSystemAlerts()))
@@ -650,8 +668,9 @@ private slots:
         awaitTask(console.doc("users/u2").set({{"username", "bora"}}));
         QStringList ids;
         for (int i = 0; i < 3; ++i) {
-            const DocumentReference added = awaitTask(console.collection("chats/c1/messages")
-                                                          .add({{"text", QString("mesaj %1").arg(i)}, {"senderId", i == 2 ? "u2" : "u1"}}));
+            const DocumentReference added =
+                awaitTask(console.collection("chats/c1/messages")
+                              .add({{"text", QString("mesaj %1").arg(i)}, {"senderId", i == 2 ? "u2" : "u1"}}));
             ids << added.id();
             m_clock->advance(1000);
         }
@@ -693,8 +712,10 @@ private slots:
         QTest::newRow("long text") << QVariantMap{{"text", longText}, {"senderId", "u1"}} << "u1" << QVariant(longText);
         QTest::newRow("text a number") << QVariantMap{{"text", 5}, {"senderId", "u1"}} << "u1" << QVariant("5");
         QTest::newRow("no sender") << QVariantMap{{"text", "selam"}} << "" << QVariant("selam");
-        QTest::newRow("sender a number") << QVariantMap{{"text", "selam"}, {"senderId", 42}} << "42" << QVariant("selam");
-        QTest::newRow("sender a bool") << QVariantMap{{"text", "selam"}, {"senderId", true}} << "true" << QVariant("selam");
+        QTest::newRow("sender a number") << QVariantMap{{"text", "selam"}, {"senderId", 42}} << "42"
+                                         << QVariant("selam");
+        QTest::newRow("sender a bool") << QVariantMap{{"text", "selam"}, {"senderId", true}} << "true"
+                                       << QVariant("selam");
         QTest::newRow("sender a map") << QVariantMap{{"text", "selam"}, {"senderId", QVariantMap{{"uid", "u1"}}}} << ""
                                       << QVariant("selam");
         QTest::newRow("sender null") << QVariantMap{{"text", "selam"}, {"senderId", QVariant::fromValue(nullptr)}} << ""
@@ -712,12 +733,9 @@ private slots:
         const ordered_json logs = json(reply)["data"]["logs"];
         QCOMPARE(logs.size(), 1u);
         // The whole entry, keys in their order: nothing more, nothing less.
-        ordered_json expected = {{"id", logs[0]["id"]},
-                                 {"type", "message_sent"},
-                                 {"timestamp", logs[0]["timestamp"]},
-                                 {"messageId", logs[0]["id"]},
-                                 {"channelId", "c1"},
-                                 {"userId", userId.toStdString()}};
+        ordered_json expected = {
+            {"id", logs[0]["id"]},        {"type", "message_sent"}, {"timestamp", logs[0]["timestamp"]},
+            {"messageId", logs[0]["id"]}, {"channelId", "c1"},      {"userId", userId.toStdString()}};
         if (content.isValid())
             expected["content"] = content.toString().toStdString();
         QCOMPARE(QString::fromStdString(logs[0].dump()), QString::fromStdString(expected.dump()));
@@ -893,9 +911,9 @@ private slots:
         QFETCH(bool, leftWide);
         const QString folder = m_data->filePath("admin-server");
         const QString database = folder + "/admin_server.sqlite";
-        const QFileDevice::Permissions wideFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                    QFileDevice::ExeOther;
+        const QFileDevice::Permissions wideFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::ExeOther;
         const QFileDevice::Permissions wideFile =
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (leftWide) {
@@ -913,11 +931,13 @@ private slots:
         startServer(options);
         QCOMPARE(postPayment(payment("25")).status, 200); // the phone number is written
 
-        const QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions ownerFolder =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         const auto mode = [](const QString &path) {
             // Only the owner's, group's and others' bits: Qt adds the "user" bits of the caller.
-            return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            return QFileInfo(path).permissions()
+                & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         };
         QCOMPARE(mode(folder), ownerFolder);
         for (const QString &suffix : {QString(), QString("-wal"), QString("-shm")}) {
@@ -933,17 +953,20 @@ private slots:
         const QByteArray line = "GET /api/admin/stats HTTP/1.1\r\n";
         const QByteArray tokenHeader = "admin-token: @token@\r\n"; // the administrator's ID token, filled in below
         const QByteArray padding = "X-Pad: " + QByteArray(60 * 1024, 'p') + "\r\n";
-        QTest::newRow("60 KB of headers in one write") << QList<QByteArray>{line + tokenHeader + padding + "\r\n"} << 431;
+        QTest::newRow("60 KB of headers in one write")
+            << QList<QByteArray>{line + tokenHeader + padding + "\r\n"} << 431;
         QTest::newRow("60 KB of headers in two writes")
             << QList<QByteArray>{line + tokenHeader + padding.left(30000), padding.mid(30000) + "\r\n"} << 431;
         QTest::newRow("two admin-token headers") << QList<QByteArray>{line + tokenHeader + tokenHeader + "\r\n"} << 400;
         QTest::newRow("two admin-token headers, another case")
             << QList<QByteArray>{line + tokenHeader + "Admin-Token: @token@\r\n\r\n"} << 400;
         QTest::newRow("two bearer credentials")
-            << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nAuthorization: Bearer a\r\nauthorization: Bearer b\r\n\r\n"}
+            << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nAuthorization: Bearer a\r\nauthorization: "
+                                 "Bearer b\r\n\r\n"}
             << 400;
-        QTest::newRow("two body lengths")
-            << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"} << 400;
+        QTest::newRow("two body lengths") << QList<
+            QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"}
+                                          << 400;
         QTest::newRow("no request line") << QList<QByteArray>{"\r\n\r\n"} << 400;
         QTest::newRow("the same call, well formed") << QList<QByteArray>{line + tokenHeader + "\r\n"} << 200;
     }
@@ -988,29 +1011,33 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("hours"); // of the stored end; -1: none (indefinite)
         QTest::newRow("48 hours") << QByteArray(R"({"reason":"r","duration":"48"})") << 200 << qint64(48);
-        QTest::newRow("ten years, the longest") << QByteArray(R"({"reason":"r","duration":"87600"})") << 200 << qint64(87600);
+        QTest::newRow("ten years, the longest")
+            << QByteArray(R"({"reason":"r","duration":"87600"})") << 200 << qint64(87600);
         QTest::newRow("no duration: indefinite") << QByteArray(R"({"reason":"r"})") << 200 << qint64(-1);
-        QTest::newRow("an hour past ten years") << QByteArray(R"({"reason":"r","duration":"87601"})") << 400 << qint64(0);
-        QTest::newRow("overflowing the time stamp") << QByteArray(R"({"reason":"r","duration":"2562047788016"})") << 400 << qint64(0);
-        QTest::newRow("the largest integer") << QByteArray(R"({"reason":"r","duration":"9223372036854775807"})") << 400 << qint64(0);
+        QTest::newRow("an hour past ten years")
+            << QByteArray(R"({"reason":"r","duration":"87601"})") << 400 << qint64(0);
+        QTest::newRow("overflowing the time stamp")
+            << QByteArray(R"({"reason":"r","duration":"2562047788016"})") << 400 << qint64(0);
+        QTest::newRow("the largest integer")
+            << QByteArray(R"({"reason":"r","duration":"9223372036854775807"})") << 400 << qint64(0);
         QTest::newRow("leading zeros") << QByteArray(R"({"reason":"r","duration":"0048"})") << 200 << qint64(48);
         // Present but not whole hours from 1 to ten years in plain digits: refused, never indefinite.
         const auto refused = [](const char *name, const QByteArray &duration) {
-            QTest::newRow(name) << QByteArray(R"({"reason":"r","duration":)" + duration + "}") << 400 << qint64(0);
+            QTest::newRow(name) << QByteArray("{\"reason\":\"r\",\"duration\":" + duration + "}") << 400 << qint64(0);
         };
-        refused("minus one", R"("-1")");
-        refused("minus ten years", R"("-87600")");
-        refused("as the dialog sends a typed -5", R"("-5")");
-        refused("zero", R"("0")");
-        refused("a fraction", R"("87600.5")");
-        refused("an exponent", R"("1e3")");
-        refused("hexadecimal", R"("0x10")");
-        refused("words", R"("abc")");
-        refused("Arabic-Indic digits", QByteArray(R"(")") + QString::fromUtf8("٨٧٦٠٠").toUtf8() + R"(")");
-        refused("twenty digits", R"("99999999999999999999")");
-        refused("a plus sign", R"("+48")");
-        refused("a blank around", R"(" 48")");
-        refused("empty text", R"("")");
+        refused("minus one", "\"-1\"");
+        refused("minus ten years", "\"-87600\"");
+        refused("as the dialog sends a typed -5", "\"-5\"");
+        refused("zero", "\"0\"");
+        refused("a fraction", "\"87600.5\"");
+        refused("an exponent", "\"1e3\"");
+        refused("hexadecimal", "\"0x10\"");
+        refused("words", "\"abc\"");
+        refused("Arabic-Indic digits", QByteArray("\"") + QString::fromUtf8("٨٧٦٠٠").toUtf8() + "\"");
+        refused("twenty digits", "\"99999999999999999999\"");
+        refused("a plus sign", "\"+48\"");
+        refused("a blank around", "\" 48\"");
+        refused("empty text", "\"\"");
         refused("a JSON number", "24");
         refused("null", "null");
     }

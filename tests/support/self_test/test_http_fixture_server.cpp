@@ -37,14 +37,16 @@ private slots:
         QVERIFY(finished(first.get()));
         QCOMPARE(status(first.get()), 200);
         QCOMPARE(first->readAll(), QByteArray(R"({"success":true})"));
-        QCOMPARE(first->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("application/json; charset=utf-8"));
+        QCOMPARE(first->header(QNetworkRequest::ContentTypeHeader).toString(),
+                 QStringLiteral("application/json; charset=utf-8"));
 
         QNetworkRequest post(server.url(QStringLiteral("/api/payment-request")));
         post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         std::unique_ptr<QNetworkReply> second(network.post(post, R"({"amount":150.0})"));
         QVERIFY(finished(second.get()));
         QCOMPARE(status(second.get()), 201);
-        std::unique_ptr<QNetworkReply> other(network.get(QNetworkRequest(server.url(QStringLiteral("/api/payment-request")))));
+        std::unique_ptr<QNetworkReply> other(
+            network.get(QNetworkRequest(server.url(QStringLiteral("/api/payment-request")))));
         QVERIFY(finished(other.get()));
         QCOMPARE(status(other.get()), 404); // only POST was scripted there
 

@@ -82,8 +82,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("counter");
-        QTest::newRow("left of the window") << "leftButton" << "leftClicks";
-        QTest::newRow("outside its clipping parent") << "clippedButton" << "clippedClicks";
+        QTest::newRow("left of the window") << "leftButton"
+                                            << "leftClicks";
+        QTest::newRow("outside its clipping parent") << "clippedButton"
+                                                     << "clippedClicks";
     }
     void clickRefusesAnItemOutOfSight()
     {

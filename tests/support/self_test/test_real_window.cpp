@@ -146,7 +146,8 @@ private slots:
     {
         HelperProcess helper(QStringLiteral("printer"));
         helper.environment().insert(QStringLiteral("WORD"), QStringLiteral("iki"));
-        helper.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'A\\tbir\\nB\\t%s\\nson' \"$WORD\"; exit 3")});
+        helper.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("printf 'A\\tbir\\nB\\t%s\\nson' \"$WORD\"; exit 3")});
         QCOMPARE(helper.waitFor(QStringLiteral("B")), QStringLiteral("iki"));
         QCOMPARE(helper.nextLine(), QStringLiteral("A\tbir"));
         QCOMPARE(helper.nextLine(), QStringLiteral("B\tiki"));
@@ -199,7 +200,8 @@ private slots:
         // The picture is the window's own area of the screen.
         QVERIFY(QTest::qWaitFor([&] {
             const QImage shot = XServer::shared().grabWindow(window.get());
-            return shot.size() == QSize(400, 300) && shot.pixel(20, 20) == qRgb(255, 0, 0) && shot.pixel(380, 20) == qRgb(0, 0, 255);
+            return shot.size() == QSize(400, 300) && shot.pixel(20, 20) == qRgb(255, 0, 0)
+                && shot.pixel(380, 20) == qRgb(0, 0, 255);
         }));
         const QImage screen = XServer::shared().grabScreen();
         QCOMPARE(screen.size(), QSize(XServer::screenWidth, XServer::screenHeight));

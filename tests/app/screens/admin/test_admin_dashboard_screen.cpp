@@ -70,10 +70,11 @@ private slots:
         // What the sidebar entries, the counter cards, the alert and the health rows show.
         view.settle();
         const QStringList shown = view.visibleTexts();
-        for (const char *text : {"Kullanıcılar", "Kullanıcı yönetimi", "Toplam Kullanıcı", "2", "0 bugün",
-                                 "CPU Kullanımı", "45%"})
+        for (const char *text :
+             {"Kullanıcılar", "Kullanıcı yönetimi", "Toplam Kullanıcı", "2", "0 bugün", "CPU Kullanımı", "45%"})
             QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
-        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const QString &t) { return t.startsWith("Admin servisi çalışmıyor: "); }));
+        QVERIFY(std::any_of(shown.begin(), shown.end(),
+                            [](const QString &t) { return t.startsWith("Admin servisi çalışmıyor: "); }));
     }
 
     // At 360 px the sidebar keeps its icons and the cards stack inside the window; an icon still
@@ -81,8 +82,9 @@ private slots:
     void narrowWindowKeepsTheDashboardInside()
     {
         signIn(true);
-        m_server->respond("/api/admin/messages", 200,
-                          R"({"success":true,"data":{"logs":[{"type":"message_deleted","username":"zeynep_kaya_1990","timestamp":"2024-03-05T10:00:00.000Z"}]}})");
+        m_server->respond(
+            "/api/admin/messages", 200,
+            R"({"success":true,"data":{"logs":[{"type":"message_deleted","username":"zeynep_kaya_1990","timestamp":"2024-03-05T10:00:00.000Z"}]}})");
         m_server->respond("/", 200, "{}");
         QmlViewFixture view(QSize(360, 480));
         view.loadPage(core::Screen::type("AdminDashboardScreen"));
@@ -92,13 +94,14 @@ private slots:
             QQuickItem *item = view.find(name);
             QVERIFY2(item, name);
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            QVERIFY2(box.left() >= 0 && box.right() <= 360.5, qPrintable(QString("%1 spans %2..%3").arg(name).arg(box.left()).arg(box.right())));
+            QVERIFY2(box.left() >= 0 && box.right() <= 360.5,
+                     qPrintable(QString("%1 spans %2..%3").arg(name).arg(box.left()).arg(box.right())));
         }
         QVERIFY(view.find("sidebar")->width() <= 80);
         QVERIFY(view.waitForText("zeynep_kaya_1990 mesajını sildi", 8000));
         QQuickItem *activity = view.findText("zeynep_kaya_1990 mesajını sildi");
         QVERIFY(!activity->property("truncated").toBool()); // a second line, not an ellipsis
-        QVERIFY(!view.findText("Bilinmeyen zaman")); // the entry's time is shown
+        QVERIFY(!view.findText("Bilinmeyen zaman"));        // the entry's time is shown
         QVERIFY(!view.findText("Kullanıcı yönetimi"));
         QVERIFY(view.click("sidebar_users"));
         QVERIFY(view.waitForText("Kullanıcı Yönetimi", 8000));
@@ -118,10 +121,12 @@ private slots:
             QStringList paths;
             for (const HttpFixtureServer::Request &request : m_server->requests())
                 paths << request.path;
-            QCOMPARE(paths, (QStringList{"/api/admin/stats", "/api/admin/messages", "/api/admin/communities",
-                                         "/api/admin/stats", "/"}));
+            QCOMPARE(paths,
+                     (QStringList{"/api/admin/stats", "/api/admin/messages", "/api/admin/communities",
+                                  "/api/admin/stats", "/"}));
         }
-        awaitTask(m_backend->console().doc("admins/" + m_backend->auth().currentUser()->uid).set({{"isActive", false}}));
+        awaitTask(
+            m_backend->console().doc("admins/" + m_backend->auth().currentUser()->uid).set({{"isActive", false}}));
         m_server->clearRequests();
         QmlViewFixture view;
         view.loadPage(core::Screen::type("AnalyticsScreen"));
@@ -138,7 +143,8 @@ private slots:
     {
         signIn(true);
         const qint64 old = m_clock->nowMs() - 31LL * 86400000;
-        awaitTask(m_backend->console().doc("security_logs/old").set({{"timestamp", QVariant::fromValue(Timestamp(old))}}));
+        awaitTask(
+            m_backend->console().doc("security_logs/old").set({{"timestamp", QVariant::fromValue(Timestamp(old))}}));
         m_server->respond("/api/admin/stats", 500, "{}");
         QmlViewFixture view;
         view.loadPage(core::Screen::type("AdminDashboardScreen"));

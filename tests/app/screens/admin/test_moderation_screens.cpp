@@ -32,12 +32,14 @@ namespace {
 inline bool provesTheSignedInPerson(const QByteArray &header)
 {
     const std::optional<backend::User> user = backend::Auth::instance().currentUser();
-    return user && test_support::awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(header))) == user->uid;
+    return user
+        && test_support::awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(header))) == user->uid;
 }
 
 QByteArray page(const Json &logs, int total = 1, int totalPages = 1, int number = 1)
 {
-    const Json body = {{"success", true}, {"data", {{"logs", logs}, {"total", total}, {"totalPages", totalPages}, {"page", number}}}};
+    const Json body = {{"success", true},
+                       {"data", {{"logs", logs}, {"total", total}, {"totalPages", totalPages}, {"page", number}}}};
     return QByteArray::fromStdString(body.dump());
 }
 
@@ -53,8 +55,8 @@ QStringList summary(const QVariantMap &card)
         else if (kind == "content")
             lines << "content:" + block.value("text").toString();
         else
-            lines << "edit:" + (block.value("hasOld").toBool() ? block.value("oldText").toString() : "-") + "|" +
-                         (block.value("hasNew").toBool() ? block.value("newText").toString() : "-");
+            lines << "edit:" + (block.value("hasOld").toBool() ? block.value("oldText").toString() : "-") + "|"
+                    + (block.value("hasNew").toBool() ? block.value("newText").toString() : "-");
     }
     return lines;
 }
@@ -142,9 +144,11 @@ private slots:
         QTest::newRow("community, none") << false << QStringList{} << "page=1&limit=20";
         QTest::newRow("community, both") << false << QStringList{"type", "member_joined", "communityId", "a b+c/ç&d=1"}
                                          << "page=1&limit=20&communityId=a%20b%2Bc%2F%C3%A7%26d%3D1&type=member_joined";
-        QTest::newRow("message, only channel") << true << QStringList{"channelId", "ch1"} << "page=1&limit=20&channelId=ch1";
-        QTest::newRow("message, all four") << true << QStringList{"type", "message_edited", "userId", "u+1", "channelId", "c", "communityId", "k"}
-                                           << "page=1&limit=20&communityId=k&channelId=c&userId=u%2B1&type=message_edited";
+        QTest::newRow("message, only channel")
+            << true << QStringList{"channelId", "ch1"} << "page=1&limit=20&channelId=ch1";
+        QTest::newRow("message, all four")
+            << true << QStringList{"type", "message_edited", "userId", "u+1", "channelId", "c", "communityId", "k"}
+            << "page=1&limit=20&communityId=k&channelId=c&userId=u%2B1&type=message_edited";
         QTest::newRow("message, unknown key ignored") << true << QStringList{"ownerId", "x"} << "page=1&limit=20";
     }
     void queryKeysInOrderAndEncoded()
@@ -208,8 +212,11 @@ private slots:
     {
         MessageModerationScreenState state;
         const auto sent = [](const char *id, const char *content) {
-            return Json{{"id", id}, {"type", "message_sent"}, {"timestamp", "2024-03-05T10:00:00"},
-                        {"userInfo", {{"username", "ayse"}}}, {"content", content}};
+            return Json{{"id", id},
+                        {"type", "message_sent"},
+                        {"timestamp", "2024-03-05T10:00:00"},
+                        {"userInfo", {{"username", "ayse"}}},
+                        {"content", content}};
         };
         m_server->respond("/api/admin/messages", 200, page(Json::array({sent("m1", "selam"), sent("m2", "naber")}), 2));
         awaitTask(state._loadLogs());
@@ -219,7 +226,8 @@ private slots:
         QSignalSpy reset(state.cardList(), &QAbstractItemModel::modelReset);
         QSignalSpy pageChanged(&state, &ModerationListState::currentPageChanged);
         QSignalSpy totalChanged(&state, &ModerationListState::totalCountChanged);
-        m_server->respond("/api/admin/messages", 200, page(Json::array({sent("m1", "selam"), sent("m2", "düzeltildi")}), 3));
+        m_server->respond("/api/admin/messages", 200,
+                          page(Json::array({sent("m1", "selam"), sent("m2", "düzeltildi")}), 3));
         awaitTask(state._loadLogs());
         QCOMPARE(updated.size(), 1);
         QCOMPARE(updated.first().first().toModelIndex().row(), 1);
@@ -238,20 +246,23 @@ private slots:
         QTest::addColumn<bool>("dropped");
         QTest::addColumn<QString>("failure"); // empty: success; ends with "*": a prefix
         const QByteArray longBody(1000, 'x');
-        QTest::newRow("ok") << 200 << page(Json::array({{{"type", "member_joined"}}, {{"id", "2"}}}), 41, 3, 2) << false << "";
+        QTest::newRow("ok") << 200 << page(Json::array({{{"type", "member_joined"}}, {{"id", "2"}}}), 41, 3, 2) << false
+                            << "";
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"error":"boom"})") << false
                                        << "Exception: API returned error: boom";
-        QTest::newRow("success false, no error") << 200 << QByteArray(R"({"success":false})") << false
-                                                 << "Exception: API returned error: null";
-        QTest::newRow("missing success") << 200 << QByteArray(R"({"data":{"logs":[],"total":0,"totalPages":1,"page":1}})") << false
-                                         << "Exception: Invalid API reply: success is not a boolean";
+        QTest::newRow("success false, no error")
+            << 200 << QByteArray(R"({"success":false})") << false << "Exception: API returned error: null";
+        QTest::newRow("missing success") << 200
+                                         << QByteArray(R"({"data":{"logs":[],"total":0,"totalPages":1,"page":1}})")
+                                         << false << "Exception: Invalid API reply: success is not a boolean";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << false << "FormatException: *";
-        QTest::newRow("no totalPages") << 200 << QByteArray(R"({"success":true,"data":{"logs":[],"total":0,"page":1}})") << false
-                                       << "Exception: Invalid API reply: data.totalPages is not an integer";
-        QTest::newRow("entry not an object") << 200 << QByteArray(R"({"success":true,"data":{"logs":[1],"total":1,"totalPages":1,"page":1}})")
-                                             << false << "Exception: Invalid API reply: a log entry is not an object";
-        QTest::newRow("HTTP error, body capped") << 500 << longBody << false
-                                                 << "Exception: HTTP 500: " + QString(200, 'x') + QChar(0x2026);
+        QTest::newRow("no totalPages") << 200 << QByteArray(R"({"success":true,"data":{"logs":[],"total":0,"page":1}})")
+                                       << false << "Exception: Invalid API reply: data.totalPages is not an integer";
+        QTest::newRow("entry not an object")
+            << 200 << QByteArray(R"({"success":true,"data":{"logs":[1],"total":1,"totalPages":1,"page":1}})") << false
+            << "Exception: Invalid API reply: a log entry is not an object";
+        QTest::newRow("HTTP error, body capped")
+            << 500 << longBody << false << "Exception: HTTP 500: " + QString(200, 'x') + QChar(0x2026);
         QTest::newRow("no reply") << 200 << QByteArray() << true << "Exception: ClientException: *";
     }
     void pageReplies()
@@ -304,9 +315,10 @@ private slots:
         CommunityManagementScreenState communities;
         MessageModerationScreenState messages;
         QCOMPARE(statValues(communities), (QStringList{"0", "0", "0", "0"}));
-        m_server->respond("/api/admin/stats", 200,
-                          R"({"success":true,"data":{"messages":{"totalMessages":9,"messagesLast24h":3,"totalEdits":2,"totalDeletes":1},)"
-                          R"("communities":{"totalCommunities":5,"joinsLast24h":4,"totalLeaves":1.5}}})");
+        m_server->respond(
+            "/api/admin/stats", 200,
+            R"({"success":true,"data":{"messages":{"totalMessages":9,"messagesLast24h":3,"totalEdits":2,"totalDeletes":1},)"
+            R"("communities":{"totalCommunities":5,"joinsLast24h":4,"totalLeaves":1.5}}})");
         awaitTask(communities._loadStats());
         awaitTask(messages._loadStats());
         QCOMPARE(statValues(communities), (QStringList{"5", "4", "0", "1.5"}));
@@ -338,12 +350,18 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("reason and hours") << "  kural ihlali \n" << "48" << QByteArray(R"({"reason":"kural ihlali","duration":"48"})");
-        QTest::newRow("empty") << "" << "" << QByteArray(R"({"reason":"Admin tarafından askıya alındı"})");
-        QTest::newRow("spaces, letters") << "   " << "abc" << QByteArray(R"({"reason":"Admin tarafından askıya alındı"})");
-        QTest::newRow("fraction") << "x" << "2.5" << QByteArray(R"({"reason":"x"})");
-        QTest::newRow("padded, leading zeros") << "x" << " 007 " << QByteArray(R"({"reason":"x","duration":"7"})");
-        QTest::newRow("too large") << "x" << "99999999999999999999" << QByteArray(R"({"reason":"x"})");
+        QTest::newRow("reason and hours") << "  kural ihlali \n"
+                                          << "48" << QByteArray(R"({"reason":"kural ihlali","duration":"48"})");
+        QTest::newRow("empty") << ""
+                               << "" << QByteArray(R"({"reason":"Admin tarafından askıya alındı"})");
+        QTest::newRow("spaces, letters") << "   "
+                                         << "abc" << QByteArray(R"({"reason":"Admin tarafından askıya alındı"})");
+        QTest::newRow("fraction") << "x"
+                                  << "2.5" << QByteArray(R"({"reason":"x"})");
+        QTest::newRow("padded, leading zeros") << "x"
+                                               << " 007 " << QByteArray(R"({"reason":"x","duration":"7"})");
+        QTest::newRow("too large") << "x"
+                                   << "99999999999999999999" << QByteArray(R"({"reason":"x"})");
     }
     void suspendBodiesGoToTheSuspendBase()
     {
@@ -373,19 +391,24 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<bool>("reloaded");
-        QTest::newRow("message 200") << false << 200 << QByteArray(R"({"success":true})") << "Mesaj başarıyla silindi" << true;
+        QTest::newRow("message 200") << false << 200 << QByteArray(R"({"success":true})") << "Mesaj başarıyla silindi"
+                                     << true;
         QTest::newRow("message 200, empty body") << false << 200 << QByteArray() << "Mesaj başarıyla silindi" << true;
         QTest::newRow("message 404") << false << 404 << QByteArray(R"({"success":false,"error":"Mesaj bulunamadı"})")
                                      << "Mesaj silinirken hata: Exception: Failed to delete message" << false;
-        QTest::newRow("message 200, success false") << false << 200 << QByteArray(R"({"success":false,"error":"Kilitli"})")
-                                                    << "Mesaj silinirken hata: Exception: Kilitli" << false;
-        QTest::newRow("message 200, success false, no error") << false << 200 << QByteArray(R"({"success":false})")
-                                                              << "Mesaj silinirken hata: Exception: Failed to delete message" << false;
-        QTest::newRow("community 200") << true << 200 << QByteArray(R"({"success":true})") << "Topluluk başarıyla silindi" << true;
+        QTest::newRow("message 200, success false")
+            << false << 200 << QByteArray(R"({"success":false,"error":"Kilitli"})")
+            << "Mesaj silinirken hata: Exception: Kilitli" << false;
+        QTest::newRow("message 200, success false, no error")
+            << false << 200 << QByteArray(R"({"success":false})")
+            << "Mesaj silinirken hata: Exception: Failed to delete message" << false;
+        QTest::newRow("community 200") << true << 200 << QByteArray(R"({"success":true})")
+                                       << "Topluluk başarıyla silindi" << true;
         QTest::newRow("community 500") << true << 500 << QByteArray("x")
                                        << "Topluluk silinirken hata: Exception: Failed to delete community" << false;
-        QTest::newRow("community 200, success false") << true << 200 << QByteArray(R"({"success":false,"error":"Topluluk bulunamadı"})")
-                                                      << "Topluluk silinirken hata: Exception: Topluluk bulunamadı" << false;
+        QTest::newRow("community 200, success false")
+            << true << 200 << QByteArray(R"({"success":false,"error":"Topluluk bulunamadı"})")
+            << "Topluluk silinirken hata: Exception: Topluluk bulunamadı" << false;
     }
     void actionReplies()
     {
@@ -408,7 +431,9 @@ private slots:
         QVERIFY(!sent.isEmpty());
         QCOMPARE(sent.first().method, QByteArray("DELETE"));
         QCOMPARE(sent.first().path, path);
-        QCOMPARE(sent.first().body, community ? QByteArray(R"({"reason":"spam"})") : QByteArray(R"({"reason":"Admin tarafından silindi"})"));
+        QCOMPARE(sent.first().body,
+                 community ? QByteArray(R"({"reason":"spam"})")
+                           : QByteArray(R"({"reason":"Admin tarafından silindi"})"));
         QVERIFY(provesTheSignedInPerson(sent.first().header("admin-token")));
         QCOMPARE(lastSnack(), snack);
         QCOMPARE(lastSnackColour(), reloaded ? core::Theme::instance().green() : core::Theme::instance().red());
@@ -421,10 +446,14 @@ private slots:
         QTest::addColumn<int>("action"); // 0 suspend, 1 community delete, 2 message delete
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("suspend, empty") << 0 << "" << "Topluluk askıya alınırken hata: Exception: Geçersiz topluluk kimliği";
-        QTest::newRow("community delete, empty") << 1 << "" << "Topluluk silinirken hata: Exception: Geçersiz topluluk kimliği";
-        QTest::newRow("message delete, empty") << 2 << "" << "Mesaj silinirken hata: Exception: Geçersiz mesaj kimliği";
-        QTest::newRow("message delete, dot dot") << 2 << ".." << "Mesaj silinirken hata: Exception: Geçersiz mesaj kimliği";
+        QTest::newRow("suspend, empty") << 0 << ""
+                                        << "Topluluk askıya alınırken hata: Exception: Geçersiz topluluk kimliği";
+        QTest::newRow("community delete, empty") << 1 << ""
+                                                 << "Topluluk silinirken hata: Exception: Geçersiz topluluk kimliği";
+        QTest::newRow("message delete, empty") << 2 << ""
+                                               << "Mesaj silinirken hata: Exception: Geçersiz mesaj kimliği";
+        QTest::newRow("message delete, dot dot") << 2 << ".."
+                                                 << "Mesaj silinirken hata: Exception: Geçersiz mesaj kimliği";
     }
     void anIdThatIsNoSegmentSendsNothing()
     {
@@ -489,16 +518,31 @@ private slots:
     void communityCardsByType()
     {
         const Json logs = Json::array({
-            {{"type", "community_created"}, {"timestamp", "2024-03-05T07:08:00Z"}, {"communityName", "Kod"},
-             {"communityId", "k1"}, {"ownerId", "u1"}, {"isPrivate", true}},
+            {{"type", "community_created"},
+             {"timestamp", "2024-03-05T07:08:00Z"},
+             {"communityName", "Kod"},
+             {"communityId", "k1"},
+             {"ownerId", "u1"},
+             {"isPrivate", true}},
             {{"type", "community_created"}, {"isPrivate", "true"}},
-            {{"type", "community_updated"}, {"communityName", "Kod"}, {"communityId", "k1"}, {"updatedBy", "u2"},
+            {{"type", "community_updated"},
+             {"communityName", "Kod"},
+             {"communityId", "k1"},
+             {"updatedBy", "u2"},
              {"changes", {{"name", "Yeni"}, {"tags", Json::array({"a", 2})}}}},
             {{"type", "community_updated"}},
-            {{"type", "community_deleted"}, {"communityName", "Kod"}, {"deletedBy", "u3"}, {"reason", "spam"}, {"memberCount", 12}},
+            {{"type", "community_deleted"},
+             {"communityName", "Kod"},
+             {"deletedBy", "u3"},
+             {"reason", "spam"},
+             {"memberCount", 12}},
             {{"type", "community_deleted"}},
-            {{"type", "member_joined"}, {"communityName", "Kod"}, {"username", "ayse"}, {"userId", "u4"},
-             {"invitedBy", "u1"}, {"inviteCode", "ABC"}},
+            {{"type", "member_joined"},
+             {"communityName", "Kod"},
+             {"username", "ayse"},
+             {"userId", "u4"},
+             {"invitedBy", "u1"},
+             {"inviteCode", "ABC"}},
             {{"type", "member_left"}, {"reason", "kural"}, {"kickedBy", "u1"}},
             {{"type", "member_left"}, {"username", "<b>x</b>"}},
             {{"timestamp", "not a time"}},
@@ -514,28 +558,38 @@ private slots:
 
         QCOMPARE(badge(0), QString("Oluşturuldu"));
         QCOMPARE(card(0).value("time").toString(), QString("5/3/2024 07:08"));
-        QCOMPARE(summary(card(0)), (QStringList{"heading:Topluluk: Kod", "small:ID: k1", "small:Oluşturan: u1", "normal:Özel: Evet"}));
+        QCOMPARE(summary(card(0)),
+                 (QStringList{"heading:Topluluk: Kod", "small:ID: k1", "small:Oluşturan: u1", "normal:Özel: Evet"}));
         QCOMPARE(menuKeys(card(0)), (QStringList{"suspend", "delete"}));
-        QCOMPARE(summary(card(1)), (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Oluşturan: N/A", "normal:Özel: Hayır"}));
+        QCOMPARE(summary(card(1)),
+                 (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Oluşturan: N/A",
+                              "normal:Özel: Hayır"}));
         QCOMPARE(menuKeys(card(1)), (QStringList{"suspend", "delete"})); // offered even without an id
 
         QCOMPARE(badge(2), QString("Güncellendi"));
-        QCOMPARE(summary(card(2)), (QStringList{"heading:Topluluk: Kod", "small:ID: k1", "small:Güncelleyen: u2",
-                                                "normal:Değişiklikler: {name: Yeni, tags: [a, 2]}"}));
-        QCOMPARE(summary(card(3)), (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Güncelleyen: N/A"}));
+        QCOMPARE(summary(card(2)),
+                 (QStringList{"heading:Topluluk: Kod", "small:ID: k1", "small:Güncelleyen: u2",
+                              "normal:Değişiklikler: {name: Yeni, tags: [a, 2]}"}));
+        QCOMPARE(summary(card(3)),
+                 (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Güncelleyen: N/A"}));
 
         QCOMPARE(badge(4), QString("Silindi"));
-        QCOMPARE(summary(card(4)), (QStringList{"heading:Topluluk: Kod", "small:ID: N/A", "small:Silen: u3", "red:Sebep: spam",
-                                                "small:Üye Sayısı: 12"}));
-        QCOMPARE(summary(card(5)), (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Silen: N/A", "small:Üye Sayısı: 0"}));
+        QCOMPARE(summary(card(4)),
+                 (QStringList{"heading:Topluluk: Kod", "small:ID: N/A", "small:Silen: u3", "red:Sebep: spam",
+                              "small:Üye Sayısı: 12"}));
+        QCOMPARE(
+            summary(card(5)),
+            (QStringList{"heading:Topluluk: Bilinmeyen", "small:ID: N/A", "small:Silen: N/A", "small:Üye Sayısı: 0"}));
         QVERIFY(menuKeys(card(4)).isEmpty());
 
         QCOMPARE(badge(6), QString("Üye Katıldı"));
-        QCOMPARE(summary(card(6)), (QStringList{"heading:Topluluk: Kod", "normal:Kullanıcı: ayse", "small:Kullanıcı ID: u4",
-                                                "small:Davet Eden: u1", "small:Davet Kodu: ABC"}));
+        QCOMPARE(summary(card(6)),
+                 (QStringList{"heading:Topluluk: Kod", "normal:Kullanıcı: ayse", "small:Kullanıcı ID: u4",
+                              "small:Davet Eden: u1", "small:Davet Kodu: ABC"}));
         QCOMPARE(badge(7), QString("Üye Ayrıldı"));
-        QCOMPARE(summary(card(7)), (QStringList{"heading:Topluluk: Bilinmeyen", "normal:Kullanıcı: Bilinmeyen", "small:Kullanıcı ID: N/A",
-                                                "orange:Sebep: kural", "red:Atan: u1"}));
+        QCOMPARE(summary(card(7)),
+                 (QStringList{"heading:Topluluk: Bilinmeyen", "normal:Kullanıcı: Bilinmeyen", "small:Kullanıcı ID: N/A",
+                              "orange:Sebep: kural", "red:Atan: u1"}));
         QCOMPARE(summary(card(8)).value(1), QString("normal:Kullanıcı: <b>x</b>"));
         QVERIFY(menuKeys(card(7)).isEmpty());
 
@@ -552,8 +606,13 @@ private slots:
     void messageCardRules()
     {
         const Json logs = Json::array({
-            {{"type", "message_sent"}, {"timestamp", "2024-03-05T07:08:00+03:00"}, {"userInfo", {{"username", "ayse"}}},
-             {"communityId", "k1"}, {"channelId", "c1"}, {"content", "merhaba"}, {"messageId", "m1"}},
+            {{"type", "message_sent"},
+             {"timestamp", "2024-03-05T07:08:00+03:00"},
+             {"userInfo", {{"username", "ayse"}}},
+             {"communityId", "k1"},
+             {"channelId", "c1"},
+             {"content", "merhaba"},
+             {"messageId", "m1"}},
             {{"type", "message_edited"}, {"username", "top-level"}, {"content", "yeni"}},
             {{"type", "message_edited"}, {"userInfo", {{"id", "u1"}}}, {"oldContent", "eski"}, {"newContent", "yeni"}},
             {{"type", "message_deleted"}, {"reason", "spam"}, {"content", "x"}},
@@ -571,12 +630,16 @@ private slots:
         QCOMPARE(badge(0), QString("Gönderildi"));
         // An offset is read into UTC, which is then shown without a change to local time.
         QCOMPARE(card(0).value("time").toString(), QString("5/3/2024 04:08"));
-        QCOMPARE(summary(card(0)), (QStringList{"medium:Kullanıcı: ayse", "small:Topluluk: k1", "small:Kanal: c1", "content:merhaba"}));
+        QCOMPARE(summary(card(0)),
+                 (QStringList{"medium:Kullanıcı: ayse", "small:Topluluk: k1", "small:Kanal: c1", "content:merhaba"}));
         // A top-level username is not this screen's; an edit without either side leaves an empty row.
         QCOMPARE(badge(1), QString("Düzenlendi"));
-        QCOMPARE(summary(card(1)), (QStringList{"medium:Kullanıcı: Bilinmeyen", "small:Topluluk: N/A", "small:Kanal: N/A",
-                                                "content:yeni", "edit:-|-"}));
-        QCOMPARE(summary(card(2)), (QStringList{"medium:Kullanıcı: Bilinmeyen", "small:Topluluk: N/A", "small:Kanal: N/A", "edit:eski|yeni"}));
+        QCOMPARE(summary(card(1)),
+                 (QStringList{"medium:Kullanıcı: Bilinmeyen", "small:Topluluk: N/A", "small:Kanal: N/A", "content:yeni",
+                              "edit:-|-"}));
+        QCOMPARE(
+            summary(card(2)),
+            (QStringList{"medium:Kullanıcı: Bilinmeyen", "small:Topluluk: N/A", "small:Kanal: N/A", "edit:eski|yeni"}));
         QCOMPARE(badge(3), QString("Silindi"));
         QCOMPARE(summary(card(3)).mid(3), (QStringList{"content:x", "red:Silme Nedeni: spam"}));
         QCOMPARE(summary(card(4)).size(), 3); // no content box, no reason line
@@ -593,8 +656,10 @@ private slots:
     void communityViewShowsCardsAndKeepsFiltersAfterCancel()
     {
         m_server->respond("/api/admin/stats", 200, R"({"success":true,"data":{"communities":{"totalCommunities":7}}})");
-        m_server->respond("/api/admin/communities", 200,
-                          page(Json::array({{{"type", "community_created"}, {"communityName", "Kodlama"}, {"communityId", "k1"}}}), 41, 3, 1));
+        m_server->respond(
+            "/api/admin/communities", 200,
+            page(Json::array({{{"type", "community_created"}, {"communityName", "Kodlama"}, {"communityId", "k1"}}}),
+                 41, 3, 1));
         QmlViewFixture view;
         view.loadPage(core::Screen::type("CommunityManagementScreen"));
         QVERIFY(view.waitForText("Topluluk: Kodlama", 8000));
@@ -615,7 +680,8 @@ private slots:
         m_server->clearRequests();
         QVERIFY(view.click("refreshButton"));
         QTRY_VERIFY(!m_server->requestsTo("/api/admin/communities").isEmpty());
-        QCOMPARE(m_server->requestsTo("/api/admin/communities").first().query.queryItemValue("communityId"), QString("k9"));
+        QCOMPARE(m_server->requestsTo("/api/admin/communities").first().query.queryItemValue("communityId"),
+                 QString("k9"));
 
         // The suspend dialog's confirm waits while a call for the same community runs.
         QTRY_VERIFY(!state->isLoading());
@@ -632,13 +698,16 @@ private slots:
         QVERIFY(view.typeText("durationField", "12"));
         QVERIFY(view.click("confirmButton"));
         QTRY_COMPARE(m_suspendServer->requests().size(), 2);
-        QCOMPARE(m_suspendServer->requests().last().body, QByteArray(R"({"reason":"Admin tarafından askıya alındı","duration":"12"})"));
+        QCOMPARE(m_suspendServer->requests().last().body,
+                 QByteArray(R"({"reason":"Admin tarafından askıya alındı","duration":"12"})"));
     }
 
     void messageViewShowsCardsErrorAndEmpty()
     {
         m_server->respond("/api/admin/messages", 200,
-                          page(Json::array({{{"type", "message_sent"}, {"userInfo", {{"username", "ayse"}}}, {"content", "selam"},
+                          page(Json::array({{{"type", "message_sent"},
+                                             {"userInfo", {{"username", "ayse"}}},
+                                             {"content", "selam"},
                                              {"messageId", "m1"}}})));
         QmlViewFixture view(QSize(360, 640));
         view.loadPage(core::Screen::type("MessageModerationScreen"));
@@ -670,8 +739,11 @@ private slots:
     void anEditedMessageShowsBothSidesAndItsMenu()
     {
         m_server->respond("/api/admin/messages", 200,
-                          page(Json::array({{{"type", "message_edited"}, {"userInfo", {{"username", "ali"}}},
-                                             {"oldContent", "eski hâli"}, {"newContent", "yeni hâli"}, {"messageId", "m2"}}})));
+                          page(Json::array({{{"type", "message_edited"},
+                                             {"userInfo", {{"username", "ali"}}},
+                                             {"oldContent", "eski hâli"},
+                                             {"newContent", "yeni hâli"},
+                                             {"messageId", "m2"}}})));
         QmlViewFixture view;
         view.loadPage(core::Screen::type("MessageModerationScreen"));
         QVERIFY(view.waitForText("Kullanıcı: ali", 8000));
@@ -690,10 +762,16 @@ private slots:
         while (content.size() < 900000)
             content += "uzun metin ";
         m_server->respond("/api/admin/messages", 200,
-                          page(Json::array({{{"type", "message_edited"}, {"userInfo", {{"username", name}}}, {"content", content},
-                                             {"oldContent", content}, {"newContent", content}, {"messageId", "m1"}},
-                                            {{"type", "message_deleted"}, {"userInfo", {{"username", "ayse"}}},
-                                             {"reason", content}, {"messageId", "m2"}}}),
+                          page(Json::array({{{"type", "message_edited"},
+                                             {"userInfo", {{"username", name}}},
+                                             {"content", content},
+                                             {"oldContent", content},
+                                             {"newContent", content},
+                                             {"messageId", "m1"}},
+                                            {{"type", "message_deleted"},
+                                             {"userInfo", {{"username", "ayse"}}},
+                                             {"reason", content},
+                                             {"messageId", "m2"}}}),
                                2));
         QmlViewFixture view(QSize(1100, 860));
         view.loadPage(core::Screen::type("MessageModerationScreen"));
@@ -728,7 +806,9 @@ private slots:
         const auto texts = test_support::wrappingTexts();
         Json logs = Json::array();
         for (const auto &[name, text] : texts)
-            logs.push_back({{"type", "message_sent"}, {"userInfo", {{"username", "ayse"}}}, {"content", text.toStdString()},
+            logs.push_back({{"type", "message_sent"},
+                            {"userInfo", {{"username", "ayse"}}},
+                            {"content", text.toStdString()},
                             {"messageId", name}});
         m_server->respond("/api/admin/messages", 200, page(logs, int(logs.size())));
         QmlViewFixture view(size);
@@ -740,26 +820,29 @@ private slots:
         for (int row = 0; row < texts.size(); ++row) {
             QQuickItem *text = nullptr;
             QRectF card;
-            const bool shown = QTest::qWaitFor([&] {
-                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* ListView.Contain */));
-                view.settle();
-                QQuickItem *item = nullptr;
-                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
-                // Loaders and repeaters place their items visually only: look through the item tree.
-                std::function<QQuickItem *(QQuickItem *)> contentBox = [&](QQuickItem *node) -> QQuickItem * {
-                    if (node->objectName() == QLatin1String("contentBox"))
-                        return node;
-                    for (QQuickItem *child : node->childItems())
-                        if (QQuickItem *found = contentBox(child))
-                            return found;
-                    return nullptr;
-                };
-                QQuickItem *box = item ? contentBox(item) : nullptr;
-                const QList<QQuickItem *> inside = box ? box->childItems() : QList<QQuickItem *>();
-                text = inside.isEmpty() ? nullptr : inside.first();
-                card = item ? item->mapRectToScene(item->boundingRect()) : QRectF();
-                return text && view.isShown(text);
-            }, 3000);
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row),
+                                              Q_ARG(int, 1 /* ListView.Contain */));
+                    view.settle();
+                    QQuickItem *item = nullptr;
+                    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+                    // Loaders and repeaters place their items visually only: look through the item tree.
+                    std::function<QQuickItem *(QQuickItem *)> contentBox = [&](QQuickItem *node) -> QQuickItem * {
+                        if (node->objectName() == QLatin1String("contentBox"))
+                            return node;
+                        for (QQuickItem *child : node->childItems())
+                            if (QQuickItem *found = contentBox(child))
+                                return found;
+                        return nullptr;
+                    };
+                    QQuickItem *box = item ? contentBox(item) : nullptr;
+                    const QList<QQuickItem *> inside = box ? box->childItems() : QList<QQuickItem *>();
+                    text = inside.isEmpty() ? nullptr : inside.first();
+                    card = item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+                    return text && view.isShown(text);
+                },
+                3000);
             if (!shown) {
                 faults << QString::fromLatin1(texts[row].first) + ": no content box";
                 continue;
@@ -791,8 +874,9 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
         // The list from a page as a log would give it (the server keeps no community log), the
         // suspension to the server itself.
-        m_server->respond("/api/admin/communities", 200,
-                          page(Json::array({{{"type", "community_created"}, {"communityName", "Kodlama"}, {"communityId", "k1"}}})));
+        m_server->respond(
+            "/api/admin/communities", 200,
+            page(Json::array({{{"type", "community_created"}, {"communityName", "Kodlama"}, {"communityId", "k1"}}})));
         AdminService::apiSettings().suspendBaseUrl = QString("http://127.0.0.1:%1/api").arg(server.port());
         awaitTask(m_backend->console().doc("communities/k1").set({{"name", "Kodlama"}}));
 
@@ -827,8 +911,8 @@ private slots:
 
         Firestore &console = m_backend->console();
         awaitTask(console.doc("users/u1").set({{"uid", "u1"}, {"username", "ayse"}}));
-        const DocumentReference message = awaitTask(
-            console.collection("chats/chat_a_u1/messages").add({{"text", "silinecek"}, {"senderId", "u1"}}));
+        const DocumentReference message =
+            awaitTask(console.collection("chats/chat_a_u1/messages").add({{"text", "silinecek"}, {"senderId", "u1"}}));
 
         MessageModerationScreenState state;
         awaitTask(state._loadLogs());
@@ -842,7 +926,8 @@ private slots:
         QVERIFY(!awaitTask(message.get()).exists());
         QVERIFY(state.cards().isEmpty()); // the page loaded again
         const AdminService::HttpReply again = awaitTask(AdminService::instance().send(
-            "DELETE", AdminService::apiUrl("/admin/messages/" + *AdminService::pathSegment(messageId)), R"({"reason":"x"})"));
+            "DELETE", AdminService::apiUrl("/admin/messages/" + *AdminService::pathSegment(messageId)),
+            R"({"reason":"x"})"));
         QCOMPARE(again.status, 404);
         awaitTask(state._deleteMessage(messageId, "spam"));
         QCOMPARE(lastSnack(), QString("Mesaj silinirken hata: Exception: Failed to delete message"));

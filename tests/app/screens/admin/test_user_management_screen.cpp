@@ -94,19 +94,45 @@ private:
         const auto put = [this](const QString &id, const QVariantMap &fields) {
             awaitTask(console().collection("users").doc(id).set(fields));
         };
-        put("doc-ali", {{"uid", "uid-ali"}, {"firstName", "Ali"}, {"lastName", "Yılmaz"}, {"username", "aliy"},
-                        {"phoneNumber", "+905551110001"}, {"joinDate", "2024-03-05T10:00:00.000"}});
-        put("doc-ayse", {{"uid", "uid-ayse"}, {"firstName", "Ayşe"}, {"lastName", "Kalın"}, {"username", "ayse"},
-                         {"phoneNumber", "+905552220002"}, {"joinDate", "2024-06-01T09:00:00.000"},
-                         {"isBanned", true}, {"banReason", "spam"}});
+        put("doc-ali",
+            {{"uid", "uid-ali"},
+             {"firstName", "Ali"},
+             {"lastName", "Yılmaz"},
+             {"username", "aliy"},
+             {"phoneNumber", "+905551110001"},
+             {"joinDate", "2024-03-05T10:00:00.000"}});
+        put("doc-ayse",
+            {{"uid", "uid-ayse"},
+             {"firstName", "Ayşe"},
+             {"lastName", "Kalın"},
+             {"username", "ayse"},
+             {"phoneNumber", "+905552220002"},
+             {"joinDate", "2024-06-01T09:00:00.000"},
+             {"isBanned", true},
+             {"banReason", "spam"}});
         // A text "true" is no ban.
-        put("doc-mehmet", {{"uid", "uid-mehmet"}, {"firstName", "MEHMET"}, {"lastName", "Demir"}, {"username", "mehmet_ali"},
-                           {"phoneNumber", "05553330003"}, {"joinDate", "2024-01-01T08:00:00.000"}, {"isBanned", "true"}});
-        put("doc-noname", {{"username", "ghost"}, {"phoneNumber", "+90 555 444 0004"}, {"joinDate", "not a date"},
-                           {"isBanned", false}});
+        put("doc-mehmet",
+            {{"uid", "uid-mehmet"},
+             {"firstName", "MEHMET"},
+             {"lastName", "Demir"},
+             {"username", "mehmet_ali"},
+             {"phoneNumber", "05553330003"},
+             {"joinDate", "2024-01-01T08:00:00.000"},
+             {"isBanned", "true"}});
+        put("doc-noname",
+            {{"username", "ghost"},
+             {"phoneNumber", "+90 555 444 0004"},
+             {"joinDate", "not a date"},
+             {"isBanned", false}});
         // A phone number stored as a number takes no part in the search.
-        put("doc-zeynep", {{"uid", "uid-zeynep"}, {"firstName", "Zeynep"}, {"lastName", "Ali Rıza"}, {"username", "zey"},
-                           {"phoneNumber", 12345}, {"joinDate", "2024-09-10T12:00:00.000"}, {"isBanned", true}});
+        put("doc-zeynep",
+            {{"uid", "uid-zeynep"},
+             {"firstName", "Zeynep"},
+             {"lastName", "Ali Rıza"},
+             {"username", "zey"},
+             {"phoneNumber", 12345},
+             {"joinDate", "2024-09-10T12:00:00.000"},
+             {"isBanned", true}});
     }
 
     UserManagementScreenState *openScreen()
@@ -118,10 +144,7 @@ private:
         return state;
     }
 
-    static void waitLoaded(UserManagementScreenState *state)
-    {
-        QTRY_VERIFY(!state->isLoading());
-    }
+    static void waitLoaded(UserManagementScreenState *state) { QTRY_VERIFY(!state->isLoading()); }
 
 private slots:
     void init()
@@ -143,15 +166,24 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("shown");
         const QStringList all{"doc-noname", "doc-zeynep", "doc-ayse", "doc-ali", "doc-mehmet"};
-        QTest::newRow("nothing") << "" << "all" << all;
-        QTest::newRow("four fields") << "ali" << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
-        QTest::newRow("any case") << "ALİ" << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
-        QTest::newRow("+90") << "+90" << "all" << QStringList{"doc-noname", "doc-ayse", "doc-ali"};
-        QTest::newRow("trailing blank") << "ali " << "all" << QStringList{"doc-zeynep"};
-        QTest::newRow("number field") << "123" << "all" << QStringList{};
-        QTest::newRow("banned with text") << "ali" << "banned" << QStringList{"doc-zeynep"};
-        QTest::newRow("banned") << "" << "banned" << QStringList{"doc-zeynep", "doc-ayse"};
-        QTest::newRow("active") << "" << "active" << QStringList{"doc-noname", "doc-ali", "doc-mehmet"};
+        QTest::newRow("nothing") << ""
+                                 << "all" << all;
+        QTest::newRow("four fields") << "ali"
+                                     << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
+        QTest::newRow("any case") << "ALİ"
+                                  << "all" << QStringList{"doc-zeynep", "doc-ali", "doc-mehmet"};
+        QTest::newRow("+90") << "+90"
+                             << "all" << QStringList{"doc-noname", "doc-ayse", "doc-ali"};
+        QTest::newRow("trailing blank") << "ali "
+                                        << "all" << QStringList{"doc-zeynep"};
+        QTest::newRow("number field") << "123"
+                                      << "all" << QStringList{};
+        QTest::newRow("banned with text") << "ali"
+                                          << "banned" << QStringList{"doc-zeynep"};
+        QTest::newRow("banned") << ""
+                                << "banned" << QStringList{"doc-zeynep", "doc-ayse"};
+        QTest::newRow("active") << ""
+                                << "active" << QStringList{"doc-noname", "doc-ali", "doc-mehmet"};
     }
     void filters()
     {
@@ -189,7 +221,9 @@ private slots:
         QCOMPARE(cardText(cards, "doc-zeynep", "banReason"), QString("Sebep: Belirtilmemiş"));
 
         // Half a name: no "null" half.
-        QCOMPARE(UserManagementScreenState::nameLine({{"firstName", "Ali"}, {"lastName", QVariant::fromValue(nullptr)}}), QString("Ali"));
+        QCOMPARE(
+            UserManagementScreenState::nameLine({{"firstName", "Ali"}, {"lastName", QVariant::fromValue(nullptr)}}),
+            QString("Ali"));
         QCOMPARE(UserManagementScreenState::nameLine({{"lastName", "Demir"}}), QString("Demir"));
         QCOMPARE(UserManagementScreenState::_getInitials({{"firstName", "  ışık"}}), QString("I"));
         // An unreadable text is unknown, not today.
@@ -306,8 +340,14 @@ private slots:
         state->setSearchText("ali");
         state->setFilterStatus("active");
         QCOMPARE(ids(state->filteredUsers()), (QStringList{"doc-ali", "doc-mehmet"}));
-        awaitTask(console().collection("users").doc("doc-alina").set({{"firstName", "Alina"}, {"joinDate", "2025-01-01T00:00:00"}}));
-        awaitTask(console().collection("users").doc("doc-banned").set({{"firstName", "Alize"}, {"isBanned", true}, {"joinDate", "2025-01-02T00:00:00"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-alina")
+                      .set({{"firstName", "Alina"}, {"joinDate", "2025-01-01T00:00:00"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-banned")
+                      .set({{"firstName", "Alize"}, {"isBanned", true}, {"joinDate", "2025-01-02T00:00:00"}}));
         state->reload();
         waitLoaded(state);
         QCOMPARE(state->totalCount(), 7);
@@ -363,9 +403,15 @@ private slots:
     void aMillionCharacterNameIsShownBounded()
     {
         const QString name(1000000, 'n');
-        awaitTask(console().collection("users").doc("doc-long").set(
-            {{"uid", "uid-long"}, {"firstName", name}, {"lastName", "Uzun"}, {"username", "uzun"},
-             {"phoneNumber", "+905556660006"}, {"joinDate", "2024-12-01T10:00:00.000"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-long")
+                      .set({{"uid", "uid-long"},
+                            {"firstName", name},
+                            {"lastName", "Uzun"},
+                            {"username", "uzun"},
+                            {"phoneNumber", "+905556660006"},
+                            {"joinDate", "2024-12-01T10:00:00.000"}}));
         auto *state = openScreen();
         QVERIFY(state);
         state->setSearchText("+905556660006");
@@ -390,11 +436,21 @@ private slots:
     void hostileRecordsStayInTheirBoxes()
     {
         const QString marks = "a" + QString(200, QChar(0x0301));
-        awaitTask(console().collection("users").doc("doc-huge").set(
-            {{"firstName", QString(1000000, QLatin1Char('A'))}, {"lastName", marks}, {"username", QChar(0x202E) + QString("gnp.exe")},
-             {"phoneNumber", marks}, {"joinDate", "2030-03-05T10:00:00.000"}}));
-        awaitTask(console().collection("users").doc("doc-marks").set(
-            {{"firstName", marks}, {"lastName", "Kaya"}, {"username", "isaretli"}, {"joinDate", "2030-03-04T10:00:00.000"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-huge")
+                      .set({{"firstName", QString(1000000, QLatin1Char('A'))},
+                            {"lastName", marks},
+                            {"username", QChar(0x202E) + QString("gnp.exe")},
+                            {"phoneNumber", marks},
+                            {"joinDate", "2030-03-05T10:00:00.000"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-marks")
+                      .set({{"firstName", marks},
+                            {"lastName", "Kaya"},
+                            {"username", "isaretli"},
+                            {"joinDate", "2030-03-04T10:00:00.000"}}));
         openScreen();
         QVERIFY(view->waitForText("Toplam: 7"));
         QVERIFY(view->waitForText("@gnp.exe")); // the count is shown before the rows are built

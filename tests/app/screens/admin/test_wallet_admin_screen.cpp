@@ -26,9 +26,15 @@ namespace {
 
 const QByteArray token = "wallet-test-token";
 
-ordered_json parse(const QByteArray &text) { return ordered_json::parse(text.constData(), text.constData() + text.size()); }
+ordered_json parse(const QByteArray &text)
+{
+    return ordered_json::parse(text.constData(), text.constData() + text.size());
+}
 
-QByteArray envelope(const QByteArray &data) { return R"({"success":true,"data":)" + data + "}"; }
+QByteArray envelope(const QByteArray &data)
+{
+    return R"({"success":true,"data":)" + data + "}";
+}
 
 QStringList snackBarTexts()
 {
@@ -76,8 +82,9 @@ private:
     {
         m_fixture->respond("/api/admin/payment-requests", 200, envelope(requests));
         m_fixture->respond("/api/admin/wallet-transactions", 200, envelope("[]"));
-        m_fixture->respond("/api/admin/wallet-stats", 200,
-                           envelope(R"({"totalBalance":10,"pendingRequests":1,"completedTransactions":0,"dailyVolume":0})"));
+        m_fixture->respond(
+            "/api/admin/wallet-stats", 200,
+            envelope(R"({"totalBalance":10,"pendingRequests":1,"completedTransactions":0,"dailyVolume":0})"));
     }
 
     static void waitLoaded(WalletAdminScreenState &state)
@@ -124,37 +131,67 @@ private slots:
         QTest::addColumn<bool>("canApprove");
         QTest::addColumn<bool>("canReject");
 
-        QTest::newRow("text amount") << QByteArray(R"({"id":"a","amount":"1234.5","status":"pending"})")
-                                     << "₺1,234.50" << "Bekliyor" << "orange" << "pending" << true << true;
-        QTest::newRow("number, blanks around a text") << QByteArray(R"({"id":"a","amount":" 99 "})")
-                                                      << "₺99.00" << "Bekliyor" << "orange" << "pending" << true << true;
-        QTest::newRow("negative") << QByteArray(R"({"id":"a","amount":-50.25})")
-                                  << "₺-50.25" << "Bekliyor" << "orange" << "pending" << true << true;
-        QTest::newRow("large") << QByteArray(R"({"id":"a","amount":1234567890.126})")
-                               << "₺1,234,567,890.13" << "Bekliyor" << "orange" << "pending" << true << true;
-        QTest::newRow("exponent text") << QByteArray(R"({"id":"a","amount":"1e3"})")
-                                       << "₺1,000.00" << "Bekliyor" << "orange" << "pending" << true << true;
+        QTest::newRow("text amount") << QByteArray(R"({"id":"a","amount":"1234.5","status":"pending"})") << "₺1,234.50"
+                                     << "Bekliyor"
+                                     << "orange"
+                                     << "pending" << true << true;
+        QTest::newRow("number, blanks around a text") << QByteArray(R"({"id":"a","amount":" 99 "})") << "₺99.00"
+                                                      << "Bekliyor"
+                                                      << "orange"
+                                                      << "pending" << true << true;
+        QTest::newRow("negative") << QByteArray(R"({"id":"a","amount":-50.25})") << "₺-50.25"
+                                  << "Bekliyor"
+                                  << "orange"
+                                  << "pending" << true << true;
+        QTest::newRow("large") << QByteArray(R"({"id":"a","amount":1234567890.126})") << "₺1,234,567,890.13"
+                               << "Bekliyor"
+                               << "orange"
+                               << "pending" << true << true;
+        QTest::newRow("exponent text") << QByteArray(R"({"id":"a","amount":"1e3"})") << "₺1,000.00"
+                                       << "Bekliyor"
+                                       << "orange"
+                                       << "pending" << true << true;
         // An unknown sum is never shown as ₺0.00 and can only be refused.
-        QTest::newRow("missing amount") << QByteArray(R"({"id":"a"})")
-                                        << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("null amount") << QByteArray(R"({"id":"a","amount":null})")
-                                     << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("unreadable text") << QByteArray(R"({"id":"a","amount":"12abc"})")
-                                         << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("comma decimal") << QByteArray(R"({"id":"a","amount":"1,5"})")
-                                       << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("not finite") << QByteArray(R"({"id":"a","amount":"inf"})")
-                                    << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("boolean") << QByteArray(R"({"id":"a","amount":true})")
-                                 << "—" << "Bekliyor" << "orange" << "pending" << false << true;
-        QTest::newRow("approved") << QByteArray(R"({"id":"a","amount":5,"status":"approved"})")
-                                  << "₺5.00" << "Onaylandı" << "green" << "check_circle" << false << false;
-        QTest::newRow("rejected") << QByteArray(R"({"id":"a","amount":5,"status":"rejected"})")
-                                  << "₺5.00" << "Reddedildi" << "red" << "cancel" << false << false;
-        QTest::newRow("other status") << QByteArray(R"({"id":"a","amount":5,"status":"completed"})")
-                                      << "₺5.00" << "Bekliyor" << "orange" << "pending" << false << false;
-        QTest::newRow("status not a text") << QByteArray(R"({"id":"a","amount":5,"status":1})")
-                                           << "₺5.00" << "Bekliyor" << "orange" << "pending" << false << false;
+        QTest::newRow("missing amount") << QByteArray(R"({"id":"a"})") << "—"
+                                        << "Bekliyor"
+                                        << "orange"
+                                        << "pending" << false << true;
+        QTest::newRow("null amount") << QByteArray(R"({"id":"a","amount":null})") << "—"
+                                     << "Bekliyor"
+                                     << "orange"
+                                     << "pending" << false << true;
+        QTest::newRow("unreadable text") << QByteArray(R"({"id":"a","amount":"12abc"})") << "—"
+                                         << "Bekliyor"
+                                         << "orange"
+                                         << "pending" << false << true;
+        QTest::newRow("comma decimal") << QByteArray(R"({"id":"a","amount":"1,5"})") << "—"
+                                       << "Bekliyor"
+                                       << "orange"
+                                       << "pending" << false << true;
+        QTest::newRow("not finite") << QByteArray(R"({"id":"a","amount":"inf"})") << "—"
+                                    << "Bekliyor"
+                                    << "orange"
+                                    << "pending" << false << true;
+        QTest::newRow("boolean") << QByteArray(R"({"id":"a","amount":true})") << "—"
+                                 << "Bekliyor"
+                                 << "orange"
+                                 << "pending" << false << true;
+        QTest::newRow("approved") << QByteArray(R"({"id":"a","amount":5,"status":"approved"})") << "₺5.00"
+                                  << "Onaylandı"
+                                  << "green"
+                                  << "check_circle" << false << false;
+        QTest::newRow("rejected") << QByteArray(R"({"id":"a","amount":5,"status":"rejected"})") << "₺5.00"
+                                  << "Reddedildi"
+                                  << "red"
+                                  << "cancel" << false << false;
+        QTest::newRow("other status") << QByteArray(R"({"id":"a","amount":5,"status":"completed"})") << "₺5.00"
+                                      << "Bekliyor"
+                                      << "orange"
+                                      << "pending" << false << false;
+        QTest::newRow("status not a text") << QByteArray(R"({"id":"a","amount":5,"status":1})") << "₺5.00"
+                                           << "Bekliyor"
+                                           << "orange"
+                                           << "pending" << false << false;
     }
     void requestCards()
     {
@@ -180,17 +217,33 @@ private slots:
 
         const QByteArray phones = R"("fromPhone":"+90501","toPhone":"+90502")";
         QTest::newRow("deposit") << (R"({"type":"deposit",)" + phones + R"(,"createdAt":"2025-01-15T09:05:00.000"})")
-                                 << "green" << "add_circle" << "Bakiye Yükleme" << "Kullanıcı: +90501" << "15/01/2025 09:05";
+                                 << "green"
+                                 << "add_circle"
+                                 << "Bakiye Yükleme"
+                                 << "Kullanıcı: +90501"
+                                 << "15/01/2025 09:05";
         QTest::newRow("transfer, UTC time as written")
-            << (R"({"type":"transfer",)" + phones + R"(,"createdAt":"2024-03-05T23:30:00Z"})")
-            << "blue" << "swap_horiz" << "Para Transferi" << "+90501 → +90502" << "05/03/2024 23:30";
-        QTest::newRow("missing type, missing time") << ("{" + phones + "}")
-                                                    << "blue" << "swap_horiz" << "Para Transferi" << "+90501 → +90502" << "Bilinmiyor";
-        QTest::newRow("withdrawal, unreadable time") << (R"({"type":"withdrawal",)" + phones + R"(,"createdAt":"dün"})")
-                                                     << "grey" << "account_balance_wallet" << "Para Transferi"
-                                                     << "Kullanıcı: +90501" << "Bilinmiyor";
-        QTest::newRow("no phones") << QByteArray(R"({"type":"transfer","createdAt":"2025-12-31 08:00"})")
-                                   << "blue" << "swap_horiz" << "Para Transferi" << " → " << "31/12/2025 08:00";
+            << (R"({"type":"transfer",)" + phones + R"(,"createdAt":"2024-03-05T23:30:00Z"})") << "blue"
+            << "swap_horiz"
+            << "Para Transferi"
+            << "+90501 → +90502"
+            << "05/03/2024 23:30";
+        QTest::newRow("missing type, missing time") << ("{" + phones + "}") << "blue"
+                                                    << "swap_horiz"
+                                                    << "Para Transferi"
+                                                    << "+90501 → +90502"
+                                                    << "Bilinmiyor";
+        QTest::newRow("withdrawal, unreadable time")
+            << (R"({"type":"withdrawal",)" + phones + R"(,"createdAt":"dün"})") << "grey"
+            << "account_balance_wallet"
+            << "Para Transferi"
+            << "Kullanıcı: +90501"
+            << "Bilinmiyor";
+        QTest::newRow("no phones") << QByteArray(R"({"type":"transfer","createdAt":"2025-12-31 08:00"})") << "blue"
+                                   << "swap_horiz"
+                                   << "Para Transferi"
+                                   << " → "
+                                   << "31/12/2025 08:00";
     }
     void transactionCards()
     {
@@ -256,10 +309,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("approve, 200 success false") << true << 200 << QByteArray(R"({"success":false,"error":"x"})")
                                                     << "Onaylama başarısız: sunucu isteği onaylamadı";
-        QTest::newRow("approve, 200 empty object") << true << 200 << QByteArray("{}")
-                                                   << "Onaylama başarısız: sunucu isteği onaylamadı";
-        QTest::newRow("reject, 200 success false") << false << 200 << QByteArray(R"({"success":false})")
-                                                   << "Reddetme başarısız: sunucu isteği reddetmedi";
+        QTest::newRow("approve, 200 empty object")
+            << true << 200 << QByteArray("{}") << "Onaylama başarısız: sunucu isteği onaylamadı";
+        QTest::newRow("reject, 200 success false")
+            << false << 200 << QByteArray(R"({"success":false})") << "Reddetme başarısız: sunucu isteği reddetmedi";
         QTest::newRow("reject, 404") << false << 404 << QByteArray(R"({"success":true})")
                                      << "Reddetme başarısız: sunucu isteği reddetmedi";
     }
@@ -357,8 +410,10 @@ private slots:
     {
         const QByteArray huge(1000000, '5');
         const QByteArray marks = QString("a" + QString(200, QChar(0x0301))).toUtf8();
-        serveRequests("[{\"id\":\"r1\",\"amount\":5,\"phoneNumber\":\"" + huge + "\",\"description\":\"\u202egnp.exe\"},"
-                      "{\"id\":\"r2\",\"amount\":6,\"phoneNumber\":\"" + marks + "\",\"description\":\"" + marks + "\"}]");
+        serveRequests("[{\"id\":\"r1\",\"amount\":5,\"phoneNumber\":\"" + huge
+                      + "\",\"description\":\"\u202egnp.exe\"},"
+                        "{\"id\":\"r2\",\"amount\":6,\"phoneNumber\":\""
+                      + marks + "\",\"description\":\"" + marks + "\"}]");
         m_fixture->respond("/api/admin/wallet-transactions", 200,
                            envelope("[{\"type\":\"transfer\",\"amount\":7,\"fromPhone\":\"" + huge
                                     + "\",\"toPhone\":\"\u202e1\",\"description\":\"" + huge + "\"}]"));
@@ -445,18 +500,23 @@ private slots:
             const int page = request.query.queryItemValue("page").toInt();
             QJsonArray items;
             if (page <= pages)
-                items.append(QJsonObject{{"id", QString("p%1").arg(page)}, {"amount", page * 100}, {"status", "pending"},
-                                         {"phoneNumber", "+905551112233"}, {"description", QString("sayfa %1").arg(page)},
+                items.append(QJsonObject{{"id", QString("p%1").arg(page)},
+                                         {"amount", page * 100},
+                                         {"status", "pending"},
+                                         {"phoneNumber", "+905551112233"},
+                                         {"description", QString("sayfa %1").arg(page)},
                                          {"createdAt", "2024-06-01T12:00:00.000Z"}});
-            const QJsonObject body{{"success", true}, {"data", items}, {"page", page}, {"total", pages * 20}, {"totalPages", pages}};
+            const QJsonObject body{
+                {"success", true}, {"data", items}, {"page", page}, {"total", pages * 20}, {"totalPages", pages}};
             HttpFixtureServer::Response response;
             response.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
             return response;
         });
         m_fixture->respond("/api/admin/payment-requests/p3/approve", 200, R"({"success":true})");
         m_fixture->respond("/api/admin/wallet-transactions", 200, envelope("[]"));
-        m_fixture->respond("/api/admin/wallet-stats", 200,
-                           envelope(R"({"totalBalance":0,"pendingRequests":60,"completedTransactions":0,"dailyVolume":0})"));
+        m_fixture->respond(
+            "/api/admin/wallet-stats", 200,
+            envelope(R"({"totalBalance":0,"pendingRequests":60,"completedTransactions":0,"dailyVolume":0})"));
         QmlViewFixture view(QSize(360, 720));
         QQuickItem *page = view.loadPage(core::Screen::type("WalletAdminScreen"));
         QVERIFY(page);

@@ -28,8 +28,12 @@ int main(int argc, char *argv[])
         test_support::awaitTask(backend::BackendApp::initializeApp(TempBackend::testOptions()));
         const backend::User user = TempBackend::signInWithPhone(args[2]);
         const QVariantMap userData{
-            {"uid", user.uid},           {"phoneNumber", args[2]}, {"firstName", args[3]},
-            {"lastName", args[4]},       {"username", args[5]},    {"email", QVariant::fromValue(nullptr)},
+            {"uid", user.uid},
+            {"phoneNumber", args[2]},
+            {"firstName", args[3]},
+            {"lastName", args[4]},
+            {"username", args[5]},
+            {"email", QVariant::fromValue(nullptr)},
             {"timestamp", QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
         };
         test_support::awaitTask(QRAuthService::instance().approveQRAuth(args[1], userData));

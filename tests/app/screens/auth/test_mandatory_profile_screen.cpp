@@ -29,7 +29,8 @@ public:
     QList<platform::ImageSource> sources;
     platform::ImagePickOptions options;
 
-    QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource source, platform::ImagePickOptions given) override
+    QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource source,
+                                                  platform::ImagePickOptions given) override
     {
         sources << source;
         options = given;
@@ -116,7 +117,8 @@ private slots:
         m_cropper = std::make_shared<FakeCropper>();
         platform::provideInstance<platform::ImagePicker>(m_picker);
         platform::provideInstance<platform::ImageCropper>(m_cropper);
-        core::Navigator::instance().push(core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}}));
+        core::Navigator::instance().push(
+            core::Screen::type(QStringLiteral("MandatoryProfileScreen"), {{"phoneNumber", phone}}));
         m_log = &m_fixture->log;
         m_log->clear(); // only what the case itself writes
     }
@@ -162,8 +164,7 @@ private slots:
         m_clock->advance(1);
         QVERIFY(!state.isCheckingUsername());
         QVERIFY(!state.isLoading());
-        QCOMPARE(snackTexts(),
-                 QStringList{"Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."});
+        QCOMPARE(snackTexts(), QStringList{"Bu kullanıcı adı kullanılamıyor. Lütfen farklı bir kullanıcı adı seçin."});
         const core::SnackBar &shown = core::OverlayHost::instance().shownSnackBars().last();
         QCOMPARE(shown.background, core::Theme::instance().error());
         QCOMPARE(shown.durationMs, 4000);
@@ -184,9 +185,10 @@ private slots:
 
         const auto record = UserService::instance().userData();
         QVERIFY(record);
-        QCOMPARE(record->keys(), (QStringList{"uid", "firstName", "lastName", "username", "phoneNumber", "profileImage",
-                                              "joinDate", "isProfileComplete", "bio", "isPublicProfile",
-                                              "allowFriendRequests", "showOnlineStatus"}));
+        QCOMPARE(
+            record->keys(),
+            (QStringList{"uid", "firstName", "lastName", "username", "phoneNumber", "profileImage", "joinDate",
+                         "isProfileComplete", "bio", "isPublicProfile", "allowFriendRequests", "showOnlineStatus"}));
         QCOMPARE(record->value("uid").toString(), uid);
         QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ali"));
         QCOMPARE(record->value("lastName").toString(), QStringLiteral("Veli"));

@@ -67,8 +67,8 @@ class OTPVerificationScreenTest : public QObject
     // The screen as the route opens it: its page is on the stack, its state started.
     std::unique_ptr<OTPVerificationScreenState> openScreen()
     {
-        core::Navigator::instance().push(core::Screen::type(QStringLiteral("OTPVerificationScreen"),
-                                                            {{QStringLiteral("phoneNumber"), phone}}));
+        core::Navigator::instance().push(
+            core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{QStringLiteral("phoneNumber"), phone}}));
         auto state = std::make_unique<OTPVerificationScreenState>();
         state->setPhoneNumber(phone);
         state->start();
@@ -102,7 +102,8 @@ private slots:
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
         offerPhoneVerification(true);
-        core::Navigator::instance().addRoute(core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
+        core::Navigator::instance().addRoute(
+            core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
         m_log = &m_fixture->log;
         m_log->clear(); // only what the case itself writes
     }
@@ -192,7 +193,8 @@ private slots:
     {
         offerPhoneVerification(false);
         auto state = openScreen();
-        const QString refusal = QStringLiteral("OTP gönderimi başarısız: Exception: Bu platformda telefon doğrulaması desteklenmiyor");
+        const QString refusal =
+            QStringLiteral("OTP gönderimi başarısız: Exception: Bu platformda telefon doğrulaması desteklenmiyor");
         QCOMPARE(state->errorText(), refusal);
         QCOMPARE(snackTexts(), QStringList{refusal});
         QCOMPARE(lastSnackBar()->background, core::Theme::instance().error());
@@ -206,15 +208,20 @@ private slots:
 
         type(*state, QStringLiteral("123456"));
         QTRY_VERIFY(!state->isLoading());
-        QCOMPARE(state->errorText(), QStringLiteral("OTP doğrulama hatası: Verification ID not found. Please request OTP again."));
+        QCOMPARE(state->errorText(),
+                 QStringLiteral("OTP doğrulama hatası: Verification ID not found. Please request OTP again."));
         QCOMPARE(core::Navigator::instance().depth(), 1);
     }
 
     void existingUsersDocumentLeadsToTheShell()
     {
         const QString uid = knownUid();
-        awaitTask(m_backend->console().doc("users/" + uid).set(
-            {{"uid", uid}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"createdAt", QVariant::fromValue(backend::Timestamp(1700000000000LL))}}));
+        awaitTask(m_backend->console()
+                      .doc("users/" + uid)
+                      .set({{"uid", uid},
+                            {"firstName", "Ayşe"},
+                            {"lastName", "Yılmaz"},
+                            {"createdAt", QVariant::fromValue(backend::Timestamp(1700000000000LL))}}));
         auto state = openScreen();
         type(*state, waitForCode()); // the sixth digit starts the verification
         QTRY_COMPARE(core::Navigator::instance().routeNames(), QStringList{"/main"});
@@ -303,7 +310,8 @@ private slots:
     void viewShowsAndTakesTheCode()
     {
         QmlViewFixture view;
-        QQuickItem *page = view.loadPage(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{"phoneNumber", phone}}));
+        QQuickItem *page =
+            view.loadPage(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{"phoneNumber", phone}}));
         QVERIFY(page);
         QVERIFY(view.waitForText(QStringLiteral("Doğrulama Kodu")));
         QVERIFY(view.findText(phone + QStringLiteral(" numarasına gönderilen 6 haneli kodu girin.")));
@@ -335,7 +343,8 @@ private slots:
             const QString code = m_backend->latestSmsCode(phone);
             const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
             for (int i = 0; i < times; ++i)
-                test_support::failureOf(m_backend->auth().signInWithCredential(backend::PhoneAuthProvider::credential(verificationId, wrong)));
+                test_support::failureOf(m_backend->auth().signInWithCredential(
+                    backend::PhoneAuthProvider::credential(verificationId, wrong)));
         };
         for (int round = 0; round < 2; ++round) {
             QString verificationId;
@@ -362,9 +371,11 @@ private slots:
         QVERIFY(text && view.isReachable(text));
         QVERIFY(!text->property("truncated").toBool());
         QVERIFY(text->property("contentWidth").toReal() <= text->width());
-        const QRectF box = view.find(QStringLiteral("otpErrorBox"))->mapRectToScene(
-            QRectF(0, 0, view.find(QStringLiteral("otpErrorBox"))->width(), view.find(QStringLiteral("otpErrorBox"))->height()));
-        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->property("contentHeight").toReal()));
+        const QRectF box = view.find(QStringLiteral("otpErrorBox"))
+                               ->mapRectToScene(QRectF(0, 0, view.find(QStringLiteral("otpErrorBox"))->width(),
+                                                       view.find(QStringLiteral("otpErrorBox"))->height()));
+        const QRectF shown =
+            text->mapRectToScene(QRectF(0, 0, text->width(), text->property("contentHeight").toReal()));
         QVERIFY(box.contains(shown));
         QVERIFY(QRectF(0, 0, view.window()->width(), view.window()->height()).contains(box));
 

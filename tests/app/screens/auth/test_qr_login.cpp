@@ -24,7 +24,10 @@ QVariantMap document(const QString &sessionId)
     return awaitTask(backend::Firestore::instance().doc("qr_sessions/" + sessionId).get()).data();
 }
 
-QString status(const QString &sessionId) { return document(sessionId).value("status").toString(); }
+QString status(const QString &sessionId)
+{
+    return document(sessionId).value("status").toString();
+}
 
 } // namespace
 
@@ -52,8 +55,10 @@ class TestQrLogin : public QObject
     bool approvalWasIgnored(const QString &sessionId)
     {
         int probed = 0;
-        backend::ListenerRegistration probe = app->backend->console().doc("qr_sessions/" + sessionId)
-                                                  .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
+        backend::ListenerRegistration probe =
+            app->backend->console()
+                .doc("qr_sessions/" + sessionId)
+                .snapshots(this, [&](const backend::DocumentSnapshot &) { ++probed; });
         if (!app->pumpUntil([&] { return probed == 1; }))
             return false;
         app->ui().settle();
@@ -111,9 +116,8 @@ private slots:
         };
         collect(app->ui().window()->contentItem());
         QCOMPARE(steps.size(), qsizetype(5));
-        std::sort(steps.begin(), steps.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene({}).y() < b->mapToScene({}).y();
-        });
+        std::sort(steps.begin(), steps.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
         QList<qreal> centres;
         for (QQuickItem *text : steps) {
             QQuickItem *row = text->parentItem();
@@ -145,7 +149,8 @@ private slots:
         QVERIFY(app->ui().findText("QR kod süresi doldu"));
         QVERIFY(app->ui().findText("Yeni QR Kod Oluştur"));
         // The cancellation comes back through the listener.
-        QVERIFY(app->pumpUntil([&] { return statusLine() == QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun."); }));
+        QVERIFY(app->pumpUntil(
+            [&] { return statusLine() == QStringLiteral("QR oturumu iptal edildi. Yeni QR kod oluşturun."); }));
         QCOMPARE(status(sessionId), QStringLiteral("cancelled"));
         // The countdown is over: no tick changes anything any more.
         app->clock.advance(5000);
@@ -220,8 +225,9 @@ private slots:
         QCOMPARE(core::Navigator::instance().depth(), 1);
         const auto record = UserService::instance().userData();
         QVERIFY(record);
-        QCOMPARE(record->keys(), QStringList({"firstName", "lastName", "username", "phoneNumber", "email", "uid",
-                                              "joinDate", "isProfileComplete", "loginMethod"}));
+        QCOMPARE(record->keys(),
+                 QStringList({"firstName", "lastName", "username", "phoneNumber", "email", "uid", "joinDate",
+                              "isProfileComplete", "loginMethod"}));
         QCOMPARE(record->value("firstName").toString(), QStringLiteral("Ayşe"));
         QCOMPARE(record->value("uid").toString(), uid);
         QVERIFY(record->value("email").isNull());
@@ -254,8 +260,11 @@ private slots:
         const UserProfileRecord approved = QRAuthService::userRecordFromApproval(
             QVariantMap{{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Yılmaz"}, {"username", "ayse"}},
             QDateTime(QDate(2025, 3, 1), QTime(9, 30)));
-        const UserProfileRecord edited{{"uid", "u1"}, {"firstName", "Ayşe Nur"}, {"bio", "Merhaba"},
-                                       {"city", "İzmir"}, {"email", QVariant::fromValue(nullptr)}};
+        const UserProfileRecord edited{{"uid", "u1"},
+                                       {"firstName", "Ayşe Nur"},
+                                       {"bio", "Merhaba"},
+                                       {"city", "İzmir"},
+                                       {"email", QVariant::fromValue(nullptr)}};
         const UserProfileRecord merged = QRLoginScreenState::mergedWithStored(&edited, approved);
         QCOMPARE(merged.value("firstName").toString(), QStringLiteral("Ayşe Nur"));
         QCOMPARE(merged.value("bio").toString(), QStringLiteral("Merhaba"));
@@ -299,8 +308,9 @@ private slots:
         QCOMPARE(status(sessionId), QStringLiteral("pending"));
 
         backend::Firestore &console = app->backend->console();
-        awaitTask(console.doc("qr_sessions/" + sessionId)
-                      .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "late"}, {"firstName", "Geç"}}}}));
+        awaitTask(
+            console.doc("qr_sessions/" + sessionId)
+                .update({{"status", "approved"}, {"userData", QVariantMap{{"uid", "late"}, {"firstName", "Geç"}}}}));
         QVERIFY(approvalWasIgnored(sessionId));
         QCOMPARE(statusLine(), expired);
     }

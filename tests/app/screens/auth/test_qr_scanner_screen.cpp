@@ -25,8 +25,14 @@ using test_support::awaitTask;
 namespace {
 const QString phone = QStringLiteral("+905551112233");
 
-QRAuthService &qr() { return QRAuthService::instance(); }
-core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+QRAuthService &qr()
+{
+    return QRAuthService::instance();
+}
+core::OverlayHost &overlays()
+{
+    return core::OverlayHost::instance();
+}
 
 QStringList snackTexts()
 {
@@ -106,10 +112,7 @@ private slots:
         platform::provideInstance<platform::BarcodeScanner>(m_scanner);
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     // ---- permission and start
 
@@ -120,12 +123,14 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("requests");
         QTest::newRow("granted") << PermissionStatus::granted << PermissionStatus::denied << "scanner" << 0;
-        QTest::newRow("denied, then granted") << PermissionStatus::denied << PermissionStatus::granted << "scanner" << 1;
-        QTest::newRow("denied, then denied") << PermissionStatus::denied << PermissionStatus::denied << "permission" << 1;
-        QTest::newRow("permanently denied: not asked") << PermissionStatus::permanentlyDenied
-                                                       << PermissionStatus::granted << "permission" << 0;
-        QTest::newRow("restricted: not asked") << PermissionStatus::restricted << PermissionStatus::granted
-                                               << "permission" << 0;
+        QTest::newRow("denied, then granted")
+            << PermissionStatus::denied << PermissionStatus::granted << "scanner" << 1;
+        QTest::newRow("denied, then denied")
+            << PermissionStatus::denied << PermissionStatus::denied << "permission" << 1;
+        QTest::newRow("permanently denied: not asked")
+            << PermissionStatus::permanentlyDenied << PermissionStatus::granted << "permission" << 0;
+        QTest::newRow("restricted: not asked")
+            << PermissionStatus::restricted << PermissionStatus::granted << "permission" << 0;
     }
     void permissionRoad()
     {
@@ -335,9 +340,9 @@ private slots:
     void aMalformedSessionIdIsRefused()
     {
         auto state = startedScanner();
-        const QString forged = QStringLiteral(
-            R"({"sessionId":"../users/x","timestamp":1,"expirationTime":99999999999999,)"
-            R"("platform":"web_desktop","status":"pending","type":"auth_request","version":"1.0"})");
+        const QString forged =
+            QStringLiteral(R"({"sessionId":"../users/x","timestamp":1,"expirationTime":99999999999999,)"
+                           R"("platform":"web_desktop","status":"pending","type":"auth_request","version":"1.0"})");
         awaitTask(state->_onQRCodeDetected(captureOf({forged})));
         QCOMPARE(state->errorMessage(), QStringLiteral("QR kod doğrulaması başarısız: Geçersiz QR kod formatı"));
         QVERIFY(overlays().overlays().isEmpty());
@@ -362,8 +367,9 @@ private slots:
         const QString code = desktopCode(&sessionId);
         auto state = startedScanner();
         awaitTask(state->_onQRCodeDetected(captureOf({code})));
-        QCOMPARE(snackTexts(), QStringList{QStringLiteral(
-                                   "QR işlemi başarısız: Exception: Bu özelliği kullanmak için giriş yapmalısınız")});
+        QCOMPARE(snackTexts(),
+                 QStringList{
+                     QStringLiteral("QR işlemi başarısız: Exception: Bu özelliği kullanmak için giriş yapmalısınız")});
         QVERIFY(overlays().overlays().isEmpty());
         QCOMPARE(state->body(), QStringLiteral("scanner"));
         QCOMPARE(document(sessionId).value("status").toString(), QStringLiteral("pending"));
@@ -523,10 +529,10 @@ private slots:
 
         QVERIFY(view.click(QStringLiteral("helpButton")));
         QVERIFY(view.waitForText(QStringLiteral("QR Kod Tarayıcı Yardım")));
-        for (const char *line : {"🖥️ Web/Desktop cihazında:", "1. Tolvix'i açın",
-                                 "2. \"QR ile Giriş\" seçeneğini tıklayın", "3. Ekranda QR kod görünecek",
-                                 "📱 Mobil cihazınızda:", "1. QR kodu kamera ile tarayın",
-                                 "2. Giriş isteğini onaylayın", "3. Web/Desktop cihazında otomatik giriş"})
+        for (const char *line :
+             {"🖥️ Web/Desktop cihazında:", "1. Tolvix'i açın", "2. \"QR ile Giriş\" seçeneğini tıklayın",
+              "3. Ekranda QR kod görünecek", "📱 Mobil cihazınızda:", "1. QR kodu kamera ile tarayın",
+              "2. Giriş isteğini onaylayın", "3. Web/Desktop cihazında otomatik giriş"})
             QVERIFY2(view.findText(QString::fromUtf8(line)), line);
         QVERIFY(view.click(QStringLiteral("understoodButton")));
         QTRY_VERIFY(overlays().overlays().isEmpty());
@@ -543,7 +549,8 @@ private slots:
         m_permission->statusAnswer = PermissionStatus::granted;
         QVERIFY(view.click(QStringLiteral("retryButton")));
         QVERIFY(view.waitForText(QStringLiteral("QR kodu çerçeve içine getirin")));
-        QVERIFY(view.waitForText(QStringLiteral("Web/Desktop cihazında Tolvix'i açın\nve QR kod giriş seçeneğini kullanın")));
+        QVERIFY(view.waitForText(
+            QStringLiteral("Web/Desktop cihazında Tolvix'i açın\nve QR kod giriş seçeneğini kullanın")));
     }
 
     // ---- the viewfinder
@@ -553,8 +560,8 @@ private slots:
         const QSizeF area(400, 600);
         // L = 75, R = 325, T = 175, B = 425.
         const QList<QRectF> expected{
-            {75, 175, 4, 32},  {75, 175, 32, 4},  {321, 175, 4, 32}, {293, 175, 32, 4},
-            {75, 393, 4, 32},  {75, 421, 32, 4},  {321, 393, 4, 32}, {293, 421, 32, 4},
+            {75, 175, 4, 32}, {75, 175, 32, 4}, {321, 175, 4, 32}, {293, 175, 32, 4},
+            {75, 393, 4, 32}, {75, 421, 32, 4}, {321, 393, 4, 32}, {293, 421, 32, 4},
         };
         QList<QRectF> bars;
         for (const QPainterPath &bar : ScannerOverlayPainter::cornerBars(area))

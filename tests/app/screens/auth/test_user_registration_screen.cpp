@@ -43,8 +43,10 @@ private slots:
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
-        navigator().addRoute(core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
-        navigator().addRoute(core::Route::fixed(QStringLiteral("/register"), core::Screen::type(QStringLiteral("UserRegistrationScreen"))));
+        navigator().addRoute(
+            core::Route::fixed(QStringLiteral("/main"), core::Screen::type(QStringLiteral("MainScreen"))));
+        navigator().addRoute(core::Route::fixed(QStringLiteral("/register"),
+                                                core::Screen::type(QStringLiteral("UserRegistrationScreen"))));
     }
 
     void cleanup()
@@ -133,11 +135,36 @@ private slots:
         QTest::addColumn<QString>("userError");
         QTest::addColumn<QString>("countryError");
         QTest::addColumn<int>("shownPage");
-        QTest::newRow("empty first name") << "" << "ayse" << "Türkiye" << "Ad gerekli" << "" << "" << 0;
-        QTest::newRow("two-letter user name") << "Ayşe" << "ay" << "Türkiye" << "" << "Kullanıcı adı en az 3 karakter olmalı" << "" << 0;
-        QTest::newRow("empty user name") << "Ayşe" << "" << "Türkiye" << "" << "Kullanıcı adı gerekli" << "" << 0;
-        QTest::newRow("no country") << "Ayşe" << "ayse" << "" << "" << "" << "Ülke seçimi gerekli" << 1;
-        QTest::newRow("a space fills a name") << " " << "a b" << "Japonya" << "" << "" << "" << -1;
+        QTest::newRow("empty first name") << ""
+                                          << "ayse"
+                                          << "Türkiye"
+                                          << "Ad gerekli"
+                                          << ""
+                                          << "" << 0;
+        QTest::newRow("two-letter user name") << "Ayşe"
+                                              << "ay"
+                                              << "Türkiye"
+                                              << ""
+                                              << "Kullanıcı adı en az 3 karakter olmalı"
+                                              << "" << 0;
+        QTest::newRow("empty user name") << "Ayşe"
+                                         << ""
+                                         << "Türkiye"
+                                         << ""
+                                         << "Kullanıcı adı gerekli"
+                                         << "" << 0;
+        QTest::newRow("no country") << "Ayşe"
+                                    << "ayse"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "Ülke seçimi gerekli" << 1;
+        QTest::newRow("a space fills a name") << " "
+                                              << "a b"
+                                              << "Japonya"
+                                              << ""
+                                              << ""
+                                              << "" << -1;
     }
     void validationAcrossPages()
     {

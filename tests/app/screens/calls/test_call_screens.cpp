@@ -39,8 +39,8 @@ class TestCallScreens : public QObject
     template<class State>
     State *open(const QString &type, bool isOutgoing, const QString &name = QStringLiteral("Ayşe"))
     {
-        QQuickItem *page = view->loadPage(core::Screen::type(
-            type, {{"contactName", name}, {"contactAvatar", "AY"}, {"isOutgoing", isOutgoing}}));
+        QQuickItem *page = view->loadPage(
+            core::Screen::type(type, {{"contactName", name}, {"contactAvatar", "AY"}, {"isOutgoing", isOutgoing}}));
         return page ? page->findChild<State *>() : nullptr;
     }
     QString text(const QString &objectName) { return view->find(objectName)->property("text").toString(); }
@@ -52,8 +52,16 @@ class TestCallScreens : public QObject
         start.emplace(engine().startCall(QStringLiteral("user_1"), type, QStringLiteral("AY"), QStringLiteral("Ayşe")));
         WAIT_FOR(engine().callState() == CallState::outgoing && engine().participants().size() == 2);
     }
-    void toConnecting() { f->clock.advance(2000); QCOMPARE(engine().callState(), CallState::connecting); }
-    void toConnected() { f->clock.advance(1000); QCOMPARE(engine().callState(), CallState::connected); }
+    void toConnecting()
+    {
+        f->clock.advance(2000);
+        QCOMPARE(engine().callState(), CallState::connecting);
+    }
+    void toConnected()
+    {
+        f->clock.advance(1000);
+        QCOMPARE(engine().callState(), CallState::connected);
+    }
     QString sheetText(const QString &objectName)
     {
         QObject *entry = view->findObject(objectName);
@@ -63,7 +71,10 @@ class TestCallScreens : public QObject
 #ifdef TOLVIX_PICTURES
 public:
     // The picture program draws in real windows on a private X server.
-    static void initMain() { test_support::XServer::useForThisProcess(); }
+    static void initMain()
+    {
+        test_support::XServer::useForThisProcess();
+    }
 #endif
 
 private slots:
@@ -214,13 +225,15 @@ private slots:
             {"VideoCallScreen", {"muteButton", "cameraButton", "endCallButton", "moreButton"}},
         };
         for (const auto &[type, buttons] : screens) {
-            QVERIFY(view->loadPage(core::Screen::type(type, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
+            QVERIFY(view->loadPage(
+                core::Screen::type(type, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
             // The controls slide in: the boxes are read once they are inside the window.
             (void)QTest::qWaitFor([&] {
                 view->settle();
                 for (const QString &name : buttons) {
                     QQuickItem *button = view->find(name);
-                    if (!button || button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom() > 480 - 16)
+                    if (!button
+                        || button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom() > 480 - 16)
                         return false;
                 }
                 return true;
@@ -230,7 +243,8 @@ private slots:
                 QQuickItem *button = view->find(name);
                 QVERIFY2(button && view->isShown(button), qPrintable(type + " " + name));
                 const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
-                QVERIFY2(box.left() >= 0 && box.right() <= 360 && box.bottom() <= 480 - 16, qPrintable(type + " " + name));
+                QVERIFY2(box.left() >= 0 && box.right() <= 360 && box.bottom() <= 480 - 16,
+                         qPrintable(type + " " + name));
                 if (previousRight >= 0)
                     QVERIFY2(box.left() - previousRight >= 12, qPrintable(type + " before " + name));
                 previousRight = box.right();
@@ -263,7 +277,8 @@ private slots:
             f->sources->options().microphone = c.microphone;
             f->sources->options().cameras = c.cameras;
             permission->grant = c.granted;
-            QVERIFY(view->loadPage(core::Screen::type("ChatScreen", {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}})));
+            QVERIFY(
+                view->loadPage(core::Screen::type("ChatScreen", {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}})));
             QVERIFY(view->click(c.button));
             QVERIFY2(view->waitForText(QString::fromUtf8(c.shown), test_support::hangGuardMs), c.shown);
             QCOMPARE(engine().callState(), CallState::none);

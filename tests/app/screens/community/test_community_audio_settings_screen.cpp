@@ -36,7 +36,8 @@ public:
             return TestPatternCaptureSources::microphone(); // fails as a missing device
         ++captures;
         const QString wave = volume > 0 ? QStringLiteral("sine") : QStringLiteral("silence");
-        return {media::makeBin(QStringLiteral("audiotestsrc is-live=true wave=%1 freq=440 volume=%2").arg(wave).arg(volume)),
+        return {media::makeBin(
+                    QStringLiteral("audiotestsrc is-live=true wave=%1 freq=440 volume=%2").arg(wave).arg(volume)),
                 QStringLiteral("Tone microphone")};
     }
 };
@@ -107,7 +108,10 @@ class TestCommunityAudioSettingsScreen : public QObject
 #ifdef TOLVIX_PICTURES
 public:
     // The picture program draws in real windows on a private X server.
-    static void initMain() { test_support::XServer::useForThisProcess(); }
+    static void initMain()
+    {
+        test_support::XServer::useForThisProcess();
+    }
 #endif
 
 private slots:
@@ -182,12 +186,22 @@ private slots:
         }
         QVERIFY(serviceChanged.size() >= 3);
         QVERIFY(f->log.contains(QStringLiteral("Ses ayarları VoiceChannelService'e uygulandı")));
-        QCOMPARE(stored(), (QVariantMap{
-            {keys::outputVolume, 50.0}, {keys::inputVolume, 50.0}, {keys::bassLevel, 50.0}, {keys::trebleLevel, 50.0},
-            {keys::pushToTalk, false}, {keys::voiceActivation, true}, {keys::continuousMode, false},
-            {keys::voiceThreshold, 90.0}, {keys::noiseSuppression, true}, {keys::echoCancellation, true},
-            {keys::autoGainControl, true}, {keys::spatialAudio, false}, {keys::voiceEnhancement, true},
-            {keys::microphoneSensitivity, 50.0}, {keys::pushToTalkKey, QStringLiteral("Space")}}));
+        QCOMPARE(stored(),
+                 (QVariantMap{{keys::outputVolume, 50.0},
+                              {keys::inputVolume, 50.0},
+                              {keys::bassLevel, 50.0},
+                              {keys::trebleLevel, 50.0},
+                              {keys::pushToTalk, false},
+                              {keys::voiceActivation, true},
+                              {keys::continuousMode, false},
+                              {keys::voiceThreshold, 90.0},
+                              {keys::noiseSuppression, true},
+                              {keys::echoCancellation, true},
+                              {keys::autoGainControl, true},
+                              {keys::spatialAudio, false},
+                              {keys::voiceEnhancement, true},
+                              {keys::microphoneSensitivity, 50.0},
+                              {keys::pushToTalkKey, QStringLiteral("Space")}}));
 
         // A failing write ends that save: no reload, the screen keeps its value.
         f->preferences->setFailWrites(true);
@@ -295,8 +309,12 @@ private slots:
                     if (shot.pixel(x, y) != page)
                         ink |= QRect(x, y, 1, 1);
             QVERIFY2(ink.width() >= box.width() * 0.6 && ink.height() >= box.height() * 0.6,
-                     qPrintable(QStringLiteral("%1: ink %2x%3 in %4x%5").arg(card).arg(ink.width()).arg(ink.height())
-                                    .arg(box.width()).arg(box.height())));
+                     qPrintable(QStringLiteral("%1: ink %2x%3 in %4x%5")
+                                    .arg(card)
+                                    .arg(ink.width())
+                                    .arg(ink.height())
+                                    .arg(box.width())
+                                    .arg(box.height())));
         }
     }
 
@@ -349,7 +367,8 @@ private slots:
         send(QEvent::KeyPress, true);
         QVERIFY(settings->isPushToTalkPressed());
         QVERIFY(voice().isCurrentUserSpeaking());
-        QCOMPARE(f->log.lines().count(QStringLiteral("Push-to-talk basıldı")), 4); // the screen's and the service's, twice
+        QCOMPARE(f->log.lines().count(QStringLiteral("Push-to-talk basıldı")),
+                 4); // the screen's and the service's, twice
         send(QEvent::KeyRelease);
         QVERIFY(!settings->isPushToTalkPressed());
         QVERIFY(!voice().isCurrentUserSpeaking());
@@ -367,7 +386,8 @@ private slots:
         QVERIFY(view->click("keyOption_F2"));
         QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
         QCOMPARE(f->preferences->values().value(keys::pushToTalkKey).toString(), QStringLiteral("F2"));
-        QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().text, QStringLiteral("Bas konuş tuşu F2 olarak ayarlandı"));
+        QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().text,
+                 QStringLiteral("Bas konuş tuşu F2 olarak ayarlandı"));
 
         QVERIFY(view->click("changeKeyButton"));
         QTRY_VERIFY(view->findObject("keyOption_Space"));
@@ -375,8 +395,11 @@ private slots:
         QVERIFY(view->click("keyOption_Space"));
         QTRY_COMPARE(audio().pushToTalkKey(), QStringLiteral("Space"));
         QCOMPARE(f->preferences->values().value(keys::pushToTalkKey).toString(), QStringLiteral("Space"));
-        QTRY_VERIFY(core::OverlayHost::instance().queuedSnackBars().size() + core::OverlayHost::instance().shownSnackBars().size() == 2);
-        const QList<core::SnackBar> bars = core::OverlayHost::instance().shownSnackBars() + core::OverlayHost::instance().queuedSnackBars();
+        QTRY_VERIFY(core::OverlayHost::instance().queuedSnackBars().size()
+                        + core::OverlayHost::instance().shownSnackBars().size()
+                    == 2);
+        const QList<core::SnackBar> bars =
+            core::OverlayHost::instance().shownSnackBars() + core::OverlayHost::instance().queuedSnackBars();
         QCOMPARE(bars.last().text, QStringLiteral("Bas konuş tuşu Boşluk olarak ayarlandı"));
         QCOMPARE(bars.last().background, core::Theme::green());
         QCOMPARE(text("assignedKeyText"), QStringLiteral("Atanmış Tuş: Space"));
@@ -395,11 +418,13 @@ private slots:
         QVERIFY(settings.isMonitoring());
         QVariantMap defaults;
         for (const keys::Entry &entry : keys::all)
-            defaults.insert(entry.key, entry.type == keys::Type::Double ? QVariant(entry.number)
-                                       : entry.type == keys::Type::Bool ? QVariant(entry.flag)
-                                                                        : QVariant(QString::fromLatin1(entry.text)));
+            defaults.insert(entry.key,
+                            entry.type == keys::Type::Double     ? QVariant(entry.number)
+                                : entry.type == keys::Type::Bool ? QVariant(entry.flag)
+                                                                 : QVariant(QString::fromLatin1(entry.text)));
         QCOMPARE(stored(), defaults);
-        QCOMPARE(core::OverlayHost::instance().queuedSnackBars().last().text, QStringLiteral("Ayarlar varsayılana sıfırlandı"));
+        QCOMPARE(core::OverlayHost::instance().queuedSnackBars().last().text,
+                 QStringLiteral("Ayarlar varsayılana sıfırlandı"));
     }
 
     // Equal to the threshold is silence; above it turns the preview (and the service) on; the

@@ -35,8 +35,14 @@ public:
     QCoro::Task<bool> request() override { co_return grant; }
 };
 
-core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
-QString topName() { return overlays().topOverlay() ? overlays().topOverlay()->name() : QString(); }
+core::OverlayHost &overlays()
+{
+    return core::OverlayHost::instance();
+}
+QString topName()
+{
+    return overlays().topOverlay() ? overlays().topOverlay()->name() : QString();
+}
 // The newest snack bar asked for, whether shown yet or queued behind the current one.
 const core::SnackBar *newestSnack()
 {
@@ -46,9 +52,18 @@ const core::SnackBar *newestSnack()
         return overlays().currentSnackBar();
     return overlays().shownSnackBars().isEmpty() ? nullptr : &overlays().shownSnackBars().last();
 }
-QString lastSnack() { return newestSnack() ? newestSnack()->text : QString(); }
-QColor lastSnackColour() { return newestSnack() ? newestSnack()->background : QColor(); }
-int snackCount() { return int(overlays().shownSnackBars().size() + overlays().queuedSnackBars().size()); }
+QString lastSnack()
+{
+    return newestSnack() ? newestSnack()->text : QString();
+}
+QColor lastSnackColour()
+{
+    return newestSnack() ? newestSnack()->background : QColor();
+}
+int snackCount()
+{
+    return int(overlays().shownSnackBars().size() + overlays().queuedSnackBars().size());
+}
 } // namespace
 
 class TestCommunityScreen : public QObject
@@ -103,7 +118,10 @@ class TestCommunityScreen : public QObject
 #ifdef TOLVIX_PICTURES
 public:
     // The picture program draws in real windows on a private X server.
-    static void initMain() { test_support::XServer::useForThisProcess(); }
+    static void initMain()
+    {
+        test_support::XServer::useForThisProcess();
+    }
 #endif
 
 private slots:
@@ -128,21 +146,25 @@ private slots:
         QCOMPARE(CommunityRail::_generateInviteCode(30), QStringLiteral("4567-89AB-CDEF"));
         QCOMPARE(CommunityRail::_generateInviteCode(36 * 1000 + 25), QStringLiteral("Z012-3456-789A"));
         // The code field.
-        const QList<QPair<QString, QString>> field = {
-            {"abcd", "ABCD"}, {"abcde", "ABCD-E"}, {"ABCDEFGHIJK", "ABCD-EFGH-IJK"},
-            {"ABCDEFGHIJKLM", "ABCD-EFGH-IJKL"}, {"ab-cd-ef", "ABCD-EF"}, {"qwrtmnzxplkv", "QWRT-MNZX-PLKV"},
-            {"iiii", "IIII"}, {"", ""}};
+        const QList<QPair<QString, QString>> field = {{"abcd", "ABCD"},
+                                                      {"abcde", "ABCD-E"},
+                                                      {"ABCDEFGHIJK", "ABCD-EFGH-IJK"},
+                                                      {"ABCDEFGHIJKLM", "ABCD-EFGH-IJKL"},
+                                                      {"ab-cd-ef", "ABCD-EF"},
+                                                      {"qwrtmnzxplkv", "QWRT-MNZX-PLKV"},
+                                                      {"iiii", "IIII"},
+                                                      {"", ""}};
         for (const auto &[typed, shown] : field)
             QCOMPARE(CommunityRail::formatInviteCodeInput(typed), shown);
         QCOMPARE(CommunityRail::formatInviteCodeInput("ABCDEFGHIJKLM").size(), 14);
         // Member counts, halves upwards in whole numbers.
-        const QList<QPair<int, QString>> counts = {{0, "0"}, {999, "999"}, {1000, "1.0K"}, {1050, "1.1K"},
+        const QList<QPair<int, QString>> counts = {{0, "0"},       {999, "999"},     {1000, "1.0K"},   {1050, "1.1K"},
                                                    {1049, "1.0K"}, {15420, "15.4K"}, {12567, "12.6K"}, {9876, "9.9K"}};
         for (const auto &[count, text] : counts)
             QCOMPARE(CommunityRail::_formatMemberCount(count), text);
         // Directory columns and card shapes by width.
-        const QList<std::tuple<double, int, double>> widths = {
-            {1201, 4, 1.2}, {1200, 3, 1.25}, {801, 3, 1.25}, {800, 2, 1.3}, {600, 2, 1.3}, {599, 1, 2.8}};
+        const QList<std::tuple<double, int, double>> widths = {{1201, 4, 1.2}, {1200, 3, 1.25}, {801, 3, 1.25},
+                                                               {800, 2, 1.3},  {600, 2, 1.3},   {599, 1, 2.8}};
         for (const auto &[width, columns, aspect] : widths) {
             QCOMPARE(CommunityRail::directoryColumns(width), columns);
             QCOMPARE(CommunityRail::directoryAspect(width), aspect);
@@ -156,8 +178,8 @@ private slots:
         QCOMPARE(ChannelColumn::channelNameFromInput("ILIK"), QStringLiteral("ilik"));
         QCOMPARE(ChannelColumn::channelNameFromInput("a  b\tc"), QStringLiteral("a--b\tc"));
         // Drops: new position counted before the entry is taken out; beyond the end ignored.
-        const QList<std::tuple<int, int, int, int>> drops = {
-            {0, 3, 3, 2}, {2, 0, 3, 0}, {0, 1, 3, 0}, {1, 2, 3, 1}, {0, 4, 3, -1}, {3, 0, 3, -1}, {-1, 0, 3, -1}};
+        const QList<std::tuple<int, int, int, int>> drops = {{0, 3, 3, 2},  {2, 0, 3, 0},  {0, 1, 3, 0},  {1, 2, 3, 1},
+                                                             {0, 4, 3, -1}, {3, 0, 3, -1}, {-1, 0, 3, -1}};
         for (const auto &[from, to, count, landed] : drops)
             QCOMPARE(ChannelColumn::dropTarget(from, to, count), landed);
         // Grids.
@@ -203,7 +225,8 @@ private slots:
         CommunityScreenState s;
         s.rail()->showAddCommunityDialog();
         answer("ChoiceDialog", "create");
-        answer("CreateCommunityDialog", QVariantMap{{"name", "  Kod Kulübü "}, {"description", " d "}, {"isPrivate", false}});
+        answer("CreateCommunityDialog",
+               QVariantMap{{"name", "  Kod Kulübü "}, {"description", " d "}, {"isPrivate", false}});
         QCOMPARE(s.rail()->servers().size(), 2);
         QCOMPARE(s.rail()->servers().at(1)->name, QStringLiteral("Kod Kulübü"));
         QCOMPARE(*s.rail()->servers().at(1)->description, QStringLiteral("d"));
@@ -326,7 +349,8 @@ private slots:
         QCOMPARE(lastSnack(), QStringLiteral("Oyun Odası kanalı oluşturuldu"));
         s.channels()->moveChannel(0, 3);
         QCOMPARE(s.rail()->servers().first()->channels.last()->id, QStringLiteral("general_text"));
-        QCOMPARE(s.channels()->voiceChannels()->records().first().toMap().value("id").toString(), QStringLiteral("voice_general"));
+        QCOMPARE(s.channels()->voiceChannels()->records().first().toMap().value("id").toString(),
+                 QStringLiteral("voice_general"));
         s.channels()->moveChannel(5, 0); // beyond the end: ignored
         QCOMPARE(s.rail()->servers().first()->channels.size(), 3);
 
@@ -354,10 +378,18 @@ private slots:
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
         QVERIFY(s);
-        struct Joined { const char *how; std::function<void()> join; };
+        struct Joined
+        {
+            const char *how;
+            std::function<void()> join;
+        };
         const QList<Joined> joins = {
             {"code", [&] { s->rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV"); }},
-            {"directory", [&] { s->rail()->joinPublicCommunity("public1"); answer("PublicJoinDialog", true); }},
+            {"directory",
+             [&] {
+                 s->rail()->joinPublicCommunity("public1");
+                 answer("PublicJoinDialog", true);
+             }},
         };
         for (const Joined &joined : joins) {
             joined.join();
@@ -495,17 +527,24 @@ private slots:
         QmlViewFixture view;
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
-        const QVariantList members{
-            QVariantMap{{"name", "Ece"}, {"avatar", "E"}, {"role", "VIP"}, {"roleColor", QColor("purple")},
-                        {"joinDate", "3 Mart"}, {"lastSeen", "dün"}, {"isOnline", true}},
-            QVariantMap{{"name", "Ali"}, {"avatar", "A"}, {"role", "Admin"}}};
+        const QVariantList members{QVariantMap{{"name", "Ece"},
+                                               {"avatar", "E"},
+                                               {"role", "VIP"},
+                                               {"roleColor", QColor("purple")},
+                                               {"joinDate", "3 Mart"},
+                                               {"lastSeen", "dün"},
+                                               {"isOnline", true}},
+                                   QVariantMap{{"name", "Ali"}, {"avatar", "A"}, {"role", "Admin"}}};
         // As the screen opens it, with members of its own.
         overlays().showBottomSheet(core::Screen::type("MemberManagementSheet",
-            {{"screenState", QVariant::fromValue<QObject *>(s)}, {"communityName", "Tolvix"}, {"members", members}}),
-            community_sheets::tallSheet(0.8, 0.6, 0.9));
+                                                      {{"screenState", QVariant::fromValue<QObject *>(s)},
+                                                       {"communityName", "Tolvix"},
+                                                       {"members", members}}),
+                                   community_sheets::tallSheet(0.8, 0.6, 0.9));
         QVERIFY(view.waitForText("Tolvix - 2 üye"));
         view.settle();
-        for (const char *text : {"Ece", "VIP", "Katılma: 3 Mart", "Son görülme: dün", "Ali", "Admin", "Katılma: Bilinmiyor"})
+        for (const char *text :
+             {"Ece", "VIP", "Katılma: 3 Mart", "Son görülme: dün", "Ali", "Admin", "Katılma: Bilinmiyor"})
             QVERIFY2(view.findText(QString::fromUtf8(text)), text);
 
         QVERIFY(view.click("memberMenuButton_Ece"));
@@ -518,8 +557,8 @@ private slots:
         QVERIFY(view.waitForText("Rol Yönet"));
         QVERIFY(view.clickText("Rol Yönet"));
         QVERIFY(view.waitForText("Ece - Rol Yönetimi"));
-        for (const char *text : {"Temel üye yetkileri", "Özel ayrıcalıklar", "Moderasyon yetkileri", "Tüm yetkilere sahip",
-                                 "Kanal oluşturma ve düzenleme", "Üye atma ve susturma"})
+        for (const char *text : {"Temel üye yetkileri", "Özel ayrıcalıklar", "Moderasyon yetkileri",
+                                 "Tüm yetkilere sahip", "Kanal oluşturma ve düzenleme", "Üye atma ve susturma"})
             QVERIFY2(view.findText(QString::fromUtf8(text)), text);
         QVERIFY(view.find("role_VIP")->property("checked").toBool());
         QVERIFY(!view.find("role_Admin")->property("checked").toBool());
@@ -550,7 +589,8 @@ private slots:
                 collect(root);
             return texts;
         };
-        s->voice()->setStreamers({QVariantMap{{"id", "7"}, {"name", "Yayıncı Ece"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", true}}});
+        s->voice()->setStreamers({QVariantMap{
+            {"id", "7"}, {"name", "Yayıncı Ece"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", true}}});
         QVERIFY(view.waitForText("Yayıncılar (1)"));
         QTRY_VERIFY(textsIn("voiceChannelView").contains("Yayıncı Ece"));
         QVERIFY(view.clickText("Y"));
@@ -604,7 +644,7 @@ private slots:
         s.voice()->joinShownChannel();
         s.voice()->joinShownChannel();
         QCOMPARE(s.voice()->shownMemberCount(), 0);
-        QCOMPARE(s.voice()->_getActiveChannelMembers("voice_general").size(), 0); // moved out of A at once
+        QCOMPARE(s.voice()->_getActiveChannelMembers("voice_general").size(), 0);         // moved out of A at once
         QCOMPARE(*s.voice()->connectedVoiceChannelId(), QStringLiteral("voice_general")); // until B connects
         WAIT_FOR(voice().peerConnection() != nullptr);
         f->clock.advance(1000);
@@ -679,8 +719,12 @@ private slots:
     {
         CommunityScreenState s;
         const QString me = QStringLiteral("Kullanıcı"); // the name of a user who gave none
-        auto press = [&](bool repeat = false, bool text = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, true, repeat, text); };
-        auto release = [&](bool repeat = false) { return s.voice()->_handleKeyEvent(Qt::Key_Space, false, repeat, false); };
+        auto press = [&](bool repeat = false, bool text = false) {
+            return s.voice()->_handleKeyEvent(Qt::Key_Space, true, repeat, text);
+        };
+        auto release = [&](bool repeat = false) {
+            return s.voice()->_handleKeyEvent(Qt::Key_Space, false, repeat, false);
+        };
 
         // Not joined: the flag follows the key, the service hears nothing.
         press();
@@ -749,7 +793,8 @@ private slots:
         QCOMPARE(first.value("id"), chat.messages().last().toMap().value("id")); // same millisecond
         QCOMPARE(first.value("userAvatar").toString(), QStringLiteral("A"));
         QCOMPARE(first.value("time").toString(), QStringLiteral("12:00:00.000"));
-        QCOMPARE(ChannelChatScreenState::timeText(QDateTime(QDate(2025, 1, 1), QTime(14, 5, 9, 123))), QStringLiteral("14:05:09.123"));
+        QCOMPARE(ChannelChatScreenState::timeText(QDateTime(QDate(2025, 1, 1), QTime(14, 5, 9, 123))),
+                 QStringLiteral("14:05:09.123"));
         QSignalSpy scrolled(&chat, &ChannelChatScreenState::scrollToEndRequested);
         f->clock.advance(100);
         QCOMPARE(scrolled.size(), 2);
@@ -771,8 +816,11 @@ private slots:
         QCOMPARE(bulk.columns(), 1);
         QVariantList list;
         for (int i = 0; i < 5; ++i)
-            list.append(QVariantMap{{"id", QString::number(i)}, {"name", "Y" + QString::number(i)}, {"avatar", "Y"},
-                                    {"hasCamera", true}, {"isMuted", i == 0 ? QVariant("true") : QVariant(true)}});
+            list.append(QVariantMap{{"id", QString::number(i)},
+                                    {"name", "Y" + QString::number(i)},
+                                    {"avatar", "Y"},
+                                    {"hasCamera", true},
+                                    {"isMuted", i == 0 ? QVariant("true") : QVariant(true)}});
         QSignalSpy columnsChanged(&bulk, &BulkWatchingScreenState::columnsChanged);
         s.voice()->setStreamers(list);
         QCOMPARE(bulk.columns(), 3);
@@ -1011,7 +1059,18 @@ private slots:
             QTRY_COMPARE(voice().isAudioMuted(), muted);
             const QString expected = muted ? QStringLiteral("mic_off") : QStringLiteral("mic");
             QTRY_COMPARE(icon("participantMic_Kullanıcı"), expected);
-            QCOMPARE(s->channels()->voiceChannels()->records().first().toMap().value("members").toList().first().toMap().value("isMuted").toBool(), muted);
+            QCOMPARE(s->channels()
+                         ->voiceChannels()
+                         ->records()
+                         .first()
+                         .toMap()
+                         .value("members")
+                         .toList()
+                         .first()
+                         .toMap()
+                         .value("isMuted")
+                         .toBool(),
+                     muted);
             QCOMPARE(icon("participantMic_Ahmet"), QStringLiteral("mic"));
         }
         s->voice()->leaveConnectedChannel();
@@ -1040,10 +1099,12 @@ private slots:
             // The tap is told from a double tap once the interval has passed on the manual clock;
             // the clock is moved on until the channel shows, whenever the tap's timer was started.
             const int tapMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-            QVERIFY(QTest::qWaitFor([&] {
-                f->clock.advance(tapMs);
-                return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
-            }, 10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    f->clock.advance(tapMs);
+                    return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
+                },
+                10000));
             QTRY_VERIFY2(insideWindow(view, "joinButton"), qPrintable(QString::number(width)));
             QCOMPARE(view.isShown(view.find("channelColumn")), width > 360);
             if (width > 360)
@@ -1065,13 +1126,18 @@ private slots:
             view.loadPage(core::Screen::type("CommunityScreen"));
             QVERIFY(view.waitForText(QStringLiteral("Herkese açık genel sohbet topluluğu")));
             view.settle();
-            for (const char *text : {"Herkese açık genel sohbet topluluğu", "Yazılım, donanım ve teknoloji tartışmaları"}) {
+            for (const char *text :
+                 {"Herkese açık genel sohbet topluluğu", "Yazılım, donanım ve teknoloji tartışmaları"}) {
                 QQuickItem *label = view.findText(QString::fromUtf8(text));
                 QVERIFY2(label, text);
-                QVERIFY2(label->height() >= label->property("contentHeight").toDouble() - 0.5 && label->height() > 8, text);
+                QVERIFY2(label->height() >= label->property("contentHeight").toDouble() - 0.5 && label->height() > 8,
+                         text);
                 QVERIFY2(!label->property("truncated").toBool(),
-                         qPrintable(QStringLiteral("%1 at %2: %3 of %4").arg(QString::fromUtf8(text)).arg(size.width())
-                                        .arg(label->height()).arg(label->property("contentHeight").toDouble())));
+                         qPrintable(QStringLiteral("%1 at %2: %3 of %4")
+                                        .arg(QString::fromUtf8(text))
+                                        .arg(size.width())
+                                        .arg(label->height())
+                                        .arg(label->property("contentHeight").toDouble())));
             }
         }
     }
@@ -1160,7 +1226,8 @@ private slots:
         QSignalSpy railInserted(s->rail()->communities(), &QAbstractItemModel::rowsInserted);
         QVERIFY(view.click("addCommunityButton"));
         answer("ChoiceDialog", "create");
-        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        answer("CreateCommunityDialog",
+               QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
         QTRY_VERIFY(view.find("railButton_" + s->rail()->servers().last()->id));
         QCOMPARE(railInserted.size(), 1);
         QCOMPARE(view.find("railButton_main_server"), homeButton.data());
@@ -1194,7 +1261,9 @@ private slots:
     // too) through the view's channel row and join button.
     void participantBadgesBesideNames()
     {
-        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
             QmlViewFixture view(size);
             QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
@@ -1202,10 +1271,12 @@ private slots:
             s->rail()->selectServer("main_server");
             QVERIFY(view.click("channel_voice_general"));
             const int tapMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-            QVERIFY(QTest::qWaitFor([&] {
-                f->clock.advance(tapMs);
-                return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
-            }, 10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    f->clock.advance(tapMs);
+                    return view.findText(QStringLiteral("Sesle Katılanlar (4)")) != nullptr;
+                },
+                10000));
             QVERIFY(view.click("joinButton"));
             WAIT_FOR(voice().peerConnection() != nullptr);
             f->clock.advance(1000);
@@ -1218,13 +1289,16 @@ private slots:
                 QQuickItem *avatar = view.find("participantAvatar_" + name);
                 QVERIFY2(label && avatar, qPrintable(name));
                 QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + " cut at " + where));
-                for (const QString &badge : QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                for (const QString &badge :
+                     QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
                     QQuickItem *item = view.find(badge + name);
                     QVERIFY2(item, qPrintable(badge + name));
                     if (!view.isShown(item))
                         continue;
-                    QVERIFY2(!box(item).intersects(box(label)), qPrintable(badge + name + " over the name at " + where));
-                    QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name + " over the avatar at " + where));
+                    QVERIFY2(!box(item).intersects(box(label)),
+                             qPrintable(badge + name + " over the name at " + where));
+                    QVERIFY2(!box(item).intersects(box(avatar)),
+                             qPrintable(badge + name + " over the avatar at " + where));
                 }
             }
             s->voice()->leaveConnectedChannel();
@@ -1267,7 +1341,9 @@ private slots:
     // columns for up to eight entries, and no badge over an avatar.
     void participantsKeepFourColumnsBesideThePanel()
     {
-        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         QmlViewFixture view(QSize(1100, 860));
         CommunityScreenState *s = showGeneralVoiceChannel(view);
         QVERIFY(s);
@@ -1285,13 +1361,15 @@ private slots:
                 QVERIFY2(tile && view.isShown(tile), qPrintable(name));
                 columns.insert(qRound(box(tile).left()));
                 QQuickItem *avatar = view.find("participantAvatar_" + name);
-                for (const QString &badge : QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
+                for (const QString &badge :
+                     QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
                     QQuickItem *item = view.find(badge + name);
                     if (item && view.isShown(item))
                         QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name));
                 }
             }
-            QVERIFY2(columns.size() == 4, qPrintable(QStringLiteral("%1 columns, panel %2").arg(columns.size()).arg(panelOpen)));
+            QVERIFY2(columns.size() == 4,
+                     qPrintable(QStringLiteral("%1 columns, panel %2").arg(columns.size()).arg(panelOpen)));
         }
     }
 
@@ -1299,7 +1377,9 @@ private slots:
     // one x, the members sheet's header buttons at the sheet's right edge; wide and narrow.
     void sheetRowsLineUp()
     {
-        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         const auto shown = [](QmlViewFixture &view, const QString &name) {
             QList<QQuickItem *> found;
             const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
@@ -1342,7 +1422,8 @@ private slots:
             const QRectF sheet = box(view.find("bottomSheet"));
             const QRectF bulk = box(view.find("bulkActionsButton"));
             const QRectF invite = box(view.find("inviteMemberButton"));
-            QVERIFY2(sheet.right() - bulk.right() <= 16, qPrintable(QStringLiteral("%1 from the edge at %2").arg(sheet.right() - bulk.right()).arg(where)));
+            QVERIFY2(sheet.right() - bulk.right() <= 16,
+                     qPrintable(QStringLiteral("%1 from the edge at %2").arg(sheet.right() - bulk.right()).arg(where)));
             QVERIFY(invite.right() <= bulk.left() + 0.5);
             overlays().close();
         }
@@ -1356,7 +1437,8 @@ private slots:
         QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
         auto *s = page->property("communityState").value<CommunityScreenState *>();
         s->rail()->_joinCommunityWithCode("QWRT-MNZX-PLKV");
-        const QStringList buttons = {"homeButton", "railButton_main_server", "railButton_private1", "addCommunityButton"};
+        const QStringList buttons = {"homeButton", "railButton_main_server", "railButton_private1",
+                                     "addCommunityButton"};
         const auto sceneBox = [&](QObject *object) {
             if (auto *item = qobject_cast<QQuickItem *>(object))
                 return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -1492,7 +1574,8 @@ private slots:
         auto *s = page->property("communityState").value<CommunityScreenState *>();
         QVERIFY(view.click("addCommunityButton"));
         answer("ChoiceDialog", "create");
-        answer("CreateCommunityDialog", QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
+        answer("CreateCommunityDialog",
+               QVariantMap{{"name", "Oyun Gecesi"}, {"description", ""}, {"isPrivate", false}});
         QVERIFY(view.click("addChannel_voice"));
         answer("AddChannelDialog", "Oyun Odası");
         QVERIFY(view.waitForText("oyun-odası"));
@@ -1557,7 +1640,8 @@ private slots:
             {[&] { s->members()->showMemberManagement(); }, "Tolvix - 0 üye"},
             {[&] { s->members()->handleMemberAction("role", vip); }, "Ece - Rol Yönetimi"},
             {[&] { s->members()->handleMemberAction("timeout", vip); }, "Susturma süresi seçin:"},
-            {[&] { s->members()->handleMemberAction("ban", vip); }, "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
+            {[&] { s->members()->handleMemberAction("ban", vip); },
+             "Ece kullanıcısını topluluktan yasaklamak istediğinizden emin misiniz?"},
             {[&] { s->members()->showInviteMemberDialog(); }, "Geçici Davet"},
             {[&] { s->members()->showBulkMemberActions(); }, "Üye Listesi Dışa Aktar"},
             {[&] { s->rail()->joinPublicCommunity("public2"); }, "💻 Teknoloji Hub topluluğuna katıl"},
@@ -1570,7 +1654,8 @@ private slots:
             QCoreApplication::processEvents();
             view.settle();
         }
-        s->voice()->setStreamers({QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
+        s->voice()->setStreamers(
+            {QVariantMap{{"id", "1"}, {"name", "Yayıncı"}, {"avatar", "Y"}, {"hasCamera", true}, {"isMuted", false}}});
         s->voice()->openBulkWatchingWindow();
         QVERIFY(view.waitForText("1 Yayıncı Canlı"));
         QVERIFY(view.waitForPages());
@@ -1580,7 +1665,7 @@ private slots:
         QVERIFY(view.click("tileFullscreen"));
         QVERIFY(view.waitForText("Yayıncı - Tam Ekran"));
         while (overlays().close()) {}
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         core::Navigator::instance().pop();
         tapOnce(*s, "general_text");
         s->channels()->openChannelChat();
@@ -1676,7 +1761,6 @@ private slots:
         }
     }
 #endif
-
 };
 
 QTEST_MAIN(TestCommunityScreen)

@@ -143,7 +143,8 @@ private slots:
         WAIT_FOR(s->voice()->isConnected());
 
         for (int hold = 0; hold < 6; ++hold) {
-            const int started = starts(), ended = ends(), serviceOpened = serviceStarts(), serviceClosed = serviceEnds();
+            const int started = starts(), ended = ends(), serviceOpened = serviceStarts(),
+                      serviceClosed = serviceEnds();
             QVERIFY(input.holdKey(Qt::Key_Space, 1200));
             QTRY_VERIFY(!s->voice()->isPushToTalkKeyDown());
             QCOMPARE(starts() - started, 1);
@@ -164,7 +165,8 @@ private slots:
     // TOLVIX_PTT_HOLDS=<n> makes the run longer).
     void manyHoldsAcrossAreasAndTheSettingsPage()
     {
-        const int holds = qEnvironmentVariableIsSet("TOLVIX_PTT_HOLDS") ? qEnvironmentVariableIntValue("TOLVIX_PTT_HOLDS") : 18;
+        const int holds =
+            qEnvironmentVariableIsSet("TOLVIX_PTT_HOLDS") ? qEnvironmentVariableIntValue("TOLVIX_PTT_HOLDS") : 18;
         QmlViewFixture view(QSize(1100, 860));
         test_support::RealInput input;
         MainScreenState *shell = nullptr;
@@ -187,7 +189,8 @@ private slots:
                 QVERIFY(view.click("audioSettingsButton"));
                 QVERIFY(view.waitForPages());
                 QTRY_VERIFY(view.find("communityAudioSettingsScreen"));
-                auto *settings = view.find("communityAudioSettingsScreen")->findChild<CommunityAudioSettingsScreenState *>();
+                auto *settings =
+                    view.find("communityAudioSettingsScreen")->findChild<CommunityAudioSettingsScreenState *>();
                 QVERIFY(settings);
                 settings->startVoiceMonitoring();
                 QTRY_VERIFY(settings->isMonitoring());
@@ -226,7 +229,8 @@ private slots:
     void rapidPressReleasePairs()
     {
         const int seconds = qEnvironmentVariableIsSet("TOLVIX_PTT_RAPID_SECONDS")
-            ? qEnvironmentVariableIntValue("TOLVIX_PTT_RAPID_SECONDS") : 1;
+            ? qEnvironmentVariableIntValue("TOLVIX_PTT_RAPID_SECONDS")
+            : 1;
         const int pairs = std::max(1, seconds * 20);
         // Every wait may be long: the soak runs under valgrind. A passing run goes on as soon as
         // each condition holds.

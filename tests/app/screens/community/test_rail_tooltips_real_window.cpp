@@ -22,8 +22,8 @@ QRect sceneBox(QObject *object)
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
     // A tooltip: its box in its parent's coordinates.
     auto *parent = object->property("parent").value<QQuickItem *>();
-    const QRectF local(object->property("x").toReal(), object->property("y").toReal(), object->property("width").toReal(),
-                       object->property("height").toReal());
+    const QRectF local(object->property("x").toReal(), object->property("y").toReal(),
+                       object->property("width").toReal(), object->property("height").toReal());
     return parent ? parent->mapRectToScene(local).toAlignedRect() : QRect();
 }
 
@@ -95,7 +95,7 @@ private slots:
         };
         const auto gone = [&](QObject *tip) {
             return !tip->property("visible").toBool()
-                   && difference(server.grabWindow(view.window()), untouched, sceneBox(tip).adjusted(2, 2, -2, -2)) < 3;
+                && difference(server.grabWindow(view.window()), untouched, sceneBox(tip).adjusted(2, 2, -2, -2)) < 3;
         };
         QObject *previous = nullptr;
         for (const QString &name : buttons) {
@@ -104,7 +104,8 @@ private slots:
             input.moveTo(screenPoint(button));
             QObject *tip = view.findObject(name + "Tip");
             QVERIFY2(tip, qPrintable(name));
-            QTRY_VERIFY2(tip->property("visible").toBool() && tip->property("opacity").toReal() == 1.0, qPrintable(name));
+            QTRY_VERIFY2(tip->property("visible").toBool() && tip->property("opacity").toReal() == 1.0,
+                         qPrintable(name));
             QTRY_VERIFY2(painted(tip), qPrintable(name));
             if (previous)
                 QTRY_VERIFY2(gone(previous), qPrintable(name + " left the tip before it"));

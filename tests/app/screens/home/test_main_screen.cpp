@@ -18,7 +18,10 @@
 
 namespace {
 const QVariant none;
-const QVariant text(const char *value) { return QString::fromUtf8(value); }
+const QVariant text(const char *value)
+{
+    return QString::fromUtf8(value);
+}
 } // namespace
 
 // The main shell: its floating call indicator, its areas, the refused pop and both layouts.
@@ -61,16 +64,19 @@ private slots:
         QTest::addColumn<QStringList>("shown");
 
         const int audio = int(CallType::audio), video = int(CallType::video);
-        QTest::newRow("outgoing, no avatar") << int(CallState::outgoing) << audio << text("Mehmet") << none << false << none
-                                             << QStringList{"U", "Mehmet", "Aranıyor...", "phone"};
-        QTest::newRow("connecting video, no name") << int(CallState::connecting) << video << none << text("😀") << false << none
-                                                   << QStringList{"😀", "Bilinmeyen", "Bağlanıyor...", "videocam"};
-        QTest::newRow("connected shows duration") << int(CallState::connected) << audio << text("Ali") << text("A") << false
-                                                  << none << QStringList{"A", "Ali", "00:42", "phone"};
-        QTest::newRow("call in a voice channel") << int(CallState::connected) << audio << text("Ali") << text("A") << true
-                                                 << text("Genel") << QStringList{"🎤", "Genel", "Sesli Kanalda", "group"};
-        QTest::newRow("voice channel without name") << int(CallState::outgoing) << video << text("Ali") << none << true
-                                                    << none << QStringList{"🎤", "Sesli Kanal", "Sesli Kanalda", "group"};
+        QTest::newRow("outgoing, no avatar") << int(CallState::outgoing) << audio << text("Mehmet") << none << false
+                                             << none << QStringList{"U", "Mehmet", "Aranıyor...", "phone"};
+        QTest::newRow("connecting video, no name")
+            << int(CallState::connecting) << video << none << text("😀") << false << none
+            << QStringList{"😀", "Bilinmeyen", "Bağlanıyor...", "videocam"};
+        QTest::newRow("connected shows duration") << int(CallState::connected) << audio << text("Ali") << text("A")
+                                                  << false << none << QStringList{"A", "Ali", "00:42", "phone"};
+        QTest::newRow("call in a voice channel")
+            << int(CallState::connected) << audio << text("Ali") << text("A") << true << text("Genel")
+            << QStringList{"🎤", "Genel", "Sesli Kanalda", "group"};
+        QTest::newRow("voice channel without name")
+            << int(CallState::outgoing) << video << text("Ali") << none << true << none
+            << QStringList{"🎤", "Sesli Kanal", "Sesli Kanalda", "group"};
         for (CallState idle : {CallState::none, CallState::ringing, CallState::reconnecting, CallState::disconnected,
                                CallState::failed}) {
             QTest::addRow("voice channel alone, %s", qPrintable(calls::callStateName(idle)))
@@ -107,10 +113,12 @@ private slots:
     {
         const CallScreenRequest video = callScreenFor(CallType::video, none, none);
         QCOMPARE(video.typeName, QStringLiteral("VideoCallScreen"));
-        QCOMPARE(video.properties, QVariantMap({{"contactName", "Bilinmeyen"}, {"contactAvatar", "U"}, {"isOutgoing", false}}));
+        QCOMPARE(video.properties,
+                 QVariantMap({{"contactName", "Bilinmeyen"}, {"contactAvatar", "U"}, {"isOutgoing", false}}));
         const CallScreenRequest audio = callScreenFor(CallType::audio, text("Ali"), text("A"));
         QCOMPARE(audio.typeName, QStringLiteral("AudioCallScreen"));
-        QCOMPARE(audio.properties, QVariantMap({{"contactName", "Ali"}, {"contactAvatar", "A"}, {"isOutgoing", false}}));
+        QCOMPARE(audio.properties,
+                 QVariantMap({{"contactName", "Ali"}, {"contactAvatar", "A"}, {"isOutgoing", false}}));
     }
 
     // The voice channel's changes rebuild the shell too, so leaving it from the pill shows at once.
@@ -198,7 +206,8 @@ private slots:
     // A profile edit saved in the profile area shows in the sidebar's footer at once.
     void sidebarNameFollowsAProfileEdit()
     {
-        test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{{"firstName", "Ayşe"}, {"lastName", "Kaya"}}));
+        test_support::awaitTask(
+            UserService::instance().saveUserData(UserProfileRecord{{"firstName", "Ayşe"}, {"lastName", "Kaya"}}));
         QVERIFY(openShell());
         QCOMPARE(app->ui().find("footerName")->property("text").toString(), QStringLiteral("Ayşe Kaya"));
         shell->_selectTab(3);
@@ -349,7 +358,8 @@ private slots:
             if (item->inherits("QQuickText") && item->property("font").value<QFont>().family() == "Material Icons"
                 && item->property("text").toString() != "star") {
                 const QColor color = item->property("color").value<QColor>();
-                QVERIFY2(core::Theme::contrastRatio(color, primary) >= 4.5, qPrintable(color.name() + " on " + primary.name()));
+                QVERIFY2(core::Theme::contrastRatio(color, primary) >= 4.5,
+                         qPrintable(color.name() + " on " + primary.name()));
                 ++icons;
             }
             for (QQuickItem *child : item->childItems())

@@ -41,21 +41,23 @@ struct ChatFixture
     }
 
     // Opens the chat through the navigator, as the message list does.
-    ChatScreenState *open(const QString &name = QStringLiteral("Kullanıcı"), const QString &avatar = QStringLiteral("K"),
-                          bool online = true)
+    ChatScreenState *open(const QString &name = QStringLiteral("Kullanıcı"),
+                          const QString &avatar = QStringLiteral("K"), bool online = true)
     {
-        QQuickItem *page = app->ui().loadPage(core::Screen::type(
-            QStringLiteral("ChatScreen"),
-            {{QStringLiteral("contactName"), name}, {QStringLiteral("contactAvatar"), avatar}, {QStringLiteral("isOnline"), online}}));
+        QQuickItem *page = app->ui().loadPage(core::Screen::type(QStringLiteral("ChatScreen"),
+                                                                 {{QStringLiteral("contactName"), name},
+                                                                  {QStringLiteral("contactAvatar"), avatar},
+                                                                  {QStringLiteral("isOnline"), online}}));
         return page ? page->findChild<ChatScreenState *>() : nullptr;
     }
 
     // The stored messages of a chat, oldest first.
     QList<backend::DocumentSnapshot> stored(const QString &chatId)
     {
-        return test_support::awaitTask(
-                   app->backend->console().collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"))
-                       .orderBy(QStringLiteral("createdAt")).get())
+        return test_support::awaitTask(app->backend->console()
+                                           .collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"))
+                                           .orderBy(QStringLiteral("createdAt"))
+                                           .get())
             .docs();
     }
 

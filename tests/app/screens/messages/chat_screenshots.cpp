@@ -54,11 +54,15 @@ int main(int argc, char **argv)
             f.app->ui().window()->resize(size);
             f.signIn();
             auto stored = f.app->backend->console().collection(
-                QStringLiteral("chats/") + ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"))
+                QStringLiteral("chats/")
+                + ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"))
                 + QStringLiteral("/messages"));
             auto add = [&](const QString &text, const char *sender, int minutes) {
-                test_support::awaitTask(stored.add({{"text", text}, {"senderId", sender}, {"type", "text"},
-                                                    {"createdAt", QDateTime::currentDateTime().addSecs(-60 * minutes)}}));
+                test_support::awaitTask(
+                    stored.add({{"text", text},
+                                {"senderId", sender},
+                                {"type", "text"},
+                                {"createdAt", QDateTime::currentDateTime().addSecs(-60 * minutes)}}));
             };
             add(QString::fromUtf8("\u202Egnp.exe"), "Kullanıcı", 50);
             add(QStringLiteral("a") + QString(200, QChar(0x0301)) + QStringLiteral(" işaretler"), "uid9", 40);
@@ -93,13 +97,19 @@ int main(int argc, char **argv)
         }
         f.signIn();
         const QString chatId = ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"));
-        auto messages = f.app->backend->console().collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"));
+        auto messages =
+            f.app->backend->console().collection(QStringLiteral("chats/") + chatId + QStringLiteral("/messages"));
         auto add = [&](QVariantMap doc, int minutes) {
             doc.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().addSecs(-60 * minutes));
             test_support::awaitTask(messages.add(doc));
         };
         add({{"text", "Merhaba! <b>kalın değil</b>"}, {"senderId", "Kullanıcı"}, {"type", "text"}}, 50);
-        add({{"text", "📍 Konum paylaşıldı"}, {"senderId", "uid9"}, {"type", "location"}, {"latitude", 41.0082}, {"longitude", 28.9784}}, 40);
+        add({{"text", "📍 Konum paylaşıldı"},
+             {"senderId", "uid9"},
+             {"type", "location"},
+             {"latitude", 41.0082},
+             {"longitude", 28.9784}},
+            40);
         add({{"text", "🖼️ Galeri"}, {"senderId", "Kullanıcı"}, {"type", "image"}}, 30);
         add({{"text", "🎥 Video"}, {"senderId", "uid9"}, {"type", "video"}}, 25);
         add({{"text", "ses"}, {"senderId", "Kullanıcı"}, {"type", "audio"}}, 20);
@@ -113,7 +123,8 @@ int main(int argc, char **argv)
         f.app->pumpUntil([&] { return chat->messageRecords().last()->text("status") == QLatin1String("sent"); });
         f.app->clock.advance(1000);
         f.app->clock.advance(1000);
-        f.app->ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Bu mesaj yirmi karakterden uzun bir metin"));
+        f.app->ui().typeText(QStringLiteral("messageInput"),
+                             QStringLiteral("Bu mesaj yirmi karakterden uzun bir metin"));
         if (panels) {
             chat->_toggleEmojiPicker();
         } else {

@@ -26,19 +26,24 @@ int main(int argc, char **argv)
     };
     {
         StartupFixture app;
-        platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        platform::provide<platform::DeviceContacts>(
+            [] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
         core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
         app.clock.advance(500); // the theme cross-fades on the scheduler
-        test_support::awaitTask(UserService::instance().saveUserData(UserProfileRecord{{"uid", "me"}, {"firstName", "Ayşe"}}));
-        test_support::awaitTask(app.backend->console().doc("users/u1").set(
-            {{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        test_support::awaitTask(
+            UserService::instance().saveUserData(UserProfileRecord{{"uid", "me"}, {"firstName", "Ayşe"}}));
+        test_support::awaitTask(
+            app.backend->console()
+                .doc("users/u1")
+                .set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
         QQuickItem *shell = app.ui().loadPage(core::Screen::type("MainScreen"));
         QTest::qWait(500);
         auto *screen = shell ? shell->findChild<MessagesScreenState *>() : nullptr;
         check(screen != nullptr, "the first area shows the messages screen");
         if (!screen)
             return 1;
-        check(app.ui().findText("SOHBETLER") && app.ui().findText("ANLIK") && app.ui().findText("ARAMALAR"), "three tabs");
+        check(app.ui().findText("SOHBETLER") && app.ui().findText("ANLIK") && app.ui().findText("ARAMALAR"),
+              "three tabs");
         screen->sheets()->_sendBulkMessage("📷 Fotoğraf gönderdim", {"Elif Aydın"});
         app.clock.advance(1);
         screen->sheets()->_createGroup("Proje Grubu", "", {"Ahmet Yılmaz", "Ayşe Demir"});
@@ -75,9 +80,11 @@ int main(int argc, char **argv)
         QTest::qWait(400);
         app.ui().grab().save(prefix + "-5-statuses.png");
         const auto stories = test_support::awaitTask(app.backend->console().collection("stories").get());
-        check(stories.size() == 1 && stories.docs()[0].data().value("content").toString() == "Bugün hava çok güzel ☀️",
+        check(stories.size() == 1
+                  && stories.docs()[0].data().value("content").toString() == "Bugün hava çok güzel ☀️",
               "the text status document is in the store");
-        check(screen->statuses()->entries().size() == 1 && app.ui().findText("Dokunarak görüntüle"), "the status is at the top");
+        check(screen->statuses()->entries().size() == 1 && app.ui().findText("Dokunarak görüntüle"),
+              "the status is at the top");
         app.ui().click("ownStatusRow");
         QTest::qWait(600);
         app.ui().grab().save(prefix + "-6-viewer.png");

@@ -19,7 +19,8 @@ inline void saveScreenshot(QmlViewFixture &view, const QString &name)
     for (const auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
         theme.setMode(mode);
         view.settle();
-        const QString suffix = mode == core::Theme::Mode::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const QString suffix =
+            mode == core::Theme::Mode::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         view.grab().save(QDir(folder).filePath(name + suffix));
     }
     theme.setMode(before);

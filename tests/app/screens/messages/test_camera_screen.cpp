@@ -162,7 +162,8 @@ private slots:
         QmlViewFixture view;
         QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
         for (const bool byKey : {false, true}) {
-            QCoro::Task<QVariant> page = core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
+            QCoro::Task<QVariant> page =
+                core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
             QVERIFY(view.waitForPages());
             QVERIFY(view.waitForText(QStringLiteral("Kamera başlatılıyor...")));
             if (!byKey) {
@@ -170,9 +171,11 @@ private slots:
                 // Its white indicator is drawn on the black page, and turns.
                 QQuickItem *progress = view.find(QStringLiteral("waitingProgress"));
                 QVERIFY(progress && view.isShown(progress) && progress->property("running").toBool());
-                const QRect box = progress->mapRectToScene(QRectF(0, 0, progress->width(), progress->height())).toAlignedRect();
+                const QRect box =
+                    progress->mapRectToScene(QRectF(0, 0, progress->width(), progress->height())).toAlignedRect();
                 const QImage first = view.grab().copy(box);
-                QVERIFY2(test_support::colourShare(first, first.rect(), Qt::white) * first.width() * first.height() >= 20,
+                QVERIFY2(test_support::colourShare(first, first.rect(), Qt::white) * first.width() * first.height()
+                             >= 20,
                          "no indicator drawn");
                 QTRY_VERIFY(view.grab().copy(box) != first);
             }
@@ -197,7 +200,8 @@ private slots:
     {
         QmlViewFixture view;
         QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
-        QCoro::Task<QVariant> page = core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
+        QCoro::Task<QVariant> page =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
         QVERIFY(view.waitForPages());
         auto *state = view.find<CameraScreenState>(QStringLiteral("cameraState"));
         QVERIFY(state);
@@ -365,7 +369,8 @@ private slots:
         awaitTask(state->_toggleFlash());
         if (!supported) {
             QVERIFY(!state->isFlashOn());
-            QCOMPARE(log.lines(), QStringList{QStringLiteral("Flaş açma/kapama hatası: Exception: Bu kamerada fener yok")});
+            QCOMPARE(log.lines(),
+                     QStringList{QStringLiteral("Flaş açma/kapama hatası: Exception: Bu kamerada fener yok")});
             QVERIFY(!m_camera->made.first()->flashMode().has_value());
             return;
         }

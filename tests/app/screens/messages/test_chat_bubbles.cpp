@@ -29,7 +29,10 @@ QStringList bubbleFaults(QQuickItem *bubble, const QSize &window, const QString 
     const QRectF shown = box->mapRectToScene(box->boundingRect());
     const qreal widest = window.width() * 0.75;
     if (shown.left() < -0.5 || shown.right() > window.width() + 0.5)
-        faults << name + QStringLiteral(": the bubble reaches past the window (%1 to %2)").arg(shown.left()).arg(shown.right());
+        faults << name
+                + QStringLiteral(": the bubble reaches past the window (%1 to %2)")
+                      .arg(shown.left())
+                      .arg(shown.right());
     if (shown.width() > widest + 0.5)
         faults << name + QStringLiteral(": the bubble is %1 px wide, at most %2").arg(shown.width()).arg(widest);
 
@@ -73,11 +76,14 @@ class TestChatBubbles : public QObject
         QQuickItem *list = ui.find("messageList");
         const QString name = "bubble_" + chat->messageRecords().at(row)->text("id");
         QQuickItem *bubble = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* ListView.Contain */));
-            ui.settle();
-            return (bubble = ui.find(name)) && ui.isShown(bubble);
-        }, 3000);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row),
+                                          Q_ARG(int, 1 /* ListView.Contain */));
+                ui.settle();
+                return (bubble = ui.find(name)) && ui.isShown(bubble);
+            },
+            3000);
         return shown ? bubble : nullptr;
     }
 
@@ -87,8 +93,8 @@ class TestChatBubbles : public QObject
         QmlViewFixture &ui = f->app->ui();
         QQuickItem *list = ui.find("messageList");
         const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        QWheelEvent wheel(at, ui.window()->mapToGlobal(at), QPoint(0, 120), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, ui.window()->mapToGlobal(at), QPoint(0, 120), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(ui.window(), &wheel);
         ui.settle();
     }
@@ -129,8 +135,10 @@ private slots:
         int n = 0;
         for (bool own : {false, true})
             for (const auto &[name, text] : texts)
-                addStored({{"text", text}, {"senderId", own ? QStringLiteral("uid9") : partner},
-                           {"receiverId", own ? partner : QStringLiteral("uid9")}, {"createdAt", start.addSecs(n++)}});
+                addStored({{"text", text},
+                           {"senderId", own ? QStringLiteral("uid9") : partner},
+                           {"receiverId", own ? partner : QStringLiteral("uid9")},
+                           {"createdAt", start.addSecs(n++)}});
         QmlViewFixture &ui = f->app->ui();
         ui.window()->resize(size);
         ChatScreenState *chat = f->open();
@@ -142,7 +150,7 @@ private slots:
         QStringList faults;
         for (int row = 0; row < n; ++row) {
             const QString name = QStringLiteral("%1 (%2)").arg(QLatin1String(texts[row % texts.size()].first),
-                                                                row < texts.size() ? "partner" : "own");
+                                                               row < texts.size() ? "partner" : "own");
             QQuickItem *bubble = bubbleAt(chat, row);
             if (!bubble)
                 faults << name + QStringLiteral(": the bubble was not shown");
@@ -163,7 +171,9 @@ private slots:
         QVERIFY(chat);
         QVERIFY(ui.typeText("messageInput", QStringLiteral("Merhaba")));
         ui.pressKey(Qt::Key_Return);
-        QVERIFY(f->app->pumpUntil([&] { return chat->messageRecords().size() == 1 && chat->messageRecords().first()->text("status") != "sending"; }));
+        QVERIFY(f->app->pumpUntil([&] {
+            return chat->messageRecords().size() == 1 && chat->messageRecords().first()->text("status") != "sending";
+        }));
         QVERIFY(f->app->pumpUntil([&] {
             f->app->clock.advance(500);
             return chat->messageRecords().size() == 2;

@@ -32,7 +32,8 @@ private slots:
     void init()
     {
         maps = std::make_unique<HttpFixtureServer>();
-        chat_media::setMapSettingsOverride(chat_media::MapSettings{maps->baseUrl(), key, QStringLiteral("https://search.test")});
+        chat_media::setMapSettingsOverride(
+            chat_media::MapSettings{maps->baseUrl(), key, QStringLiteral("https://search.test")});
     }
     void cleanup()
     {
@@ -60,13 +61,16 @@ private slots:
         QCOMPARE(chat_media::coordinateText(-90), QStringLiteral("-90.0"));
         QCOMPARE(chat_media::coordinateText(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
         QCOMPARE(chat_media::staticMapUrl(41.0082, 28.9784),
-                 maps->baseUrl() + "/maps/api/staticmap?center=41.0082,28.9784&zoom=16&size=320x220&maptype=roadmap"
-                                   "&markers=color:red%7Csize:mid%7C41.0082,28.9784"
-                                   "&style=feature:poi|element:labels|visibility:off"
-                                   "&style=feature:transit|element:labels|visibility:off&key=" + key);
+                 maps->baseUrl()
+                     + "/maps/api/staticmap?center=41.0082,28.9784&zoom=16&size=320x220&maptype=roadmap"
+                       "&markers=color:red%7Csize:mid%7C41.0082,28.9784"
+                       "&style=feature:poi|element:labels|visibility:off"
+                       "&style=feature:transit|element:labels|visibility:off&key="
+                     + key);
         QCOMPARE(chat_media::staticMapUrlWithoutKey(41.0082, 28.9784) + "&key=" + key,
                  chat_media::staticMapUrl(41.0082, 28.9784));
-        QCOMPARE(chat_media::mapSearchUrl(0, 0), QStringLiteral("https://search.test/maps/search/?api=1&query=0.0,0.0"));
+        QCOMPARE(chat_media::mapSearchUrl(0, 0),
+                 QStringLiteral("https://search.test/maps/search/?api=1&query=0.0,0.0"));
         QVERIFY(!chat_media::staticMapImageSource(1, 2).contains(key));
         QVERIFY(chat_media::isValidPoint(-90, 180));
         QVERIFY(!chat_media::isValidPoint(90.0001, 0));
@@ -80,9 +84,9 @@ private slots:
         const QString picture = dir.filePath("p.png");
         QImage(40, 30, QImage::Format_RGB32).save(picture);
         QCOMPARE(chat_media::readMediaImage(picture, QSize()).size(), QSize(40, 30));
-        QVERIFY(chat_media::readMediaImage(dir.path(), QSize()).isNull());            // a folder
+        QVERIFY(chat_media::readMediaImage(dir.path(), QSize()).isNull()); // a folder
         QVERIFY(chat_media::readMediaImage(dir.filePath("missing.png"), {}).isNull());
-        QVERIFY(chat_media::readMediaImage(QStringLiteral("p.png"), {}).isNull());      // not absolute
+        QVERIFY(chat_media::readMediaImage(QStringLiteral("p.png"), {}).isNull()); // not absolute
         QFile big(dir.filePath("big.png"));
         QVERIFY(big.open(QIODevice::WriteOnly));
         QFile source(picture);
@@ -117,12 +121,18 @@ private slots:
         {
             ChatFixture f;
             f.signIn();
-            awaitTask(f.app->backend->console().collection("chats/chat_Kullanıcı_uid9/messages")
-                          .add({{"text", "📍 Konum paylaşıldı"}, {"type", "location"}, {"latitude", 41.0082},
-                                {"longitude", 28.9784}, {"senderId", "uid9"}, {"createdAt", QDateTime::currentDateTime()}}));
+            awaitTask(f.app->backend->console()
+                          .collection("chats/chat_Kullanıcı_uid9/messages")
+                          .add({{"text", "📍 Konum paylaşıldı"},
+                                {"type", "location"},
+                                {"latitude", 41.0082},
+                                {"longitude", 28.9784},
+                                {"senderId", "uid9"},
+                                {"createdAt", QDateTime::currentDateTime()}}));
             ChatScreenState *chat = f.open();
             QVERIFY(chat);
-            const bool fellBack = f.app->pumpUntil([&] { return f.app->ui().find("drawnMap") && f.app->ui().find("drawnMap")->isVisible(); });
+            const bool fellBack = f.app->pumpUntil(
+                [&] { return f.app->ui().find("drawnMap") && f.app->ui().find("drawnMap")->isVisible(); });
             QVERIFY(fellBack);
             QCOMPARE(maps->requests().size(), 1);
             QCOMPARE(maps->requests().first().path, QStringLiteral("/maps/api/staticmap"));
@@ -170,11 +180,17 @@ private slots:
         });
         ChatFixture f;
         f.signIn();
-        awaitTask(f.app->backend->console().collection("chats/chat_Kullanıcı_uid9/messages")
-                      .add({{"text", "📍 Konum paylaşıldı"}, {"type", "location"}, {"latitude", 41.0082},
-                            {"longitude", 28.9784}, {"senderId", "uid9"}, {"createdAt", QDateTime::currentDateTime()}}));
+        awaitTask(f.app->backend->console()
+                      .collection("chats/chat_Kullanıcı_uid9/messages")
+                      .add({{"text", "📍 Konum paylaşıldı"},
+                            {"type", "location"},
+                            {"latitude", 41.0082},
+                            {"longitude", 28.9784},
+                            {"senderId", "uid9"},
+                            {"createdAt", QDateTime::currentDateTime()}}));
         QVERIFY(f.open());
-        const QString notice = QStringLiteral("Harita açılamadı: bu bilgisayarda bağlantıyı açacak bir tarayıcı bulunamadı");
+        const QString notice =
+            QStringLiteral("Harita açılamadı: bu bilgisayarda bağlantıyı açacak bir tarayıcı bulunamadı");
 
         browserOpens = true;
         QVERIFY(f.app->ui().click("locationCardTap"));

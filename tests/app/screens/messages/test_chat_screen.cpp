@@ -17,8 +17,14 @@ using test_support::awaitTask;
 
 namespace {
 
-QStringList keysOf(const ChatMessagePtr &message) { return message->fields().keys(); }
-QString statusOf(const ChatMessagePtr &message) { return message->text("status"); }
+QStringList keysOf(const ChatMessagePtr &message)
+{
+    return message->fields().keys();
+}
+QString statusOf(const ChatMessagePtr &message)
+{
+    return message->text("status");
+}
 
 QStringList snackTexts()
 {
@@ -47,10 +53,12 @@ QString shownText(QQuickItem *bubble)
 // Waits until the bubble of message is shown with the message's text.
 bool waitForBubble(QmlViewFixture &ui, const ChatMessagePtr &message)
 {
-    return QTest::qWaitFor([&] {
-        QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
-        return ui.isShown(bubble) && shownText(bubble) == message->text("text");
-    }, 3000);
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
+            return ui.isShown(bubble) && shownText(bubble) == message->text("text");
+        },
+        3000);
 }
 
 // A named part of a message's bubble once the list has made it (the list may be between two
@@ -58,11 +66,13 @@ bool waitForBubble(QmlViewFixture &ui, const ChatMessagePtr &message)
 QQuickItem *bubblePart(QmlViewFixture &ui, const ChatMessagePtr &message, const char *part)
 {
     QQuickItem *found = nullptr;
-    const bool made = QTest::qWaitFor([&] {
-        QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
-        found = bubble ? bubble->findChild<QQuickItem *>(part) : nullptr;
-        return found != nullptr;
-    }, 3000);
+    const bool made = QTest::qWaitFor(
+        [&] {
+            QQuickItem *bubble = ui.find("bubble_" + message->text("id"));
+            found = bubble ? bubble->findChild<QQuickItem *>(part) : nullptr;
+            return found != nullptr;
+        },
+        3000);
     return made ? found : nullptr;
 }
 
@@ -110,13 +120,27 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("chatId");
-        QTest::newRow("upper case first") << "uid9" << "Kullanıcı" << "chat_Kullanıcı_uid9";
-        QTest::newRow("either order") << "Kullanıcı" << "uid9" << "chat_Kullanıcı_uid9";
-        QTest::newRow("no uid") << "user_1736942400000" << "Ali" << "chat_Ali_user_1736942400000";
-        QTest::newRow("slash escaped") << "uid9" << "a/b" << "chat_a%2Fb_uid9";
-        QTest::newRow("percent escaped") << "uid9" << "50% indirim" << "chat_50%25 indirim_uid9";
-        QTest::newRow("escape of the escape") << "uid9" << "x%2Fy/../z" << "chat_uid9_x%252Fy%2F..%2Fz";
-        QTest::newRow("code-unit order") << "zeynep" << "Çağla" << "chat_zeynep_Çağla";
+        QTest::newRow("upper case first") << "uid9"
+                                          << "Kullanıcı"
+                                          << "chat_Kullanıcı_uid9";
+        QTest::newRow("either order") << "Kullanıcı"
+                                      << "uid9"
+                                      << "chat_Kullanıcı_uid9";
+        QTest::newRow("no uid") << "user_1736942400000"
+                                << "Ali"
+                                << "chat_Ali_user_1736942400000";
+        QTest::newRow("slash escaped") << "uid9"
+                                       << "a/b"
+                                       << "chat_a%2Fb_uid9";
+        QTest::newRow("percent escaped") << "uid9"
+                                         << "50% indirim"
+                                         << "chat_50%25 indirim_uid9";
+        QTest::newRow("escape of the escape") << "uid9"
+                                              << "x%2Fy/../z"
+                                              << "chat_uid9_x%252Fy%2F..%2Fz";
+        QTest::newRow("code-unit order") << "zeynep"
+                                         << "Çağla"
+                                         << "chat_zeynep_Çağla";
     }
     void chatIds()
     {
@@ -150,8 +174,9 @@ private slots:
         QCOMPARE(chat->messageRecords().size(), 1);
         const ChatMessagePtr sent = chat->messageRecords().first();
         QCOMPARE(statusOf(sent), QStringLiteral("sending"));
-        QCOMPARE(keysOf(sent), QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type",
-                                            "status", "timestamp"}));
+        QCOMPARE(keysOf(sent),
+                 QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type", "status",
+                              "timestamp"}));
         QCOMPARE(sent->text("id"), QString::number(f->app->clock.nowMs()));
         QCOMPARE(sent->text("text"), QStringLiteral("Merhaba"));
         QCOMPARE(sent->text("senderId"), QStringLiteral("uid9"));
@@ -174,7 +199,8 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(sent->documentId, stored.first().id());
         const QVariantMap document = stored.first().data();
-        QCOMPARE(QStringList(document.keys()), QStringList({"createdAt", "isRead", "receiverId", "senderId", "text", "type"}));
+        QCOMPARE(QStringList(document.keys()),
+                 QStringList({"createdAt", "isRead", "receiverId", "senderId", "text", "type"}));
         QCOMPARE(document.value("text").toString(), QStringLiteral("Merhaba"));
         QCOMPARE(document.value("senderId").toString(), QStringLiteral("uid9"));
         QCOMPARE(document.value("receiverId").toString(), partner);
@@ -215,7 +241,8 @@ private slots:
         QFETCH(int, index);
         auto chat = makeChat(partner, false);
         const QDateTime now = f->app->clock.now();
-        f->app->clock.setNow(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), 0, millisecond)).addMSecs(-2000));
+        f->app->clock.setNow(
+            QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), 0, millisecond)).addMSecs(-2000));
         chat->_simulateTypingAndResponse();
         f->app->clock.advance(2000);
         QCOMPARE(chat->messageRecords().last()->text("text"), ChatScreenState::replyTexts().at(index));
@@ -256,8 +283,9 @@ private slots:
         for (const auto &doc : f->stored(chatOfUid9))
             if (doc.data().value("type") == "audio")
                 audioDocument = doc.data();
-        QCOMPARE(QStringList(audioDocument.keys()), QStringList({"audioPath", "createdAt", "duration", "isRead",
-                                                                 "receiverId", "senderId", "text", "type"}));
+        QCOMPARE(
+            QStringList(audioDocument.keys()),
+            QStringList({"audioPath", "createdAt", "duration", "isRead", "receiverId", "senderId", "text", "type"}));
     }
 
     void failedSaveIsMarkedAndStillAnswered()
@@ -339,17 +367,21 @@ private slots:
         const QVariant none = QVariant::fromValue(nullptr);
         const QVariant absent = QStringLiteral("-");
         const QDateTime stamp(QDate(2025, 1, 15), QTime(9, 5));
-        QTest::newRow("own full") << QVariantMap{{"text", "hey"}, {"senderId", "uid9"}, {"receiverId", "Ali"},
-                                                 {"type", "text"}, {"isRead", true},
-                                                 {"createdAt", QVariant::fromValue(backend::Timestamp::fromDateTime(stamp))}}
-                                  << QVariantMap{{"text", "hey"}, {"isMe", true}, {"time", "9:05"}, {"isRead", true},
-                                                 {"status", "delivered"}, {"senderId", "uid9"}};
-        QTest::newRow("null createdAt: now") << QVariantMap{{"text", "x"}, {"createdAt", none}}
-                                             << QVariantMap{{"time", "12:00"}};
-        QTest::newRow("no senderId: the partner's") << QVariantMap{{"text", "x"}}
-                                                    << QVariantMap{{"isMe", false}, {"senderId", none}, {"receiverId", none}};
-        QTest::newRow("no type: text, no text: empty") << QVariantMap{{"senderId", "uid9"}}
-                                                       << QVariantMap{{"type", "text"}, {"text", ""}, {"isRead", false}};
+        QTest::newRow("own full")
+            << QVariantMap{{"text", "hey"},
+                           {"senderId", "uid9"},
+                           {"receiverId", "Ali"},
+                           {"type", "text"},
+                           {"isRead", true},
+                           {"createdAt", QVariant::fromValue(backend::Timestamp::fromDateTime(stamp))}}
+            << QVariantMap{{"text", "hey"},  {"isMe", true},          {"time", "9:05"},
+                           {"isRead", true}, {"status", "delivered"}, {"senderId", "uid9"}};
+        QTest::newRow("null createdAt: now")
+            << QVariantMap{{"text", "x"}, {"createdAt", none}} << QVariantMap{{"time", "12:00"}};
+        QTest::newRow("no senderId: the partner's")
+            << QVariantMap{{"text", "x"}} << QVariantMap{{"isMe", false}, {"senderId", none}, {"receiverId", none}};
+        QTest::newRow("no type: text, no text: empty")
+            << QVariantMap{{"senderId", "uid9"}} << QVariantMap{{"type", "text"}, {"text", ""}, {"isRead", false}};
         QTest::newRow("wrong-typed fields fall back") << QVariantMap{{"text", 5}, {"type", 7}, {"isRead", "yes"}}
                                                       << QVariantMap{{"type", "text"}, {"text", ""}, {"isRead", false}};
         QTest::newRow("location") << QVariantMap{{"type", "location"}, {"latitude", 41.0082}, {"longitude", 28.9784}}
@@ -364,8 +396,10 @@ private slots:
                                             << QVariantMap{{"latitude", absent}, {"longitude", absent}};
         QTest::newRow("one coordinate") << QVariantMap{{"latitude", 41.0}}
                                         << QVariantMap{{"latitude", absent}, {"longitude", absent}};
-        QTest::newRow("media and audio") << QVariantMap{{"mediaPath", "/tmp/p.jpg"}, {"audioPath", none}, {"duration", 15}}
-                                         << QVariantMap{{"mediaPath", "/tmp/p.jpg"}, {"audioPath", absent}, {"duration", 15}};
+        QTest::newRow("media and audio") << QVariantMap{
+            {"mediaPath", "/tmp/p.jpg"},
+            {"audioPath", none},
+            {"duration", 15}} << QVariantMap{{"mediaPath", "/tmp/p.jpg"}, {"audioPath", absent}, {"duration", 15}};
     }
     void loadMapsTheDocuments()
     {
@@ -389,15 +423,18 @@ private slots:
     void hostileMessagesLeaveTheOthers_data()
     {
         QTest::addColumn<QVariant>("createdAt"); // of the third message, written through the API
-        QTest::addColumn<QByteArray>("raw");      // else its stored text
+        QTest::addColumn<QByteArray>("raw");     // else its stored text
         QTest::addColumn<QStringList>("shown");
         const QStringList good{"bir 9:00", "iki 9:01"};
         QTest::newRow("createdAt a text") << QVariant("2025-01-15") << QByteArray() << good + QStringList{"bozuk NOW"};
         QTest::newRow("createdAt a number") << QVariant(12345) << QByteArray() << good + QStringList{"bozuk NOW"};
-        QTest::newRow("createdAt a map") << QVariant(QVariantMap{{"s", 1}}) << QByteArray() << good + QStringList{"bozuk NOW"};
+        QTest::newRow("createdAt a map") << QVariant(QVariantMap{{"s", 1}}) << QByteArray()
+                                         << good + QStringList{"bozuk NOW"};
         QTest::newRow("over 1 MiB") << QVariant() << "{\"text\":\"" + QByteArray(1100000, 'x') + "\"}" << good;
         QTest::newRow("not JSON") << QVariant() << QByteArray("{\"text\":\"y") << good;
-        QTest::newRow("nested too deep") << QVariant() << "{\"text\":" + QByteArray("[").repeated(3000) + QByteArray("]").repeated(3000) + "}"
+        QTest::newRow("nested too deep") << QVariant()
+                                         << "{\"text\":" + QByteArray("[").repeated(3000)
+                + QByteArray("]").repeated(3000) + "}"
                                          << good;
         QTest::newRow("an array") << QVariant() << QByteArray("[1,2]") << good;
     }
@@ -408,11 +445,15 @@ private slots:
         QFETCH(QStringList, shown);
         f->signIn();
         const QDateTime day(QDate(2025, 1, 15), QTime(9, 0));
-        const auto at = [](const QDateTime &time) { return QVariant::fromValue(backend::Timestamp::fromDateTime(time)); };
+        const auto at = [](const QDateTime &time) {
+            return QVariant::fromValue(backend::Timestamp::fromDateTime(time));
+        };
         addStored(chatOfUid9, {{"text", "bir"}, {"createdAt", at(day)}});
         addStored(chatOfUid9, {{"text", "iki"}, {"createdAt", at(day.addSecs(60))}});
-        const backend::DocumentReference third = awaitTask(f->app->backend->console().collection("chats/" + chatOfUid9 + "/messages")
-                                                                .add(QVariantMap{{"text", "bozuk"}, {"createdAt", at(day.addSecs(30))}}));
+        const backend::DocumentReference third =
+            awaitTask(f->app->backend->console()
+                          .collection("chats/" + chatOfUid9 + "/messages")
+                          .add(QVariantMap{{"text", "bozuk"}, {"createdAt", at(day.addSecs(30))}}));
         if (raw.isEmpty())
             awaitTask(third.update({{"createdAt", createdAt}}));
         else
@@ -431,13 +472,15 @@ private slots:
         const QStringList skipped = f->log.startingWith("⚠️ Skipped");
         QCOMPARE(skipped.size(), raw.isEmpty() ? 0 : 1);
         if (!raw.isEmpty())
-            QCOMPARE(skipped.first(), "⚠️ Skipped an unreadable document: chats/" + chatOfUid9 + "/messages/" + third.id());
+            QCOMPARE(skipped.first(),
+                     "⚠️ Skipped an unreadable document: chats/" + chatOfUid9 + "/messages/" + third.id());
     }
 
     void loadKeepsWhatWasSentMeanwhile()
     {
         f->signIn();
-        addStored(chatOfUid9, {{"text", "eski"}, {"senderId", partner}, {"createdAt", QDateTime::currentDateTime().addDays(-1)}});
+        addStored(chatOfUid9,
+                  {{"text", "eski"}, {"senderId", partner}, {"createdAt", QDateTime::currentDateTime().addDays(-1)}});
         // The load is still running when the message is sent, and the send is queued behind the
         // query: the query does not see it. A write held by another connection keeps the store's
         // thread busy, so the query cannot answer before the send.
@@ -452,7 +495,9 @@ private slots:
         QCOMPARE(sent->text("text"), QStringLiteral("yeni"));
         lock.release();
         awaitTask(std::move(blocking));
-        QVERIFY(pump([&] { return f->log.contains("✅ Loaded 1 messages from Firebase") && statusOf(sent) == QLatin1String("sent"); }));
+        QVERIFY(pump([&] {
+            return f->log.contains("✅ Loaded 1 messages from Firebase") && statusOf(sent) == QLatin1String("sent");
+        }));
         QCOMPARE(chat->messageRecords().size(), 2);
         QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("eski"));
         QCOMPARE(chat->messageRecords().at(1).get(), sent.get());
@@ -547,9 +592,15 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("type");
-        QTest::newRow("photo") << false << "image" << "📷 Fotoğraf" << "image";
-        QTest::newRow("video") << false << "video" << "🎥 Video" << "video";
-        QTest::newRow("photo on the video road") << true << "image" << "🎥 Video" << "video";
+        QTest::newRow("photo") << false << "image"
+                               << "📷 Fotoğraf"
+                               << "image";
+        QTest::newRow("video") << false << "video"
+                               << "🎥 Video"
+                               << "video";
+        QTest::newRow("photo on the video road") << true << "image"
+                                                 << "🎥 Video"
+                                                 << "video";
     }
     void cameraResultsBecomeMessages()
     {
@@ -572,7 +623,8 @@ private slots:
         QCOMPARE(sent->text("type"), type);
         QCOMPARE(sent->text("mediaPath"), QStringLiteral("/tmp/capture.jpg"));
         QVERIFY(pump([&] { return f->stored(chatOfUid9).size() == 1; }));
-        QCOMPARE(f->stored(chatOfUid9).first().data().value("mediaPath").toString(), QStringLiteral("/tmp/capture.jpg"));
+        QCOMPARE(f->stored(chatOfUid9).first().data().value("mediaPath").toString(),
+                 QStringLiteral("/tmp/capture.jpg"));
     }
 
     void leavingWithoutChoiceSendsNothing()
@@ -638,8 +690,9 @@ private slots:
         for (const char *key : {"text", "isMe", "senderId", "receiverId", "isRead", "type", "audioPath", "duration",
                                 "mediaPath", "latitude", "longitude"})
             QCOMPARE(read.value(key).toString(), written.value(key).toString());
-        QCOMPARE(read.keys(), QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type",
-                                           "status", "audioPath", "duration", "mediaPath", "latitude", "longitude"}));
+        QCOMPARE(read.keys(),
+                 QStringList({"id", "text", "isMe", "senderId", "receiverId", "time", "isRead", "type", "status",
+                              "audioPath", "duration", "mediaPath", "latitude", "longitude"}));
     }
 
     void attachmentOptionsWithoutMedia_data()
@@ -648,9 +701,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("type");
         QTest::newRow("gallery") << "gallery" << QString::fromUtf8("\U0001F5BC\uFE0F Galeri") << "image";
-        QTest::newRow("file") << "file" << "📄 Dosya" << "file";
-        QTest::newRow("contact") << "contact" << "👤 Kişi bilgisi" << "contact";
-        QTest::newRow("poll") << "poll" << "📊 Anket oluşturuldu" << "poll";
+        QTest::newRow("file") << "file"
+                              << "📄 Dosya"
+                              << "file";
+        QTest::newRow("contact") << "contact"
+                                 << "👤 Kişi bilgisi"
+                                 << "contact";
+        QTest::newRow("poll") << "poll"
+                              << "📊 Anket oluşturuldu"
+                              << "poll";
     }
     void attachmentOptionsWithoutMedia()
     {
@@ -723,8 +782,9 @@ private slots:
         QCOMPARE(f->stored(chatOfUid9).size(), 1);
         for (const char *entry : {"media", "mute", "mute", "wallpaper"})
             chat->onMenuSelected(entry);
-        QCOMPARE(snackTexts().mid(1), QStringList({"Medya galerisi açılıyor...", "Bildirimler kapatıldı",
-                                                   "Bildirimler kapatıldı", "Duvar kağıdı değiştiriliyor..."}));
+        QCOMPARE(snackTexts().mid(1),
+                 QStringList({"Medya galerisi açılıyor...", "Bildirimler kapatıldı", "Bildirimler kapatıldı",
+                              "Duvar kağıdı değiştiriliyor..."}));
     }
 
     // ---- the view
@@ -754,7 +814,8 @@ private slots:
                                                       tint.greenF() * a + panelColour.greenF() * (1 - a),
                                                       tint.blueF() * a + panelColour.blueF() * (1 - a));
                 const double ratio = core::Theme::contrastRatio(label->property("color").value<QColor>(), shown);
-                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 %2: %3").arg(key, dark ? "dark" : "light").arg(ratio)));
+                QVERIFY2(ratio >= 4.5,
+                         qPrintable(QStringLiteral("%1 %2: %3").arg(key, dark ? "dark" : "light").arg(ratio)));
             }
             core::Navigator::instance().pop();
             QVERIFY(ui.waitForPages());
@@ -935,7 +996,8 @@ private slots:
         QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("kısa")); // the record keeps it all
         QCOMPARE(chat->messageRecords().at(1)->text("text"), whole);
         QVERIFY(bubblePart(ui, chat->messageRecords().at(0), "bubbleText"));
-        QVERIFY(!ui.find("bubble_" + chat->messageRecords().at(0)->text("id"))->findChild<QQuickItem *>("wholeTextLink"));
+        QVERIFY(
+            !ui.find("bubble_" + chat->messageRecords().at(0)->text("id"))->findChild<QQuickItem *>("wholeTextLink"));
 
         QQuickItem *link = longBubble->findChild<QQuickItem *>("wholeTextLink");
         QVERIFY(link && link->isVisible());
@@ -967,9 +1029,9 @@ private slots:
             return text;
         };
         const QStringList texts = {
-            longText(QStringLiteral("👨‍👩‍👧 son")),               // a joined emoji across the cut
+            longText(QStringLiteral("👨‍👩‍👧 son")),        // a joined emoji across the cut
             longText(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD x")), // right-to-left letters at it
-            QString(core::maxBubbleLength + 1, u'b'),             // just over a bubble, still short
+            QString(core::maxBubbleLength + 1, u'b'),                  // just over a bubble, still short
         };
         for (int i = 0; i < texts.size(); ++i)
             addStored(chatOfUid9, {{"text", texts[i]}, {"createdAt", QDateTime::currentDateTime().addSecs(i)}});
@@ -982,7 +1044,8 @@ private slots:
             QCOMPARE(held.metaType() == QMetaType::fromType<backend::Utf8Text>(), row < 2);
             const QModelIndex index = model->index(row);
             QCOMPARE(model->data(index, ChatMessageModel::TextRole).toString(), core::bubbleText(whole));
-            QCOMPARE(model->data(index, ChatMessageModel::MarkupRole).toString(), ui::emojiMarkup(core::bubbleText(whole)));
+            QCOMPARE(model->data(index, ChatMessageModel::MarkupRole).toString(),
+                     ui::emojiMarkup(core::bubbleText(whole)));
             QVERIFY(model->data(index, ChatMessageModel::TextCutRole).toBool());
             QCOMPARE(model->wholeTextPieces(row), core::textPieces(whole));
             QCOMPARE(chat->messageRecords().at(row)->text("text"), whole);
@@ -995,7 +1058,9 @@ private slots:
         f->signIn();
         const QString marks = QStringLiteral("a") + QString(200, QChar(0x0301));
         addStored(chatOfUid9, {{"text", "üstteki mesaj"}, {"createdAt", QDateTime::currentDateTime().addSecs(-120)}});
-        addStored(chatOfUid9, {{"text", QString::fromUtf8("\u202Egnp.exe")}, {"createdAt", QDateTime::currentDateTime().addSecs(-60)}});
+        addStored(
+            chatOfUid9,
+            {{"text", QString::fromUtf8("\u202Egnp.exe")}, {"createdAt", QDateTime::currentDateTime().addSecs(-60)}});
         addStored(chatOfUid9, {{"text", marks}, {"createdAt", QDateTime::currentDateTime()}});
         ChatScreenState *chat = f->open();
         QmlViewFixture &ui = f->app->ui();
@@ -1081,7 +1146,8 @@ private slots:
         // Once the sheet has slid in, the card ends at least 16 px above the window's edge.
         QTRY_VERIFY2(card->mapRectToScene(card->boundingRect()).bottom() <= size.height() - 16,
                      qPrintable(QString::number(card->mapRectToScene(card->boundingRect()).bottom())));
-        const qreal rowStep = ui.find("attach_location")->mapToScene(QPointF()).y() - ui.find("attach_camera")->mapToScene(QPointF()).y();
+        const qreal rowStep =
+            ui.find("attach_location")->mapToScene(QPointF()).y() - ui.find("attach_camera")->mapToScene(QPointF()).y();
         QVERIFY2(rowStep <= 110, qPrintable(QString::number(rowStep)));
     }
 
@@ -1147,7 +1213,8 @@ private slots:
         ui.settle();
         QQuickItem *input = ui.find("inputBar");
         const QRectF notice = bar->mapRectToScene(bar->boundingRect());
-        QVERIFY2(notice.bottom() <= input->mapToScene(QPointF()).y() + 0.5, qPrintable(QString::number(notice.bottom())));
+        QVERIFY2(notice.bottom() <= input->mapToScene(QPointF()).y() + 0.5,
+                 qPrintable(QString::number(notice.bottom())));
     }
 
     // The list's scroll bar runs in a strip of its own: no bubble, the user's own at the right
@@ -1156,8 +1223,10 @@ private slots:
     {
         f->signIn();
         for (int i = 0; i < 30; ++i)
-            addStored(chatOfUid9, {{"text", QStringLiteral("mesaj %1").arg(i)}, {"senderId", i % 2 ? "uid9" : "other"},
-                                   {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
+            addStored(chatOfUid9,
+                      {{"text", QStringLiteral("mesaj %1").arg(i)},
+                       {"senderId", i % 2 ? "uid9" : "other"},
+                       {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
         ChatScreenState *chat = f->open();
         QmlViewFixture &ui = f->app->ui();
         QVERIFY(pump([&] { return chat->messageRecords().size() == 30; }));
@@ -1176,7 +1245,10 @@ private slots:
             QVERIFY(box);
             const QRectF shown = box->mapRectToScene(box->boundingRect());
             QVERIFY2(shown.right() <= strip.left(),
-                     qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3").arg(message->text("text")).arg(shown.right()).arg(strip.left())));
+                     qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3")
+                                    .arg(message->text("text"))
+                                    .arg(shown.right())
+                                    .arg(strip.left())));
             ++seen;
         }
         QVERIFY(seen >= 4);
@@ -1188,7 +1260,9 @@ private slots:
     {
         f->signIn();
         for (int i = 0; i < 12; ++i)
-            addStored(chatOfUid9, {{"text", QStringLiteral("mesaj %1").arg(i)}, {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
+            addStored(chatOfUid9,
+                      {{"text", QStringLiteral("mesaj %1").arg(i)},
+                       {"createdAt", QDateTime::currentDateTime().addSecs(i - 100)}});
         ChatScreenState *chat = f->open();
         QmlViewFixture &ui = f->app->ui();
         QVERIFY(pump([&] { return chat->messageRecords().size() == 12; }));

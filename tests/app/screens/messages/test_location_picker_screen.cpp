@@ -88,14 +88,17 @@ private slots:
         const QString fallback = QStringLiteral("39.9255, 32.8663");
         using P = LocationPermission;
         QTest::newRow("service off") << false << P::whileInUse << P::whileInUse << true << fallback << 0 << 0;
-        QTest::newRow("granted while in use") << true << P::whileInUse << P::whileInUse << true << ownPosition << 0 << 1;
+        QTest::newRow("granted while in use")
+            << true << P::whileInUse << P::whileInUse << true << ownPosition << 0 << 1;
         QTest::newRow("granted always") << true << P::always << P::always << true << ownPosition << 0 << 1;
-        QTest::newRow("undetermined: asked for the position") << true << P::unableToDetermine << P::denied << true
-                                                              << ownPosition << 0 << 1;
-        QTest::newRow("denied, granted on request") << true << P::denied << P::whileInUse << true << ownPosition << 1 << 1;
+        QTest::newRow("undetermined: asked for the position")
+            << true << P::unableToDetermine << P::denied << true << ownPosition << 0 << 1;
+        QTest::newRow("denied, granted on request")
+            << true << P::denied << P::whileInUse << true << ownPosition << 1 << 1;
         QTest::newRow("denied twice") << true << P::denied << P::denied << true << fallback << 1 << 0;
         QTest::newRow("denied, then for ever") << true << P::denied << P::deniedForever << true << fallback << 1 << 0;
-        QTest::newRow("denied for ever: not asked") << true << P::deniedForever << P::whileInUse << true << fallback << 0 << 0;
+        QTest::newRow("denied for ever: not asked")
+            << true << P::deniedForever << P::whileInUse << true << fallback << 0 << 0;
         QTest::newRow("position query fails") << true << P::whileInUse << P::whileInUse << false << fallback << 0 << 1;
     }
     void openingOutcomes()
@@ -272,8 +275,9 @@ private slots:
         QVERIFY2(map->height() >= 200, qPrintable(QString::number(map->height())));
         QVERIFY(view.find(QStringLiteral("pickerBodyScrollBar"))->isVisible());
         QVERIFY(view.find(QStringLiteral("pickerBodyScrollBar"))->mapToScene(QPointF()).x()
-                >= view.find(QStringLiteral("currentLocationCard"))->mapRectToScene(
-                       view.find(QStringLiteral("currentLocationCard"))->boundingRect()).right());
+                >= view.find(QStringLiteral("currentLocationCard"))
+                       ->mapRectToScene(view.find(QStringLiteral("currentLocationCard"))->boundingRect())
+                       .right());
         auto *flick = view.find(QStringLiteral("pickerBodyFlick"));
         QVERIFY(flick->property("contentHeight").toDouble() > flick->height());
         flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
@@ -309,9 +313,10 @@ private slots:
             QVERIFY2(title, qPrintable(where));
             const QRectF titleBox = box(QStringLiteral("currentLocationTitle"));
             const double painted = title->property("contentWidth").toDouble();
-            QVERIFY2(painted <= title->width() + 0.5, qPrintable(where + ": " + QString::number(painted) + " in "
-                                                                 + QString::number(title->width())));
-            QVERIFY2(titleBox.left() + painted <= box(QStringLiteral("currentLocationArrow")).left(), qPrintable(where));
+            QVERIFY2(painted <= title->width() + 0.5,
+                     qPrintable(where + ": " + QString::number(painted) + " in " + QString::number(title->width())));
+            QVERIFY2(titleBox.left() + painted <= box(QStringLiteral("currentLocationArrow")).left(),
+                     qPrintable(where));
             QVERIFY2(box(QStringLiteral("currentLocationCard")).contains(titleBox), qPrintable(where));
             core::Navigator::instance().pop();
             QVERIFY(view.waitForPages());
@@ -325,7 +330,8 @@ private slots:
 
         // Closed by the back button while the first query runs.
         m_positioning->answerDelayMs = 1000;
-        QCoro::Task<QVariant> first = core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
+        QCoro::Task<QVariant> first =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
         QVERIFY(view.waitForPages());
         QPointer<LocationPickerScreenState> state = view.find<LocationPickerScreenState>(QStringLiteral("pickerState"));
         QVERIFY(state->isLoading());
@@ -339,7 +345,8 @@ private slots:
 
         // Closed by "Gönder" while the card's query runs.
         m_positioning->answerDelayMs = 0;
-        QCoro::Task<QVariant> second = core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
+        QCoro::Task<QVariant> second =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
         QVERIFY(view.waitForPages());
         QVERIFY(view.waitForText(QStringLiteral("39.9256, 32.8000")));
         state = view.find<LocationPickerScreenState>(QStringLiteral("pickerState"));

@@ -22,8 +22,14 @@ using test_support::awaitTask;
 
 namespace {
 
-core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
-core::Navigator &navigator() { return core::Navigator::instance(); }
+core::OverlayHost &overlays()
+{
+    return core::OverlayHost::instance();
+}
+core::Navigator &navigator()
+{
+    return core::Navigator::instance();
+}
 
 QString topOverlay()
 {
@@ -38,8 +44,14 @@ const core::SnackBar *newestSnack()
         return &overlays().queuedSnackBars().last();
     return overlays().shownSnackBars().isEmpty() ? nullptr : &overlays().shownSnackBars().last();
 }
-QString lastSnack() { return newestSnack() ? newestSnack()->text : QString(); }
-QColor lastSnackColour() { return newestSnack() ? newestSnack()->background : QColor(); }
+QString lastSnack()
+{
+    return newestSnack() ? newestSnack()->text : QString();
+}
+QColor lastSnackColour()
+{
+    return newestSnack() ? newestSnack()->background : QColor();
+}
 
 void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
 {
@@ -58,12 +70,19 @@ QStringList conversationNames(const std::vector<messages::Entry> &entries)
 }
 
 // The screen the navigator shows on top and its properties.
-QString topScreen() { return navigator().top() ? navigator().top()->screen.name() : QString(); }
-QVariantMap topProperties() { return navigator().top() ? navigator().top()->screen.properties : QVariantMap(); }
+QString topScreen()
+{
+    return navigator().top() ? navigator().top()->screen.name() : QString();
+}
+QVariantMap topProperties()
+{
+    return navigator().top() ? navigator().top()->screen.properties : QVariantMap();
+}
 
 QVariantMap storedStory()
 {
-    const backend::QuerySnapshot stories = awaitTask(backend::Firestore::instance().operatorConsole().collection("stories").get());
+    const backend::QuerySnapshot stories =
+        awaitTask(backend::Firestore::instance().operatorConsole().collection("stories").get());
     return stories.size() == 1 ? stories.docs()[0].data() : QVariantMap();
 }
 
@@ -104,8 +123,7 @@ class TestMessagesScreen : public QObject
         if (!current || current->uid != uid)
             app->backend->signInAs(uid);
     }
-    template<class Done>
-    bool pumpUntil(Done done) { return app->pumpUntil(done); }
+    template<class Done> bool pumpUntil(Done done) { return app->pumpUntil(done); }
 
 private slots:
     void init()
@@ -114,7 +132,8 @@ private slots:
         // The messages area is the signed-in shell's. Without a user record a status is made in
         // the name "anonymous", and the store takes a story only from its own author.
         signInAs("anonymous");
-        platform::provide<platform::DeviceContacts>([] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
+        platform::provide<platform::DeviceContacts>(
+            [] { return std::make_unique<platform::UnavailableDeviceContacts>(); });
         navigator().push(core::Screen::type("MarketplaceScreen")); // a page to push over
     }
     void cleanup()
@@ -130,9 +149,16 @@ private slots:
         state = std::make_unique<MessagesScreenState>();
         QCOMPARE(log.lines(), QStringList{"Current tab index: 0"});
         QCOMPARE(state->fabIcon(), QStringLiteral("message"));
-        QVERIFY(state->conversations()->entries().empty() && state->statuses()->entries().empty() && state->calls()->callHistory().isEmpty());
+        QVERIFY(state->conversations()->entries().empty() && state->statuses()->entries().empty()
+                && state->calls()->callHistory().isEmpty());
 
-        const struct { int tab; const char *icon; const char *pressed; const char *opens; } cases[] = {
+        const struct
+        {
+            int tab;
+            const char *icon;
+            const char *pressed;
+            const char *opens;
+        } cases[] = {
             {1, "add", "Status FAB pressed", "AddStatusSheet"},
             {2, "add_call", "Calls FAB pressed", "ConfirmationDialog"},
             {0, "message", "Chats FAB pressed", "NewChatSheet"},
@@ -160,7 +186,8 @@ private slots:
         state->sheets()->_createGroup("Aile", "", {"Ahmet Yılmaz", "Ayşe Demir"});
         state->sheets()->_sendBulkMessage("Merhaba", {"Proje Grubu"});
         state->sheets()->_createBroadcast("Duyurular", {"Ali"});
-        QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Duyurular", "Proje Grubu", "Aile"}));
+        QCOMPARE(conversationNames(state->conversations()->entries()),
+                 QStringList({"Duyurular", "Proje Grubu", "Aile"}));
 
         // Pin the oldest through the options sheet: it goes first.
         const quint64 aile = state->conversations()->entries()[2].token;
@@ -168,13 +195,18 @@ private slots:
         QCOMPARE(topOverlay(), QStringLiteral("ConversationOptionsSheet"));
         QCOMPARE(overlays().topOverlay()->screen().properties.value("isPinned").toBool(), false);
         overlays().close("pin");
-        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()),
+                 QStringList({"Aile", "Duyurular", "Proje Grubu"}));
 
-        const struct { const char *query; QStringList expected; } cases[] = {
+        const struct
+        {
+            const char *query;
+            QStringList expected;
+        } cases[] = {
             {"grup", {"Aile"}},                          // the last message "Grup oluşturuldu"
             {"GRUBU", {"Proje Grubu"}},                  // a name, case ignored
             {"r", {"Duyurular", "Proje Grubu", "Aile"}}, // list order: the pinned one is not moved forward
-            {"merhaba ", {}},                          // not trimmed
+            {"merhaba ", {}},                            // not trimmed
             {"yayın", {"Duyurular"}},
             {"zzz", {}},
         };
@@ -185,7 +217,8 @@ private slots:
         state->search()->clearSearch();
         QVERIFY(!state->search()->isSearching());
         QCOMPARE(state->search()->searchQuery(), QString());
-        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()), QStringList({"Aile", "Duyurular", "Proje Grubu"}));
+        QCOMPARE(conversationNames(state->conversations()->_filteredConversations()),
+                 QStringList({"Aile", "Duyurular", "Proje Grubu"}));
     }
 
     void swipeDeletesAtOnceOptionsDeleteAsks()
@@ -216,7 +249,8 @@ private slots:
         QCOMPARE(topOverlay(), QStringLiteral("ConfirmationDialog"));
         const QVariantMap question = overlays().topOverlay()->screen().properties;
         QCOMPARE(question.value("title").toString(), QStringLiteral("Sohbeti Sil"));
-        QCOMPARE(question.value("message").toString(), QStringLiteral("Aile ile olan sohbeti silmek istediğinizden emin misiniz?"));
+        QCOMPARE(question.value("message").toString(),
+                 QStringLiteral("Aile ile olan sohbeti silmek istediğinizden emin misiniz?"));
         QCOMPARE(question.value("destructive").toBool(), true);
         overlays().close(false);
         QCOMPARE(state->conversations()->entries().size(), std::size_t(1));
@@ -236,7 +270,8 @@ private slots:
         record->insert("unreadCount", 2);
         state->conversations()->openConversation(state->conversations()->entries()[0].token);
         QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
-        QCOMPARE(topProperties(), QVariantMap({{"contactName", "Duyurular"}, {"contactAvatar", "📢"}, {"isOnline", true}}));
+        QCOMPARE(topProperties(),
+                 QVariantMap({{"contactName", "Duyurular"}, {"contactAvatar", "📢"}, {"isOnline", true}}));
         QCOMPARE(record->value("unreadCount").toInt(), 2);
         QCOMPARE(record->value("time").toString(), QStringLiteral("Şimdi"));
     }
@@ -317,9 +352,9 @@ private slots:
 
         state->sheets()->_createGroup("ıhlamur ekibi", "Açıklama", {"Ayşe Demir", "Can Öztürk"});
         const auto record = state->conversations()->entries()[0].record;
-        QCOMPARE(record->keys(), QStringList({"id", "name", "lastMessage", "time", "unreadCount", "avatar", "isOnline",
-                                              "lastSeen", "messageType", "isTyping", "isPinned", "isMuted", "isGroup",
-                                              "members", "description"}));
+        QCOMPARE(record->keys(),
+                 QStringList({"id", "name", "lastMessage", "time", "unreadCount", "avatar", "isOnline", "lastSeen",
+                              "messageType", "isTyping", "isPinned", "isMuted", "isGroup", "members", "description"}));
         QCOMPARE(record->value("id").toString(), QString::number(app->clock.nowMs()));
         QCOMPARE(record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
         QCOMPARE(record->value("avatar").toString(), QStringLiteral("I")); // plain upper-casing
@@ -339,8 +374,10 @@ private slots:
         state->sheets()->_sendBulkMessage("Selam", {"Ali", "Veli"});
         // Groups and broadcast lists of the same names are left alone.
         QCOMPARE(conversationNames(state->conversations()->entries()), QStringList({"Veli", "Ali", "Veli", "Ali"}));
-        QCOMPARE(state->conversations()->entries()[2].record->value("lastMessage").toString(), QStringLiteral("Yayın listesi oluşturuldu"));
-        QCOMPARE(state->conversations()->entries()[3].record->value("lastMessage").toString(), QStringLiteral("Grup oluşturuldu"));
+        QCOMPARE(state->conversations()->entries()[2].record->value("lastMessage").toString(),
+                 QStringLiteral("Yayın listesi oluşturuldu"));
+        QCOMPARE(state->conversations()->entries()[3].record->value("lastMessage").toString(),
+                 QStringLiteral("Grup oluşturuldu"));
         const auto ali = state->conversations()->entries()[1].record;
         QCOMPARE(ali->value("isGroup").toBool(), false);
         QCOMPARE(ali->value("isBroadcast").toBool(), false);
@@ -370,7 +407,9 @@ private slots:
     void newChatSheetLoadsFiltersAndOpens()
     {
         signIn({{"uid", "me"}});
-        awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        awaitTask(app->backend->console()
+                      .doc("users/u1")
+                      .set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
         platform::provide<platform::DeviceContacts>([] { return std::make_unique<LateUnavailableContacts>(); });
         NewChatSheetState sheet;
         sheet.load();
@@ -388,8 +427,9 @@ private slots:
         rows = sheet.rows();
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].toMap().value("name").toString(), QStringLiteral("Deniz Su"));
-        QCOMPARE(sheet.rowResult(0), QVariantMap({{"action", "chat"}, {"contactName", "Deniz Su"},
-                                                  {"contactAvatar", "DS"}, {"isOnline", true}}));
+        QCOMPARE(sheet.rowResult(0),
+                 QVariantMap(
+                     {{"action", "chat"}, {"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}}));
 
         // The screen opens the chat with the three values the sheet answers.
         state = std::make_unique<MessagesScreenState>();
@@ -397,7 +437,8 @@ private slots:
         QCOMPARE(topOverlay(), QStringLiteral("NewChatSheet"));
         overlays().close(sheet.rowResult(0));
         QCOMPARE(topScreen(), QStringLiteral("ChatScreen"));
-        QCOMPARE(topProperties(), QVariantMap({{"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}}));
+        QCOMPARE(topProperties(),
+                 QVariantMap({{"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}}));
 
         // The group entry closes this sheet before the group sheet opens.
         state->sheets()->_showNewChatDialog();
@@ -481,13 +522,16 @@ private slots:
             QVERIFY(app->ui().waitForPages());
             QQuickItem *card = app->ui().find("textStatusCard");
             QVERIFY(card && app->ui().isShown(card));
-            const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+            const auto box = [](QQuickItem *item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
             const QRectF resting = box(card);
             const QString where = QString::number(size.width());
             for (const char *button : {"deleteStatusButton", "viewersButton"}) {
                 QVERIFY(app->ui().click(button));
                 QQuickItem *cover = nullptr;
-                QTRY_VERIFY((cover = app->ui().find(qstrcmp(button, "viewersButton") == 0 ? "bottomSheet" : "dialogCard")));
+                QTRY_VERIFY(
+                    (cover = app->ui().find(qstrcmp(button, "viewersButton") == 0 ? "bottomSheet" : "dialogCard")));
                 // Once it has settled: below the header, its words above the dialog or sheet, and
                 // where the window has the room, the whole status.
                 QQuickItem *words = app->ui().find("statusText");
@@ -495,8 +539,12 @@ private slots:
                 const bool roomy = size.height() >= 800;
                 QTRY_VERIFY2_WITH_TIMEOUT(box(card).top() >= header && box(words).bottom() <= box(cover).top()
                                               && (!roomy || !box(card).intersects(box(cover))),
-                                          qPrintable(QStringLiteral("%1 at %2: status %3..%4, cover from %5").arg(button, where)
-                                                         .arg(box(card).top()).arg(box(card).bottom()).arg(box(cover).top())), 3000);
+                                          qPrintable(QStringLiteral("%1 at %2: status %3..%4, cover from %5")
+                                                         .arg(button, where)
+                                                         .arg(box(card).top())
+                                                         .arg(box(card).bottom())
+                                                         .arg(box(cover).top())),
+                                          3000);
                 overlays().close(false);
                 QTRY_COMPARE(box(card), resting);
             }
@@ -513,8 +561,9 @@ private slots:
         LogCapture log;
         awaitTask(state->statuses()->_createTextStatus("  Merhaba dünya  ", QColor(0xFF009688u)));
         const QVariantMap story = storedStory();
-        QCOMPARE(story.keys(), QStringList({"avatar", "backgroundColor", "content", "contentType", "createdAt", "expiresAt",
-                                            "isMyStatus", "name", "textColor", "userId", "viewCount"}));
+        QCOMPARE(story.keys(),
+                 QStringList({"avatar", "backgroundColor", "content", "contentType", "createdAt", "expiresAt",
+                              "isMyStatus", "name", "textColor", "userId", "viewCount"}));
         QCOMPARE(story.value("userId").toString(), QStringLiteral("u1"));
         QCOMPARE(story.value("name").toString(), QStringLiteral("ismail"));
         QCOMPARE(story.value("avatar").toString(), QStringLiteral("I"));
@@ -530,8 +579,9 @@ private slots:
         QCOMPARE(story.value("createdAt").value<backend::Timestamp>().toMSecsSinceEpoch(), app->clock.nowMs());
 
         const auto record = state->statuses()->entries()[0].record;
-        QCOMPARE(record->keys(), QStringList({"name", "time", "avatar", "isMyStatus", "viewCount", "contentType", "content",
-                                              "backgroundColor", "textColor"}));
+        QCOMPARE(record->keys(),
+                 QStringList({"name", "time", "avatar", "isMyStatus", "viewCount", "contentType", "content",
+                              "backgroundColor", "textColor"}));
         QCOMPARE(record->value("name").toString(), QStringLiteral("Anlığım"));
         QCOMPARE(record->value("backgroundColor").value<QColor>(), QColor(0xFF009688u));
         QCOMPARE(record->value("textColor").value<QColor>(), QColor(Qt::white));
@@ -609,7 +659,13 @@ private slots:
     // The small sheets answer the choice clicked in their view.
     void viewSheetsAnswerTheClickedChoice()
     {
-        const struct { const char *view; QVariantMap properties; const char *click; const char *answer; } cases[] = {
+        const struct
+        {
+            const char *view;
+            QVariantMap properties;
+            const char *click;
+            const char *answer;
+        } cases[] = {
             {"ConversationOptionsSheet", {{"isPinned", true}}, "pinOption", "pin"},
             {"ConversationOptionsSheet", {}, "deleteOption", "delete"},
             {"StatusMediaOptionsSheet", {{"kind", "video"}}, "galleryOption", "gallery"},
@@ -638,15 +694,18 @@ private slots:
         QCOMPARE(awaitTask(std::move(viewers)), QVariant());
 
         signIn({{"uid", "me"}});
-        awaitTask(app->backend->console().doc("users/u1").set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
+        awaitTask(app->backend->console()
+                      .doc("users/u1")
+                      .set({{"uid", "u1"}, {"displayName", "Deniz Su"}, {"isOnline", true}, {"lastSeen", "Şimdi"}}));
         QCoro::Task<QVariant> chooser = showSheet("NewChatSheet");
         // The app's users and the address book's contacts come in on their own.
         QVERIFY(app->ui().waitForText("Deniz Su"));
         QVERIFY(app->ui().waitForText("Mehmet Kaya"));
         QVERIFY(app->ui().waitForText("Uygulamada değil"));
         QVERIFY(app->ui().clickText("Deniz Su"));
-        QCOMPARE(awaitTask(std::move(chooser)), QVariant(QVariantMap({{"action", "chat"}, {"contactName", "Deniz Su"},
-                                                                        {"contactAvatar", "DS"}, {"isOnline", true}})));
+        QCOMPARE(awaitTask(std::move(chooser)),
+                 QVariant(QVariantMap(
+                     {{"action", "chat"}, {"contactName", "Deniz Su"}, {"contactAvatar", "DS"}, {"isOnline", true}})));
 
         chooser = showSheet("NewChatSheet");
         QVERIFY(app->ui().waitForText("Mehmet Kaya"));
@@ -655,7 +714,8 @@ private slots:
         QVERIFY(app->ui().click("inviteButton"));
         const QVariantMap invite = awaitTask(std::move(chooser)).toMap();
         QCOMPARE(invite.value("action").toString(), QStringLiteral("invite"));
-        QCOMPARE(invite.value("contact").value<ContactRecord>()->value("name").toString(), QStringLiteral("Mehmet Kaya"));
+        QCOMPARE(invite.value("contact").value<ContactRecord>()->value("name").toString(),
+                 QStringLiteral("Mehmet Kaya"));
     }
 
     // The views: the three tabs, the tile rules, plain text, the statuses tab and the viewer bodies.
@@ -729,20 +789,32 @@ private slots:
         QCOMPARE(app->ui().find("fabIcon")->property("text").toString(), QStringLiteral("add"));
 
         // Viewer bodies.
-        const struct { QVariantMap record; const char *shows; } viewers[] = {
-            {{{"contentType", "text"}, {"content", "Merhaba"}, {"isMyStatus", true}, {"viewCount", 0}, {"name", "Anlığım"}}, "0 görüntüleme"},
+        const struct
+        {
+            QVariantMap record;
+            const char *shows;
+        } viewers[] = {
+            {{{"contentType", "text"},
+              {"content", "Merhaba"},
+              {"isMyStatus", true},
+              {"viewCount", 0},
+              {"name", "Anlığım"}},
+             "0 görüntüleme"},
             {{{"contentType", "poll"}, {"name", "Kullanıcı"}}, "İçerik bulunamadı"},
             {{{"contentType", "video"}, {"content", "Tatil"}, {"name", "Ece"}}, "Video Önizlemesi"},
         };
         for (const auto &v : viewers) {
-            QQuickItem *viewer = app->ui().loadPage(core::Screen::type("StatusViewer", {{"record", v.record}, {"token", 1}}));
+            QQuickItem *viewer =
+                app->ui().loadPage(core::Screen::type("StatusViewer", {{"record", v.record}, {"token", 1}}));
             QVERIFY(viewer);
             QVERIFY2(app->ui().waitForText(QString::fromUtf8(v.shows)), v.shows);
             navigator().pop();
             QVERIFY(app->ui().waitForPages());
         }
-        QQuickItem *viewer = app->ui().loadPage(core::Screen::type("StatusViewer", {{"record", QVariantMap{{"contentType", "text"}, {"content", "x"}}}}));
-        QCOMPARE(viewer->findChild<QQuickItem *>("textStatusCard")->property("color").value<QColor>(), core::Theme::blue());
+        QQuickItem *viewer = app->ui().loadPage(
+            core::Screen::type("StatusViewer", {{"record", QVariantMap{{"contentType", "text"}, {"content", "x"}}}}));
+        QCOMPARE(viewer->findChild<QQuickItem *>("textStatusCard")->property("color").value<QColor>(),
+                 core::Theme::blue());
         QCOMPARE(viewer->findChild<QQuickItem *>("statusText")->property("color").value<QColor>(), QColor(Qt::white));
     }
 };

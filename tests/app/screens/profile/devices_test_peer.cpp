@@ -31,8 +31,7 @@
 
 namespace {
 
-template<class Done>
-bool waitUntil(Done done, int timeoutMs)
+template<class Done> bool waitUntil(Done done, int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -90,7 +89,11 @@ int main(int argc, char *argv[])
             test_support::awaitTask(SessionManager::instance().initialize());
             const backend::DocumentReference session = backend::Firestore::instance().doc(
                 QStringLiteral("user_sessions/") + user.uid + u'_' + SessionManager::instance().deviceId());
-            if (!waitUntil([&] { return test_support::awaitTask(session.get()).get(QStringLiteral("isActive")) == QVariant(true); }, 10000))
+            if (!waitUntil(
+                    [&] {
+                        return test_support::awaitTask(session.get()).get(QStringLiteral("isActive")) == QVariant(true);
+                    },
+                    10000))
                 throw Failure(QStringLiteral("no session document"));
         }
         core::Navigator::instance().pushNamed(QStringLiteral("/main"));
@@ -99,8 +102,9 @@ int main(int argc, char *argv[])
             return 0;
         if (!waitUntil([] { return onLoginScreen(); }, 20000))
             throw Failure(QStringLiteral("still signed in"));
-        say(UserService::instance().userData() || backend::Auth::instance().currentUser() ? QStringLiteral("login, not cleared")
-                                                                                          : QStringLiteral("login"));
+        say(UserService::instance().userData() || backend::Auth::instance().currentUser()
+                ? QStringLiteral("login, not cleared")
+                : QStringLiteral("login"));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(failureText(e)));

@@ -23,7 +23,10 @@ namespace {
 const QString phone = QStringLiteral("+905551112233");
 constexpr qint64 minute = 60 * 1000;
 
-core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+core::OverlayHost &overlays()
+{
+    return core::OverlayHost::instance();
+}
 
 // The newest snack bar asked for, shown or still waiting its turn.
 QString lastSnack()
@@ -77,7 +80,8 @@ class TestConnectedDevices : public QObject
         peers.push_back(std::make_unique<HelperProcess>("peer " + arguments.value(0)));
         HelperProcess *peer = peers.back().get();
         peer->environment().insert("TOLVIX_BACKEND_DIR", app->backend->backendDir());
-        peer->environment().insert("TOLVIX_INSTALLATION_DIR", app->backend->rootDir() + "/installations/" + installation);
+        peer->environment().insert("TOLVIX_INSTALLATION_DIR",
+                                   app->backend->rootDir() + "/installations/" + installation);
         peer->environment().insert("QT_QPA_PLATFORM", "offscreen");
         // Real time runs in the peer while this process, on its manual clock, waits for it.
         peer->setWait([this](const std::function<bool()> &done, int ms) { return app->pumpUntil(done, ms); });
@@ -139,7 +143,8 @@ private slots:
                 visit(child);
         };
         visit(app->ui().find("appBar"));
-        QVERIFY2(inks.contains("Bağlı Cihazlar") && inks.contains("refresh") && inks.contains("help_outline"), qPrintable(inks.join(',')));
+        QVERIFY2(inks.contains("Bağlı Cihazlar") && inks.contains("refresh") && inks.contains("help_outline"),
+                 qPrintable(inks.join(',')));
     }
 
     void timeAgo_data()
@@ -166,14 +171,20 @@ private slots:
     {
         signIn();
         const qint64 now = app->clock.nowMs();
-        const auto session = [&](const QString &device, const QString &owner, bool active, qint64 ago, bool web = false) {
-            awaitTask(console().doc("user_sessions/" + owner + "_" + device).set({
-                {"uid", owner}, {"deviceId", device}, {"platform", web ? "Windows" : "macOS"}, {"isWeb", web},
-                {"isActive", active}, {"lastActivity", QVariant::fromValue(backend::Timestamp(now - ago))}}));
+        const auto session = [&](const QString &device, const QString &owner, bool active, qint64 ago,
+                                 bool web = false) {
+            awaitTask(console()
+                          .doc("user_sessions/" + owner + "_" + device)
+                          .set({{"uid", owner},
+                                {"deviceId", device},
+                                {"platform", web ? "Windows" : "macOS"},
+                                {"isWeb", web},
+                                {"isActive", active},
+                                {"lastActivity", QVariant::fromValue(backend::Timestamp(now - ago))}}));
         };
         session("web_1", uid, true, 2 * 60 * minute, true);
-        session("mac_1", uid, false, minute);       // signed out: not listed
-        session("mac_2", "someone-else", true, 0);  // another person's: not listed
+        session("mac_1", uid, false, minute);            // signed out: not listed
+        session("mac_2", "someone-else", true, 0);       // another person's: not listed
         session("linux_1", uid, true, 26 * 60 * minute); // a desktop signed in by QR: a session like any other
 
         QVERIFY(openScreen());
@@ -205,8 +216,9 @@ private slots:
         QVERIFY(app->ui().findText("Pasif"));
         overlays().close();
         state->handleDeviceAction("logout", "web_1");
-        QVERIFY(app->ui().waitForText("Web Tarayıcısı (Windows) cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
-                                      "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."));
+        QVERIFY(
+            app->ui().waitForText("Web Tarayıcısı (Windows) cihazında oturumu kapatmak istediğinizden emin misiniz?\n\n"
+                                  "Bu cihazda tekrar giriş yapabilmek için kimlik doğrulama gerekecek."));
         overlays().close(true);
         QVERIFY(app->pumpUntil([&] { return state->deviceCount() == 2; }));
         QCOMPARE(lastSnack(), QStringLiteral("Web Tarayıcısı (Windows) oturumu kapatıldı"));
@@ -236,9 +248,14 @@ private slots:
     void cardsAndMenuReadInWideAndNarrowWindows()
     {
         signIn();
-        awaitTask(console().doc("user_sessions/" + uid + "_linux_1").set({
-            {"uid", uid}, {"deviceId", "linux_1"}, {"platform", "Linux"}, {"isWeb", false}, {"isActive", true},
-            {"lastActivity", QVariant::fromValue(backend::Timestamp(app->clock.nowMs()))}}));
+        awaitTask(console()
+                      .doc("user_sessions/" + uid + "_linux_1")
+                      .set({{"uid", uid},
+                            {"deviceId", "linux_1"},
+                            {"platform", "Linux"},
+                            {"isWeb", false},
+                            {"isActive", true},
+                            {"lastActivity", QVariant::fromValue(backend::Timestamp(app->clock.nowMs()))}}));
         app->ui().window()->resize(1100, 860);
         QVERIFY(openScreen());
         QVERIFY(app->ui().waitForText("Masaüstü Uygulama (Linux)"));
@@ -347,8 +364,8 @@ private slots:
         awaitTask(console().doc("admins/someone-else").set({{"isActive", true}}));
         QVERIFY(openScreen());
         LogCapture log;
-        awaitTask(state->_logoutDevice(DeviceSessionRecord{{"id", "mac_2"}, {"name", "Mac"}, {"isCurrent", false},
-                                                           {"path", "admins/someone-else"}}));
+        awaitTask(state->_logoutDevice(DeviceSessionRecord{
+            {"id", "mac_2"}, {"name", "Mac"}, {"isCurrent", false}, {"path", "admins/someone-else"}}));
         QCOMPARE(lastSnack(), QStringLiteral("Oturum kapatılamadı: Bu işlem için yetkiniz yok"));
         QVERIFY(log.contains("❌ Device sign-out failed: [cloud_firestore/permission-denied] The caller does not have "
                              "permission to execute the specified operation."));

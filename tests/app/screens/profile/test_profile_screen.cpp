@@ -48,7 +48,10 @@ public:
     }
 };
 
-core::OverlayHost &overlays() { return core::OverlayHost::instance(); }
+core::OverlayHost &overlays()
+{
+    return core::OverlayHost::instance();
+}
 
 // The newest snack bar asked for, shown or still waiting its turn.
 core::SnackBar lastSnackBar()
@@ -59,7 +62,10 @@ core::SnackBar lastSnackBar()
     return shown.isEmpty() ? core::SnackBar{} : shown.last();
 }
 
-QString lastSnack() { return lastSnackBar().text; }
+QString lastSnack()
+{
+    return lastSnackBar().text;
+}
 
 QStringList chipTexts(const QVariantList &chips)
 {
@@ -69,8 +75,7 @@ QStringList chipTexts(const QVariantList &chips)
     return texts;
 }
 
-template<class Form>
-Form *formOfTopDialog()
+template<class Form> Form *formOfTopDialog()
 {
     core::OverlayEntry *top = overlays().topOverlay();
     return top ? qobject_cast<Form *>(top->screen().properties.value("form").value<QObject *>()) : nullptr;
@@ -215,17 +220,27 @@ private slots:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QStringList>("chips");
         const QString born = isoLocalText(QDateTime::currentDateTime().addYears(-30).addDays(-2));
-        QTest::newRow("no username, city alone") << QVariantMap{{"firstName", " Ayşe "}, {"city", "İzmir"}, {"country", ""}}
-                                                 << "Ayşe" << "@kullanici" << QStringList{"İzmir"};
-        QTest::newRow("empty username, both places")
-            << QVariantMap{{"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"username", ""}, {"city", "İzmir"}, {"country", "Türkiye"}}
-            << "Ayşe Kaya" << "@" << QStringList{"İzmir, Türkiye"};
-        QTest::newRow("every chip") << QVariantMap{{"lastName", "Kaya"}, {"username", "ak"}, {"birthDate", born}, {"country", "Türkiye"},
+        QTest::newRow("no username, city alone")
+            << QVariantMap{{"firstName", " Ayşe "}, {"city", "İzmir"}, {"country", ""}} << "Ayşe"
+            << "@kullanici" << QStringList{"İzmir"};
+        QTest::newRow("empty username, both places") << QVariantMap{{"firstName", "Ayşe"},
+                                                                    {"lastName", "Kaya"},
+                                                                    {"username", ""},
+                                                                    {"city", "İzmir"},
+                                                                    {"country", "Türkiye"}}
+                                                     << "Ayşe Kaya"
+                                                     << "@" << QStringList{"İzmir, Türkiye"};
+        QTest::newRow("every chip") << QVariantMap{{"lastName", "Kaya"},       {"username", "ak"},
+                                                   {"birthDate", born},        {"country", "Türkiye"},
                                                    {"profession", "Mühendis"}, {"relationshipStatus", "Evli"}}
-                                    << "Kaya" << "@ak" << QStringList{"30 yaşında", "Türkiye", "Mühendis", "Evli"};
-        QTest::newRow("unreadable birth date, null texts")
-            << QVariantMap{{"firstName", "Ali"}, {"birthDate", "dün"}, {"city", QVariant::fromValue(nullptr)}, {"profession", "null"}}
-            << "Ali" << "@kullanici" << QStringList{};
+                                    << "Kaya"
+                                    << "@ak" << QStringList{"30 yaşında", "Türkiye", "Mühendis", "Evli"};
+        QTest::newRow("unreadable birth date, null texts") << QVariantMap{{"firstName", "Ali"},
+                                                                          {"birthDate", "dün"},
+                                                                          {"city", QVariant::fromValue(nullptr)},
+                                                                          {"profession", "null"}}
+                                                           << "Ali"
+                                                           << "@kullanici" << QStringList{};
     }
     void headerFromRecord()
     {
@@ -266,9 +281,15 @@ private slots:
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("line");
-        QTest::newRow("history") << "historyTile" << "İşlem Geçmişi" << "İşlem geçmişi yakında eklenecek.";
-        QTest::newRow("blocked") << "blockedUsersTile" << "Engellenen Kullanıcılar" << "Henüz engellenen kullanıcı yok.";
-        QTest::newRow("help") << "helpCenterTile" << "Yardım Merkezi" << "Yardım merkezi yakında eklenecek.";
+        QTest::newRow("history") << "historyTile"
+                                 << "İşlem Geçmişi"
+                                 << "İşlem geçmişi yakında eklenecek.";
+        QTest::newRow("blocked") << "blockedUsersTile"
+                                 << "Engellenen Kullanıcılar"
+                                 << "Henüz engellenen kullanıcı yok.";
+        QTest::newRow("help") << "helpCenterTile"
+                              << "Yardım Merkezi"
+                              << "Yardım merkezi yakında eklenecek.";
     }
     void placeholderPagesOpenAndReturn()
     {
@@ -295,7 +316,8 @@ private slots:
         app->ui().settle();
         QVERIFY(!state->showOnlineStatus());
         QVERIFY(!app->ui().find("onlineStatusTileSwitch")->property("checked").toBool());
-        QCOMPARE(*storedRecord(), QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","showOnlineStatus":false,"isPublicProfile":true})"));
+        QCOMPARE(*storedRecord(),
+                 QStringLiteral(R"({"uid":"u1","firstName":"Ayşe","showOnlineStatus":false,"isPublicProfile":true})"));
         // A key the record lacked counts as off and is added at the end when switched on.
         QVERIFY(!state->allowFriendRequests());
         state->setPrivacySwitch("allowFriendRequests", true);
@@ -420,15 +442,33 @@ private slots:
         const QString tooShort = "Ad ve soyad en az 2 karakter olmalıdır";
         const QString badEmail = "Geçerli bir e-posta adresi girin";
         const QString saved = "Profil başarıyla güncellendi";
-        QTest::newRow("blank first name") << "   " << "Kaya" << "" << required;
-        QTest::newRow("empty last name") << "Ayşe" << "" << "a@b.co" << required;
-        QTest::newRow("one letter with blanks") << " A " << "Kaya" << "" << tooShort;
-        QTest::newRow("short beats bad e-mail") << "Ayşe" << "K" << "bad" << tooShort;
-        QTest::newRow("e-mail with blank") << "Ayşe" << "Kaya" << " a@b.co" << badEmail;
-        QTest::newRow("no dot after at") << "Ayşe" << "Kaya" << "a@bco" << badEmail;
-        QTest::newRow("second at") << "Ayşe" << "Kaya" << "a@b@c.co" << badEmail;
-        QTest::newRow("empty e-mail") << "Ayşe" << "Kaya" << "" << saved;
-        QTest::newRow("valid") << "Ay" << "Ka" << "ayse@ornek.com.tr" << saved;
+        QTest::newRow("blank first name") << "   "
+                                          << "Kaya"
+                                          << "" << required;
+        QTest::newRow("empty last name") << "Ayşe"
+                                         << ""
+                                         << "a@b.co" << required;
+        QTest::newRow("one letter with blanks") << " A "
+                                                << "Kaya"
+                                                << "" << tooShort;
+        QTest::newRow("short beats bad e-mail") << "Ayşe"
+                                                << "K"
+                                                << "bad" << tooShort;
+        QTest::newRow("e-mail with blank") << "Ayşe"
+                                           << "Kaya"
+                                           << " a@b.co" << badEmail;
+        QTest::newRow("no dot after at") << "Ayşe"
+                                         << "Kaya"
+                                         << "a@bco" << badEmail;
+        QTest::newRow("second at") << "Ayşe"
+                                   << "Kaya"
+                                   << "a@b@c.co" << badEmail;
+        QTest::newRow("empty e-mail") << "Ayşe"
+                                      << "Kaya"
+                                      << "" << saved;
+        QTest::newRow("valid") << "Ay"
+                               << "Ka"
+                               << "ayse@ornek.com.tr" << saved;
     }
     void editValidation()
     {
@@ -453,7 +493,10 @@ private slots:
 
     void editStoresThirteenTrimmedEntries()
     {
-        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"gender", "Diğer"},
+        saveRecord({{"uid", "u1"},
+                    {"firstName", "Ayşe"},
+                    {"lastName", "Kaya"},
+                    {"gender", "Diğer"},
                     {"languages", QVariantList{"Türkçe", "Klingonca"}}});
         QVERIFY(openPage());
         EditProfileForm *form = openEditDialog();
@@ -501,13 +544,16 @@ private slots:
         QVERIFY(app->pumpUntil([&] { return !overlays().topOverlay(); }));
         QCOMPARE(core::Navigator::instance().depth(), 1);
         QCOMPARE(overlays().shownSnackBars().size(), 1);
-        QCOMPARE(*storedRecord(),
-                 QStringLiteral(R"({"uid":"u1","firstName":"Zeynep","lastName":"Kaya","gender":"Diğer","languages":["Türkçe","Rusça"],)"
-                                R"("bio":"Merhaba","email":"","education":"","profession":"","country":"","city":"Ankara",)"
-                                R"("relationshipStatus":"Belirtilmemiş","birthDate":"1999-03-05T00:00:00.000","interests":[]})"));
+        QCOMPARE(
+            *storedRecord(),
+            QStringLiteral(
+                R"({"uid":"u1","firstName":"Zeynep","lastName":"Kaya","gender":"Diğer","languages":["Türkçe","Rusça"],)"
+                R"("bio":"Merhaba","email":"","education":"","profession":"","country":"","city":"Ankara",)"
+                R"("relationshipStatus":"Belirtilmemiş","birthDate":"1999-03-05T00:00:00.000","interests":[]})"));
         QVERIFY(app->ui().waitForText("Zeynep Kaya"));
         QVERIFY(app->ui().findText("Belirtilmemiş"));
-        QCOMPARE(parseIsoDateTime(users().userData()->value("birthDate").toString()), QDateTime(QDate(1999, 3, 5), QTime(0, 0)));
+        QCOMPARE(parseIsoDateTime(users().userData()->value("birthDate").toString()),
+                 QDateTime(QDate(1999, 3, 5), QTime(0, 0)));
     }
 
     // Tab walks the dialog's fields, the biography included, and each one it reaches is scrolled
@@ -533,8 +579,13 @@ private slots:
             if (!scroll->isAncestorOf(focused))
                 return; // the buttons under the form
             const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
-            QVERIFY2(shown.contains(box), qPrintable(focused->objectName() + QString(" at %1..%2, shown %3..%4")
-                                                    .arg(box.top()).arg(box.bottom()).arg(shown.top()).arg(shown.bottom())));
+            QVERIFY2(shown.contains(box),
+                     qPrintable(focused->objectName()
+                                + QString(" at %1..%2, shown %3..%4")
+                                      .arg(box.top())
+                                      .arg(box.bottom())
+                                      .arg(shown.top())
+                                      .arg(shown.bottom())));
         };
         app->ui().find("firstNameField")->forceActiveFocus(Qt::TabFocusReason);
         QStringList forward, back;
@@ -613,7 +664,8 @@ private slots:
         form->firstName = "Zeynep";
         prefs->setFailWrites(true);
         awaitTask(state->_saveProfileChanges(form));
-        QCOMPARE(lastSnack(), QStringLiteral("Profil güncellenirken hata oluştu: Exception: Profil bilgileri kaydedilemedi"));
+        QCOMPARE(lastSnack(),
+                 QStringLiteral("Profil güncellenirken hata oluştu: Exception: Profil bilgileri kaydedilemedi"));
         QCOMPARE(lastSnackBar().background, core::Theme::red());
         QVERIFY(overlays().topOverlay());
         QCOMPARE(users().userData()->value("firstName").toString(), QStringLiteral("Ayşe"));
@@ -628,7 +680,8 @@ private slots:
         form->firstName = "Zeynep";
         form->lastName = "Kaya";
         awaitTask(state->_saveProfileChanges(form));
-        QCOMPARE(lastSnack(), QStringLiteral("Profil güncellenirken hata oluştu: Exception: Kullanıcı kaydı bulunamadı"));
+        QCOMPARE(lastSnack(),
+                 QStringLiteral("Profil güncellenirken hata oluştu: Exception: Kullanıcı kaydı bulunamadı"));
         QVERIFY(overlays().topOverlay());
         QVERIFY(!users().userData());
     }
@@ -684,12 +737,17 @@ private slots:
         const QRectF field = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
         for (const QRectF &row : rows)
             QVERIFY(!row.intersects(field));
-        QVERIFY(app->ui().find("accountCard")->mapRectToScene(QRectF(0, 0, 1, app->ui().find("accountCard")->height())).bottom()
+        QVERIFY(app->ui()
+                    .find("accountCard")
+                    ->mapRectToScene(QRectF(0, 0, 1, app->ui().find("accountCard")->height()))
+                    .bottom()
                 <= field.top());
 
         // The card and its buttons are inside the window; the rest of the content scrolls into
         // view under the wheel, between the title and the buttons.
-        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         QQuickItem *scroll = app->ui().find("addMoneyScroll");
         QQuickItem *request = app->ui().find("requestApprovalButton");
         QVERIFY(scroll && request);
@@ -708,8 +766,9 @@ private slots:
             QCoreApplication::sendEvent(app->ui().window(), &wheel);
             (void)QTest::qWaitFor(lastStepShown, 150);
         }
-        QVERIFY2(sceneRect(lastStep).bottom() <= sceneRect(scroll).bottom() + 0.5,
-                 qPrintable(QStringLiteral("%1 > %2").arg(sceneRect(lastStep).bottom()).arg(sceneRect(scroll).bottom())));
+        QVERIFY2(
+            sceneRect(lastStep).bottom() <= sceneRect(scroll).bottom() + 0.5,
+            qPrintable(QStringLiteral("%1 > %2").arg(sceneRect(lastStep).bottom()).arg(sceneRect(scroll).bottom())));
         QVERIFY(app->ui().typeText("descriptionField", phone));
         QCOMPARE(formOfTopDialog<AddMoneyForm>()->property("description").toString(), phone);
 
@@ -742,7 +801,9 @@ private slots:
         QVERIFY(openPage());
         QVERIFY(app->ui().waitForText("Geçmiş işlemlerinizi görüntüleyin"));
         app->ui().settle();
-        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         for (const char *text : {"Geçmiş işlemlerinizi görüntüleyin", "Arkadaşlık isteklerini kabul et",
                                  "Online durumunuzu göster", "Cüzdanınıza para ekleyin"}) {
             QQuickItem *label = app->ui().findText(QString::fromUtf8(text));
@@ -753,7 +814,8 @@ private slots:
             while (tile && !tile->inherits("QQuickItemDelegate"))
                 tile = tile->parentItem();
             QVERIFY2(tile, text);
-            const QRectF shown = sceneRect(label).adjusted(0, 0, 0, label->property("contentHeight").toDouble() - label->height());
+            const QRectF shown =
+                sceneRect(label).adjusted(0, 0, 0, label->property("contentHeight").toDouble() - label->height());
             QVERIFY2(sceneRect(tile).contains(shown), text);
         }
     }
@@ -769,7 +831,9 @@ private slots:
     {
         QFETCH(QSize, window);
         app->view = std::make_unique<QmlViewFixture>(window);
-        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"joinDate", app->clock.now().addSecs(-3600).toString(Qt::ISODate)}});
+        saveRecord({{"uid", "u1"},
+                    {"firstName", "Ayşe"},
+                    {"joinDate", app->clock.now().addSecs(-3600).toString(Qt::ISODate)}});
         QVERIFY(openPage());
         QVERIFY(app->ui().waitForText("Bugün katıldı"));
         app->ui().settle();
@@ -780,9 +844,11 @@ private slots:
             QQuickItem *value = app->ui().find(QStringLiteral("statValue%1").arg(cell));
             QVERIFY(value);
             QVERIFY(!value->property("truncated").toBool());
-            const QRectF drawn = value->mapRectToScene(QRectF(value->width() / 2 - value->property("contentWidth").toReal() / 2, 0,
-                                                              value->property("contentWidth").toReal(), value->height()));
-            QVERIFY2(drawn.left() >= cardRect.left() + cell * cardRect.width() / 3 && drawn.right() <= cardRect.left() + (cell + 1) * cardRect.width() / 3,
+            const QRectF drawn =
+                value->mapRectToScene(QRectF(value->width() / 2 - value->property("contentWidth").toReal() / 2, 0,
+                                             value->property("contentWidth").toReal(), value->height()));
+            QVERIFY2(drawn.left() >= cardRect.left() + cell * cardRect.width() / 3
+                         && drawn.right() <= cardRect.left() + (cell + 1) * cardRect.width() / 3,
                      qPrintable(QStringLiteral("cell %1: %2 .. %3").arg(cell).arg(drawn.left()).arg(drawn.right())));
             QVERIFY(cardRect.contains(value->mapRectToScene(QRectF(0, 0, value->width(), value->height()))));
         }
@@ -821,13 +887,15 @@ private slots:
         QCOMPARE(server.requests().size(), 1);
         const HttpFixtureServer::Request request = server.requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.body, "{\"phoneNumber\":\"" + phone.toUtf8() + "\",\"amount\":" + json + ",\"description\":\" 0555 \"}");
+        QCOMPARE(request.body,
+                 "{\"phoneNumber\":\"" + phone.toUtf8() + "\",\"amount\":" + json + ",\"description\":\" 0555 \"}");
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         QVERIFY(!request.headers.contains("admin-token"));
         // The request names a person: it carries that person's own ID token as a bearer credential.
         const QByteArray authorization = request.header("authorization");
         QVERIFY2(authorization.startsWith("Bearer "), authorization.constData());
-        QCOMPARE(awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(authorization.mid(7)))), person.uid);
+        QCOMPARE(awaitTask(backend::Auth::instance().verifyIdToken(QString::fromLatin1(authorization.mid(7)))),
+                 person.uid);
         QVERIFY(app->ui().findText("₺1250.75"));
         QVERIFY(app->ui().findText("Kilitli: ₺450.25"));
     }
@@ -840,9 +908,11 @@ private slots:
         QTest::newRow("server error") << 500 << QByteArray(R"({"success":false})") << "Sunucu hatası: 500";
         QTest::newRow("created counts as failure") << 201 << QByteArray(R"({"success":true})") << "Sunucu hatası: 201";
         QTest::newRow("redirect not followed") << 302 << QByteArray() << "Sunucu hatası: 302";
-        QTest::newRow("error text") << 200 << QByteArray(R"({"success":false,"error":"Limit aşıldı"})") << "Limit aşıldı";
+        QTest::newRow("error text") << 200 << QByteArray(R"({"success":false,"error":"Limit aşıldı"})")
+                                    << "Limit aşıldı";
         QTest::newRow("no error") << 200 << QByteArray(R"({"success":false})") << "Bilinmeyen hata";
-        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","error":null})") << "Bilinmeyen hata";
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","error":null})")
+                                         << "Bilinmeyen hata";
         QTest::newRow("not an object") << 200 << QByteArray("[true]") << "Sunucu yanıtı okunamadı";
     }
     void paymentReplies()
@@ -879,9 +949,12 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("snack");
         const QString invalid = "Geçerli bir tutar girin";
-        QTest::newRow("empty") << "" << "Lütfen tüm alanları doldurun";
-        QTest::newRow("decimal comma") << "12,5" << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı: 12,5";
-        QTest::newRow("blanks") << "   " << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı:    ";
+        QTest::newRow("empty") << ""
+                               << "Lütfen tüm alanları doldurun";
+        QTest::newRow("decimal comma") << "12,5"
+                                       << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı: 12,5";
+        QTest::newRow("blanks") << "   "
+                                << "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Geçersiz sayı:    ";
         QTest::newRow("zero") << "0" << invalid;
         QTest::newRow("negative") << "-5" << invalid;
         QTest::newRow("infinity") << "Infinity" << invalid;
@@ -931,7 +1004,9 @@ private slots:
         QVERIFY(form->isSubmitting());
         app->clock.advance(1);
         QVERIFY(app->pumpUntil([&] { return !form->isSubmitting(); }));
-        QCOMPARE(lastSnack(), QStringLiteral("Hata: Exception: Ödeme isteği gönderilemedi: Exception: Sunucu 30 saniye içinde yanıt vermedi"));
+        QCOMPARE(lastSnack(),
+                 QStringLiteral(
+                     "Hata: Exception: Ödeme isteği gönderilemedi: Exception: Sunucu 30 saniye içinde yanıt vermedi"));
         QVERIFY(overlays().topOverlay());
     }
 
@@ -950,7 +1025,8 @@ private slots:
         form->cancel();
         QCOMPARE(overlays().overlays().size(), 1);
         app->clock.advance(1000);
-        QVERIFY(app->pumpUntil([&] { return lastSnack() == QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."); }));
+        QVERIFY(app->pumpUntil(
+            [&] { return lastSnack() == QStringLiteral("Ödeme isteği gönderildi! Admin onayı bekleniyor."); }));
         QCOMPARE(overlays().overlays().size(), 1);
         QCOMPARE(overlays().topOverlay()->name(), QStringLiteral("ProfileInfoDialog"));
         QCOMPARE(core::Navigator::instance().depth(), 1);
@@ -963,8 +1039,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("success");
-        QTest::newRow("edit profile") << "edit" << "Profil başarıyla güncellendi";
-        QTest::newRow("add money") << "money" << "Ödeme isteği gönderildi! Admin onayı bekleniyor.";
+        QTest::newRow("edit profile") << "edit"
+                                      << "Profil başarıyla güncellendi";
+        QTest::newRow("add money") << "money"
+                                   << "Ödeme isteği gönderildi! Admin onayı bekleniyor.";
     }
     void submitClosesOnlyItsOwnDialog()
     {
@@ -1041,7 +1119,8 @@ private slots:
         app->ui().settle();
         const QRectF title = box("transferTitle"), label = box("transferPhoneLabel"), field = box("transferPhoneField");
         QVERIFY(!title.isNull() && !label.isNull());
-        QVERIFY2(label.top() >= title.bottom() + 8, qPrintable(QStringLiteral("%1 below %2").arg(label.top()).arg(title.bottom())));
+        QVERIFY2(label.top() >= title.bottom() + 8,
+                 qPrintable(QStringLiteral("%1 below %2").arg(label.top()).arg(title.bottom())));
         // (the field is its own text line, below its top padding)
         const double textTop = field.top() + app->ui().find("transferPhoneField")->property("topPadding").toReal();
         QVERIFY2(label.bottom() <= textTop, qPrintable(QStringLiteral("%1 over %2").arg(label.bottom()).arg(textTop)));
