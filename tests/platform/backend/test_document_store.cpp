@@ -507,17 +507,20 @@ private slots:
         for (int i = 0; i < fields; ++i)
             document.insert(QString("f%1").arg(i), i);
         DocumentReference target = db().doc("things/deep");
+        // 40,000 fields are slow to write and read under the sanitizers: a longer wait than the default.
+        constexpr int waitMs = 120000;
         QString failure;
         if (fieldPathDepth == 0) {
             document.insert(fieldName, value);
-            failure = failureOf(target.set(document));
+            failure = failureOf(target.set(document), waitMs);
         } else {
-            awaitTask(target.set(document));
-            failure = failureOf(target.update({{QStringList(fieldPathDepth, "p").join('.'), value}}));
+            awaitTask(target.set(document), waitMs);
+            failure = failureOf(target.update({{QStringList(fieldPathDepth, "p").join('.'), value}}), waitMs);
         }
         QVERIFY2(allowed ? failure.isEmpty() : failure.startsWith("[cloud_firestore/invalid-argument]"),
                  qPrintable(failure));
-        QCOMPARE(awaitTask(target.get()).contains("p") || awaitTask(target.get()).contains(fieldName), allowed);
+        QCOMPARE(awaitTask(target.get(), waitMs).contains("p") || awaitTask(target.get(), waitMs).contains(fieldName),
+                 allowed);
     }
 
     // A value deep in maps is indexed once, not again inside every map around it: the probe's text
