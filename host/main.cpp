@@ -1,6 +1,6 @@
 // tolvix2: the desktop host. It makes the application object, registers the platform plug-ins,
 // loads the application library App at run time (it is not linked to it), runs App's entry and
-// then the event loop until the last window closes.
+// then the event loop until the last window goes (closed, destroyed from outside, or on a signal).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "media/gst_registry.h"
 #include "platform_plugins.h"
 #include "scene_graph_backend.h"
+#include "window_lifetime.h"
 
 namespace {
 QString appLibraryPath()
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
     // Closing the one window ends the process: there is nothing to save, every store is written
     // when it changes.
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    endWithTheLastWindow();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     chooseSceneGraphBackend();
 

@@ -15,6 +15,8 @@
 #include "foundation/registry.h"
 #include "camera/test_camera_capture.h"
 
+#include <optional>
+
 namespace {
 
 // The hosted backend (document database, phone authentication, application options) is linked
@@ -39,18 +41,28 @@ void phoneAuthentication()
         [] { return std::make_unique<platform::PhoneVerificationOffered>(); });
 }
 
+// TOLVIX_TEST_CAMERAS: how many test cameras (moving test patterns) stand in for the machine's, for
+// the chat's camera page and for calls alike, on a machine without a camera.
+std::optional<int> testCameraCount()
+{
+    bool counted = false;
+    const int testCameras = qEnvironmentVariableIntValue("TOLVIX_TEST_CAMERAS", &counted);
+    return counted && testCameras >= 0 ? std::optional<int>(testCameras) : std::nullopt;
+}
+
 void webRtc()
 {
-    // Calls and voice channels: the machine's microphone, cameras and display.
-    platform::provide<media::CaptureSources>([] { return std::make_unique<media::DeviceCaptureSources>(); });
-    // Photos and videos from the chat: the machine's cameras, or TOLVIX_TEST_CAMERAS test cameras
-    // (test patterns) on a machine without one.
+    // Calls and voice channels: the machine's microphone, cameras (or the test cameras) and display.
+    platform::provide<media::CaptureSources>([]() -> std::unique_ptr<media::CaptureSources> {
+        if (const std::optional<int> testCameras = testCameraCount())
+            return std::make_unique<media::DeviceCaptureSources>(*testCameras);
+        return std::make_unique<media::DeviceCaptureSources>();
+    });
+    // Photos and videos from the chat: the machine's cameras, or the test cameras.
     platform::provide<platform::CameraCapture>([]() -> std::unique_ptr<platform::CameraCapture> {
-        bool counted = false;
-        const int testCameras = qEnvironmentVariableIntValue("TOLVIX_TEST_CAMERAS", &counted);
-        if (counted && testCameras >= 0) {
+        if (const std::optional<int> testCameras = testCameraCount()) {
             platform::TestCameraOptions options;
-            options.cameraCount = testCameras;
+            options.cameraCount = *testCameras;
             return std::make_unique<platform::TestCameraCapture>(options);
         }
         return std::make_unique<platform::QtCameraCapture>();

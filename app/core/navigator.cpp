@@ -254,7 +254,7 @@ bool Navigator::pop(const QVariant &result)
     return true;
 }
 
-bool Navigator::topRefusesPop() const
+bool Navigator::topRefusesPop(bool notify) const
 {
     QQuickItem *item = topItem();
     if (!item)
@@ -263,7 +263,8 @@ bool Navigator::topRefusesPop() const
     std::function<void(QQuickItem *)> visit = [&](QQuickItem *node) {
         if (PopScopeAttached *scope = PopScope::find(node); scope && !scope->canPop()) {
             refused = true;
-            emit scope->popRefused();
+            if (notify)
+                emit scope->popRefused();
         }
         for (QQuickItem *child : node->childItems())
             visit(child);
@@ -284,6 +285,15 @@ bool Navigator::back()
     if (OverlayHost::hasInstance() && OverlayHost::instance().dismissTop())
         return true;
     return maybePop();
+}
+
+bool Navigator::escape()
+{
+    if (OverlayHost::hasInstance() && OverlayHost::instance().dismissTop())
+        return true;
+    if (!canPop() || topRefusesPop(false))
+        return false;
+    return pop();
 }
 
 // ---- QML

@@ -113,6 +113,10 @@ public:
     // The user's pop request (Escape, Alt+Left, the mouse back button): closes the top dialog or
     // sheet when one is open, else maybePop(). True when something closed or the request was used.
     Q_INVOKABLE bool back();
+    // Escape: closes the top dialog or sheet when one is open, else pops a pushed page that allows
+    // it. It never leaves an area: a page that refuses pops (an area's root, the shell) is not asked,
+    // so Escape in a text field or one more than the sheet needed keeps the area as it is.
+    Q_INVOKABLE bool escape();
 
     // For QML: open a module type; the returned task's then() gets the result.
     Q_INVOKABLE QCoro::QmlTask pushType(const QString &typeName, const QVariantMap &properties = {});
@@ -154,7 +158,8 @@ private:
     void removeFrom(std::size_t index, const QVariant &topResult, const QVariant &otherResult);
     void retire(QQuickItem *item);
     void releaseRetired();
-    bool topRefusesPop() const;
+    // notify: the refusing pages are told (popRefused), as a pop request does.
+    bool topRefusesPop(bool notify = true) const;
     std::size_t keptDepth(const PagePredicate &keep) const;
 
     QList<Route> m_routes;

@@ -104,8 +104,10 @@ QString OverlayHost::snackBarText() const
 
 QColor OverlayHost::snackBarBackground() const
 {
+    // A colour asked for by its hue ("a green snack bar") is drawn in the shade of that hue on
+    // which the text reads.
     if (m_current && m_current->background.isValid())
-        return m_current->background;
+        return Theme::readableBackground(m_current->background, snackBarTextColor());
     return Theme::instance().inverseSurface();
 }
 
@@ -328,6 +330,7 @@ void OverlayHost::reset()
     m_current.reset();
     m_queue.clear();
     m_shown.clear();
+    setSnackBarPlacement(0, 0);
     detach();
     m_overlayModel->beginResetModel();
     const QList<OverlayEntry *> open = std::exchange(m_overlays, {});
@@ -341,12 +344,14 @@ void OverlayHost::reset()
     }
 }
 
-void OverlayHost::setSnackBarClearance(double clearance)
+void OverlayHost::setSnackBarPlacement(double clearance, double reserve)
 {
     clearance = std::max(0.0, clearance);
-    if (qFuzzyCompare(clearance + 1, m_snackBarClearance + 1))
+    reserve = std::max(0.0, reserve);
+    if (qFuzzyCompare(clearance + 1, m_snackBarClearance + 1) && qFuzzyCompare(reserve + 1, m_snackBarReserve + 1))
         return;
     m_snackBarClearance = clearance;
+    m_snackBarReserve = reserve;
     emit snackBarClearanceChanged();
 }
 
@@ -407,6 +412,42 @@ void OverlayHost::collectControls(QQuickItem *item, const QQuickItem *skipped, c
         collectControls(child, skipped, band, windowHeight, found, watch);
 }
 
+namespace {
+
+// The frame item of the open overlay's content (ui/BottomSheetFrame.qml's sheet, ui/DialogFrame.qml's
+// card), which tells its natural height; null while the content is not shown.
+QQuickItem *overlayPanel(const OverlayEntry *entry)
+{
+    const char *name = entry->isSheet() ? "bottomSheet" : "dialogCard";
+    for (QQuickItem *item = entry->content(); item; item = item->parentItem())
+        if (item->objectName() == QLatin1String(name))
+            return item;
+    return nullptr;
+}
+
+struct BarPlacement
+{
+    double clearance = 0; // from the window's bottom edge to the bar's
+    double reserve = 0;   // the window's top the overlay leaves to the bar
+};
+
+// Beside a sheet or dialog, never over it: below a dialog that leaves the bottom edge room for it,
+// else just above the top edge of the sheet or dialog; where neither has room (a tall overlay in a
+// low window), the overlay yields the window's top to the bar.
+BarPlacement besideOverlay(bool sheet, double naturalHeight, double windowHeight, double barHeight)
+{
+    constexpr double gap = 8;
+    const double above = sheet ? windowHeight - naturalHeight : (windowHeight - naturalHeight) / 2;
+    const double below = sheet ? 0 : above;
+    if (below >= barHeight + gap)
+        return {};
+    if (above >= barHeight + gap)
+        return {windowHeight - above + gap, 0};
+    return {windowHeight - barHeight, std::min(barHeight + gap, windowHeight)};
+}
+
+} // namespace
+
 void OverlayHost::updateSnackBarClearance()
 {
     m_measurePending = false;
@@ -417,21 +458,34 @@ void OverlayHost::updateSnackBarClearance()
     m_itemWatches.clear();
     QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
     if (!m_current || !window) {
-        setSnackBarClearance(0);
+        setSnackBarPlacement(0, 0);
         return;
     }
     ++m_clearanceMeasures;
     const QQuickItem *view = m_layer->findChild<QQuickItem *>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
-    const QRectF layer = m_layer->mapRectToScene(QRectF(0, 0, m_layer->width(), m_layer->height()));
-    const double height = layer.height();
+    const double height = m_layer->height();
     const double barHeight = view && view->height() > 0 ? view->height() : 58;
+    if (QQuickItem *panel = topOverlay() ? overlayPanel(topOverlay()) : nullptr) {
+        const BarPlacement placement =
+            besideOverlay(topOverlay()->isSheet(), panel->property("naturalHeight").toDouble(), height, barHeight);
+        setSnackBarPlacement(placement.clearance, placement.reserve);
+        // Watched after the overlay has yielded its room: a sheet dragged or grown moves the bar.
+        watchItem(panel);
+        return;
+    }
+    setSnackBarPlacement(clearanceAbovePageControls(window, height, barHeight), 0);
+}
+
+// Above every control of the pages along the window's bottom (the pages alone are open).
+double OverlayHost::clearanceAbovePageControls(QQuickWindow *window, double height, double barHeight)
+{
+    const QRectF layer = m_layer->mapRectToScene(QRectF(0, 0, m_layer->width(), m_layer->height()));
     const double highest = std::max(0.0, height - barHeight);
     // Raised above what it covers, the bar may cover a control higher up: raise it again.
     double clearance = 0;
     for (int round = 0; round < 8 && clearance < highest; ++round) {
         const QRectF band(layer.left(), layer.bottom() - clearance - barHeight, layer.width(), barHeight);
         QList<QRectF> controls;
-        // The bar is drawn beneath open dialogs and sheets: only the pages' controls count.
         collectControls(window->contentItem(), m_layer, band, height, controls, round == 0);
         if (controls.isEmpty())
             break;
@@ -441,7 +495,7 @@ void OverlayHost::updateSnackBarClearance()
         // A gap above the control keeps the bar clear of the panel it sits in (an input bar's padding).
         clearance = std::min(layer.bottom() - top + 16, highest); // never out of the window
     }
-    setSnackBarClearance(clearance);
+    return clearance;
 }
 
 void OverlayHost::measureOnNextFrame()

@@ -153,7 +153,12 @@ class OverlayHost : public QObject, public Singleton<OverlayHost>
     Q_PROPERTY(core::OverlayListModel *overlayModel READ overlayModel CONSTANT)
     // How far above the window's bottom edge the snack bar sits: above every control it would
     // otherwise cover (an input bar, an action button, a panel's buttons), measured while it shows.
+    // While a sheet or dialog is open the bar is drawn above it, beside it: below a short dialog, or
+    // above the top edge of the sheet or dialog.
     Q_PROPERTY(double snackBarClearance READ snackBarClearance NOTIFY snackBarClearanceChanged)
+    // How much of the window's top the open sheet or dialog leaves to the snack bar: 0 unless the bar
+    // fits neither above nor below it, then the overlay yields that much and the bar sits at the top.
+    Q_PROPERTY(double snackBarReserve READ snackBarReserve NOTIFY snackBarClearanceChanged)
 
 public:
     explicit OverlayHost(SingletonKey);
@@ -196,6 +201,7 @@ public:
     OverlayEntry *topOverlay() const { return m_overlays.isEmpty() ? nullptr : m_overlays.last(); }
 
     double snackBarClearance() const { return m_snackBarClearance; }
+    double snackBarReserve() const { return m_snackBarReserve; }
     // Measures the clearance again. While a snack bar shows this happens by itself when the window's
     // layout changes (its size, a page, an overlay, an item shown, hidden, added or moved), on the
     // frame after the change; a moving item is measured once it stops (or every few frames of a
@@ -231,7 +237,8 @@ private:
     void build(OverlayEntry *entry);
     void closeEntry(OverlayEntry *entry, const QVariant &result);
     void showNextSnackBar();
-    void setSnackBarClearance(double clearance);
+    void setSnackBarPlacement(double clearance, double reserve);
+    double clearanceAbovePageControls(QQuickWindow *window, double windowHeight, double barHeight);
     void followFrames(bool follow);
     void measureOnNextFrame();
     void noteMovement();
@@ -247,6 +254,7 @@ private:
     QList<OverlayEntry *> m_overlays;
     OverlayListModel *m_overlayModel = new OverlayListModel(m_overlays, this);
     double m_snackBarClearance = 0;
+    double m_snackBarReserve = 0;
     QPointer<QQuickItem> m_layer;
     // While a snack bar shows: the window's frames, size, pages and overlays, and the items seen
     // by the last measure (whatever changes the controls along the bottom).

@@ -1,5 +1,6 @@
 #include "core/theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/appearance_watcher.h"
@@ -93,11 +94,55 @@ double Theme::contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor Theme::readableBackground(const QColor &background, const QColor &text, double ratio)
+{
+    // Lightness moves away from the text's, hue and saturation stay: green stays green.
+    const bool darken = relativeLuminance(text) > relativeLuminance(background);
+    float hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    background.getHslF(&hue, &saturation, &lightness, &alpha);
+    // Measured and returned as the 8-bit colour that is drawn, so the pixels match it exactly.
+    QColor shade = QColor::fromRgba(background.rgba());
+    while (contrastRatio(shade, text) < ratio && lightness > 0 && lightness < 1) {
+        lightness = std::clamp(lightness + (darken ? -0.005f : 0.005f), 0.0f, 1.0f);
+        shade = QColor::fromRgba(QColor::fromHslF(hue, saturation, lightness, alpha).rgba());
+    }
+    return shade;
+}
+
+QColor Theme::ink(const QColor &hue) const
+{
+    // Read by many bindings on every step of the theme's cross-fade: remembered per hue and panel.
+    const quint64 key = (quint64(hue.rgba()) << 32) | m_current.surfaceVariant.rgba();
+    if (const auto known = m_inks.constFind(key); known != m_inks.cend())
+        return *known;
+    if (m_inks.size() > 512)
+        m_inks.clear();
+    const QColor shade = readableShade(hue, m_current.surfaceVariant);
+    m_inks.insert(key, shade);
+    return shade;
+}
+
 QColor Theme::readableOn(const QColor &background)
 {
     const QColor light(Qt::white);
     const QColor dark(0x1C, 0x1B, 0x1F);
     return contrastRatio(light, background) >= contrastRatio(dark, background) ? light : dark;
+}
+
+QColor Theme::readableShade(const QColor &hue, const QColor &background)
+{
+    constexpr double readable = 4.5;
+    const QColor opaque = hue.toRgb();
+    if (contrastRatio(opaque, background) >= readable)
+        return opaque;
+    const Hct hct = Hct::fromRgb(opaque.rgb());
+    const bool deeper = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    for (double tone = hct.tone(); tone >= 0 && tone <= 100; tone += deeper ? -1 : 1) {
+        const QColor shade = QColor::fromRgb(Hct::toRgb(hct.hue(), hct.chroma(), tone));
+        if (contrastRatio(shade, background) >= readable)
+            return shade;
+    }
+    return readableOn(background);
 }
 
 } // namespace core

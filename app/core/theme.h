@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 
@@ -69,6 +70,20 @@ class Theme : public QObject, public Singleton<Theme>
     Q_PROPERTY(QColor grey READ grey CONSTANT)
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor teal READ teal CONSTANT)
+    // Each named hue as it is drawn so that it reads: <hue>Ink for text and icons on the theme's
+    // surfaces and panels, <hue>Fill for a fill under white text and icons.
+#define TOLVIX_HUE(hue)                                                                                                \
+    Q_PROPERTY(QColor hue##Ink READ hue##Ink NOTIFY schemeChanged)                                                     \
+    Q_PROPERTY(QColor hue##Fill READ hue##Fill CONSTANT)
+    TOLVIX_HUE(red)
+    TOLVIX_HUE(green)
+    TOLVIX_HUE(orange)
+    TOLVIX_HUE(blue)
+    TOLVIX_HUE(purple)
+    TOLVIX_HUE(grey)
+    TOLVIX_HUE(amber)
+    TOLVIX_HUE(teal)
+#undef TOLVIX_HUE
     // App bars: flat with a centred title in the light theme, the default look in the dark one.
     Q_PROPERTY(int appBarElevation READ appBarElevation NOTIFY schemeChanged)
     Q_PROPERTY(bool appBarCenterTitle READ appBarCenterTitle NOTIFY schemeChanged)
@@ -155,8 +170,15 @@ public:
 
     // WCAG contrast ratio of two opaque colours (1 to 21).
     static double contrastRatio(const QColor &a, const QColor &b);
+    // The shade of background's hue on which text reaches ratio (WCAG's 4.5:1 for text of
+    // ordinary size): background itself where it already does.
+    static QColor readableBackground(const QColor &background, const QColor &text, double ratio = 4.5);
     // White or near-black, whichever reads better on background.
     Q_INVOKABLE static QColor readableOn(const QColor &background);
+    // The shade of hue (its hue and chroma, another tone) nearest to it that reads as text of
+    // ordinary size on background (4.5:1): deeper on a light background, lighter on a dark one.
+    // A colour named only by its hue ("an orange hint") is drawn in this shade.
+    Q_INVOKABLE static QColor readableShade(const QColor &hue, const QColor &background);
 
     static QColor red()
     {
@@ -190,6 +212,27 @@ public:
     {
         return QColor(0x00, 0x96, 0x88);
     }
+    // The shade of hue that reads as text on the surface and on the surface variant (the
+    // darkest panel of the light theme, the lightest of the dark one).
+    QColor ink(const QColor &hue) const;
+#define TOLVIX_HUE_GETTERS(hue)                                                                                        \
+    QColor hue##Ink() const                                                                                            \
+    {                                                                                                                  \
+        return ink(hue());                                                                                             \
+    }                                                                                                                  \
+    static QColor hue##Fill()                                                                                          \
+    {                                                                                                                  \
+        return readableBackground(hue(), Qt::white);                                                                   \
+    }
+    TOLVIX_HUE_GETTERS(red)
+    TOLVIX_HUE_GETTERS(green)
+    TOLVIX_HUE_GETTERS(orange)
+    TOLVIX_HUE_GETTERS(blue)
+    TOLVIX_HUE_GETTERS(purple)
+    TOLVIX_HUE_GETTERS(grey)
+    TOLVIX_HUE_GETTERS(amber)
+    TOLVIX_HUE_GETTERS(teal)
+#undef TOLVIX_HUE_GETTERS
 
     int appBarElevation() const
     {
@@ -215,6 +258,7 @@ private:
     ColorScheme m_light;
     ColorScheme m_darkScheme;
     ColorScheme m_current;
+    mutable QHash<quint64, QColor> m_inks;
     ColorScheme m_from;
     qint64 m_animationStart = 0;
     TimerPtr m_animation;

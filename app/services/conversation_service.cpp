@@ -29,12 +29,16 @@ QCoro::Task<QString> save(QString chatId, MessageDocument message)
     co_return added.id();
 }
 
-QCoro::Task<backend::QuerySnapshot> load(QString chatId)
+QCoro::Task<QList<StoredMessage>> load(QString chatId)
 {
     QCoro::Task<backend::QuerySnapshot> querying =
         FirebaseFirestoreService::instance().queryCollectionWithOrder(messagesPath(chatId), true);
-    backend::QuerySnapshot snapshot = co_await querying;
-    co_return snapshot;
+    const backend::QuerySnapshot snapshot = co_await querying;
+    QList<StoredMessage> messages;
+    messages.reserve(snapshot.size());
+    for (const backend::DocumentSnapshot &document : snapshot.docs())
+        messages.append({document.id(), MessageDocument::fromDocument(document.data())});
+    co_return messages;
 }
 
 } // namespace conversations

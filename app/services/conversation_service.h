@@ -30,8 +30,14 @@ using backend::chat_messages::messagesPath;
 using backend::rules::chatIdOf;
 // Stores the message in its conversation: the new document's id.
 QCoro::Task<QString> save(QString chatId, MessageDocument message);
+// A message read back from a conversation: its document's id and what the document holds.
+struct StoredMessage
+{
+    QString id;
+    MessageDocument message;
+};
 // The conversation's first 50 stored messages, oldest first (unreadable ones left out); a long
 // text comes as backend::Utf8Text, for a bubble that shows only its start.
-QCoro::Task<backend::QuerySnapshot> load(QString chatId);
+QCoro::Task<QList<StoredMessage>> load(QString chatId);
 
 } // namespace conversations

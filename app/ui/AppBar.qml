@@ -77,7 +77,11 @@ ToolBar {
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: Math.min(14, bar.titleSize)
         color: bar.foregroundColor
-        anchors.verticalCenter: parent.verticalCenter
+        // The bar's whole height, the text centred in it: a title shrunk to fit is drawn in the
+        // middle, level with the icons, not at the top of the box its full size would take.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        verticalAlignment: Text.AlignVCenter
         readonly property real startX: backButton.visible ? backButton.width + 8 : 16
         x: bar.titleCentred ? (bar.width - width) / 2 : startX
         // A title at the start may use all the room before the actions.

@@ -10,13 +10,17 @@ Item {
     readonly property Item content: entry ? entry.content : null
     readonly property bool draggable: entry && entry.maxHeightFraction > 0
     property real fraction: entry && entry.heightFraction > 0 ? entry.heightFraction : 0
-    readonly property real sheetHeight: fraction > 0
+    readonly property real naturalHeight: fraction > 0
         ? frame.height * fraction
         : Math.min(content ? content.implicitHeight + handleArea.height : 0, frame.height * 0.9)
+    // Lower by the room a notice needs above it, while one shows that fits nowhere else.
+    readonly property real sheetHeight: Math.min(naturalHeight, frame.height - OverlayHost.snackBarReserve)
 
     Rectangle {
         id: sheet
         objectName: "bottomSheet"
+        // How tall the sheet is when no notice needs room above it (OverlayHost places notices by it).
+        readonly property real naturalHeight: frame.naturalHeight
         width: Math.min(frame.width, 640)
         height: frame.sheetHeight
         x: (frame.width - width) / 2

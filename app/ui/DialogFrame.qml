@@ -10,9 +10,14 @@ Item {
     Rectangle {
         id: card
         objectName: "dialogCard"
-        anchors.centerIn: parent
+        // How tall the card is when no notice needs room above it (OverlayHost places notices by
+        // it); while one shows that fits nowhere else, the card is centred in the rest of the window.
+        readonly property real naturalHeight: frame.content ? Math.min(frame.content.implicitHeight, frame.height - 48) : 0
+        readonly property real reserve: OverlayHost.snackBarReserve
+        x: (frame.width - width) / 2
+        y: reserve + (frame.height - reserve - height) / 2
         width: frame.content ? Math.min(Math.max(frame.content.implicitWidth, 280), 560, frame.width - 48) : 0
-        height: frame.content ? Math.min(frame.content.implicitHeight, frame.height - 48) : 0
+        height: Math.min(naturalHeight, frame.height - reserve - 24)
         radius: 28
         color: Theme.surface
         border.width: Theme.dark ? 1 : 0

@@ -6,7 +6,8 @@ import Tolvix
 // A raised button in a fill colour (the theme's primary by default), label as written. The label
 // takes textColor itself: Material's highlighted label follows its own primary, not the fill.
 // A progress indicator placed inside takes contentColor, which also shows on the disabled grey;
-// a disabled label keeps its full opacity there (faded twice it could not be read).
+// a disabled label keeps its full opacity there (faded twice it could not be read). iconName
+// puts that icon before the label.
 Button {
     id: button
     property color fillColor: Theme.primary
@@ -17,12 +18,27 @@ Button {
     Material.accent: fillColor
     Material.foreground: textColor
 
+    // When set, an icon before the label, in the label's colour.
+    property string iconName
+
+    // The label; an icon takes room before it, the two centred together.
     contentItem: Text {
+        readonly property real iconRoom: button.iconName.length > 0 ? 18 + 8 : 0
+        leftPadding: iconRoom
         text: button.text
         font: button.font
         color: button.contentColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        MaterialIcon {
+            objectName: "filledButtonIcon"
+            visible: button.iconName.length > 0
+            x: parent.leftPadding + Math.max(0, (parent.width - parent.leftPadding - parent.contentWidth) / 2) - parent.iconRoom
+            anchors.verticalCenter: parent.verticalCenter
+            name: button.iconName
+            size: 18
+            color: button.contentColor
+        }
     }
 }

@@ -3,9 +3,9 @@ import QtQuick.Controls
 import Tolvix
 
 // The window's content: the page stack mirroring Navigator, the splash while no page exists, the
-// overlay layer (dialogs, sheets, snack bars) over it, and the pop requests a desktop has in place
-// of a back button (Escape, Alt+Left, the mouse's back button). The root window and the test
-// harness both use it.
+// overlay layer (dialogs, sheets, snack bars) over it, the pop requests a desktop has in place of a
+// back button (Alt+Left, the mouse's back button) and Escape, which closes what is open. The root
+// window and the test harness both use it.
 Item {
     id: host
     objectName: "pageHost"
@@ -56,9 +56,53 @@ Item {
 
     Shortcut {
         // (StandardKey.Back is Alt+Left here: listing both would make the shortcut ambiguous.)
-        sequences: ["Escape", "Alt+Left", "Back"]
+        sequences: ["Alt+Left", "Back"]
         context: Qt.WindowShortcut
         onActivated: Navigator.back()
+    }
+    // Escape closes what is open or pops a pushed page, never an area (Navigator.escape()).
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: Navigator.escape()
+    }
+    // While a dialog or a sheet is open, Tab and Shift+Tab go round its controls only: the first
+    // Tab from the content (which has the keyboard when it opens) reaches its first control, and
+    // the keyboard never goes to the page beneath.
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        enabled: OverlayHost.overlays.length > 0
+        onActivated: host.tabWithinOverlay(true)
+    }
+    Shortcut {
+        // (Shift+Backtab, as the keyboard sends it, is matched as Shift+Tab.)
+        sequence: "Shift+Tab"
+        context: Qt.WindowShortcut
+        enabled: OverlayHost.overlays.length > 0
+        onActivated: host.tabWithinOverlay(false)
+    }
+    function tabWithinOverlay(forward) {
+        const overlays = OverlayHost.overlays
+        const content = overlays.length > 0 ? overlays[overlays.length - 1].content : null
+        if (!content)
+            return
+        const inside = item => {
+            for (; item; item = item.parent)
+                if (item === content)
+                    return true
+            return false
+        }
+        const start = inside(host.Window.activeFocusItem) ? host.Window.activeFocusItem : content
+        let first = null
+        for (let item = start.nextItemInFocusChain(forward); item && item !== first; item = item.nextItemInFocusChain(forward)) {
+            if (item !== content && inside(item)) {
+                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+            if (!first)
+                first = item
+        }
     }
     TapHandler {
         acceptedButtons: Qt.BackButton

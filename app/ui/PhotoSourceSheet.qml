@@ -12,7 +12,7 @@ Item {
     property bool hasPhoto: false
     implicitHeight: column.implicitHeight + 16
 
-    component Entry: ItemDelegate {
+    component Entry: SheetRow {
         id: entry
         property string glyph
         property string answer

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvix
 
-// The current snack bar of OverlayHost: along the bottom edge, or floating above it.
+// The current snack bar of OverlayHost: along the bottom edge, or floating above it; beside an open
+// sheet or dialog, above its dimmed barrier.
 Item {
     id: view
     objectName: "snackBar"
@@ -20,6 +21,13 @@ Item {
         height: Math.max(48, row.implicitHeight + 28)
         radius: OverlayHost.snackBarFloating ? 4 : 0
         color: OverlayHost.snackBarBackground
+
+        // Over an open sheet or dialog, a click on the bar is not a click on the barrier beside the
+        // overlay (which would close it).
+        MouseArea {
+            anchors.fill: parent
+            enabled: OverlayHost.overlays.length > 0
+        }
 
         RowLayout {
             id: row

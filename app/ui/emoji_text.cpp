@@ -10,7 +10,8 @@
 #include <QTextDocument>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <functional>
+#include <QGlyphRun>
+#include <QRawFont>
 
 namespace ui {
 
@@ -66,7 +67,8 @@ QString emojiMarkup(const QString &text)
     qsizetype done = 0;
     for (const auto &[start, length] : runs) {
         html += escaped(text.mid(done, start - done));
-        html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(QLatin1String(emojiFamily));
+        // "large" is the text's size times emojiScale.
+        html += QStringLiteral("<span style=\"font-family:'%1';font-size:large\">").arg(QLatin1String(emojiFamily));
         html += text.mid(start, length).toHtmlEscaped();
         html += QStringLiteral("</span>");
         done = start + length;
@@ -98,61 +100,75 @@ qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qre
 
 namespace {
 
+// How far the last glyph of line reaches past the line's natural width: a line breaker keeps a
+// glyph on the line only with the part of it that hangs over its advance (a negative right bearing).
+qreal lastGlyphOverhang(const QTextLine &line, const QString &text)
+{
+    int last = std::min(line.textStart() + line.textLength(), int(text.size())) - 1;
+    while (last > line.textStart() && text.at(last).isSpace())
+        --last;
+    if (last < line.textStart())
+        return 0;
+    if (last > line.textStart() && text.at(last).isLowSurrogate())
+        --last;
+    qreal overhang = 0;
+    for (const QGlyphRun &run : line.glyphRuns(last, text.at(last).isHighSurrogate() ? 2 : 1)) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.isEmpty())
+            continue;
+        const QRawFont font = run.rawFont();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            overhang = std::max(overhang, font.boundingRect(glyphs.at(i)).right() - advances.at(i).x());
+    }
+    return overhang;
+}
+
+// The width a laid-out line needs to keep what it holds: its natural width and its last glyph's
+// overhang. text is what layout holds (a document block's layout keeps its text in the block).
+qreal neededWidth(const QTextLayout &layout, const QString &text)
+{
+    qreal needed = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        needed = std::max(needed, line.naturalTextWidth() + lastGlyphOverhang(line, text));
+    }
+    return needed;
+}
+
 qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, qreal maxWidth)
 {
-    // Laid out as Text lays text out: its font, design metrics, no margin, line breaks as line
-    // separators. Each layout gives where its lines start and its widest line.
+    // Laid out once, as Text lays text out (its font, design metrics, no margin, line breaks as line
+    // separators), at the widest a line may be. A narrower width keeps those lines as long as each
+    // line still holds what it holds, and no line takes a word back from the next at a narrower width.
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
-    using Breaks = QList<int>;
-    std::function<Breaks(qreal, qreal *)> layOut;
-    QTextDocument document;
-    QString shown;
-    QTextLayout layout;
+    qreal needed = 0;
     if (richText) {
+        QTextDocument document;
         document.setDefaultFont(font);
         document.setDocumentMargin(0);
         document.setDefaultTextOption(option);
         document.setHtml(text);
-        layOut = [&](qreal width, qreal *widest) {
-            document.setTextWidth(width);
-            *widest = document.idealWidth();
-            Breaks starts;
-            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-                for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i)
-                    starts.append(block.position() + block.layout()->lineAt(i).textStart());
-            return starts;
-        };
+        document.setTextWidth(maxWidth);
+        // The document lays its blocks out only when asked for a measure: until then they hold no lines.
+        document.size();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (block.layout())
+                needed = std::max(needed, neededWidth(*block.layout(), block.text()));
     } else {
-        shown = text;
+        QString shown = text;
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        layout.setText(shown);
-        layout.setFont(font);
+        QTextLayout layout(shown, font);
         layout.setTextOption(option);
-        layout.setCacheEnabled(true); // shaped once, broken into lines as often as asked
-        layOut = [&](qreal width, qreal *widest) {
-            Breaks starts;
-            *widest = 0;
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                starts.append(line.textStart());
-                *widest = std::max(*widest, line.naturalTextWidth());
-            }
-            layout.endLayout();
-            return starts;
-        };
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(maxWidth);
+        layout.endLayout();
+        needed = neededWidth(layout, shown);
     }
-    qreal widest = 0;
-    const Breaks atMax = layOut(maxWidth, &widest);
-    // A line fits only with the overhang of its last glyph, which its natural width leaves out:
-    // the narrowest whole width that keeps the same lines, a pixel or two more at most.
-    qreal unused = 0;
-    for (qreal width = std::ceil(widest); width < maxWidth && width <= std::ceil(widest) + 3; width += 1)
-        if (layOut(width, &unused) == atMax)
-            return width;
-    return maxWidth;
+    return std::min(maxWidth, std::ceil(needed));
 }
 
 } // namespace
@@ -165,12 +181,28 @@ QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QS
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (!emoji.isEmpty() && emoji.size() <= 32) {
-        QPainter painter(&image);
+        // Drawn on a larger canvas first: the picture fills the image, whatever part of its line
+        // the font puts it in.
+        QImage canvas(side * 2, side * 2, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
         QFont font(QString::fromLatin1(emojiFamily));
-        font.setPixelSize(side * 3 / 4);
+        font.setPixelSize(side);
         painter.setFont(font);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
+        painter.drawText(canvas.rect(), Qt::AlignCenter, emoji);
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qAlpha(canvas.pixel(x, y)) > 0)
+                    ink |= QRect(x, y, 1, 1);
+        if (!ink.isEmpty()) {
+            QPainter scaled(&image);
+            scaled.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSizeF fitted = QSizeF(ink.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio);
+            const QRectF target(QPointF((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted);
+            scaled.drawImage(target, canvas, ink);
+        }
     }
     if (size)
         *size = image.size();
@@ -189,6 +221,11 @@ protected:
     {
         QTextCharFormat emoji;
         emoji.setFontFamilies({QString::fromLatin1(emojiFamily)});
+        const QFont textFont = document()->defaultFont();
+        if (textFont.pixelSize() > 0)
+            emoji.setProperty(QTextFormat::FontPixelSize, qRound(textFont.pixelSize() * emojiScale));
+        else
+            emoji.setFontPointSize(textFont.pointSizeF() * emojiScale);
         for (const auto &[start, length] : emojiRuns(text))
             setFormat(int(start), int(length), emoji);
     }

@@ -17,14 +17,19 @@ namespace ui {
 
 // The colour font's family.
 inline const char *const emojiFamily = "Noto Color Emoji";
+// An emoji is drawn a fifth larger than the text around it: the colour font fills only about nine
+// tenths of its size with the picture, where a letter of the text reaches from the descender to
+// the ascender; so an emoji stands as tall as the text's line.
+inline constexpr qreal emojiScale = 1.2;
 
 // Whether c starts or continues an emoji (pictographs, dingbats, flags, skin tones, joiners,
 // variation selector 16, keycaps, tags).
 bool isEmojiCodePoint(char32_t c);
 // [start, length) of each emoji run of text, in code units.
 QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text);
-// text as rich text with its emoji runs in the colour font and everything else escaped, line
-// breaks and spaces kept; an empty text when text holds no emoji (it is then shown as plain text).
+// text as rich text with its emoji runs in the colour font, emojiScale times the text's size, and
+// everything else escaped, line breaks and spaces kept; an empty text when text holds no emoji
+// (it is then shown as plain text).
 QString emojiMarkup(const QString &text);
 
 // The narrowest whole width (at most maxWidth) at which a Text item lays text out in the same lines
@@ -46,9 +51,12 @@ public:
     {
         return fittedTextWidth(text, richText, font, maxWidth);
     }
+    // emojiMarkup for a view that shows a text with emoji outside a bubble (a status): rich text
+    // with its emoji in colour, or empty when the text holds none.
+    Q_INVOKABLE QString markup(const QString &text) const { return emojiMarkup(text); }
 };
 
-// "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, for places that
+// "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, filling the picture, for places that
 // show the same few emoji on every opening (the chat's quick replies). The view's image cache
 // keeps the picture, so the colour font's PNG glyphs are not decoded again on each opening.
 class EmojiImageProvider : public QQuickImageProvider

@@ -2,11 +2,13 @@
 // messages across chats (50 in this one) until the first frame with the 50 bubbles is drawn, and
 // appending a sent message; then opening chats with long messages (one of 100,000 characters
 // among 49 ordinary ones; 50 of 1,000,000 characters) until their first frame, against the
-// ordinary chat. The machine's load is printed with the figures.
-//   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20] [ordinary]
+// ordinary chat; and the first opening of chats never shown before (texts no opening has laid out
+// yet), one opening each. The machine's load is printed with the figures.
+//   QT_QPA_PLATFORM=offscreen bench_chat [messages in the store, default 100000] [runs, default 20] [ordinary|first]
 // "ordinary" leaves the long messages out (for a profile of the ordinary opening alone). Under
 // `valgrind --tool=callgrind --collect-atstart=no` only the counted openings of the 50-message
-// chat are collected, from the page's creation to its first frame with the 50 bubbles.
+// chat are collected, from the page's creation to its first frame with the 50 bubbles; with
+// "first", only the first openings of the chats never shown (the long messages left out too).
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -84,7 +86,9 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
-    const bool ordinaryOnly = argc > 3 && QByteArray(argv[3]) == "ordinary";
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const bool firstOpenings = mode == "first";
+    const bool ordinaryOnly = mode == "ordinary" || firstOpenings;
     core::setLogSink([](const QString &) {}); // the chat's log lines are not part of the figures
 
     TempBackend backend;
@@ -138,7 +142,7 @@ int main(int argc, char *argv[])
                                                     {QStringLiteral("contactAvatar"), QStringLiteral("K")},
                                                     {QStringLiteral("isOnline"), true}});
     for (int run = 0; run <= runs; ++run) { // run 0 warms the caches up and is not counted
-        if (run > 0)
+        if (run > 0 && !firstOpenings)
             CALLGRIND_TOGGLE_COLLECT;
         QElapsedTimer timer;
         timer.start();
@@ -156,7 +160,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const double opened = timer.nsecsElapsed() / 1e6;
-        if (run > 0)
+        if (run > 0 && !firstOpenings)
             CALLGRIND_TOGGLE_COLLECT;
 
         QElapsedTimer append;
@@ -193,11 +197,7 @@ int main(int argc, char *argv[])
     std::printf("append a sent message until its frame is drawn: median %.2f ms, p95 %.2f ms, max %.2f ms\n", s.median,
                 s.p95, s.max);
 
-    if (ordinaryOnly) {
-        core::setLogSink({});
-        return 0;
-    }
-    // Long messages: the same opening, until the first frame that shows the chat's bubbles.
+    // A chat of 50 messages, stored as the partner and the signed-in person wrote them.
     const auto storeChat = [&](const QString &contact, const std::function<QString(int)> &textOf) {
         const QString path =
             QStringLiteral("chats/") + ChatScreenState::_generateChatId(uid, contact) + QStringLiteral("/messages");
@@ -218,6 +218,49 @@ int main(int argc, char *argv[])
     const auto ordinary = [](int i) {
         return QStringLiteral("Mesaj numarası %1: merhaba, nasılsın? Yarın görüşelim mi?").arg(i);
     };
+    // Chats never shown: texts of their own, so that nothing measured or laid out for an earlier
+    // opening is at hand (a chat opened for the first time since the program started).
+    std::vector<double> firstMs;
+    for (int chatNumber = 0; chatNumber <= runs; ++chatNumber) { // chat 0 is not counted
+        const QString contact = QStringLiteral("Yeni Kişi %1").arg(chatNumber);
+        storeChat(contact, [&](int i) {
+            return QStringLiteral("Sohbet %1, mesaj %2: bugün %3 kişiyle buluştuk, yarın %4'te yine görüşürüz.")
+                .arg(chatNumber)
+                .arg(i)
+                .arg(i * 7 + chatNumber)
+                .arg(9 + i % 12);
+        });
+        const core::Screen newScreen = core::Screen::type(QStringLiteral("ChatScreen"),
+                                                          {{QStringLiteral("contactName"), contact},
+                                                           {QStringLiteral("contactAvatar"), QStringLiteral("Y")},
+                                                           {QStringLiteral("isOnline"), true}});
+        if (chatNumber > 0 && firstOpenings)
+            CALLGRIND_TOGGLE_COLLECT;
+        QElapsedTimer timer;
+        timer.start();
+        QQuickItem *page = core::createScreenItem(view.engine(), newScreen, window->contentItem());
+        page->setSize(window->size());
+        auto *chat = page->findChild<ChatScreenState *>();
+        if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) >= 50; })) {
+            std::printf("%s: the 50 bubbles were not drawn\n", qPrintable(contact));
+            return 1;
+        }
+        if (chatNumber > 0 && firstOpenings)
+            CALLGRIND_TOGGLE_COLLECT;
+        if (chatNumber > 0)
+            firstMs.push_back(timer.nsecsElapsed() / 1e6);
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    s = spread(firstMs);
+    std::printf("first opening of a chat never shown, to its first frame with 50 bubbles (%d chats): median %.2f ms, "
+                "p95 %.2f ms, max %.2f ms\n",
+                runs, s.median, s.p95, s.max);
+    if (ordinaryOnly) {
+        std::printf("machine load (1, 5, 15 min): %s\n", qPrintable(bench::loadAverage()));
+        core::setLogSink({});
+        return 0;
+    }
     const auto words = [](int length) {
         QString text;
         text.reserve(length + 16);

@@ -59,11 +59,16 @@ QString videoCaps(int width, int height, int frameRate)
 
 int DeviceCaptureSources::cameraCount()
 {
-    return int(cameraDevices().size());
+    return m_testCameras >= 0 ? m_testCameras : int(cameraDevices().size());
 }
 
 CaptureSource DeviceCaptureSources::camera(int index, const VideoRequest &request)
 {
+    if (m_testCameras >= 0) {
+        if (index < 0 || index >= m_testCameras)
+            throw deviceNotFound(QStringLiteral("camera"));
+        return testPatternCamera(index, QSize(640, 480), 15);
+    }
     const QStringList devices = cameraDevices();
     if (index < 0 || index >= devices.size())
         throw deviceNotFound(QStringLiteral("camera"));
@@ -98,17 +103,20 @@ int TestPatternCaptureSources::cameraCount()
     return m_options.cameras;
 }
 
+CaptureSource testPatternCamera(int index, QSize size, int frameRate)
+{
+    const QString pattern = index % 2 == 0 ? QStringLiteral("smpte") : QStringLiteral("ball");
+    return {makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")
+                        .arg(pattern, videoCaps(size.width(), size.height(), frameRate))),
+            QStringLiteral("Test camera %1").arg(index + 1)};
+}
+
 CaptureSource TestPatternCaptureSources::camera(int index, const VideoRequest &)
 {
     if (index < 0 || index >= m_options.cameras)
         throw deviceNotFound(QStringLiteral("camera"));
     // Small frames whatever the ideal: tests must stay light on a two-core machine.
-    const QString pattern = index % 2 == 0 ? QStringLiteral("smpte") : QStringLiteral("ball");
-    return {
-        makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")
-                    .arg(pattern,
-                         videoCaps(m_options.cameraSize.width(), m_options.cameraSize.height(), m_options.frameRate))),
-        QStringLiteral("Test camera %1").arg(index + 1)};
+    return testPatternCamera(index, m_options.cameraSize, m_options.frameRate);
 }
 
 CaptureSource TestPatternCaptureSources::display()

@@ -44,15 +44,27 @@ public:
 // The failure of a capture with no device behind it.
 Failure deviceNotFound(const QString &device);
 
-// The machine's devices: the PulseAudio default source, /dev/video* cameras, the X display.
+// The machine's devices: the PulseAudio default source, /dev/video* cameras, the X display. On a
+// machine without a camera, test cameras (moving test patterns) may stand in for the machine's:
+// the same ones the chat's camera page shows (TOLVIX_TEST_CAMERAS), so video calls work there too.
 class DeviceCaptureSources : public CaptureSources
 {
 public:
+    DeviceCaptureSources() = default;
+    // testCameras: how many test cameras stand in for the machine's (none of its own is used).
+    explicit DeviceCaptureSources(int testCameras) : m_testCameras(testCameras) {}
+
     CaptureSource microphone() override;
     int cameraCount() override;
     CaptureSource camera(int index, const VideoRequest &request) override;
     CaptureSource display() override;
+
+private:
+    int m_testCameras = -1; // below 0: the machine's cameras
 };
+
+// A live test pattern as camera index (of a test camera set): small frames whatever is asked.
+CaptureSource testPatternCamera(int index, QSize size, int frameRate);
 
 // Live GStreamer test patterns: a 440 Hz sine at half scale (-9 dBFS), one moving pattern per
 // camera, and a noise pattern as the display. Each device can be switched off to make its capture

@@ -202,12 +202,14 @@ QCoro::Task<AdminServer::Response> AdminServer::stats(RouteCall)
     QCoro::Task<backend::DocumentCount> countingMessages =
         console.countDocuments(backend::chat_messages::everyConversation, {now - dayMs, now - 7 * dayMs});
     const backend::DocumentCount messages = co_await countingMessages;
-    const qint64 lastDay = messages.createdAfter.value(0);
-    const qint64 lastWeek = messages.createdAfter.value(1);
-    const qint64 deletes = m_wallet.messageDeletionCount();
-    // A deleted message is gone from the store but was sent: the total counts it, so that
-    // deletions over the total is the share of all messages sent that were deleted.
+    // One rule for every message count: a message counts once sent, deleted since or not (a deleted
+    // one is gone from the store, the server keeps when it was sent), so that deletions over the
+    // total is the share of all messages sent that were deleted.
+    const WalletStore::DeletedMessages deleted = m_wallet.deletedMessages({now - dayMs, now - 7 * dayMs});
+    const qint64 deletes = deleted.total;
     const qint64 totalMessages = messages.total + deletes;
+    const qint64 lastDay = messages.createdAfter.value(0) + deleted.sentAfter.value(0);
+    const qint64 lastWeek = messages.createdAfter.value(1) + deleted.sentAfter.value(1);
     ordered_json data = {
         {"database",
          {{"totalUsers", users},
@@ -342,9 +344,12 @@ QCoro::Task<AdminServer::Response> AdminServer::deleteMessage(RouteCall call)
     const backend::DocumentSnapshot message = co_await reading;
     if (!message.exists())
         co_return fail(404, "Mesaj bulunamadı");
+    const std::optional<QDateTime> sent =
+        backend::chat_messages::MessageDocument::fromDocument(message.data()).createdAt;
     QCoro::Task<void> removing = console.doc(path).remove();
     co_await removing;
-    m_wallet.recordMessageDeletion(path, reasonText, core::scheduler().nowMs());
+    m_wallet.recordMessageDeletion(path, reasonText, core::scheduler().nowMs(),
+                                   sent ? std::optional<qint64>(sent->toMSecsSinceEpoch()) : std::nullopt);
     co_return ok(ordered_json::object());
 }
 

@@ -110,7 +110,7 @@ bool WalletStore::open(const QString &folder, QString *error)
              " type TEXT NOT NULL, from_phone TEXT NOT NULL, to_phone TEXT NOT NULL, description TEXT NOT NULL,"
              " created_at TEXT NOT NULL, created_ms INTEGER NOT NULL, request_id TEXT)",
              "CREATE TABLE IF NOT EXISTS message_deletions (path TEXT NOT NULL, reason TEXT NOT NULL,"
-             " deleted_ms INTEGER NOT NULL)",
+             " deleted_ms INTEGER NOT NULL, sent_ms INTEGER)",
          }) {
         QSqlQuery query(walletDb);
         if (!query.exec(QString::fromLatin1(sql))) {
@@ -133,6 +133,18 @@ bool WalletStore::open(const QString &folder, QString *error)
     if (!index.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS payment_requests_by_requester"
                                    " ON payment_requests (requester_uid, created_ms)"))) {
         *error = QStringLiteral("the server database cannot be prepared: ") + index.lastError().text();
+        return false;
+    }
+    // A table made before deletions kept the message's send time gets the column (its rows: none).
+    QSqlQuery columns(walletDb);
+    bool hasSentTime = false;
+    if (columns.exec(QStringLiteral("SELECT name FROM pragma_table_info('message_deletions')")))
+        while (columns.next())
+            hasSentTime = hasSentTime || columns.value(0).toString() == QLatin1String("sent_ms");
+    columns.finish();
+    QSqlQuery addColumn(walletDb);
+    if (!hasSentTime && !addColumn.exec(QStringLiteral("ALTER TABLE message_deletions ADD COLUMN sent_ms INTEGER"))) {
+        *error = QStringLiteral("the server database cannot be prepared: ") + addColumn.lastError().text();
         return false;
     }
     return true;
@@ -318,20 +330,32 @@ WalletStore::Decision WalletStore::decide(const QString &id, bool approve, qint6
     return decision;
 }
 
-void WalletStore::recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs)
+void WalletStore::recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs,
+                                        std::optional<qint64> sentMs)
 {
     QSqlQuery record(database());
-    record.prepare(QStringLiteral("INSERT INTO message_deletions (path, reason, deleted_ms) VALUES (?, ?, ?)"));
+    record.prepare(
+        QStringLiteral("INSERT INTO message_deletions (path, reason, deleted_ms, sent_ms) VALUES (?, ?, ?, ?)"));
     record.addBindValue(path);
     record.addBindValue(reason);
     record.addBindValue(nowMs);
+    record.addBindValue(sentMs ? QVariant(*sentMs) : QVariant(QMetaType::fromType<qint64>()));
     exec(record);
 }
 
-qint64 WalletStore::messageDeletionCount()
+WalletStore::DeletedMessages WalletStore::deletedMessages(const QList<qint64> &sentAfterMs)
 {
-    QSqlQuery count(database());
-    count.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
-    exec(count);
-    return scalar(count);
+    DeletedMessages deleted;
+    QSqlQuery total(database());
+    total.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions"));
+    exec(total);
+    deleted.total = scalar(total);
+    for (const qint64 after : sentAfterMs) {
+        QSqlQuery since(database());
+        since.prepare(QStringLiteral("SELECT COUNT(*) FROM message_deletions WHERE sent_ms > ?"));
+        since.addBindValue(after);
+        exec(since);
+        deleted.sentAfter << scalar(since);
+    }
+    return deleted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 #include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -47,8 +48,16 @@ public:
     // decides, the other finds it decided.
     Decision decide(const QString &id, bool approve, qint64 nowMs, const std::function<bool(double)> &amountAllowed);
 
-    void recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs);
-    qint64 messageDeletionCount();
+    // sentMs: when the deleted message was sent; none when it did not say.
+    void recordMessageDeletion(const QString &path, const QString &reason, qint64 nowMs, std::optional<qint64> sentMs);
+    // The deleted messages: all of them, and per time asked those sent after it (as the store
+    // counts the messages it still holds, so each message count can take the deleted ones in).
+    struct DeletedMessages
+    {
+        qint64 total = 0;
+        QList<qint64> sentAfter;
+    };
+    DeletedMessages deletedMessages(const QList<qint64> &sentAfterMs);
 
     // How long a write waits for another server's write on the same records before it fails.
     static constexpr int busyTimeoutMs = 5000;

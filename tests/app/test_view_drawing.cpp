@@ -1,7 +1,8 @@
 // What a person sees of the views across the areas: in the light and the dark theme, content on a
 // coloured disc, badge or panel reads on it, chosen marks show on the surface and the bars of one
 // area share a colour (colours read from the items: their own over the fills beneath); multi-line
-// fields keep their text off their frame; buttons show their outline, icons and colour emoji.
+// fields keep their text off their frame; buttons show their outline, icons and colour emoji; a
+// status fits between its viewer's bars or scrolls there; texts read on what is drawn beneath.
 #include <QtTest>
 
 #include "contacts/device_contacts.h"
@@ -9,9 +10,11 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "foundation/registry.h"
+#include "drawn_contrast.h"
 #include "ink_share.h"
 #include "qml_view_fixture.h"
 #include "startup_fixture.h"
+#include "text_lines.h"
 
 using core::Screen;
 using core::Theme;
@@ -52,6 +55,43 @@ QString ratioText(double ratio, const QColor &fg, const QColor &bg)
 const char *modeName(Theme::Mode mode)
 {
     return mode == Theme::Mode::Dark ? "dark" : "light";
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The nearest scrolling area above item, or null.
+QQuickItem *scrollingAreaOf(QQuickItem *item)
+{
+    for (QQuickItem *node = item->parentItem(); node; node = node->parentItem())
+        if (node->inherits("QQuickFlickable"))
+            return node;
+    return nullptr;
+}
+
+// The items named name in the visual tree below root: a repeater's rows and an overlay's content
+// are the children of their parent items, not of its QObject.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+// 200 characters of a status, words of several lengths.
+QString statusOf200Characters()
+{
+    QString text = QStringLiteral("Bugün sabah erkenden yola çıktık, Kapadokya'nın vadilerinde yürüdük ve gün batımını "
+                                  "izledik. Akşam yemeğinde yerel lezzetleri denedik; herkes çok memnun kaldı. Yarın ");
+    while (text.size() < 200)
+        text += QStringLiteral("devam ");
+    return text.left(200);
 }
 
 } // namespace
@@ -346,6 +386,243 @@ private slots:
                         shot, icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect())
                     > 0.05);
         }
+    }
+
+    // A status is read whole between the viewer's bars: centred where it fits, scrolled to its
+    // end where it does not (a text of 200 characters at 360x480), and a photo keeps room for its
+    // caption under the placeholder.
+    void statusFitsBetweenTheViewersBars_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("shown");
+        const QVariantMap mine{{"isMyStatus", true}, {"viewCount", 3}, {"name", "Anlığım"}, {"time", "Şimdi"}};
+        QVariantMap text = mine, photo = mine;
+        text["contentType"] = "text";
+        text["content"] = statusOf200Characters();
+        photo["contentType"] = "image";
+        photo["content"] = "Kapadokya'da gün doğumu, balonlar vadinin üstünde";
+        for (const QSize size : {QSize(360, 480), QSize(1100, 860)}) {
+            QTest::addRow("text of 200 characters, %dx%d", size.width(), size.height()) << size << text << "statusText";
+            QTest::addRow("photo's caption, %dx%d", size.width(), size.height()) << size << photo << "statusCaption";
+        }
+    }
+    void statusFitsBetweenTheViewersBars()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, shown);
+        app->view = std::make_unique<QmlViewFixture>(size);
+        QVERIFY(app->ui().loadPage(Screen::type("StatusViewer", {{"record", record}, {"token", 1}})));
+        app->ui().settle();
+        QQuickItem *text = app->ui().find(shown);
+        QVERIFY2(text && app->ui().isShown(text), qPrintable(shown));
+        const qreal roomTop = sceneRect(app->ui().find("viewerBar")).bottom();
+        const qreal roomBottom = sceneRect(app->ui().find("viewerFooter")).top();
+        QVERIFY(roomBottom < size.height());
+        const auto inRoom = [&](const QString &when) {
+            const QRectF box = sceneRect(text);
+            QVERIFY2(box.top() >= roomTop - 0.5 && box.bottom() <= roomBottom + 0.5,
+                     qPrintable(QStringLiteral("%1: %2..%3 between the bars at %4..%5")
+                                    .arg(when)
+                                    .arg(box.top())
+                                    .arg(box.bottom())
+                                    .arg(roomTop)
+                                    .arg(roomBottom)));
+        };
+        // The start in sight, then, scrolled as far as it goes, the end.
+        const QRectF start = sceneRect(text);
+        QVERIFY2(start.top() >= roomTop - 0.5, qPrintable(QString::number(start.top())));
+        if (QQuickItem *area = scrollingAreaOf(text)) {
+            QVERIFY(area->clip());
+            const qreal end = area->property("contentHeight").toReal() - area->height();
+            area->setProperty("contentY", std::max(0.0, end));
+            app->ui().settle();
+            const QRectF shownArea = sceneRect(area);
+            QVERIFY(shownArea.top() >= roomTop - 0.5 && shownArea.bottom() <= roomBottom + 0.5);
+            QVERIFY2(sceneRect(text).bottom() <= shownArea.bottom() + 0.5, "the end cannot be scrolled to");
+        }
+        const QRectF end = sceneRect(text);
+        QVERIFY2(end.bottom() <= roomBottom + 0.5,
+                 qPrintable(QStringLiteral("ends at %1, the bottom bar at %2").arg(end.bottom()).arg(roomBottom)));
+        if (end.height() <= roomBottom - roomTop)
+            inRoom("whole");
+        const QStringList faults =
+            test_support::lineFaults(text, {.within = QRectF(), .wordRoom = qreal(size.width())});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The status dialog's field and the viewer draw emoji from the colour font, as the chat does,
+    // also those the text font has black glyphs for.
+    void statusEmojiAreInColour_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("emoji");
+        for (const char *place : {"dialog", "viewer text", "viewer caption"})
+            for (const char *emoji : {"☀️", "😀", "❤️"})
+                QTest::addRow("%s, %s", place, emoji) << QString::fromLatin1(place) << QString::fromUtf8(emoji);
+    }
+    void statusEmojiAreInColour()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, emoji);
+        QQuickItem *item = nullptr;
+        if (place == QLatin1String("dialog")) {
+            QVERIFY(open("dialog", "TextStatusDialog", {{"swatches", QVariantList{QColor(0xFF2196F3u)}}}));
+            QTRY_COMPARE(app->ui().find("dialogCard")->opacity(), 1.0); // grown in
+            item = app->ui().find("statusTextField");
+            QVERIFY(item);
+            // Typed as one key event: an emoji is two code units.
+            item->forceActiveFocus(Qt::OtherFocusReason);
+            QTest::sendKeyEvent(QTest::Click, app->ui().window(), Qt::Key_unknown, emoji, Qt::NoModifier);
+            app->ui().settle();
+            QCOMPARE(item->property("text").toString(), emoji);
+        } else {
+            const bool caption = place.endsWith(QLatin1String("caption"));
+            const QVariantMap record{{"contentType", caption ? "image" : "text"}, {"content", emoji}, {"name", "Ece"}};
+            QVERIFY(app->ui().loadPage(Screen::type("StatusViewer", {{"record", record}, {"token", 1}})));
+            item = app->ui().find(caption ? "statusCaption" : "statusText");
+        }
+        QVERIFY(item && app->ui().isShown(item));
+        app->ui().settle();
+        const int warm = test_support::warmColourPixels(app->ui().grab(), sceneRect(item).toAlignedRect());
+        QVERIFY2(warm > 20, qPrintable(QStringLiteral("%1 warm pixels").arg(warm)));
+    }
+
+    // The new-group sheet's hints and presence lines read on the sheet in both themes, measured
+    // on the drawn sheet: the fields' hints, the orange "at least two" note, "Çevrimiçi" in green
+    // and the grey last-seen line.
+    void groupSheetHintsRead_data()
+    {
+        QTest::addColumn<Theme::Mode>("mode");
+        QTest::newRow("light") << Theme::Mode::Light;
+        QTest::newRow("dark") << Theme::Mode::Dark;
+    }
+    void groupSheetHintsRead()
+    {
+        QFETCH(Theme::Mode, mode);
+        useTheme(mode);
+        QVERIFY(open("sheet", "NewGroupSheet"));
+        QTRY_VERIFY(app->ui().findText("Çevrimiçi") && app->ui().findText("Son görülme: 2 saat önce"));
+        app->ui().settle();
+        const QImage shot = app->ui().grab();
+        for (const char *shown : {"Grup adı (zorunlu)", "Grup açıklaması (isteğe bağlı)", " (En az 2 kişi seçin)",
+                                  "Çevrimiçi", "Son görülme: 2 saat önce"}) {
+            QQuickItem *text = app->ui().findText(QString::fromUtf8(shown));
+            QVERIFY2(text, shown);
+            const double ratio = test_support::contrastOnDrawnBackground(shot, text);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("\"%1\": %2:1").arg(QString::fromUtf8(shown)).arg(ratio, 0, 'f', 2)));
+        }
+    }
+
+    // Buttons the screens give an icon show it, drawn, inside the button: "İlk Anlığını Paylaş"
+    // its add-circle, the bulk message sheet's "Kişi Yok" its select-all.
+    void buttonsShowTheirIcons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("glyph");
+        QTest::newRow("first status") << "firstStatusButton"
+                                      << "filledButtonIcon"
+                                      << "add_circle";
+        QTest::newRow("no contacts") << "noContactsButton"
+                                     << "noContactsIcon"
+                                     << "select_all";
+    }
+    void buttonsShowTheirIcons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, icon);
+        QFETCH(QString, glyph);
+        if (button == QLatin1String("firstStatusButton")) {
+            QVERIFY(open("page", "MessagesScreen"));
+            QVERIFY(app->ui().click("tab1"));
+            QVERIFY(app->ui().waitForText("İlk Anlığını Paylaş"));
+        } else {
+            QVERIFY(open("sheet", "BulkMessageSheet"));
+            QVERIFY(app->ui().waitForText("Kişi Yok"));
+        }
+        app->ui().settle();
+        QQuickItem *control = app->ui().find(button);
+        QVERIFY(control && app->ui().isShown(control));
+        // The statuses tab slides in after the click: the button is drawn once it is in the window.
+        const QRectF window(QPointF(0, 0), app->ui().window()->size());
+        QTRY_VERIFY(app->ui().isReachable(control) && window.contains(sceneRect(control)));
+        app->ui().settle();
+        QQuickItem *mark = control->findChild<QQuickItem *>(icon);
+        QVERIFY2(mark && app->ui().isShown(mark), "no icon");
+        QCOMPARE(mark->property("text").toString(), glyph);
+        QVERIFY(sceneRect(control).contains(sceneRect(mark)));
+        QVERIFY(test_support::inkShare(app->ui().grab(), sceneRect(mark).toAlignedRect()) > 0.05);
+        // The label is whole beside it.
+        QQuickItem *label = app->ui().findText(control->property("text").toString());
+        QVERIFY(label && !label->property("truncated").toBool());
+    }
+
+    // A user's details list every value from one left edge, the long unbroken UID too.
+    void detailValuesStartAtOneEdge()
+    {
+        const QVariantList rows{
+            QVariantMap{{"label", "UID:"}, {"value", "Xk3pQ9sTuV2wYz7AbCdEfGh1IjK2LmNoPq8RsT4uVw6XyZ0a"}},
+            QVariantMap{{"label", "Kullanıcı Adı:"}, {"value", "ayse_yilmaz"}},
+            QVariantMap{{"label", "Telefon:"}, {"value", "+905551112233"}},
+            QVariantMap{{"label", "Durum:"}, {"value", "Aktif"}}};
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            // The last window goes first: a fixture's end empties the overlay host it shares.
+            app->view.reset();
+            app->view = std::make_unique<QmlViewFixture>(size);
+            QVERIFY(open("dialog", "UserDetailsDialog", {{"title", "Ayşe Yılmaz"}, {"rows", rows}}));
+            QTRY_VERIFY(app->ui().findText("ayse_yilmaz"));
+            app->ui().settle();
+            QList<qreal> starts;
+            for (QQuickItem *value : itemsNamed(app->ui().window()->contentItem(), QStringLiteral("detailValue")))
+                if (app->ui().isShown(value))
+                    starts << sceneRect(value).left();
+            QCOMPARE(starts.size(), rows.size());
+            for (const qreal start : std::as_const(starts))
+                QVERIFY2(
+                    std::abs(start - starts.first()) < 0.5,
+                    qPrintable(QStringLiteral("%1 and %2 at %3 px").arg(start).arg(starts.first()).arg(size.width())));
+            core::OverlayHost::instance().close();
+        }
+    }
+
+    // A field whose hint is its name keeps the name in sight, above it, once something is typed.
+    void typedFieldsKeepTheirName_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("deletion reason") << "ModerationDeleteDialog" << QVariantMap{{"title", "Mesajı Sil"}}
+                                         << "reasonField"
+                                         << "Silme Nedeni (İsteğe bağlı)";
+        QTest::newRow("suspension reason")
+            << "CommunitySuspendDialog" << QVariantMap{{"communityName", "Oyun"}} << "reasonField"
+            << "Askıya Alma Nedeni";
+        QTest::newRow("suspension length")
+            << "CommunitySuspendDialog" << QVariantMap{{"communityName", "Oyun"}} << "durationField"
+            << "Süre (saat, boş bırakın kalıcı için)";
+    }
+    void typedFieldsKeepTheirName()
+    {
+        QFETCH(QString, view);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QVERIFY(open("dialog", view, properties));
+        QVERIFY(app->ui().typeText(field, "24"));
+        QTRY_COMPARE(app->ui().find("dialogCard")->opacity(), 1.0); // grown in
+        app->ui().settle();
+        QQuickItem *shown = app->ui().findText(name);
+        QVERIFY2(shown && app->ui().isShown(shown), "nothing names the field");
+        QCOMPARE(shown->opacity(), 1.0);
+        QVERIFY(!shown->property("truncated").toBool());
+        QVERIFY(sceneRect(shown).bottom() <= sceneRect(app->ui().find(field)).top());
+        const QImage shot = app->ui().grab();
+        QVERIFY(test_support::inkShare(shot, sceneRect(shown).toAlignedRect()) > 0.02);
+        QVERIFY(test_support::contrastOnDrawnBackground(shot, shown) >= 4.5);
     }
 
     // Every emoji of the channel chat's panel is drawn from the colour font, also those the text

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <signal.h>
 
 #include "helper_process.h"
 #include "ink_share.h"
@@ -105,23 +106,30 @@ private slots:
         QVERIFY2(turkishDrawn, "no Turkish text drawn");
     }
 
-    // Closing the window ends the process, also once sounds have played: the sound threads stop
-    // while the application object exists, not in the exit handlers after main.
-    void closingTheWindowEndsTheProcessAfterSounds_data()
+    // However its window goes, the process ends within 2 s: closed by a close request (also once
+    // sounds have played: the sound threads stop while the application object exists, not in the
+    // exit handlers after main), destroyed from outside, or on SIGTERM, SIGINT or SIGHUP.
+    void theProcessEndsWithItsWindow_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("soundServer");
-        QTest::newRow("no sound server") << false;
-        QTest::newRow("private sound server") << true;
+        QTest::newRow("close request, no sound server") << "close" << false;
+        QTest::newRow("close request, private sound server") << "close" << true;
+        QTest::newRow("window destroyed") << "destroy" << false;
+        QTest::newRow("SIGTERM") << "SIGTERM" << false;
+        QTest::newRow("SIGINT") << "SIGINT" << false;
+        QTest::newRow("SIGHUP") << "SIGHUP" << false;
     }
-    void closingTheWindowEndsTheProcessAfterSounds()
+    void theProcessEndsWithItsWindow()
     {
+        QFETCH(QString, way);
         QFETCH(bool, soundServer);
         const test_support::XServer &server = test_support::XServer::shared();
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         using test_support::PrivateSoundServer;
         const PrivateSoundServer sound(soundServer ? PrivateSoundServer::Start : PrivateSoundServer::None);
         if (soundServer && !sound.isRunning())
-            QSKIP("PulseAudio is not installed or does not start here");
+            TOLVIX_SKIP_OR_FAIL_WITHOUT_SOUND_SERVER("PulseAudio is not installed or does not start here");
         QTemporaryDir dir;
         test_support::HelperProcess host(QStringLiteral("host"));
         QProcessEnvironment &env = host.environment();
@@ -132,6 +140,7 @@ private slots:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert(QStringLiteral("DISPLAY"), server.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The sounds start once the window shows: their lines tell the test it is up.
         env.insert(QStringLiteral("TOLVIX_HOST_PLAY_SOUNDS"), QStringLiteral("1"));
         sound.applyTo(env);
         host.start(QStringLiteral(TOLVIX_HOST_BINARY));
@@ -152,17 +161,26 @@ private slots:
             QVERIFY2(host.errors().contains(QStringLiteral("Message sound played")), qPrintable(host.diagnostics()));
 
         test_support::RealInput input(server.display());
-        QCOMPARE(input.closeWindows(), 1);
-        QElapsedTimer closed;
-        closed.start();
+        if (way == QLatin1String("close"))
+            QCOMPARE(input.closeWindows(), 1);
+        else if (way == QLatin1String("destroy"))
+            QCOMPARE(input.destroyWindows(), 1);
+        else
+            QCOMPARE(::kill(pid_t(host.processId()),
+                            way == QLatin1String("SIGTERM")      ? SIGTERM
+                                : way == QLatin1String("SIGINT") ? SIGINT
+                                                                 : SIGHUP),
+                     0);
+        QElapsedTimer gone;
+        gone.start();
         // Beyond the bound only as a guard against a hang; the time is checked below.
         const bool ended = host.waitForFinished(10000);
-        const qint64 took = closed.elapsed();
-        QVERIFY2(ended,
-                 qPrintable(QStringLiteral("still running 10 s after its window closed\n") + host.diagnostics()));
-        qInfo("ended %lld ms after its window closed", took);
+        const qint64 took = gone.elapsed();
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running 10 s after its window went\n") + host.diagnostics()));
+        qInfo("ended %lld ms after its window went", took);
+        // Ended as after a close request: on its own, not by the signal.
         QVERIFY2(host.exitCode() == 0, qPrintable(host.diagnostics()));
-        QVERIFY2(took < 2000, qPrintable(QStringLiteral("ended %1 ms after its window closed").arg(took)));
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("ended %1 ms after its window went").arg(took)));
     }
 
     // Without its application library beside it the host says so and fails.

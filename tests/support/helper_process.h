@@ -41,6 +41,8 @@ public:
     void stop();
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // Its process id while it runs (0 otherwise), for a signal of the test's own.
+    qint64 processId() const { return m_process.processId(); }
     // Waits until it ends on its own; false when it still runs after timeoutMs.
     bool waitForFinished(int timeoutMs = 30000);
     // Its exit code, or -1 when it crashed or has not ended.

@@ -39,6 +39,11 @@ PrivateSoundServer::PrivateSoundServer(Choice choice)
 
 PrivateSoundServer::~PrivateSoundServer() = default;
 
+bool PrivateSoundServer::isRequired()
+{
+    return qgetenv("CI") == "true" || qgetenv("TOLVIX_REQUIRE_SOUND_SERVER") == "1";
+}
+
 void PrivateSoundServer::applyTo(QProcessEnvironment &environment) const
 {
     environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), m_clientConfig);

@@ -332,6 +332,30 @@ bool RealInput::activate(QWindow *window, int timeoutMs)
     return QTest::qWaitForWindowActive(window, timeoutMs);
 }
 
+int RealInput::destroyWindows()
+{
+    if (!m_display)
+        return 0;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
+        return 0;
+    int destroyed = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable) {
+            XDestroyWindow(m_display, children[i]);
+            ++destroyed;
+        }
+    }
+    if (children)
+        XFree(children);
+    flush();
+    return destroyed;
+}
+
 int RealInput::closeWindows()
 {
     if (!m_display)

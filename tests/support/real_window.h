@@ -48,9 +48,9 @@ namespace test_support {
 class XServer
 {
 public:
-    // The screen of the private server.
-    static constexpr int screenWidth = 1280;
-    static constexpr int screenHeight = 1024;
+    // The screen of the private server: room for the largest window the suites open (1440x1000).
+    static constexpr int screenWidth = 1600;
+    static constexpr int screenHeight = 1200;
 
     // The suite's server, started on first use. Check isRunning(): error() says why it is not.
     static XServer &shared();
@@ -125,6 +125,9 @@ public:
     // Asks every shown top-level window on the server that offers it to close, as a window manager does
     // for a person's click on its close button (WM_DELETE_WINDOW). Returns how many were asked.
     int closeWindows();
+    // Destroys every shown top-level window on the server from outside (XDestroyWindow), as
+    // `xdotool windowclose` and some desktops do. Returns how many were destroyed.
+    int destroyWindows();
 
     // Types text key by key into the focused window; letters the keyboard map lacks (Turkish ones,
     // emoji) are put on spare keys first, as xdotool does.

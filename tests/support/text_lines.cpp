@@ -129,7 +129,7 @@ std::unique_ptr<Layout> layOut(QQuickItem *item)
         ? item->property("effectiveHorizontalAlignment").toInt()
         : item->property("horizontalAlignment").toInt();
     const bool designMetrics = item->property("renderType").toInt() != nativeRendering;
-    const bool bounded = wrap != QTextOption::NoWrap || item->property("elide").toInt() != 0;
+    const bool bounded = wrap != QTextOption::NoWrap || item->property("elide").toInt() != Qt::ElideNone;
     const qreal lineWidth =
         bounded ? std::max<qreal>(0, result.availableWidth) : qreal(std::numeric_limits<int>::max() / 256);
 
@@ -248,7 +248,7 @@ QStringList lineFaults(QQuickItem *item, const LineCheck &check)
         const QString lineName =
             QStringLiteral("%1: line %2 %3").arg(name).arg(i + 1).arg(quoted(t.text, line.start, 24));
         // An elided line is shortened to its box: it is reported as cut, not as too wide.
-        if (line.rect.width() > t.availableWidth + slack && item->property("elide").toInt() == 0)
+        if (line.rect.width() > t.availableWidth + slack && item->property("elide").toInt() == Qt::ElideNone)
             faults << lineName
                     + QStringLiteral(" is %1 px wide in a box of %2")
                           .arg(line.rect.width(), 0, 'f', 1)

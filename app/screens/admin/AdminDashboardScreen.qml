@@ -267,9 +267,10 @@ Page {
                                     }
                                     Item { Layout.fillWidth: true }
                                     Label {
+                                        objectName: "statBadge"
                                         text: statCard.modelData.badge
                                         font.pixelSize: 11
-                                        color: root.colourOf(statCard.modelData.colour)
+                                        color: Theme.readableShade(root.colourOf(statCard.modelData.colour), statCard.color)
                                     }
                                 }
                                 Label { objectName: "statValue"; text: statCard.modelData.value; font.pixelSize: 26; font.bold: true; color: Theme.onSurface }

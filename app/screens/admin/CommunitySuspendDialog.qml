@@ -60,6 +60,7 @@ Item {
                 }
             }
         }
+        FieldNameLabel { objectName: "reasonFieldName"; name: reason.placeholderText; typed: reason.text.length > 0 }
         OutlinedTextArea {
             id: reason
             objectName: "reasonField"
@@ -68,6 +69,7 @@ Item {
             placeholderText: "Askıya Alma Nedeni"
             wrapMode: TextEdit.Wrap
         }
+        FieldNameLabel { objectName: "durationFieldName"; name: duration.placeholderText; typed: duration.text.length > 0 }
         TextField {
             id: duration
             objectName: "durationField"

@@ -78,6 +78,7 @@ Item {
                 }
             }
         }
+        FieldNameLabel { objectName: "reasonFieldName"; name: reason.placeholderText; typed: reason.text.length > 0 }
         OutlinedTextArea {
             id: reason
             objectName: "reasonField"

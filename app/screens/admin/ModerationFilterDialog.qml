@@ -53,6 +53,8 @@ Item {
                 Layout.fillWidth: true
                 placeholderText: modelData.label
                 onTextEdited: dialog.frame.setFilter(modelData.key, text)
+                // Enter applies the filters, as "Uygula" does.
+                onAccepted: OverlayHost.finish(dialog, "apply")
             }
         }
         RowLayout {

@@ -63,6 +63,9 @@ Item {
                     spacing: 8
                     Label {
                         objectName: "detailLabel"
+                        // Fixed: a long value (an unbroken UID) would otherwise take some of the
+                        // column and start left of the other values.
+                        Layout.minimumWidth: dialog.labelWidth
                         Layout.preferredWidth: dialog.labelWidth
                         Layout.maximumWidth: dialog.labelWidth
                         Layout.alignment: Qt.AlignTop

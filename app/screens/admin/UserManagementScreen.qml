@@ -210,12 +210,19 @@ Page {
                                 RowLayout {
                                     Layout.fillWidth: true
                                     visible: card.record.nameLine.length > 0 || card.record.banned
-                                    spacing: 8
+                                    // The badge keeps its distance from the name; the empty end takes none.
+                                    spacing: 0
                                     Label {
                                         objectName: "cardName"
                                         visible: text.length > 0
+                                        // Its whole width where the row has room, cut only where it has none: a
+                                        // layout holds an item that does not fill at its preferred width, so the
+                                        // name fills, from nothing up to its whole width. The layout gives whole
+                                        // pixels, and a width rounded below the text's would elide it ("M…").
                                         Layout.fillWidth: true
-                                        Layout.maximumWidth: implicitWidth
+                                        Layout.minimumWidth: 0
+                                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                                        Layout.maximumWidth: Math.ceil(implicitWidth)
                                         text: ShownText.line(card.record.nameLine)
                                         textFormat: Text.PlainText
                                         // Marks stacked on a letter stay inside the line's box.
@@ -228,6 +235,7 @@ Page {
                                     Rectangle {
                                         id: banBadge
                                         visible: card.record.banned
+                                        Layout.leftMargin: card.record.nameLine.length > 0 ? 8 : 0
                                         implicitWidth: badgeText.implicitWidth + 12
                                         implicitHeight: 20
                                         radius: 4

@@ -109,13 +109,27 @@ QCoro::Task<void> AdminDashboardScreenState::_checkAdminAndLoad()
             co_return;
         if (!admin) {
             core::log(txt("❌ Admin dashboard closed: the signed-in user is not an administrator"));
-            closeWithoutAdminRights();
+            m_closed = true;
+            closeWithoutAdminRights(this);
             co_return;
         }
+        followAdminRight();
         co_await _loadDashboardData();
     } catch (...) {
         // isAdmin and the loads give neutral results; nothing else may escape a detached task.
     }
+}
+
+// A right withdrawn while the page is open closes it (and what was opened from it) as one never
+// given does when it opens.
+void AdminDashboardScreenState::followAdminRight()
+{
+    m_adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) {
+        if (admin || std::exchange(m_closed, true))
+            return;
+        core::log(txt("❌ Admin dashboard closed: the administrator right was withdrawn"));
+        closeWithoutAdminRights(this);
+    });
 }
 
 QCoro::Task<void> AdminDashboardScreenState::_loadDashboardData()

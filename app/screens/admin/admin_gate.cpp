@@ -19,9 +19,25 @@ QCoro::Task<bool> admitAdministrator(QPointer<QObject> page, QString pageName)
     co_return admin;
 }
 
-void closeWithoutAdminRights()
+namespace {
+// The id of the page whose item is or holds object; 0 when none is.
+quint64 pageHolding(const QObject *object)
 {
-    core::Navigator::instance().pop();
+    for (const core::Navigator::Page &page : core::Navigator::instance().pages())
+        for (const QObject *node = object; node && page.item; node = node->parent())
+            if (node == page.item)
+                return page.id;
+    return 0;
+}
+} // namespace
+
+void closeWithoutAdminRights(QObject *from)
+{
+    core::Navigator &navigator = core::Navigator::instance();
+    if (const quint64 id = from ? pageHolding(from) : 0)
+        navigator.popUntil([id](const core::Navigator::Page &page) { return page.id < id; });
+    else
+        navigator.pop();
     core::SnackBar notice;
     notice.text = QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı");
     notice.background = core::Theme::instance().red();

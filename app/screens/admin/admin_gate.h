@@ -9,5 +9,6 @@
 // false closes it (when it still exists) and says so in the log and to the person.
 QCoro::Task<bool> admitAdministrator(QPointer<QObject> page, QString pageName);
 
-// Closes the top administration page of a person who is no administrator (any more), telling them why.
-void closeWithoutAdminRights();
+// Closes the administration page of a person who is no administrator (any more), telling them why:
+// the page that holds from and every page above it, or the top page when from is null.
+void closeWithoutAdminRights(QObject *from = nullptr);

@@ -129,7 +129,9 @@ QVariantMap WalletAdminScreenState::requestCard(const WalletRecord &request) con
         {txt("colour"), colour},
         {txt("icon"), icon},
         {txt("statusText"), statusText},
-        {txt("description"), core::lineText(plainText(field(request, "description")))},
+        // The whole description, wrapped on the card: the person's note (their phone number, what
+        // the transfer was for) is what the decision rests on.
+        {txt("description"), core::bubbleText(plainText(field(request, "description")))},
         {txt("time"), core::lineText(formatTime(field(request, "createdAt")))},
         // An unknown sum can be refused but never approved.
         {txt("canApprove"), pending && amount.has_value()},

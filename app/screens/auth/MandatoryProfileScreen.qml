@@ -158,13 +158,9 @@ Page {
                     objectName: "usernameField"
                     Layout.fillWidth: true
                     placeholderText: "kullaniciadi"
-                    onTextEdited: {
-                        const formatted = screenState.editUsername(text)
-                        if (formatted !== text) {
-                            text = formatted
-                            cursorPosition = formatted.length
-                        }
-                    }
+                    // Only the characters a user name may hold, in lower case, as typed.
+                    FieldRule.rewrite: name => screenState.formatUsername(name)
+                    onTextChanged: screenState.editUsername(text)
                 }
                 ProgressIndicator {
                     visible: screenState.isCheckingUsername

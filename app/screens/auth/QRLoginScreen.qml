@@ -142,7 +142,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 name: qrState.isExpired ? "refresh" : "qr_code"
                                 size: 80
-                                color: Theme.grey
+                                color: Theme.readableShade(Theme.grey, "#EEEEEE")
                             }
                         }
                         QrCode {
@@ -161,7 +161,7 @@ Rectangle {
                               ? (qrState.isExpired ? "QR kod süresi doldu" : "QR kod hazırlanıyor...")
                               : "QR kodu telefonunuzla tarayın"
                         font.pixelSize: 14
-                        color: qrState.isLoading ? "#424242" : Theme.grey
+                        color: qrState.isLoading ? "#424242" : Theme.readableShade(Theme.grey, "white")
                     }
                 }
             }

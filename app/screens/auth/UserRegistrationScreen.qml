@@ -290,15 +290,10 @@ Page {
                     placeholderText: "Kendinizi kısaca tanıtın..."
                     wrapMode: TextEdit.Wrap
                     text: screenState.bio
-                    onTextChanged: {
-                        if (text === screenState.bio)
-                            return
-                        screenState.bio = text
-                        if (text !== screenState.bio) {
-                            text = screenState.bio
-                            cursorPosition = text.length
-                        }
-                    }
+                    FieldRule.maximumLength: screenState.bioMaxLength
+                    // Only a text within the limit reaches the screen: the field's rule cuts it
+                    // where it was typed, the screen would cut its end and rewrite the field.
+                    onTextChanged: if (length <= screenState.bioMaxLength) screenState.bio = text
                 }
                 Label {
                     objectName: "bioCounter"

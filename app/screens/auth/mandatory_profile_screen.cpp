@@ -53,6 +53,11 @@ QUrl MandatoryProfileScreenState::profileImageUrl() const
     return m_profileImage ? QUrl::fromLocalFile(*m_profileImage) : QUrl();
 }
 
+QString MandatoryProfileScreenState::formatUsername(const QString &text)
+{
+    return UserService::formatUsername(text);
+}
+
 QString MandatoryProfileScreenState::editUsername(const QString &text)
 {
     const QString formatted = UserService::formatUsername(text);

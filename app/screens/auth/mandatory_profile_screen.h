@@ -50,9 +50,10 @@ public:
     const std::optional<QString> &profileImage() const { return m_profileImage; }
     QUrl profileImageUrl() const;
 
-    // The user-name field while typing: keeps the formatted form and answers it (the view puts it
-    // into the field, caret at the end, when it differs from what was typed).
+    // The user-name field while typing: keeps the formatted form and answers it.
     Q_INVOKABLE QString editUsername(const QString &text);
+    // The field's rule: what is typed as it is kept (the field keeps its caret where it was typed).
+    Q_INVOKABLE static QString formatUsername(const QString &text);
     // "Profili Tamamla", "Fotoğrafsız Devam Et", the photo circle.
     Q_INVOKABLE void completeProfile();
     Q_INVOKABLE void continueWithoutPhoto();

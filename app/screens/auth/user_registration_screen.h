@@ -32,6 +32,7 @@ class UserRegistrationScreenState : public QObject
     Q_PROPERTY(QString lastName READ lastName WRITE setLastName NOTIFY fieldsChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY fieldsChanged)
     Q_PROPERTY(QString bio READ bio WRITE setBio NOTIFY fieldsChanged)
+    Q_PROPERTY(int bioMaxLength READ bioLimit CONSTANT)
     Q_PROPERTY(QString city READ city WRITE setCity NOTIFY fieldsChanged)
     Q_PROPERTY(QString profession READ profession WRITE setProfession NOTIFY fieldsChanged)
     Q_PROPERTY(QString selectedCountry READ selectedCountry WRITE setSelectedCountry NOTIFY fieldsChanged)
@@ -83,6 +84,7 @@ public:
     QString username() const { return m_usernameController; }
     void setUsername(const QString &text) { setText(m_usernameController, text); }
     QString bio() const { return m_bioController; }
+    int bioLimit() const { return bioMaxLength; }
     // At most 150 characters: longer text is cut there.
     void setBio(const QString &text) { setText(m_bioController, text.left(bioMaxLength)); }
     QString city() const { return m_cityController; }

@@ -11,9 +11,11 @@ Rectangle {
     property string contactAvatar
     property bool isOutgoing: false
 
+    // The lightest colour of the background: a text that reads on it reads on all of it.
+    readonly property color lightestBackground: "#7B1FA2"
     gradient: Gradient {
         GradientStop { position: 0.0; color: "#1A237E" }
-        GradientStop { position: 0.5; color: "#7B1FA2" }
+        GradientStop { position: 0.5; color: screen.lightestBackground }
         GradientStop { position: 1.0; color: "#311B92" }
     }
 
@@ -183,7 +185,7 @@ Rectangle {
                 Label {
                     objectName: "statusText"
                     text: callScreen.statusText
-                    color: callScreen.statusColor
+                    color: Theme.readableShade(callScreen.statusColor, screen.lightestBackground)
                     font.pixelSize: 16
                     font.weight: Font.Medium
                 }

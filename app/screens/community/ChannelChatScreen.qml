@@ -15,12 +15,21 @@ Rectangle {
         id: chatState
         channelName: chat.channelName
         onScrollToEndRequested: scrollAnimation.restart()
-        onEmojiChosen: emoji => field.text = chatState.appendEmoji(field.text, emoji)
+        onEmojiChosen: emoji => {
+            field.text = chatState.appendEmoji(field.text, emoji)
+            chat.typeOn()
+        }
     }
 
     function send() {
         if (chatState._sendMessage(field.text))
             field.text = ""
+        chat.typeOn()
+    }
+    // Typing goes on in the field after a button or the emoji panel was used.
+    function typeOn() {
+        field.forceActiveFocus()
+        field.cursorPosition = field.length
     }
 
     ColumnLayout {
@@ -85,6 +94,8 @@ Rectangle {
             spacing: 4
             ToolButton {
                 objectName: "attachButton"
+                // A click leaves the keyboard in the field; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 contentItem: MaterialIcon { name: "attach_file"; color: Theme.secondaryText }
                 onClicked: chatState.showAttachNotice()
             }
@@ -108,11 +119,13 @@ Rectangle {
             }
             ToolButton {
                 objectName: "emojiButton"
+                focusPolicy: Qt.TabFocus
                 contentItem: MaterialIcon { name: "emoji_emotions"; color: Theme.secondaryText }
                 onClicked: chatState._showEmojiPicker()
             }
             ToolButton {
                 objectName: "sendButton"
+                focusPolicy: Qt.TabFocus
                 contentItem: MaterialIcon { name: "send"; color: Theme.primary }
                 onClicked: chat.send()
             }

@@ -23,7 +23,7 @@ Item {
         Label { text: dialog.title; font.pixelSize: 20; font.bold: true; color: Theme.onSurface; visible: text.length > 0 }
         Repeater {
             model: dialog.rows
-            delegate: ItemDelegate {
+            delegate: SheetRow {
                 id: choice
                 required property var modelData
                 objectName: "choice_" + modelData.value

@@ -26,7 +26,7 @@ Item {
             Label { Layout.leftMargin: 8; Layout.topMargin: 4; text: card.title; font.bold: true; color: Theme.onSurface }
         }
     }
-    component SettingsRow: ItemDelegate {
+    component SettingsRow: SheetRow {
         id: settingsRow
         property string iconName
         property string title
@@ -43,27 +43,37 @@ Item {
             }
         }
     }
-    component SwitchRow: RowLayout {
+    // As tall as its texts or its switch, whichever is taller; the texts take what the icon and
+    // the switch leave and wrap there, so every switch of the card stays at its right edge. Laid
+    // out by anchors: a wrapping text in a row layout is measured before it has its width.
+    component SwitchRow: Item {
         id: switchRow
         property string iconName
         property string title
         property string subtitle
         property bool on: false
         Layout.fillWidth: true
-        Layout.leftMargin: 12
-        spacing: 14
-        MaterialIcon { name: switchRow.iconName; color: Theme.primary }
-        // The texts take what the switch leaves and wrap there: every switch of the card stays at
-        // its right edge, however long the text beside it.
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            spacing: 0
-            Label { Layout.fillWidth: true; text: switchRow.title; wrapMode: Text.Wrap; color: Theme.onSurface }
-            Label { Layout.fillWidth: true; text: switchRow.subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.secondaryText }
+        implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight) + 8
+        MaterialIcon { id: icon; x: 12; anchors.verticalCenter: parent.verticalCenter; name: switchRow.iconName; color: Theme.primary }
+        Column {
+            id: texts
+            anchors.left: icon.right
+            anchors.leftMargin: 14
+            anchors.right: toggle.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            Label { width: parent.width; text: switchRow.title; wrapMode: Text.Wrap; color: Theme.onSurface }
+            Label { width: parent.width; text: switchRow.subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.secondaryText }
         }
         // A fixed value: flipping it changes nothing.
-        Switch { objectName: "settingsSwitch"; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter; checked: switchRow.on; onToggled: checked = switchRow.on }
+        Switch {
+            id: toggle
+            objectName: "settingsSwitch"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            checked: switchRow.on
+            onToggled: checked = switchRow.on
+        }
     }
 
     ColumnLayout {

@@ -50,18 +50,13 @@ Item {
             Layout.fillWidth: true
             placeholderText: "Topluluğunuzun adını girin"
             // Words start with a capital as they are typed.
-            onTextEdited: {
-                const capitalised = text.replace(/(^|\s)(\S)/g, (m, s, c) => s + TurkishText.upper(c))
-                if (capitalised !== text) { const p = cursorPosition; text = capitalised; cursorPosition = p }
-            }
+            FieldRule.rewrite: name => name.replace(/(^|\s)(\S)/g, (m, s, c) => s + TurkishText.upper(c))
         }
         Label { text: "Açıklama (Opsiyonel)"; font.pixelSize: 12; color: Theme.secondaryText }
-        OutlinedTextArea {
+        GrowingTextArea {
             id: descriptionField
-            objectName: "communityDescriptionField"
+            area.objectName: "communityDescriptionField"
             Layout.fillWidth: true
-            Layout.preferredHeight: 64
-            wrapMode: TextEdit.Wrap
             placeholderText: "Topluluğunuz hakkında kısa bir açıklama"
         }
         Rectangle {

@@ -16,7 +16,7 @@ Item {
         cellWidth: width / 8
         cellHeight: 52
         model: sheet.emojis
-        delegate: ItemDelegate {
+        delegate: SheetRow {
             id: cell
             required property var modelData
             width: grid.cellWidth

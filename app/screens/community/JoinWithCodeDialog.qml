@@ -10,6 +10,11 @@ Item {
     property var screenState: null
     implicitWidth: 440
     implicitHeight: column.implicitHeight + 40
+
+    function join() {
+        if (codeField.text.trim().length > 0)
+            OverlayHost.finish(dialog, codeField.text.trim())
+    }
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -24,10 +29,9 @@ Item {
             placeholderText: "QWRT-MNZX-PLKV"
             leftPadding: 40
             MaterialIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "vpn_key"; color: Theme.secondaryText }
-            onTextChanged: {
-                const formatted = dialog.screenState.rail.formatCodeField(text)
-                if (formatted !== text) { text = formatted; cursorPosition = text.length }
-            }
+            // Groups of four as typed, the cursor staying after what was typed.
+            FieldRule.rewrite: code => dialog.screenState.rail.formatCodeField(code)
+            onAccepted: dialog.join()
         }
         Rectangle {
             Layout.fillWidth: true
@@ -48,7 +52,7 @@ Item {
             TextButton {
                 objectName: "joinButton"
                 text: "Katıl"
-                onClicked: { if (codeField.text.trim().length > 0) OverlayHost.finish(dialog, codeField.text.trim()) }
+                onClicked: dialog.join()
             }
         }
     }

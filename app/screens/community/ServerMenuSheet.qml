@@ -19,7 +19,7 @@ Item {
             model: [{ value: "settings", icon: "settings", title: "Topluluk Ayarları" },
                     { value: "members", icon: "people", title: "Üyeleri Yönet" },
                     { value: "leave", icon: "exit_to_app", title: "Topluluktan Ayrıl" }]
-            delegate: ItemDelegate {
+            delegate: SheetRow {
                 id: entry
                 required property var modelData
                 objectName: "menu_" + modelData.value

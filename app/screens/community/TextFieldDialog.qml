@@ -55,12 +55,8 @@ Item {
             wrapMode: dialog.lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
             leftPadding: dialog.icon.length > 0 ? 40 : 12
             MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
-            onTextChanged: {
-                if (dialog.maxLength > 0 && text.length > dialog.maxLength)
-                    text = text.substring(0, dialog.maxLength)
-                if (dialog.lines === 1 && text.indexOf("\n") >= 0)
-                    text = text.replace(/\n/g, "")
-            }
+            FieldRule.maximumLength: dialog.maxLength
+            FieldRule.singleLine: dialog.lines === 1
             Keys.onReturnPressed: event => { if (dialog.lines === 1) dialog.confirm(); else event.accepted = false }
         }
         Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: field.text.length + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }

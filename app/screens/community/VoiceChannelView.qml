@@ -175,7 +175,8 @@ Item {
                 // The columns the participants ask for (4, or 6 for more than 8), fewer only where
                 // tiles would get too narrow for the corner badges beside the avatar. A narrow tile
                 // is taller than wide: room for a badge row above and below the avatar and name.
-                readonly property int minimumTileWidth: 96
+                // 72 keeps four columns beside the open information panel in a 900 px window.
+                readonly property int minimumTileWidth: 72
                 readonly property int columns: Math.max(1, Math.min(view.voice.participantColumns, Math.floor(width / minimumTileWidth)))
                 readonly property real avatarSize: Math.min(56, cellWidth * 0.42)
                 cellWidth: width / columns
@@ -187,6 +188,7 @@ Item {
                     width: participantsGrid.cellWidth
                     height: participantsGrid.cellHeight
                     Rectangle {
+                        id: tile
                         objectName: "participant_" + participant.record.shortName
                         anchors.fill: parent
                         anchors.margins: 6
@@ -208,7 +210,10 @@ Item {
                                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.4)
                                 Label { anchors.centerIn: parent; text: participant.record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
                             }
-                            Label { objectName: "participantName_" + participant.record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: participantsGrid.cellWidth - 20; text: participant.record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
+                            // The name has the tile's whole width but 2 px each side (the badges sit
+                            // in the rows above and below it): a short name shows whole in the four
+                            // columns of a 360 px window.
+                            Label { objectName: "participantName_" + participant.record.shortName; Layout.alignment: Qt.AlignHCenter; Layout.maximumWidth: tile.width - 4; text: participant.record.shortName; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.onSurface }
                         }
                         Row {
                             anchors.right: parent.right

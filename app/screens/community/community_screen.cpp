@@ -152,8 +152,10 @@ bool CommunityScreenState::eventFilter(QObject *watched, QEvent *event)
     const bool endsSpeaking = event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space && !key->isAutoRepeat()
         && m_voice->isPushToTalkKeyDown();
     QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    // A sheet or a dialog above the screen has the keys, even where the focus stayed behind it.
+    const bool covered = core::OverlayHost::instance().topOverlay() != nullptr;
     bool inside = false;
-    if (window && m_keyTarget && m_keyTarget->isVisible())
+    if (window && m_keyTarget && m_keyTarget->isVisible() && !covered)
         for (QQuickItem *item = focus; item; item = item->parentItem())
             if (item == m_keyTarget) {
                 inside = true;

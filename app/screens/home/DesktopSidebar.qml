@@ -116,7 +116,7 @@ Item {
                         font.bold: true
                         color: Theme.onSurface
                     }
-                    Label { text: "Çevrimiçi"; font.pixelSize: 12; color: Theme.green }
+                    Label { text: "Çevrimiçi"; font.pixelSize: 12; color: Theme.greenInk }
                 }
                 ToolButton {
                     contentItem: MaterialIcon { name: "settings"; color: Theme.onSurfaceVariant }

@@ -35,9 +35,10 @@ Item {
         Component.onCompleted: shellState.areaHost = areaHost
     }
 
-    // Over the area while the overlaid sidebar is open: a click beside the sidebar closes it.
+    // Over the area while the overlaid sidebar is open: a click beside the sidebar closes it. Like
+    // an overlay's barrier it dims a layer that is out of use meanwhile, and is named like one.
     Rectangle {
-        objectName: "sidebarScrim"
+        objectName: "overlayBarrier"
         anchors.fill: parent
         z: 4
         visible: shell.sidebarOverlaysArea && sideLoader.width > shell.collapsedSidebarWidth

@@ -82,11 +82,12 @@ Item {
                 visible: entry.modelData.description.length > 0
                 objectName: "sidebarEntryDescription" + entry.index
                 text: entry.modelData.description
-                // Two lines fit the entry's height: a long description wraps instead of being cut.
-                wrapMode: Text.WordWrap
+                // One line in small type: a little smaller where the sidebar is too narrow for it,
+                // cut only where even that does not fit.
                 elide: Text.ElideRight
-                maximumLineCount: 2
                 font.pixelSize: 11
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
                 color: entry.foreground
                 opacity: 0.8
             }

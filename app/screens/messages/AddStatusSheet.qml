@@ -12,11 +12,15 @@ Rectangle {
     color: Theme.surface
     radius: 20
 
-    component OptionCard: ItemDelegate {
+    component OptionCard: SheetRow {
         id: card
         property string glyph
         property string subtitle
+        // The card is tinted with accent; its disc (under a white icon) and its chevron take the
+        // shades of it that read.
         property color accent
+        property color accentFill
+        property color accentInk
         property string answer
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -32,7 +36,7 @@ Rectangle {
             spacing: 16
             Rectangle {
                 width: 48; height: 48; radius: 24
-                color: card.accent
+                color: card.accentFill
                 MaterialIcon { anchors.centerIn: parent; name: card.glyph; color: "white" }
             }
             ColumnLayout {
@@ -41,7 +45,7 @@ Rectangle {
                 Label { Layout.fillWidth: true; text: card.text; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
                 Label { Layout.fillWidth: true; text: card.subtitle; color: Theme.secondaryText }
             }
-            MaterialIcon { name: "chevron_right"; color: card.accent }
+            MaterialIcon { name: "chevron_right"; color: card.accentInk }
         }
     }
 
@@ -63,15 +67,18 @@ Rectangle {
         }
         OptionCard {
             objectName: "textStatusCard"
-            text: "Metin Anlığı"; subtitle: "Düşüncelerini paylaş"; glyph: "text_fields"; accent: Theme.blue; answer: "text"
+            text: "Metin Anlığı"; subtitle: "Düşüncelerini paylaş"; glyph: "text_fields"; answer: "text"
+            accent: Theme.blue; accentFill: Theme.blueFill; accentInk: Theme.blueInk
         }
         OptionCard {
             objectName: "imageStatusCard"
-            text: "Fotoğraf Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "image"; accent: Theme.green; answer: "image"
+            text: "Fotoğraf Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "image"; answer: "image"
+            accent: Theme.green; accentFill: Theme.greenFill; accentInk: Theme.greenInk
         }
         OptionCard {
             objectName: "videoStatusCard"
-            text: "Video Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "videocam"; accent: Theme.red; answer: "video"
+            text: "Video Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "videocam"; answer: "video"
+            accent: Theme.red; accentFill: Theme.redFill; accentInk: Theme.redInk
         }
         Item { Layout.fillHeight: true }
         Rectangle {
@@ -85,12 +92,12 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 8
-                MaterialIcon { name: "info"; color: Theme.blue }
+                MaterialIcon { name: "info"; color: Theme.blueInk }
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "Anlık paylaşımların 24 saat sonra otomatik olarak silinir"
-                    color: Theme.blue
+                    color: Theme.blueInk
                 }
             }
         }

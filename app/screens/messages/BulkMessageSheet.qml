@@ -19,7 +19,7 @@ Rectangle {
 
         SheetHeader {
             Layout.fillWidth: true
-            color: Theme.purple
+            color: Theme.purpleFill
             title: "Toplu Mesaj Gönder"
             actionText: "Gönder"
             actionName: "sendBulkButton"
@@ -44,13 +44,21 @@ Rectangle {
             placeholderText: "Göndermek istediğiniz mesajı yazın..."
             wrapMode: TextEdit.Wrap
             leftPadding: 44
-            Material.accent: Theme.purple
+            Material.accent: Theme.purpleInk
             onTextChanged: bulk.message = text
+            // At a narrow width the hint wraps onto a second line rather than being cut.
+            Component.onCompleted: {
+                for (let i = 0; i < children.length; ++i) {
+                    const child = children[i]
+                    if (child["elide"] !== undefined && child["text"] === placeholderText)
+                        child["wrapMode"] = Text.Wrap
+                }
+            }
             MaterialIcon {
                 x: 12
                 y: 14
                 name: "message"
-                color: Theme.purple
+                color: Theme.purpleInk
             }
         }
         RowLayout {
@@ -63,7 +71,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Dosya Ekle"
                 iconName: "attach_file"
-                textColor: Theme.purple
+                textColor: Theme.purpleInk
                 onClicked: bulk.attachFile()
             }
             OutlinedButton {
@@ -71,7 +79,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Fotoğraf"
                 iconName: "photo"
-                textColor: Theme.purple
+                textColor: Theme.purpleInk
                 onClicked: bulk.attachPhoto()
             }
         }
@@ -80,7 +88,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.preferredHeight: 76
-            chipColor: Theme.purple
+            chipColor: Theme.purpleFill
             letterColor: "white"
             model: bulk.recipients
             onRemoveClicked: name => bulk.remove(name)
@@ -90,14 +98,41 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Label { text: "Seçilen kişiler: " + bulk.recipients.length; font.bold: true; color: Theme.onSurface }
-            Label { visible: bulk.recipients.length === 0; text: " (En az 1 kişi seçin)"; font.pixelSize: 12; color: Theme.purple }
+            // Wraps where the row is too narrow for it beside the button.
+            Label {
+                visible: bulk.recipients.length === 0
+                Layout.fillWidth: true
+                text: " (En az 1 kişi seçin)"
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Theme.purpleInk
+            }
             Item { Layout.fillWidth: true }
+            // Never enabled: grey, yet readable, with its select-all icon before the label.
             Button {
+                id: noContactsButton
+                objectName: "noContactsButton"
                 enabled: false
                 flat: true
                 text: "Kişi Yok"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 12
+                contentItem: Row {
+                    spacing: 4
+                    MaterialIcon {
+                        objectName: "noContactsIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "select_all"
+                        size: 16
+                        color: Theme.secondaryText
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: noContactsButton.text
+                        font: noContactsButton.font
+                        color: Theme.secondaryText
+                    }
+                }
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
@@ -108,7 +143,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 400)
                 glyph: "send_to_mobile"
-                tint: Theme.purple
+                tint: Theme.purpleInk
                 title: "Toplu mesaj için kişi bulunamadı."
                 hint: "Toplu mesaj göndermek için önce rehberinize kişi ekleyin."
             }

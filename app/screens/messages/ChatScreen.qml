@@ -5,8 +5,8 @@ import Tolvix
 
 // The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
 // emoji grid and the input bar, and the floating call indicator while a call runs.
-// The parts built by loaders, and so the delegates, reach this file's ids without the file being
-// bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot build a bound component. Where
+// The parts built by loaders (and the quick replies' and emoji grid's delegates) reach this file's
+// ids without the file being bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot build a bound component. Where
 // they do, qmllint is told to leave the ids it cannot place.
 Rectangle {
     id: screen
@@ -22,7 +22,7 @@ Rectangle {
         contactName: screen.contactName
         contactAvatar: screen.contactAvatar
         isOnline: screen.isOnline
-        onScrollToBottomRequested: screen.scrollToBottom()
+        onScrollToBottomRequested: messageList.scrollToBottom()
         onInputTextReplaced: (text, cursor) => {
             input.text = text
             input.cursorPosition = cursor
@@ -60,35 +60,6 @@ Rectangle {
         // qmllint enable type
         Qt.callLater(() => chat.measureInputBar(inputBar.height))
     }
-
-    // Set by a scroll to the end, cleared when the person scrolls: while set, the list stays at
-    // its end as rows grow (a picture that takes its height late, a row still being built).
-    property bool followingEnd: false
-    function endOfList() {
-        return Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
-    }
-    function scrollToBottom() {
-        followingEnd = true
-        scrollAnimation.stop()
-        scrollAnimation.to = endOfList()
-        scrollAnimation.start()
-    }
-    function keepAtEnd() {
-        if (!followingEnd)
-            return
-        if (scrollAnimation.running)
-            scrollToBottom()
-        else
-            messageList.contentY = endOfList()
-    }
-    NumberAnimation {
-        id: scrollAnimation
-        target: messageList
-        property: "contentY"
-        duration: 300
-        easing.type: Easing.OutCubic
-    }
-
 
     // ---- app bar
     Rectangle {
@@ -347,22 +318,26 @@ Rectangle {
                 // The emoji chips in colour, as pictures the image cache keeps from one opening
                 // to the next (the text font has monochrome emoji of its own).
                 readonly property bool emoji: index < 6
-                width: (emoji ? 20 : chipText.implicitWidth) + 24
+                // As tall as the text chips' line (the picture fills its square). From the font as
+                // set: the fontInfo of a Label that holds no text is never brought up to date.
+                readonly property int emojiSide: Math.round(chipText.font.pixelSize * 1.2)
+                width: (emoji ? emojiSide : chipText.implicitWidth) + 24
                 Image {
                     objectName: "quickReplyEmoji"
-                    visible: parent.emoji
+                    visible: chip.emoji
                     anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    sourceSize.width: 40
-                    sourceSize.height: 40
-                    source: parent.emoji ? "image://emoji/" + encodeURIComponent(chip.modelData) : ""
+                    width: chip.emojiSide
+                    height: chip.emojiSide
+                    sourceSize.width: chip.emojiSide * 2
+                    sourceSize.height: chip.emojiSide * 2
+                    source: chip.emoji ? "image://emoji/" + encodeURIComponent(chip.modelData) : ""
                 }
                 Label {
                     id: chipText
-                    visible: !parent.emoji
+                    objectName: "quickReplyText"
+                    visible: !chip.emoji
                     anchors.centerIn: parent
-                    text: parent.emoji ? "" : chip.modelData
+                    text: chip.emoji ? "" : chip.modelData
                     textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
                 }
@@ -376,30 +351,16 @@ Rectangle {
             }
         }
 
-        ListView {
+        MessageList {
             id: messageList
-            objectName: "messageList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: 6
-            topMargin: 8
             model: chat.messages
-            ScrollBar.vertical: ScrollBar { id: messageScrollBar; objectName: "messageScrollBar" }
-            onContentHeightChanged: screen.keepAtEnd()
-            onHeightChanged: screen.keepAtEnd()
-            onMovementStarted: screen.followingEnd = false
-            // qmllint disable unqualified
-            footer: Item { width: 1; height: chat.inputBarHeight }
-            delegate: MessageBubble {
-                // The scroll bar has a strip of its own along the right edge: never over a bubble.
-                width: messageList.width - messageScrollBar.width
-                chatState: chat
-                contactAvatar: screen.contactAvatar
-                maxBubbleWidth: screen.width * 0.75
-                onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
-            }
-            // qmllint enable unqualified
+            chatState: chat
+            contactAvatar: screen.contactAvatar
+            // Room under the last message as tall as the input bar.
+            bottomMargin: chat.inputBarHeight
+            onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
         }
 
         // qmllint disable unqualified
@@ -530,6 +491,8 @@ Rectangle {
                                                 && !(event.modifiers & Qt.ShiftModifier)) {
                                             chat.submit(text)
                                             event.accepted = true
+                                        } else if (event.modifiers === Qt.NoModifier) {
+                                            event.accepted = messageList.scrollKey(event, input.length === 0)
                                         }
                                     }
                                 }

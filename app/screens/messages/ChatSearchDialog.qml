@@ -24,6 +24,8 @@ Item {
             objectName: "searchField"
             Layout.fillWidth: true
             placeholderText: "Aranacak kelimeyi yazın..."
+            // Enter does what "Ara" does.
+            onAccepted: OverlayHost.finish(dialog)
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

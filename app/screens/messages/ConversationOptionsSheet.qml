@@ -13,7 +13,7 @@ Item {
     property bool isMuted: false
     implicitHeight: column.implicitHeight + 16
 
-    component Entry: ItemDelegate {
+    component Entry: SheetRow {
         id: entry
         property string glyph
         property string answer

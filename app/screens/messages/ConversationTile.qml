@@ -27,11 +27,12 @@ SwipeDelegate {
             conversations.swipeArchive(token)
     }
 
-    // The swipe's items are the tile's children: they take its size from their parent.
+    // The swipe's items are the tile's children and take its size; a removed tile's items lose
+    // their parent before they go.
     swipe.right: Rectangle {
-        width: parent.width
-        height: parent.height
-        color: Theme.red
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        color: Theme.redFill
         MaterialIcon {
             anchors.right: parent.right
             anchors.rightMargin: 20
@@ -41,9 +42,9 @@ SwipeDelegate {
         }
     }
     swipe.left: Rectangle {
-        width: parent.width
-        height: parent.height
-        color: Theme.green
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        color: Theme.greenFill
         MaterialIcon {
             anchors.left: parent.left
             anchors.leftMargin: 20
@@ -93,7 +94,7 @@ SwipeDelegate {
                 MaterialIcon {
                     objectName: "pinMark"
                     visible: tile.record.isPinned === true
-                    name: "push_pin"; size: 14; color: Theme.grey
+                    name: "push_pin"; size: 14; color: Theme.greyInk
                 }
                 Label {
                     objectName: "conversationName"
@@ -108,7 +109,7 @@ SwipeDelegate {
                 MaterialIcon {
                     objectName: "muteMark"
                     visible: tile.record.isMuted === true
-                    name: "volume_off"; size: 16; color: Theme.grey
+                    name: "volume_off"; size: 16; color: Theme.greyInk
                 }
             }
             Label {
@@ -120,7 +121,7 @@ SwipeDelegate {
                 maximumLineCount: 1
                 font.italic: tile.record.isTyping === true
                 font.weight: tile.unread && tile.record.isTyping !== true ? Font.Medium : Font.Normal
-                color: tile.record.isTyping === true ? Theme.green
+                color: tile.record.isTyping === true ? Theme.greenInk
                        : tile.unread ? Theme.onSurface : Theme.secondaryText
             }
         }
@@ -143,7 +144,7 @@ SwipeDelegate {
                 implicitWidth: Math.max(20, children[0].implicitWidth + 12)
                 implicitHeight: 20
                 radius: 10
-                color: tile.record.isMuted === true ? Theme.grey : Theme.primary
+                color: tile.record.isMuted === true ? Theme.greyFill : Theme.primary
                 Label {
                     anchors.centerIn: parent
                     text: String(tile.record.unreadCount || 0)
@@ -159,7 +160,7 @@ SwipeDelegate {
                 name: "done_all"
                 size: 16
                 readonly property string last: tile.record.lastMessage || ""
-                color: last.indexOf("📷") >= 0 || last.indexOf("🎵") >= 0 ? Theme.blue : Theme.grey
+                color: last.indexOf("📷") >= 0 || last.indexOf("🎵") >= 0 ? Theme.blueInk : Theme.greyInk
             }
         }
     }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvix
 
-// The sheets' empty list: a large icon, a line and a smaller grey line.
+// The sheets' empty list: a large icon in tint (a shade that reads on the sheet: Theme.<hue>Ink), a
+// line and a smaller grey line.
 ColumnLayout {
     id: empty
     property string glyph
@@ -15,8 +16,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         name: empty.glyph
         size: 64
-        color: Qt.rgba(empty.tint.r, empty.tint.g, empty.tint.b, 0.4)
+        color: empty.tint
     }
     Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: empty.title; color: Theme.onSurface }
-    Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: empty.hint; font.pixelSize: 12; color: Theme.grey }
+    Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: empty.hint; font.pixelSize: 12; color: Theme.secondaryText }
 }

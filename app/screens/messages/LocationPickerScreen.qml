@@ -21,11 +21,13 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         title: "Konum Paylaş"
-        backgroundColor: Theme.primary
-        foregroundColor: Theme.onPrimary
+        // The messages area's bar colour: white text needs the deep shade of the primary colour
+        // in the dark theme.
+        backgroundColor: Theme.dark ? Theme.primaryContainer : Theme.primary
+        foregroundColor: "white"
         ToolButton {
             objectName: "searchButton"
-            contentItem: MaterialIcon { name: "search"; color: Theme.onPrimary }
+            contentItem: MaterialIcon { name: "search"; color: appBar.foregroundColor }
             onClicked: pickerState.search()
         }
     }
@@ -91,7 +93,7 @@ Rectangle {
                         implicitHeight: 44
                         radius: 10
                         color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.15)
-                        MaterialIcon { anchors.centerIn: parent; name: "my_location"; color: Theme.green }
+                        MaterialIcon { anchors.centerIn: parent; name: "my_location"; color: Theme.greenInk }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -106,15 +108,16 @@ Rectangle {
                             font.bold: true
                             color: Theme.onSurface
                         }
-                        Label { Layout.fillWidth: true; text: "Anlık konumunuz"; wrapMode: Text.WordWrap; font.pixelSize: 13; color: Theme.grey }
+                        Label { objectName: "currentLocationSubtitle"; Layout.fillWidth: true; text: "Anlık konumunuz"; wrapMode: Text.WordWrap; font.pixelSize: 13; color: Theme.secondaryText }
                     }
-                    MaterialIcon { objectName: "currentLocationArrow"; name: "arrow_forward_ios"; size: 18; color: Theme.grey }
+                    MaterialIcon { objectName: "currentLocationArrow"; name: "arrow_forward_ios"; size: 18; color: Theme.greyInk }
                 }
                 onClicked: pickerState.shareCurrentLocation()
             }
 
             // 2. The map. This build has no interactive map: the component shows its notice.
             Rectangle {
+                id: mapArea
                 objectName: "mapArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -129,14 +132,14 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     spacing: 8
-                    MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "map"; size: 40; color: Theme.grey }
+                    MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "map"; size: 40; color: Theme.greyInk }
                     Label {
                         objectName: "mapNotice"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         text: "Etkileşimli harita bu platformda desteklenmiyor"
-                        color: Theme.grey
+                        color: Theme.readableShade(Theme.grey, mapArea.color)
                     }
                 }
             }
@@ -179,13 +182,13 @@ Rectangle {
                                 implicitHeight: 40
                                 radius: 10
                                 color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
-                                MaterialIcon { anchors.centerIn: parent; name: place.modelData.icon; color: Theme.blue }
+                                MaterialIcon { anchors.centerIn: parent; name: place.modelData.icon; color: Theme.blueInk }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Label { Layout.fillWidth: true; text: ShownText.line(place.modelData.name); font.pixelSize: 15; color: Theme.onSurface }
-                                Label { Layout.fillWidth: true; text: ShownText.line(place.modelData.address); font.pixelSize: 12; color: Theme.grey }
+                                Label { objectName: "placeAddress"; Layout.fillWidth: true; text: ShownText.line(place.modelData.address); font.pixelSize: 12; color: Theme.secondaryText }
                             }
                         }
                         onClicked: pickerState.selectNearbyPlace(place.index)
@@ -206,11 +209,11 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 10
                         spacing: 10
-                        MaterialIcon { name: "location_on"; color: Theme.red }
+                        MaterialIcon { name: "location_on"; color: Theme.redInk }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.grey }
+                            Label { objectName: "selectedLocationTitle"; Layout.fillWidth: true; text: "Seçilen Konum"; font.pixelSize: 12; color: Theme.secondaryText }
                             Label {
                                 objectName: "selectedLocationText"
                                 Layout.fillWidth: true

@@ -96,7 +96,7 @@ Item {
                     }
                     Entry { text: "Yeni Grup"; value: "new_group"; glyph: "group_add" }
                     Entry { text: "Yeni Yayın"; value: "new_broadcast"; glyph: "campaign" }
-                    Entry { text: "Toplu Mesaj"; value: "bulk_message"; glyph: "send_to_mobile"; glyphColor: Theme.purple }
+                    Entry { text: "Toplu Mesaj"; value: "bulk_message"; glyph: "send_to_mobile"; glyphColor: Theme.purpleInk }
                     Entry { text: "Ayarlar"; value: "settings"; glyph: "settings" }
                 }
             }
@@ -129,7 +129,8 @@ Item {
                     rightPadding: sidePadding
                     font.capitalization: Font.MixedCase
                     font.bold: true
-                    Material.foreground: tabs.currentIndex === index ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                    // The others dimmer than the selected one, yet readable on the bar (4.5:1).
+                    Material.foreground: tabs.currentIndex === index ? "white" : Qt.rgba(1, 1, 1, 0.8)
                 }
             }
         }
@@ -189,14 +190,14 @@ Item {
                             text: ShownText.line(callTile.modelData.name || "")
                             textFormat: Text.PlainText
                             font.weight: Font.DemiBold
-                            color: callTile.modelData.isMissed ? Theme.red : Theme.onSurface
+                            color: callTile.modelData.isMissed ? Theme.redInk : Theme.onSurface
                         }
                         RowLayout {
                             spacing: 4
                             MaterialIcon {
                                 size: 16
                                 name: callTile.modelData.isIncoming ? "call_received" : "call_made"
-                                color: callTile.modelData.isMissed ? Theme.red : Theme.green
+                                color: callTile.modelData.isMissed ? Theme.redInk : Theme.greenInk
                             }
                             Label {
                                 text: callTile.modelData.time || ""

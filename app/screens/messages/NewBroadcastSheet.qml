@@ -18,7 +18,7 @@ Rectangle {
 
         SheetHeader {
             Layout.fillWidth: true
-            color: Theme.orange
+            color: Theme.orangeFill
             title: "Yeni Yayın Listesi"
             actionText: "Oluştur"
             actionName: "createBroadcastButton"
@@ -47,7 +47,7 @@ Rectangle {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 name: "campaign"
-                color: Theme.orange
+                color: Theme.orangeInk
             }
         }
         RecipientChips {
@@ -55,7 +55,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.preferredHeight: 76
-            chipColor: Theme.orange
+            chipColor: Theme.orangeFill
             letterColor: "white"
             model: broadcast.recipients
             onRemoveClicked: name => broadcast.remove(name)
@@ -63,7 +63,7 @@ Rectangle {
         RowLayout {
             Layout.leftMargin: 16
             Label { text: "Alıcılar: " + broadcast.recipients.length; font.bold: true; color: Theme.onSurface }
-            Label { visible: broadcast.recipients.length === 0; text: " (En az 1 kişi seçin)"; font.pixelSize: 12; color: Theme.orange }
+            Label { visible: broadcast.recipients.length === 0; text: " (En az 1 kişi seçin)"; font.pixelSize: 12; color: Theme.orangeInk }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
         Item {
@@ -73,7 +73,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 400)
                 glyph: "campaign"
-                tint: Theme.orange
+                tint: Theme.orangeInk
                 title: "Yayın listesi için kişi bulunamadı."
                 hint: "Yayın oluşturmak için önce rehberinize kişi ekleyin."
             }

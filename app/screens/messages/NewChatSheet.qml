@@ -44,7 +44,7 @@ Rectangle {
             }
         }
 
-        component FixedEntry: ItemDelegate {
+        component FixedEntry: SheetRow {
             id: fixed
             property string glyph
             property string subtitle
@@ -79,7 +79,7 @@ Rectangle {
             text: "Yeni Yayın Listesi"
             subtitle: "Birden fazla kişiye aynı anda mesaj gönder"
             glyph: "campaign"
-            badge: Theme.orange
+            badge: Theme.orangeFill
             glyphColor: "white"
             onClicked: chooser.newBroadcast()
         }
@@ -105,7 +105,7 @@ Rectangle {
                 anchors.fill: parent
                 clip: true
                 model: chooser.rows
-                delegate: ItemDelegate {
+                delegate: SheetRow {
                     id: row
                     required property var modelData
                     required property int index
@@ -117,7 +117,7 @@ Rectangle {
                         spacing: 16
                         Rectangle {
                             width: 44; height: 44; radius: 22
-                            color: row.modelData.hasApp ? Theme.primary : Theme.grey
+                            color: row.modelData.hasApp ? Theme.primary : Theme.greyFill
                             Label {
                                 anchors.centerIn: parent
                                 text: row.modelData.avatar
@@ -141,15 +141,15 @@ Rectangle {
                                 text: row.modelData.hasApp ? row.modelData.lastSeen : "Uygulamada değil"
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
-                                color: row.modelData.hasApp && row.modelData.isOnline ? Theme.green : Theme.grey
+                                color: row.modelData.hasApp && row.modelData.isOnline ? Theme.greenInk : Theme.secondaryText
                             }
                         }
-                        MaterialIcon { visible: row.modelData.hasApp; name: "message"; color: Theme.green }
+                        MaterialIcon { visible: row.modelData.hasApp; name: "message"; color: Theme.greenInk }
                         FilledButton {
                             objectName: "inviteButton"
                             visible: !row.modelData.hasApp
                             text: "Davet Et"
-                            fillColor: Theme.orange
+                            fillColor: Theme.orangeFill
                             textColor: "white"
                             onClicked: chooser.invite(row.index)
                         }
@@ -163,7 +163,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 400)
                 spacing: 12
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "contacts"; size: 72; color: Theme.grey }
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "contacts"; size: 72; color: Theme.greyInk }
                 Label {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -178,7 +178,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     text: "Kişi eklemek için telefon numarası ile arama yapın."
                     font.pixelSize: 13
-                    color: Theme.grey
+                    color: Theme.secondaryText
                 }
                 FilledButton {
                     objectName: "addByPhoneButton"

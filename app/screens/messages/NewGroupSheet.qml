@@ -43,6 +43,8 @@ Rectangle {
                     objectName: "groupNameField"
                     Layout.fillWidth: true
                     placeholderText: "Grup adı (zorunlu)"
+                    // The style's hint colour is too faint to read on the sheet.
+                    placeholderTextColor: Theme.secondaryText
                     onTextChanged: group.groupName = text
                 }
                 TextArea {
@@ -50,6 +52,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.maximumHeight: 72
                     placeholderText: "Grup açıklaması (isteğe bağlı)"
+                    placeholderTextColor: Theme.secondaryText
                     wrapMode: TextEdit.Wrap
                     onTextChanged: group.description = text
                 }
@@ -77,9 +80,10 @@ Rectangle {
             }
             Label {
                 visible: group.selected.length < 2
+                objectName: "memberMinimumHint"
                 text: " (En az 2 kişi seçin)"
                 font.pixelSize: 12
-                color: Theme.orange
+                color: Theme.orangeInk
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
@@ -90,7 +94,7 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             model: group.members
-            delegate: ItemDelegate {
+            delegate: SheetRow {
                 id: row
                 required property var modelData
                 objectName: "memberRow"
@@ -128,14 +132,15 @@ Rectangle {
                         spacing: 2
                         Label { Layout.fillWidth: true; text: ShownText.line(row.modelData.name); color: row.modelData.selected ? Theme.primary : Theme.onSurface }
                         Label {
+                            objectName: "memberPresence"
                             text: row.modelData.isOnline ? "Çevrimiçi" : "Son görülme: 2 saat önce"
                             font.pixelSize: 12
-                            color: row.modelData.isOnline ? Theme.green : Theme.grey
+                            color: row.modelData.isOnline ? Theme.greenInk : Theme.secondaryText
                         }
                     }
                     MaterialIcon {
                         name: row.modelData.selected ? "check_circle" : "radio_button_unchecked"
-                        color: row.modelData.selected ? Theme.primary : Theme.grey
+                        color: row.modelData.selected ? Theme.primary : Theme.greyInk
                     }
                 }
             }

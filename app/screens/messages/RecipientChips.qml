@@ -41,7 +41,7 @@ ListView {
                 width: 18; height: 18; radius: 9
                 anchors.right: parent.right
                 anchors.top: parent.top
-                color: Theme.red
+                color: Theme.redFill
                 MaterialIcon { anchors.centerIn: parent; name: "close"; size: 12; color: "white" }
                 MouseArea { anchors.fill: parent; onClicked: strip.removeClicked(chip.modelData) }
             }

@@ -13,7 +13,7 @@ Item {
     readonly property bool image: kind === "image"
     implicitHeight: column.implicitHeight + 16
 
-    component Option: ItemDelegate {
+    component Option: SheetRow {
         id: option
         property string glyph
         property string subtitle

@@ -13,6 +13,7 @@ Rectangle {
     property StatusStrip statuses
     readonly property bool mine: record.isMyStatus === true
     readonly property bool hasContent: record.content !== undefined && record.content !== null
+    readonly property bool isMedia: record.contentType === "image" || record.contentType === "video"
     color: "black"
 
     // Where the topmost dialog or sheet over the viewer begins, in the window (the window's height
@@ -34,6 +35,7 @@ Rectangle {
 
     RowLayout {
         id: bar
+        objectName: "viewerBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -83,7 +85,9 @@ Rectangle {
         }
     }
 
-    Item {
+    // The room between the bars: the status centred in it, or scrolled where it is taller.
+    Flickable {
+        id: body
         objectName: "statusBody"
         anchors.top: bar.bottom
         anchors.bottom: footer.top
@@ -94,12 +98,17 @@ Rectangle {
         anchors.topMargin: coverMargin > 16 ? 4 : 16
         anchors.bottomMargin: Math.max(16, coverMargin)
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        clip: true
+        contentWidth: width
+        contentHeight: Math.max(height, statusContent.height)
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator { }
 
-        // Centred, or from the top where the room is shorter than the status.
         ColumnLayout {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(0, (parent.height - height) / 2)
-            width: Math.min(parent.width, 400)
+            id: statusContent
+            x: (body.width - width) / 2
+            y: Math.max(0, (body.height - height) / 2)
+            width: Math.min(body.width, 400)
             spacing: 16
 
             // text
@@ -113,23 +122,27 @@ Rectangle {
                 Label {
                     id: textContent
                     objectName: "statusText"
+                    readonly property string shown: ShownText.block(viewer.record.content || "")
+                    // Emoji in the colour font, as in the chat.
+                    readonly property string markup: EmojiText.markup(shown)
                     anchors.centerIn: parent
                     width: parent.width - 48
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: ShownText.block(viewer.record.content || "")
-                    textFormat: Text.PlainText
+                    text: markup.length > 0 ? markup : shown
+                    textFormat: markup.length > 0 ? Text.RichText : Text.PlainText
                     font.pixelSize: 24
                     font.weight: Font.Medium
                     lineHeight: 1.4
                     color: viewer.record.textColor !== undefined ? viewer.record.textColor : "white"
                 }
             }
-            // image and video placeholders
+            // image and video placeholders: as tall as the room leaves beside the caption
             Rectangle {
-                visible: viewer.record.contentType === "image" || viewer.record.contentType === "video"
+                objectName: "mediaPlaceholder"
+                visible: viewer.isMedia
                 Layout.fillWidth: true
-                implicitHeight: 400
+                implicitHeight: Math.max(160, Math.min(400, body.height - (caption.visible ? caption.implicitHeight + statusContent.spacing : 0)))
                 radius: 16
                 color: "#303030"
                 ColumnLayout {
@@ -155,19 +168,21 @@ Rectangle {
                 }
             }
             Label {
-                visible: (viewer.record.contentType === "image" || viewer.record.contentType === "video")
-                         && viewer.hasContent && viewer.record.content.length > 0
+                id: caption
+                objectName: "statusCaption"
+                readonly property string shown: ShownText.block(viewer.hasContent ? viewer.record.content : "")
+                readonly property string markup: EmojiText.markup(shown)
+                visible: viewer.isMedia && shown.length > 0
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: ShownText.block(viewer.record.content || "")
-                textFormat: Text.PlainText
+                text: markup.length > 0 ? markup : shown
+                textFormat: markup.length > 0 ? Text.RichText : Text.PlainText
                 color: "white"
             }
             // anything else
             Label {
-                visible: viewer.record.contentType !== "text" && viewer.record.contentType !== "image"
-                         && viewer.record.contentType !== "video"
+                visible: viewer.record.contentType !== "text" && !viewer.isMedia
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -180,6 +195,7 @@ Rectangle {
 
     Rectangle {
         id: footer
+        objectName: "viewerFooter"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -49,7 +49,7 @@ Item {
                         width: 20; height: 20; radius: 10
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        color: Theme.blue
+                        color: Theme.blueFill
                         border.color: Theme.surface
                         border.width: 2
                         MaterialIcon { anchors.centerIn: parent; name: "add"; size: 14; color: "white" }
@@ -110,7 +110,7 @@ Item {
                     objectName: "firstStatusButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "İlk Anlığını Paylaş"
-                    icon.source: ""
+                    iconName: "add_circle"
                     onClicked: tab.statuses._showAddStatusDialog()
                 }
             }
@@ -173,8 +173,8 @@ Item {
                             width: 20; height: 20; radius: 10
                             anchors.right: parent.right
                             anchors.top: parent.top
-                            color: statusTile.record.contentType === "image" ? Theme.green
-                                   : statusTile.record.contentType === "video" ? Theme.red : Theme.blue
+                            color: statusTile.record.contentType === "image" ? Theme.greenFill
+                                   : statusTile.record.contentType === "video" ? Theme.redFill : Theme.blueFill
                             MaterialIcon {
                                 anchors.centerIn: parent
                                 size: 12

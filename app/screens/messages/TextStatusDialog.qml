@@ -30,7 +30,9 @@ Item {
             placeholderText: "Düşüncelerini yazın..."
             wrapMode: TextEdit.Wrap
             // The field refuses input beyond the limit.
-            onTextChanged: if (length > dialog.maxLength) { remove(dialog.maxLength, length); cursorPosition = dialog.maxLength }
+            FieldRule.maximumLength: dialog.maxLength
+            // Emoji in the colour font, as in the chat's input.
+            EmojiFormatter { document: field.textDocument }
         }
         Label {
             objectName: "statusTextCounter"

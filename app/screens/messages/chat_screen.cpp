@@ -63,6 +63,20 @@ bool isLongerThanBubble(const QVariant &text)
                             : text.toString().size() > core::maxBubbleLength;
 }
 
+// Which delegate shows the message: "text", "longText" (a text longer than its bubble shows),
+// "media" (a photo or a video), "audio", "file", "location" (with its point; without one it
+// shows as text).
+QString kindOf(const conversations::MessageDocument &m)
+{
+    if (m.type == QLatin1String("image") || m.type == QLatin1String("video"))
+        return QStringLiteral("media");
+    if (m.type == QLatin1String("audio") || m.type == QLatin1String("file"))
+        return m.type;
+    if (m.type == QLatin1String("location") && m.latitude && m.longitude)
+        return m.type;
+    return isLongerThanBubble(m.text) ? QStringLiteral("longText") : QStringLiteral("text");
+}
+
 QString fromCodePoints(std::initializer_list<char32_t> points)
 {
     QString text;
@@ -146,6 +160,8 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
         return m.latitude.value_or(0);
     case LongitudeRole:
         return m.longitude.value_or(0);
+    case KindRole:
+        return kindOf(m);
     default:
         return {};
     }
@@ -169,6 +185,7 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
         {LongitudeRole, "longitude"},
         {TextCutRole, "textCut"},
         {MarkupRole, "markup"},
+        {KindRole, "kind"},
     };
 }
 
@@ -330,14 +347,14 @@ QString ChatScreenState::timeText(const QDateTime &time)
     return QStringLiteral("%1:%2").arg(local.hour()).arg(local.minute(), 2, 10, QLatin1Char('0'));
 }
 
-ChatMessagePtr ChatScreenState::messageFromDocument(const QString &documentId, const QVariantMap &document,
-                                                    const QVariant &uid, const QDateTime &now)
+ChatMessagePtr ChatScreenState::messageFromStored(const conversations::StoredMessage &stored, const QVariant &uid,
+                                                  const QDateTime &now)
 {
     auto message = std::make_shared<ChatMessage>();
-    message->id = documentId;
-    message->documentId = documentId;
+    message->id = stored.id;
+    message->documentId = stored.id;
     conversations::MessageDocument &m = message->message;
-    m = conversations::MessageDocument::fromDocument(document);
+    m = stored.message;
     message->isMe = isText(m.senderId) && isText(uid) && m.senderId.toString() == uid.toString();
     // A createdAt that is absent or of another kind: the message still shows, as of now.
     message->time = timeText(m.createdAt.value_or(now));
@@ -376,14 +393,14 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
         if (!isText(uid) || uid.toString().isEmpty())
             co_return;
         const QString chatId = _generateChatId(uid.toString(), m_contactName);
-        QCoro::Task<backend::QuerySnapshot> querying = conversations::load(chatId);
-        const backend::QuerySnapshot snapshot = co_await querying;
+        QCoro::Task<QList<conversations::StoredMessage>> loading = conversations::load(chatId);
+        const QList<conversations::StoredMessage> stored = co_await loading;
         const QDateTime now = core::scheduler().now();
         QList<ChatMessagePtr> loaded;
         QSet<QString> storedIds;
-        for (const backend::DocumentSnapshot &document : snapshot.docs()) {
-            loaded << messageFromDocument(document.id(), document.data(), uid, now);
-            storedIds.insert(document.id());
+        for (const conversations::StoredMessage &message : stored) {
+            loaded << messageFromStored(message, uid, now);
+            storedIds.insert(message.id);
         }
         if (self) {
             // What was sent or replied while the query ran stays, after the stored messages; a
@@ -393,7 +410,7 @@ QCoro::Task<> ChatScreenState::_loadMessagesFromFirebase()
                     loaded << local;
             m_messages->reset(loaded);
         }
-        core::log(QStringLiteral("✅ Loaded %1 messages from Firebase").arg(snapshot.size()));
+        core::log(QStringLiteral("✅ Loaded %1 messages from Firebase").arg(stored.size()));
     } catch (const std::exception &e) {
         core::log(QStringLiteral("❌ Failed to load messages: ") + failureText(e));
     } catch (...) {
@@ -583,6 +600,13 @@ void ChatScreenState::submit(const QString &submittedText)
 void ChatScreenState::sendTypedText()
 {
     _sendMessage();
+    _giveFocusBackToInput();
+}
+
+void ChatScreenState::_giveFocusBackToInput()
+{
+    // While the emoji grid is open it holds the keyboard for the input.
+    emit inputFocusRequested(!m_showEmojiGrid);
 }
 
 void ChatScreenState::sendQuickReply(const QString &reply)
@@ -620,35 +644,47 @@ void ChatScreenState::_toggleEmojiPicker()
 
 void ChatScreenState::_toggleCameraQuickAccess()
 {
-    m_showCameraQuickAccess = !m_showCameraQuickAccess;
+    _showCameraPanel(!m_showCameraQuickAccess);
+    _giveFocusBackToInput();
+}
+
+void ChatScreenState::_showCameraPanel(bool shown)
+{
+    if (m_showCameraQuickAccess == shown)
+        return;
+    m_showCameraQuickAccess = shown;
     emit panelsChanged();
 }
 
 void ChatScreenState::_quickCameraPhoto()
 {
     _openCamera();
-    _toggleCameraQuickAccess();
+    _showCameraPanel(false);
 }
 
 void ChatScreenState::_quickCameraVideo()
 {
     _openCameraForVideo();
-    _toggleCameraQuickAccess();
+    _showCameraPanel(false);
 }
 
 void ChatScreenState::_quickCameraGallery()
 {
-    _toggleCameraQuickAccess();
+    _showCameraPanel(false);
     runAttachmentOption(QStringLiteral("gallery"));
 }
 
 void ChatScreenState::_startRecording()
 {
     _notice(QStringLiteral("Ses kayıt özelliği geçici olarak devre dışı"));
+    _giveFocusBackToInput();
 }
 
 void ChatScreenState::_showAttachmentOptions()
 {
+    // Typing goes on in the input until the sheet takes the keyboard, and again once it is closed
+    // (unless a page was opened from it).
+    _giveFocusBackToInput();
     [](QPointer<ChatScreenState> self) -> QCoro::Task<> {
         try {
             core::SheetOptions options;
@@ -656,8 +692,13 @@ void ChatScreenState::_showAttachmentOptions()
             QCoro::Task<QVariant> showing = core::OverlayHost::instance().showBottomSheet(
                 core::Screen::file(QStringLiteral("screens/messages/ChatAttachmentSheet.qml")), options);
             const QVariant choice = co_await showing;
-            if (self && isText(choice))
-                self->runAttachmentOption(choice.toString());
+            if (!self)
+                co_return;
+            const QString option = isText(choice) ? choice.toString() : QString();
+            if (option != QLatin1String("camera") && option != QLatin1String("location"))
+                self->_giveFocusBackToInput();
+            if (!option.isEmpty())
+                self->runAttachmentOption(option);
         } catch (...) {
             core::logUnexpected(QStringLiteral("the attachment options"));
         }

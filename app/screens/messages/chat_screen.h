@@ -63,6 +63,7 @@ public:
         LongitudeRole,
         TextCutRole,
         MarkupRole,
+        KindRole,
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -180,9 +181,9 @@ public:
     static QString senderId();
     // "user_" and a stable hash of the name.
     static QString callTargetId(const QString &contactName);
-    // A stored document as a chat message; a createdAt that is not a timestamp reads as now.
-    static ChatMessagePtr messageFromDocument(const QString &documentId, const QVariantMap &document,
-                                              const QVariant &uid, const QDateTime &now);
+    // A stored message as a chat message; one without a time of creation reads as of now.
+    static ChatMessagePtr messageFromStored(const conversations::StoredMessage &stored, const QVariant &uid,
+                                            const QDateTime &now);
     // "9:05"
     static QString timeText(const QDateTime &time);
 
@@ -257,6 +258,9 @@ private:
     QCoro::Task<> _openCameraScreen(bool videoRoad);
     QCoro::Task<> _startCall(CallType callType);
     void _onTextChanged();
+    // After a button of the input bar: the keys typed next go to the message.
+    void _giveFocusBackToInput();
+    void _showCameraPanel(bool shown);
     void _onFocusChanged(bool focused);
     void _onCallStateChanged();
     void _clearInput();

@@ -167,13 +167,13 @@ Item {
             TextButton { objectName: "addMoneyCancelButton"; text: "İptal"; onClicked: dialog.form.cancel() }
             FilledButton {
                 objectName: "requestApprovalButton"
-                enabled: dialog.form && !dialog.form.isSubmitting
+                enabled: !!dialog.form && !dialog.form.isSubmitting
                 text: dialog.form && dialog.form.isSubmitting ? "" : "Onay İste"
                 implicitWidth: 120
                 onClicked: dialog.form.submit()
                 ProgressIndicator {
                     anchors.centerIn: parent
-                    visible: dialog.form && dialog.form.isSubmitting
+                    visible: !!dialog.form && dialog.form.isSubmitting
                     size: 20
                 }
             }

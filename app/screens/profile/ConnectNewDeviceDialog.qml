@@ -27,7 +27,7 @@ Item {
         Repeater {
             model: [{ icon: "qr_code_scanner", title: "QR Kod Tarayıcı", subtitle: "Diğer cihazın QR kodunu tarayın", answer: "scanner" },
                     { icon: "qr_code", title: "QR Kod Göster", subtitle: "Bu cihazın QR kodunu gösterin", answer: "show" }]
-            ItemDelegate {
+            SheetRow {
                 id: option
                 required property var modelData
                 objectName: "connectOption_" + modelData.answer

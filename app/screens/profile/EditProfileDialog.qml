@@ -68,6 +68,7 @@ Item {
         currentIndex: dialog.form ? options.indexOf(dialog.form[key]) : -1
         displayText: currentIndex >= 0 ? currentText : ""
         onActivated: (index) => dialog.store(key, options[index])
+        FocusMark {}
     }
     component ChipEditor: ColumnLayout {
         id: editor
@@ -145,6 +146,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            // The fields end before the scroll bar: it is never drawn over a drop-down's arrow.
+            rightPadding: ScrollBar.vertical.width + 4
             contentWidth: availableWidth
             ColumnLayout {
                 width: scroll.availableWidth
@@ -201,16 +204,22 @@ Item {
                 FormField { objectName: "emailField"; label: "E-posta"; icon: "email"; key: "email"; inputMethodHints: Qt.ImhEmailCharactersOnly }
 
                 SectionTitle { text: "Doğum Tarihi" }
-                Rectangle {
+                AbstractButton {
+                    id: birthDateBox
                     objectName: "birthDateBox"
                     Layout.fillWidth: true
                     implicitHeight: 52
-                    radius: 8
-                    color: "transparent"
-                    border.color: Theme.outline
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
+                    leftPadding: 12
+                    focusPolicy: Qt.StrongFocus
+                    // Its frame marks the keyboard focus as a field's frame does.
+                    background: Rectangle {
+                        objectName: "birthDateFrame"
+                        radius: 8
+                        color: "transparent"
+                        border.width: birthDateBox.visualFocus ? 2 : 1
+                        border.color: birthDateBox.visualFocus ? Theme.primary : Theme.outline
+                    }
+                    contentItem: RowLayout {
                         spacing: 12
                         MaterialIcon { name: "calendar_today"; color: Theme.primary }
                         Label {
@@ -219,7 +228,10 @@ Item {
                             color: dialog.form && dialog.form.birthDateText.length > 0 ? Theme.onSurface : Theme.grey
                         }
                     }
-                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.form.selectBirthDate() }
+                    Keys.onReturnPressed: birthDateBox.clicked()
+                    Keys.onEnterPressed: birthDateBox.clicked()
+                    onClicked: dialog.form.selectBirthDate()
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
 
                 SectionTitle { text: "Cinsiyet" }

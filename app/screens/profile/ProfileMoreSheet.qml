@@ -20,7 +20,7 @@ Item {
         Repeater {
             model: [{ icon: "share", text: "Profili Paylaş", answer: "share" },
                     { icon: "qr_code", text: "QR Kod", answer: "qr" }]
-            ItemDelegate {
+            SheetRow {
                 id: entry
                 required property var modelData
                 Layout.fillWidth: true

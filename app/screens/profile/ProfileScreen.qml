@@ -13,6 +13,8 @@ Page {
     objectName: "profileScreen"
     background: Rectangle { color: Theme.background }
 
+    // The bindings below read it through "?." with a plain default: the state may end before
+    // the items that show it (a page closed while a request it started is still answered).
     ProfileScreenState { id: screenState }
 
     // The gradient's colours: in the dark scheme the primary is pale, so white text sits on the
@@ -195,14 +197,14 @@ Page {
                     CircleImage {
                         objectName: "profileAvatarImage"
                         anchors.fill: parent
-                        visible: String(screenState.profileImageUrl).length > 0
-                        source: screenState.profileImageUrl
+                        visible: String(screenState?.profileImageUrl ?? "").length > 0
+                        source: screenState?.profileImageUrl ?? ""
                     }
                     Label {
                         objectName: "profileInitials"
                         anchors.centerIn: parent
-                        visible: String(screenState.profileImageUrl).length === 0
-                        text: screenState.initials
+                        visible: String(screenState?.profileImageUrl ?? "").length === 0
+                        text: screenState?.initials ?? ""
                         textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 36
@@ -227,7 +229,7 @@ Page {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: screenState.fullName
+                    text: screenState?.fullName ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 24
                     font.bold: true
@@ -240,7 +242,7 @@ Page {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: screenState.usernameLine
+                    text: screenState?.usernameLine ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                     color: Theme.primary
@@ -248,8 +250,8 @@ Page {
                 Label {
                     objectName: "profileBio"
                     Layout.fillWidth: true
-                    visible: screenState.bio.length > 0
-                    text: screenState.bio
+                    visible: (screenState?.bio ?? "").length > 0
+                    text: screenState?.bio ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -261,7 +263,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     implicitHeight: chipFlow.implicitHeight
-                    visible: screenState.chips.length > 0
+                    visible: (screenState?.chips ?? []).length > 0
                     Flow {
                         id: chipFlow
                         objectName: "profileChips"
@@ -279,7 +281,7 @@ Page {
                         spacing: 8
                         Repeater {
                             id: chipRepeater
-                            model: screenState.chips
+                            model: screenState?.chips ?? []
                             Rectangle {
                                 id: chip
                                 objectName: "profileChip"
@@ -330,7 +332,7 @@ Page {
                 Repeater {
                     id: statCells
                     model: [
-                        { label: "Üye Süresi", value: screenState.membershipDuration, icon: "calendar_today" },
+                        { label: "Üye Süresi", value: screenState?.membershipDuration ?? "", icon: "calendar_today" },
                         { label: "Arkadaşlar", value: "127", icon: "people" },
                         { label: "Mesajlar", value: "2.4K", icon: "message" }
                     ]
@@ -384,7 +386,7 @@ Page {
                 title: "Kişisel Bilgiler"
                 icon: "person"
                 Repeater {
-                    model: screenState.personalRows
+                    model: screenState?.personalRows ?? []
                     InfoTile {
                         required property var modelData
                         icon: modelData.icon
@@ -407,13 +409,13 @@ Page {
                             Layout.fillWidth: true
                             spacing: 2
                             Label { text: "İlgi Alanları"; font.pixelSize: 16; color: Theme.onSurface; Layout.fillWidth: true }
-                            Label { text: screenState.interests.length + " öğe"; font.pixelSize: 13; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
+                            Label { text: (screenState?.interests ?? []).length + " öğe"; font.pixelSize: 13; color: Theme.onSurfaceVariant; Layout.fillWidth: true }
                         }
                         MaterialIcon { name: interestsTile.expanded ? "expand_less" : "expand_more"; color: Theme.onSurfaceVariant }
                     }
                 }
                 Repeater {
-                    model: interestsTile.expanded ? screenState.interests : []
+                    model: interestsTile.expanded ? screenState?.interests ?? [] : []
                     Label {
                         required property string modelData
                         Layout.leftMargin: 72
@@ -444,8 +446,8 @@ Page {
                         anchors.margins: 16
                         spacing: 4
                         Label { text: "Toplam Bakiye"; color: "white"; font.pixelSize: 13 }
-                        Label { objectName: "walletBalance"; text: screenState.walletBalanceText; color: "white"; font.pixelSize: 30; font.bold: true }
-                        Label { objectName: "lockedBalance"; text: screenState.lockedBalanceText; color: "white"; font.pixelSize: 13 }
+                        Label { objectName: "walletBalance"; text: screenState?.walletBalanceText ?? ""; color: "white"; font.pixelSize: 30; font.bold: true }
+                        Label { objectName: "lockedBalance"; text: screenState?.lockedBalanceText ?? ""; color: "white"; font.pixelSize: 13 }
                     }
                 }
                 ActionTile {
@@ -471,28 +473,28 @@ Page {
                 SwitchTile {
                     objectName: "notificationsTile"
                     iconName: "notifications"; title: "Bildirimler"; subtitle: "Uygulama bildirimleri"
-                    value: screenState.notificationsEnabled
+                    value: screenState?.notificationsEnabled ?? false
                     onSwitched: (v) => screenState.notificationsEnabled = v
                 }
                 SwitchTile {
                     iconName: "volume_up"; title: "Ses"; subtitle: "Bildirim sesleri"
-                    value: screenState.soundEnabled
+                    value: screenState?.soundEnabled ?? false
                     onSwitched: (v) => screenState.soundEnabled = v
                 }
                 SwitchTile {
                     iconName: "vibration"; title: "Titreşim"; subtitle: "Bildirim titreşimi"
-                    value: screenState.vibrationEnabled
+                    value: screenState?.vibrationEnabled ?? false
                     onSwitched: (v) => screenState.vibrationEnabled = v
                 }
                 SwitchTile {
                     objectName: "darkModeTile"
                     iconName: "dark_mode"; title: "Koyu Tema"; subtitle: "Karanlık modu etkinleştir"
-                    value: screenState.darkModeEnabled
+                    value: screenState?.darkModeEnabled ?? false
                     onSwitched: (v) => screenState.darkModeEnabled = v
                 }
                 ActionTile {
                     objectName: "languageTile"
-                    iconName: "language"; title: "Dil"; subtitle: screenState.selectedLanguage
+                    iconName: "language"; title: "Dil"; subtitle: screenState?.selectedLanguage ?? ""
                     onClicked: screenState.showLanguageDialog()
                 }
                 ActionTile {
@@ -507,19 +509,19 @@ Page {
                 SwitchTile {
                     objectName: "publicProfileTile"
                     iconName: "public"; title: "Herkese Açık Profil"; subtitle: "Profiliniz herkese görünür"
-                    value: screenState.isPublicProfile
+                    value: screenState?.isPublicProfile ?? false
                     onSwitched: (v) => screenState.setPrivacySwitch("isPublicProfile", v)
                 }
                 SwitchTile {
                     objectName: "friendRequestsTile"
                     iconName: "person_add"; title: "Arkadaşlık İstekleri"; subtitle: "Arkadaşlık isteklerini kabul et"
-                    value: screenState.allowFriendRequests
+                    value: screenState?.allowFriendRequests ?? false
                     onSwitched: (v) => screenState.setPrivacySwitch("allowFriendRequests", v)
                 }
                 SwitchTile {
                     objectName: "onlineStatusTile"
                     iconName: "online_prediction"; title: "Çevrimiçi Durumu"; subtitle: "Online durumunuzu göster"
-                    value: screenState.showOnlineStatus
+                    value: screenState?.showOnlineStatus ?? false
                     onSwitched: (v) => screenState.setPrivacySwitch("showOnlineStatus", v)
                 }
                 ActionTile {
@@ -543,7 +545,7 @@ Page {
                 icon: "help"
                 ActionTile {
                     objectName: "adminPanelTile"
-                    visible: screenState.isAdmin
+                    visible: screenState?.isAdmin ?? false
                     iconName: "admin_panel_settings"; title: "Admin Paneli"; subtitle: "Sistem yönetimi ve kontrolü"
                     onClicked: screenState.openAdminPanel()
                 }

@@ -249,8 +249,9 @@ private slots:
             log.startingWith(QStringLiteral("❌ Page cannot be shown: Exception: Cannot build NoSuchScreen")).size(), 1);
     }
 
-    // Escape, Alt+Left and the mouse's back button ask for a pop; a refusing page stays and hears
-    // of each refusal.
+    // Alt+Left and the mouse's back button ask for a pop; a refusing page (an area's root) stays
+    // and hears of each refusal. Escape pops a page that allows it and leaves a refusing one alone,
+    // unasked: it never leaves an area.
     void backRequestsHonourRefusal()
     {
         Navigator &navigator = Navigator::instance();
@@ -261,20 +262,24 @@ private slots:
         QQuickItem *top = navigator.topItem();
         QVERIFY(view.waitForText(QStringLiteral("Üst")));
 
-        view.pressKey(Qt::Key_Escape);
-        QCOMPARE(top->property("refusals").toInt(), 1);
         view.pressKey(Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(top->property("refusals").toInt(), 2);
+        QCOMPARE(top->property("refusals").toInt(), 1);
         QVERIFY(view.click(top, Qt::BackButton));
-        QCOMPARE(top->property("refusals").toInt(), 3);
+        QCOMPARE(top->property("refusals").toInt(), 2);
+        view.pressKey(Qt::Key_Escape);
+        view.pressKey(Qt::Key_Escape);
+        QCOMPARE(top->property("refusals").toInt(), 2);
         QVERIFY(!navigator.maybePop());
-        QCOMPARE(top->property("refusals").toInt(), 4);
+        QCOMPARE(top->property("refusals").toInt(), 3);
         QCOMPARE(navigator.depth(), 2);
         // pop() itself is not a request: it always pops (a dialog's "Çıkış Yap").
         top->setProperty("refuse", false);
         view.pressKey(Qt::Key_Escape);
         QCOMPARE(navigator.depth(), 1);
-        QCOMPARE(top->property("refusals").toInt(), 4);
+        QCOMPARE(top->property("refusals").toInt(), 3);
+        // The bottom page is not asked either.
+        view.pressKey(Qt::Key_Escape);
+        QCOMPARE(navigator.depth(), 1);
     }
 
     // The refusal may sit on an item inside the page (a shell shown inside a wrapper page).

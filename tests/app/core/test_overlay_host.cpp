@@ -5,6 +5,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "log_capture.h"
+#include "notice_check.h"
 #include "qml_view_fixture.h"
 #include "foundation/scheduler.h"
 
@@ -104,18 +105,57 @@ private slots:
         QVERIFY(view.waitForText(QStringLiteral("<b>Hata:</b> bağlantı yok")));
         QCOMPARE(view.findText(QStringLiteral("<b>Hata:</b> bağlantı yok"))->property("textFormat").toInt(),
                  int(Qt::PlainText));
-        QCOMPARE(host.property("snackBarBackground").value<QColor>(), core::Theme::red());
+        const QColor drawn = host.property("snackBarBackground").value<QColor>();
+        QCOMPARE(drawn, core::Theme::readableBackground(core::Theme::red(), Qt::white));
         QCOMPARE(host.property("snackBarTextColor").value<QColor>(), QColor(Qt::white));
         const QImage shot = view.grab();
         QQuickItem *text = view.find(QStringLiteral("snackBarText"));
         const QPointF corner = text->mapToScene(QPointF(-8, 2));
-        QCOMPARE(QColor(shot.pixel(corner.toPoint())), core::Theme::red());
+        QCOMPARE(QColor(shot.pixel(corner.toPoint())), drawn);
         QVERIFY(view.click(QStringLiteral("snackBarAction")));
         QCOMPARE(pressed, 1);
         QVERIFY(!view.findText(QStringLiteral("<b>Hata:</b> bağlantı yok")));
 
         host.showSnackBar(snack(QStringLiteral("Varsayılan")));
         QCOMPARE(host.property("snackBarBackground").value<QColor>(), core::Theme::instance().inverseSurface());
+    }
+
+    // A notice asked for in a colour ("a green snack bar") is drawn in the shade of that hue on
+    // which its white text reads (4.5:1), measured on the pixels of its text and beside it.
+    void colouredNoticesRead_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("green") << core::Theme::green();
+        QTest::newRow("orange") << core::Theme::orange();
+        QTest::newRow("red") << core::Theme::red();
+        QTest::newRow("blue") << core::Theme::blue();
+        QTest::newRow("purple") << core::Theme::purple();
+        QTest::newRow("amber") << core::Theme::amber();
+    }
+    void colouredNoticesRead()
+    {
+        QFETCH(QColor, colour);
+        QmlViewFixture view(QSize(400, 300));
+        OverlayHost::instance().showSnackBar(snack(QStringLiteral("Ayarlar kaydedildi"), 60000, colour));
+        QVERIFY(view.waitForText(QStringLiteral("Ayarlar kaydedildi")));
+        QVERIFY(drawFrames(view.window(), 2));
+        const QImage shot = view.grab();
+        QQuickItem *text = view.find(QStringLiteral("snackBarText"));
+        const QRect box = text->mapRectToScene(QRectF(0, 0, text->property("contentWidth").toDouble(), text->height()))
+                              .toAlignedRect();
+        const QColor background(shot.pixel(box.topLeft() - QPoint(6, 0)));
+        // The lightest and the darkest pixels of the text's box: its background and its letters.
+        QColor letters = background;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (core::Theme::contrastRatio(QColor(shot.pixel(x, y)), background)
+                    > core::Theme::contrastRatio(letters, background))
+                    letters = QColor(shot.pixel(x, y));
+        const double ratio = core::Theme::contrastRatio(letters, background);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(letters.name(), background.name()).arg(ratio)));
+        // Still the hue asked for.
+        QVERIFY2(std::abs(background.hslHue() - colour.hslHue()) <= 6, qPrintable(background.name()));
     }
 
     // A snack bar stands above the controls at the window's bottom (a bar with a field, an action
@@ -156,46 +196,73 @@ private slots:
         QCOMPARE(noticeBox().bottom(), 600.0);
     }
 
-    // A notice belongs to the pages: shown while a sheet or a dialog is open, it is drawn beneath
-    // the overlay (the sheet's rows stay as they were) and comes out once the overlay closes.
-    void snackBarIsDrawnBeneathOpenOverlays()
+    // A notice that answers an action in an open sheet or dialog is seen whole, undimmed, above
+    // the overlay and beside it (below a short dialog, above a sheet's top edge, or at the window's
+    // top where the overlay fills the window's height and yields that room), at every size; once
+    // the overlay closes it stands above the page's controls again.
+    void snackBarStandsBesideOpenOverlays_data()
     {
-        QmlViewFixture view(QSize(400, 600));
-        OverlayHost &host = OverlayHost::instance();
-        view.loadPage(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/BottomControlsPage.qml"))));
-        for (bool sheet : {true, false}) {
-            QCoro::Task<QVariant> overlay = sheet ? host.showBottomSheet(testDialog(QStringLiteral("Ekler")))
-                                                  : host.showDialog(testDialog(QStringLiteral("Sil?")));
-            QVERIFY(view.waitForText(sheet ? QStringLiteral("Ekler") : QStringLiteral("Sil?")));
-            if (!sheet) // once the dialog has grown in
-                QTRY_COMPARE(view.find(QStringLiteral("dialogCard"))->opacity(), 1.0);
-            QVERIFY(drawFrames(view.window(), 2));
-            // The overlay's content inside its rounded corners.
-            QQuickItem *content = view.find(QStringLiteral("answerButton"))->parentItem()->parentItem();
-            const QRect box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()))
-                                  .toAlignedRect()
-                                  .adjusted(28, 28, -28, -28);
-            const QImage before = view.grab().copy(box);
-
-            host.showSnackBar(snack(QStringLiteral("Mikrofon izni gerekli"), 60000, core::Theme::red()));
-            QVERIFY(view.findText(QStringLiteral("Mikrofon izni gerekli")));
-            QVERIFY(drawFrames(view.window(), 3));
-            const QImage shot = view.grab();
-            QVERIFY2(shot.copy(box) == before, sheet ? "sheet covered" : "dialog covered");
-            // Nowhere in the window is the bar's red drawn undimmed.
-            int red = 0;
-            for (int y = 0; y < shot.height(); y += 2)
-                for (int x = 0; x < shot.width(); x += 2)
-                    red += QColor(shot.pixel(x, y)) == core::Theme::red();
-            QCOMPARE(red, 0);
-
-            host.close();
-            QVERIFY(drawFrames(view.window(), 2));
-            QQuickItem *text = view.find(QStringLiteral("snackBarText"));
-            const QPointF corner = text->mapToScene(QPointF(-8, 2));
-            QCOMPARE(QColor(view.grab().pixel(corner.toPoint())), core::Theme::red());
-            host.clearSnackBars();
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("overlay");
+        for (const QSize size : {QSize(360, 480), QSize(1100, 860)}) {
+            const QString at = QStringLiteral("%1x%2, ").arg(size.width()).arg(size.height());
+            for (const char *overlay : {"short sheet", "tall sheet", "draggable sheet", "dialog", "tall dialog"})
+                QTest::newRow(qPrintable(at + overlay)) << size << QString::fromLatin1(overlay);
         }
+    }
+    void snackBarStandsBesideOpenOverlays()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, overlay);
+        QmlViewFixture view(size);
+        OverlayHost &host = OverlayHost::instance();
+        const Screen controlsPage =
+            Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/BottomControlsPage.qml")));
+        view.loadPage(controlsPage);
+        // A list of buttons over its whole height, a field and a button at its foot: controls everywhere.
+        const Screen tallContent = controlsPage;
+        core::SheetOptions tall;
+        tall.heightFraction = 0.9;
+        core::SheetOptions draggable;
+        draggable.heightFraction = 0.8;
+        draggable.minHeightFraction = 0.6;
+        draggable.maxHeightFraction = 0.95;
+        QCoro::Task<QVariant> shown = overlay == "short sheet"
+            ? host.showBottomSheet(testDialog(QStringLiteral("Ekler")))
+            : overlay == "tall sheet"      ? host.showBottomSheet(tallContent, tall)
+            : overlay == "draggable sheet" ? host.showBottomSheet(tallContent, draggable)
+            : overlay == "dialog"
+            ? host.showDialog(testDialog(QStringLiteral("Sil?")))
+            : host.showDialog(Screen::url(QUrl::fromLocalFile(QStringLiteral(TOLVIX_TEST_QML_DIR "/TallDialog.qml"))));
+        QTRY_VERIFY(
+            view.find(overlay.endsWith("sheet") ? QStringLiteral("bottomSheet") : QStringLiteral("dialogCard")));
+        QVERIFY(drawFrames(view.window(), 3));
+
+        // The action's answer: long enough for two lines in a narrow window, on a colour.
+        host.showSnackBar(snack(QStringLiteral("Davet bağlantısı oluşturuldu: https://tolvix.app/invite/tlvx2024"),
+                                60000, core::Theme::green()));
+        QVERIFY(view.waitForText(QStringLiteral("Davet bağlantısı oluşturuldu: https://tolvix.app/invite/tlvx2024")));
+        QTRY_VERIFY(drawFrames(view.window(), 2) && test_support::noticeFault(view).isEmpty());
+        // It stays so: the overlay's room, once given, does not move the notice again.
+        QVERIFY(drawFrames(view.window(), 5));
+        const QString fault = test_support::noticeFault(view);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Every control of the sheet or dialog is still there to press.
+        const bool listed = overlay == "tall sheet" || overlay == "draggable sheet";
+        QQuickItem *last = host.topOverlay()->content()->findChild<QQuickItem *>(
+            listed ? QStringLiteral("bottomField") : QStringLiteral("answerButton"));
+        QVERIFY(last && view.isReachable(last));
+
+        // A click on the notice leaves the overlay open.
+        QVERIFY(view.click(view.find(QStringLiteral("snackBarText"))));
+        QCOMPARE(host.overlays().size(), 1);
+
+        host.close();
+        QTRY_COMPARE(host.snackBarReserve(), 0.0);
+        QQuickItem *bar = view.find(QStringLiteral("snackBar"));
+        QQuickItem *field = view.find(QStringLiteral("bottomField"));
+        QTRY_VERIFY(bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).bottom()
+                    <= field->mapRectToScene(QRectF(0, 0, field->width(), field->height())).top());
     }
 
     // While a notice shows, frames of an animation that moves no control do not walk the window's

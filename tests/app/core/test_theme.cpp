@@ -92,6 +92,70 @@ private slots:
         QCOMPARE(theme.appBarElevation(), 0);
     }
 
+    // A colour named only by its hue reads as text where it is drawn: the nearest shade of that
+    // hue with 4.5:1, deeper on light surfaces and lighter on dark ones; one that reads stays.
+    void readableShadeKeepsTheHue_data()
+    {
+        QTest::addColumn<QColor>("hue");
+        QTest::addColumn<QColor>("background");
+        const Theme &theme = Theme::instance();
+        const QColor light = theme.lightScheme().surface, dark = theme.darkScheme().surface;
+        QTest::newRow("orange on the light surface") << Theme::orange() << light;
+        QTest::newRow("green on the light surface") << Theme::green() << light;
+        QTest::newRow("grey on the light surface") << Theme::grey() << light;
+        QTest::newRow("green on the call screen's purple") << Theme::green() << QColor(0x7B1FA2);
+        QTest::newRow("blue on a dark variant surface") << Theme::blue() << theme.darkScheme().surfaceVariant;
+        QTest::newRow("orange on the dark surface (reads as it is)") << Theme::orange() << dark;
+    }
+    void readableShadeKeepsTheHue()
+    {
+        QFETCH(QColor, hue);
+        QFETCH(QColor, background);
+        const QColor shade = Theme::readableShade(hue, background);
+        QVERIFY2(Theme::contrastRatio(shade, background) >= 4.5, qPrintable(shade.name()));
+        if (Theme::contrastRatio(hue, background) >= 4.5)
+            QCOMPARE(shade, hue);
+        const double hueShift = std::abs(core::Hct::fromRgb(shade.rgb()).hue() - core::Hct::fromRgb(hue.rgb()).hue());
+        QVERIFY2(std::min(hueShift, 360 - hueShift) < 8 || core::Hct::fromRgb(hue.rgb()).chroma() < 5,
+                 qPrintable(QStringLiteral("%1 from %2").arg(shade.name(), hue.name())));
+        // Nearest: a tone closer to the hue's own would not read.
+        const double toneStep = core::lstarFromRgb(shade.rgb()) > core::lstarFromRgb(hue.rgb()) ? -1.5 : 1.5;
+        if (shade != hue) {
+            const core::Hct hct = core::Hct::fromRgb(shade.rgb());
+            const QColor closer = QColor::fromRgb(core::Hct::toRgb(hct.hue(), hct.chroma(), hct.tone() + toneStep));
+            QVERIFY2(Theme::contrastRatio(closer, background) < 4.5, qPrintable(closer.name()));
+        }
+    }
+
+    // What the views read for a named hue, in both themes: its ink reads as text on the surface
+    // and on the surface variant, its fill carries white text; both stay that hue.
+    void namedHuesReadWhereTheyAreDrawn()
+    {
+        core::ScopedManualScheduler clock;
+        Theme &theme = Theme::instance();
+        const QList<std::pair<const char *, QColor>> hues{{"red", Theme::red()},       {"green", Theme::green()},
+                                                          {"orange", Theme::orange()}, {"blue", Theme::blue()},
+                                                          {"purple", Theme::purple()}, {"grey", Theme::grey()},
+                                                          {"amber", Theme::amber()},   {"teal", Theme::teal()}};
+        const auto sameHue = [](const QColor &shade, const QColor &hue) {
+            const double shift = std::abs(core::Hct::fromRgb(shade.rgb()).hue() - core::Hct::fromRgb(hue.rgb()).hue());
+            return std::min(shift, 360 - shift) < 10 || core::Hct::fromRgb(hue.rgb()).chroma() < 5;
+        };
+        for (const Theme::Mode mode : {Theme::Mode::Light, Theme::Mode::Dark}) {
+            theme.setMode(mode);
+            clock.advance(Theme::animationMs);
+            for (const auto &[name, hue] : hues) {
+                const QString label = QStringLiteral("%1 in the %2 theme").arg(name, theme.dark() ? "dark" : "light");
+                const QColor ink = theme.property(QByteArray(name) + "Ink").value<QColor>();
+                const QColor fill = theme.property(QByteArray(name) + "Fill").value<QColor>();
+                QVERIFY2(Theme::contrastRatio(ink, theme.surface()) >= 4.5, qPrintable(label));
+                QVERIFY2(Theme::contrastRatio(ink, theme.surfaceVariant()) >= 4.5, qPrintable(label));
+                QVERIFY2(Theme::contrastRatio(fill, Qt::white) >= 4.5, qPrintable(label));
+                QVERIFY2(sameHue(ink, hue) && sameHue(fill, hue), qPrintable(label));
+            }
+        }
+    }
+
     // A change fades over 200 ms on the scheduler.
     void forcedModeAnimates()
     {

@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("markup");
         const QString open = "<span style=\"white-space:pre-wrap\">";
-        const QString emoji = "<span style=\"font-family:'Noto Color Emoji'\">";
+        const QString emoji = "<span style=\"font-family:'Noto Color Emoji';font-size:large\">";
         QTest::newRow("no emoji: plain text") << "Merhaba <b>" << QString();
         QTest::newRow("one emoji") << QString::fromUtf8("Selam 😀!") << open + "Selam " + emoji + "😀</span>!</span>";
         QTest::newRow("joined family and heart") << QString::fromUtf8("👨\u200D👩\u200D👧 ❤\uFE0F")

@@ -45,6 +45,24 @@ Rectangle {
 }
 )";
 
+// Raised buttons that come after the page was first drawn: one built by a loader, one shown,
+// one inside a shown row.
+const char laterPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    property bool later: false
+    Column {
+        x: 16; y: 16; spacing: 16
+        Loader { active: later; sourceComponent: FilledButton { objectName: "built"; text: "Sonra"; width: 200 } }
+        FilledButton { objectName: "shown"; visible: later; text: "Göster"; width: 200 }
+        Row { visible: later; FilledButton { objectName: "inside"; text: "İçeride"; width: 200 } }
+    }
+}
+)";
+
 // A menu open over a page of the menu's own colour, in both themes.
 const char menuPage[] = R"(
 import QtQuick
@@ -149,6 +167,30 @@ private slots:
         // Just under the bar: darker than the page.
         const QColor underBar = shot.pixelColor(QPoint(200, 57));
         QVERIFY2(underBar.lightness() < surface.lightness() - 10, qPrintable(underBar.name()));
+    }
+
+    // Controls that come or are shown after the page was drawn are drawn plainly too.
+    void laterControlsAreDrawn()
+    {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/LaterPageXXXXXX.qml"));
+        QVERIFY(file.open());
+        file.write(laterPage);
+        file.flush();
+        core::ScopedManualScheduler clock;
+        QmlViewFixture view(QSize(400, 300));
+        QQuickItem *page = view.loadPage(core::Screen::url(QUrl::fromLocalFile(file.fileName())));
+        QVERIFY(page);
+        QVERIFY(drawFrames(view.window(), 2));
+        page->setProperty("later", true);
+        QVERIFY(drawFrames(view.window(), 2));
+        const QImage shot = view.grab();
+        const QColor primary = core::Theme::instance().property("primary").value<QColor>();
+        for (const char *name : {"built", "shown", "inside"}) {
+            QQuickItem *button = view.find(QString::fromLatin1(name));
+            QVERIFY2(button && view.isShown(button), name);
+            const QColor fill = shot.pixelColor(insideNearLeft(button));
+            QVERIFY2(distance(fill, primary) < 24, qPrintable(QStringLiteral("%1: %2").arg(name, fill.name())));
+        }
     }
 
     // A switch shows its knob: on, in its accent over the pale track; off, a light knob with an

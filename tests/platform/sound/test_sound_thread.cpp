@@ -58,6 +58,10 @@ private slots:
         // The process's own sound server setting points at it before Qt Multimedia first looks.
         m_soundServer = std::make_unique<test_support::PrivateSoundServer>(test_support::PrivateSoundServer::Start);
         m_soundServer->applyToThisProcess();
+        // Without one every sound fails for want of an output: the suite still runs, on the
+        // other path, except where a server is required.
+        if (!m_soundServer->isRunning() && test_support::PrivateSoundServer::isRequired())
+            QFAIL("a sound server is required here and did not start");
         if (!m_soundServer->isRunning())
             qInfo("No private sound server: every sound fails for want of an output");
     }

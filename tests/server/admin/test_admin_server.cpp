@@ -629,15 +629,30 @@ private slots:
                  404);
         QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment("../x"), "{}").status, 400);
 
-        const DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
-        // The deleted message was sent: it stays in the total the deletion share is taken of.
+        DashboardStatistics stats = awaitTask(service().getDashboardStatistics());
+        // The deleted message was sent: it stays in the total the deletion share is taken of, and
+        // in the counts of the last day and week, by one rule.
         QCOMPARE(stats.value("totalMessages").toLongLong(), 3);
         QCOMPARE(stats.value("totalDeletes").toLongLong(), 1);
         QCOMPARE(stats.value("totalCommunities").toLongLong(), 1);
-        QCOMPARE(stats.value("dailyMessages").toLongLong(), 2);
+        QCOMPARE(stats.value("dailyMessages").toLongLong(), 3);
+        QCOMPARE(stats.value("weeklyMessages").toLongLong(), 3);
         const QList<ActivityItem> activities = awaitTask(service().getRecentActivities());
         QCOMPARE(activities.size(), 2);
         QCOMPARE(activities.first().value("description").toString(), QString("Bilinmeyen yeni mesaj gönderdi"));
+
+        // Two days on, and one more deleted: sent in the week, not in the last day; the one sent
+        // now counts in all three.
+        m_clock->advance(2 * 24 * 3600 * 1000LL);
+        QCOMPARE(call("DELETE", "/admin/messages/" + *AdminService::pathSegment(ids[1]), R"({"reason":"spam"})").status,
+                 200);
+        awaitTask(console.collection("chats/chat_b_u2/messages")
+                      .add({{"text", "yeni"}, {"senderId", "u2"}, {"createdAt", FieldValue::serverTimestamp()}}));
+        stats = awaitTask(service().getDashboardStatistics());
+        QCOMPARE(stats.value("totalMessages").toLongLong(), 4);
+        QCOMPARE(stats.value("totalDeletes").toLongLong(), 2);
+        QCOMPARE(stats.value("dailyMessages").toLongLong(), 1);
+        QCOMPARE(stats.value("weeklyMessages").toLongLong(), 4);
     }
 
     // One of two sent messages deleted is half of them in the dashboard's alert, not all of them.

@@ -13,6 +13,7 @@
 #include "screens/admin/admin_dashboard_screen.h"
 #include "services/admin_service.h"
 #include "backend_test_fixture.h"
+#include "drawn_contrast.h"
 
 using namespace backend;
 using test_support::awaitTask;
@@ -77,6 +78,74 @@ private slots:
                             [](const QString &t) { return t.startsWith("Admin servisi çalışmıyor: "); }));
     }
 
+    // The counters' badges in their colour's hue ("0 haftalık" in orange, "0 bugün" in green)
+    // read on their cards, measured on the drawn card, in both themes; in a narrow window the
+    // bar's title, shrunk to fit, stands level with the bar's icons.
+    void badgesReadAndTheNarrowTitleIsLevel_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<core::Theme::Mode>("mode");
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)})
+            for (const core::Theme::Mode mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark})
+                QTest::addRow("%dx%d, %s", size.width(), size.height(),
+                              mode == core::Theme::Mode::Dark ? "dark" : "light")
+                    << size << mode;
+    }
+    void badgesReadAndTheNarrowTitleIsLevel()
+    {
+        QFETCH(QSize, size);
+        QFETCH(core::Theme::Mode, mode);
+        signIn(true);
+        m_server.reset(); // the fallback counters: every badge shows
+        core::Theme::instance().setMode(mode);
+        m_clock->advance(core::Theme::animationMs);
+        QmlViewFixture view(size);
+        view.loadPage(core::Screen::type("AdminDashboardScreen"));
+        QVERIFY(view.waitForText("Toplam Kullanıcı", 8000));
+        view.settle();
+        QList<QQuickItem *> badges;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("statBadge") && view.isShown(item))
+                badges << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(view.window()->contentItem());
+        QCOMPARE(badges.size(), 6);
+        // Brings a badge into the content's sight (a narrow window stacks the cards).
+        const auto reveal = [&](QQuickItem *item) {
+            QQuickItem *flick = item->parentItem();
+            while (flick && !flick->inherits("QQuickFlickable"))
+                flick = flick->parentItem();
+            if (!flick)
+                return;
+            auto *content = flick->property("contentItem").value<QQuickItem *>();
+            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal end = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
+            flick->setProperty("contentY", std::clamp(y - flick->height() / 2, 0.0, end));
+            view.settle();
+        };
+        for (QQuickItem *badge : std::as_const(badges)) {
+            reveal(badge);
+            QVERIFY(view.isReachable(badge));
+            const QImage shot = view.grab();
+            const double ratio = test_support::contrastOnDrawnBackground(shot, badge);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(
+                         QStringLiteral("\"%1\": %2:1").arg(badge->property("text").toString()).arg(ratio, 0, 'f', 2)));
+        }
+        // The title and the icons of the bar: their ink's middles within a pixel.
+        const QImage shot = view.grab();
+        QQuickItem *title = view.find("appBarTitle");
+        QQuickItem *icon = view.find("notificationsButton")->property("contentItem").value<QQuickItem *>();
+        const double titleMiddle = test_support::inkMiddleY(shot, test_support::sceneBox(title));
+        const double iconMiddle = test_support::inkMiddleY(shot, test_support::sceneBox(icon));
+        QVERIFY(titleMiddle > 0 && iconMiddle > 0);
+        // (A title without descenders has its ink a little above its line's middle.)
+        QVERIFY2(std::abs(titleMiddle - iconMiddle) <= 3,
+                 qPrintable(QStringLiteral("title at %1, icons at %2").arg(titleMiddle).arg(iconMiddle)));
+    }
+
     // At 360 px the sidebar keeps its icons and the cards stack inside the window; an icon still
     // opens its screen.
     void narrowWindowKeepsTheDashboardInside()
@@ -137,6 +206,32 @@ private slots:
         // The person is told why the page went.
         QVERIFY(view.waitForText(QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı")));
         QCOMPARE(core::OverlayHost::instance().shownSnackBars().last().background, core::Theme::instance().red());
+    }
+
+    // The right withdrawn while the dashboard is shown (its admins document goes away) closes the
+    // dashboard and the page opened from it, as a right never given does when it opens.
+    void withdrawnRightClosesTheOpenDashboard()
+    {
+        signIn(true);
+        m_server->respond("/api/admin/stats", 200, R"({"success":true,"data":{}})");
+        m_server->respond("/", 200, "{}");
+        core::Navigator &navigator = core::Navigator::instance();
+        QmlViewFixture view;
+        view.loadPage(core::Screen::type("AnalyticsScreen"));
+        QCoro::Task<QVariant> opened = navigator.push(core::Screen::type("AdminDashboardScreen"));
+        QVERIFY(view.waitForText("Toplam Kullanıcı", 8000));
+        QVERIFY(view.click("sidebar_users"));
+        QVERIFY(view.waitForText("Kullanıcı Yönetimi", 8000));
+        QVERIFY(view.waitForPages());
+        QCOMPARE(navigator.depth(), 3);
+        QVERIFY(!opened.isReady());
+
+        awaitTask(m_backend->console().doc("admins/" + m_backend->auth().currentUser()->uid).remove());
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isReady(), 8000);
+        QCOMPARE(navigator.depth(), 1);
+        QVERIFY(view.waitForText(QStringLiteral("Yönetici yetkiniz olmadığı için yönetim ekranı kapatıldı")));
+        QVERIFY(view.waitForPages());
+        QVERIFY(!view.findText("Toplam Kullanıcı"));
     }
 
     void cleanupAsksFirstAndRunsOnce()

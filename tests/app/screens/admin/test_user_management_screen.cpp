@@ -512,6 +512,68 @@ private slots:
         QVERIFY(grid->mapToScene(QPointF(grid->width(), 0)).x() <= size.width());
     }
 
+    // A name is shown whole where its row has room for it, banned or not, wide and narrow; only a
+    // name longer than its row is cut.
+    void namesShowWholeWhereTheRowHasRoom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(360, 480);
+        QTest::newRow("wide") << QSize(1100, 860);
+    }
+    void namesShowWholeWhereTheRowHasRoom()
+    {
+        QFETCH(QSize, size);
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-mert")
+                      .set({{"uid", "uid-mert"},
+                            {"firstName", "Mert"},
+                            {"username", "mert"},
+                            {"phoneNumber", "+905557770007"},
+                            {"joinDate", "2030-01-02T10:00:00.000"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-aysegul")
+                      .set({{"uid", "uid-aysegul"},
+                            {"firstName", "Ayşegül"},
+                            {"lastName", "Yıldırım"},
+                            {"username", "aysegul"},
+                            {"phoneNumber", "+905557770008"},
+                            {"joinDate", "2030-01-01T10:00:00.000"}}));
+        awaitTask(console()
+                      .collection("users")
+                      .doc("doc-long")
+                      .set({{"uid", "uid-long"},
+                            {"firstName", QString(60, u'W')},
+                            {"lastName", "Uzunoğlu"},
+                            {"username", "uzun"},
+                            {"joinDate", "2029-12-31T10:00:00.000"}}));
+        view = std::make_unique<QmlViewFixture>(size);
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        const QList<std::pair<QString, QString>> cards = {
+            {"mert", "Mert"}, {"aysegul", "Ayşegül Yıldırım"}, {"aliy", "Ali Yılmaz"}, {"+905552220002", "Ayşe Kalın"}};
+        for (const auto &[search, name] : cards) {
+            state->setSearchText(search);
+            QVERIFY2(view->waitForText(name), qPrintable(name));
+            QQuickItem *label = view->findText(name);
+            QCOMPARE(label->objectName(), QStringLiteral("cardName"));
+            view->settle();
+            QVERIFY2(!label->property("truncated").toBool() && label->width() >= label->implicitWidth() - 0.5,
+                     qPrintable(QString("%1: %2 of %3 px").arg(name).arg(label->width()).arg(label->implicitWidth())));
+            QVERIFY(label->mapToScene(QPointF(label->width(), 0)).x() <= size.width());
+        }
+        // A name longer than its row is cut at the row's end, not before it.
+        const QString longName = QString(60, u'W') + " Uzunoğlu";
+        state->setSearchText("uzun");
+        QVERIFY(view->waitForText(longName));
+        view->settle();
+        QQuickItem *longLabel = view->findText(longName);
+        QVERIFY(longLabel->property("truncated").toBool());
+        QQuickItem *row = longLabel->parentItem();
+        QVERIFY(longLabel->width() >= row->width() - 1);
+    }
+
     void viewShowsCardsAndDetails()
     {
         openScreen();

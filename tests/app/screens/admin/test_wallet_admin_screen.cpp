@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "http_fixture_server.h"
 #include "qml_view_fixture.h"
+#include "text_lines.h"
 #include "foundation/scheduler.h"
 #include "screens/admin/wallet_admin_screen.h"
 #include "services/admin_service.h"
@@ -443,6 +444,112 @@ private slots:
         }
     }
 
+    // A long description (what the transfer was for, the phone number, a note) is read whole on
+    // its card: wrapped between words, inside the card, and the list scrolls to the card's end.
+    void aLongDescriptionIsReadWhole()
+    {
+        QString description = QStringLiteral("Telefon: +905551112233. ");
+        while (description.size() < 600)
+            description +=
+                QStringLiteral("Havale açıklaması: kira ve aidat ödemesi, Şubat ayı için yapılan transfer. ");
+        description = description.trimmed();
+        serveRequests(R"([{"id":"r1","amount":150,"phoneNumber":"+905551112233","description":")" + description.toUtf8()
+                      + R"("}])");
+        for (const QSize size : {QSize(1100, 860), QSize(360, 480)}) {
+            QmlViewFixture view(size);
+            QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+            QVERIFY(view.waitForText("₺150.00", 8000));
+            QQuickItem *label = view.find("requestDescription");
+            QVERIFY(label);
+            QCOMPARE(label->property("text").toString(), description);
+            QVERIFY(label->property("lineCount").toInt() > 2);
+            QVERIFY(view.scrollIntoView("requestDescription"));
+            const QStringList faults = test_support::lineFaults(label, {.wordRoom = qreal(size.width())});
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+            QQuickItem *card = label;
+            while (card && card->objectName() != QLatin1String("requestCard"))
+                card = card->parentItem();
+            QVERIFY(card);
+            const auto box = [](QQuickItem *item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
+            QVERIFY2(box(card).contains(box(label)), qPrintable(QString::number(size.width())));
+            // The card's end, under its description, can be scrolled to.
+            auto *list = view.find("requestList");
+            list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
+            view.settle();
+            QVERIFY(box(label).bottom() <= box(list).bottom() + 0.5);
+        }
+    }
+
+    // The four counters show the figures of the server's own records: requests posted as the
+    // profile posts them, some approved (one of them more than a day ago), one refused. The expected
+    // figures are worked out here from what was posted, not read from the screen.
+    void theCountersShowTheFiguresOfTheServersRecords()
+    {
+        startAdminServerWithOneRequest(); // 150, pending
+        struct Posted
+        {
+            double amount;
+            const char *decision;
+            bool yesterday;
+        };
+        const QList<Posted> posted{{150, "", false},         {20.5, "approve", true}, {300, "approve", false},
+                                   {42.25, "reject", false}, {7.75, "", false},       {64, "approve", false}};
+        for (qsizetype i = 1; i < posted.size(); ++i) {
+            m_clock->advance(60'000 / AdminServer::maxPaymentRequestsPerMinute); // as often as one person may
+            awaitTask(AdminService::requestPayment("+905551112233", posted[i].amount, "havale"));
+        }
+        // The server lists the newest first: map each request to what was posted by its amount.
+        const QList<WalletRecord> requests = awaitTask(AdminService::instance().getPaymentRequests());
+        QCOMPARE(requests.size(), posted.size());
+        auto idOf = [&](double amount) {
+            for (const WalletRecord &request : requests)
+                if (std::abs(request["amount"].get<double>() - amount) < 1e-9)
+                    return QString::fromStdString(request["id"].get<std::string>());
+            return QString();
+        };
+        // Approvals a day and an hour old first, then today's.
+        for (bool yesterday : {true, false}) {
+            for (const Posted &p : posted)
+                if (p.yesterday == yesterday && *p.decision)
+                    QVERIFY(qstrcmp(p.decision, "approve") == 0
+                                ? awaitTask(AdminService::instance().approvePaymentRequest(idOf(p.amount)))
+                                : awaitTask(AdminService::instance().rejectPaymentRequest(idOf(p.amount))));
+            if (yesterday)
+                m_clock->advance(25 * 3600 * 1000);
+        }
+
+        int pending = 0, completed = 0;
+        double balance = 0, daily = 0;
+        for (const Posted &p : posted) {
+            pending += !*p.decision;
+            if (qstrcmp(p.decision, "approve") == 0) {
+                ++completed;
+                balance += p.amount;
+                daily += p.yesterday ? 0 : p.amount;
+            }
+        }
+        QCOMPARE(pending, 2); // the fixture as meant: 150 and 7.75
+        const auto lira = [](double amount) {
+            return QString("₺") + QLocale(QLocale::English).toString(amount, 'f', 2);
+        };
+
+        QmlViewFixture view(QSize(1100, 860));
+        QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+        QVERIFY(view.waitForText("Bekleyen İstekler", 8000));
+        auto shown = [&](const char *name) {
+            QQuickItem *value = view.find(name);
+            return value ? value->property("text").toString() : QString("(no %1)").arg(name);
+        };
+        QTRY_COMPARE(shown("pendingRequestsValue"), QString::number(pending));
+        QCOMPARE(shown("dailyVolumeValue"), lira(daily));
+        QVERIFY(view.click("tabStatistics"));
+        QVERIFY(view.waitForText("Toplam Bakiye"));
+        QCOMPARE(shown("totalBalanceValue"), lira(balance));
+        QCOMPARE(shown("completedTransactionsValue"), QString::number(completed));
+    }
+
     void anEmptyRequestListSaysSo()
     {
         serveRequests("[]");
@@ -546,6 +653,10 @@ private slots:
                           {"id":"r2","amount":20,"status":"approved","phoneNumber":"+905550000000"}])");
         m_fixture->respond("/api/admin/wallet-transactions", 200,
                            envelope(R"([{"type":"deposit","amount":75,"fromPhone":"+905557776655"}])"));
+        // Four different figures, so that one shown in another's place shows.
+        m_fixture->respond(
+            "/api/admin/wallet-stats", 200,
+            envelope(R"({"totalBalance":4321.5,"pendingRequests":3,"completedTransactions":17,"dailyVolume":250})"));
         QmlViewFixture view(QSize(360, 720));
         QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
         QVERIFY(view.waitForText("₺1,234.50", 8000));
@@ -553,8 +664,8 @@ private slots:
         // The list's header: both counters with their values.
         auto *wallet = view.find<WalletAdminScreenState>("walletState");
         QVERIFY(wallet && view.findText("Bekleyen İstekler") && view.findText("Günlük Hacim"));
-        QCOMPARE(view.find("pendingRequestsValue")->property("text").toString(), wallet->pendingRequestsText());
-        QCOMPARE(view.find("dailyVolumeValue")->property("text").toString(), wallet->dailyVolumeText());
+        QTRY_COMPARE(view.find("pendingRequestsValue")->property("text").toString(), QString("3"));
+        QCOMPARE(view.find("dailyVolumeValue")->property("text").toString(), QString("₺250.00"));
         QVERIFY(view.findText("Onayla") && view.findText("Reddet"));
 
         QVERIFY(view.click("tabTransactions"));
@@ -571,9 +682,9 @@ private slots:
         QVERIFY(view.click("tabStatistics"));
         QVERIFY(view.waitForText("Hesap Bilgileri"));
         QVERIFY(view.findText(WalletAdminScreenState::payeeIban()));
-        QVERIFY(view.findText("₺10.00"));
         QVERIFY(view.findText("Alıcı Adı Soyadı:") && view.findText("Toplam Bakiye"));
-        QCOMPARE(view.find("totalBalanceValue")->property("text").toString(), wallet->totalBalanceText());
+        QCOMPARE(view.find("totalBalanceValue")->property("text").toString(), QString("₺4,321.50"));
+        QCOMPARE(view.find("completedTransactionsValue")->property("text").toString(), QString("17"));
 
         // The first tab's "Onayla" turns off while its decision is on its way.
         HttpFixtureServer::Response held;

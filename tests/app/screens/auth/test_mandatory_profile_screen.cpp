@@ -9,6 +9,7 @@
 #include "images/image_picker.h"
 #include "log_capture.h"
 #include "qml_view_fixture.h"
+#include "typed_keys.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "screens/auth/mandatory_profile_screen.h"
@@ -312,6 +313,15 @@ private slots:
         auto *field = view.find(QStringLiteral("usernameField"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("ali.v"));
         QCOMPARE(field->property("cursorPosition").toInt(), 5);
+        // Typed in the middle, a letter lands at the cursor and the cursor stays after it; a
+        // character a user name cannot hold is left out where it was typed.
+        view.pressKey(Qt::Key_Home);
+        view.pressKey(Qt::Key_Right);
+        typeKeys(view, "X@");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("axli.v"));
+        QCOMPARE(field->property("cursorPosition").toInt(), 2);
+        typeKeys(view, "y");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("axyli.v"));
 
         QVERIFY(view.click(QStringLiteral("completeProfileButton")));
         QVERIFY(view.waitForText(QStringLiteral("Ad gerekli")));

@@ -5,6 +5,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "qml_view_fixture.h"
+#include "typed_keys.h"
 #include "foundation/scheduler.h"
 #include "screens/auth/user_registration_screen.h"
 #include "services/user_service.h"
@@ -259,6 +260,29 @@ private slots:
         UserRegistrationScreenState state;
         state.setBio(QString(151, 'x'));
         QCOMPARE(state.bio().size(), 150);
+    }
+
+    // Typed through the view, the biography stops at 150 characters: what is typed in the middle
+    // at the limit is left out there, and nothing already typed moves.
+    void bioFieldStopsAtItsLimitWhereTyped()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadRoute(QStringLiteral("/register")));
+        QVERIFY(view.waitForText(QStringLiteral("Profil Oluştur")));
+        QVERIFY(view.typeText(QStringLiteral("bioField"), QString(147, 'x')));
+        QQuickItem *field = view.find(QStringLiteral("bioField"));
+        // The 147 characters take two lines in the field: Home goes to the start of the line the
+        // cursor is on, Ctrl+Home to the start of the text.
+        view.pressKey(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(field->property("cursorPosition").toInt(), 0);
+        for (int i = 0; i < 3; ++i)
+            view.pressKey(Qt::Key_Right);
+        typeKeys(view, "ABCDE");
+        const QString expected = "xxxABC" + QString(144, 'x');
+        QCOMPARE(field->property("text").toString(), expected);
+        QCOMPARE(field->property("cursorPosition").toInt(), 6);
+        // The counter counts what the screen keeps.
+        QVERIFY(view.findText(QStringLiteral("150/150")));
     }
 
     void birthDatePickerBounds()

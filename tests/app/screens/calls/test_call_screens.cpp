@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
+#include "drawn_contrast.h"
 #include "media/microphone_permission.h"
 #include "qml_view_fixture.h"
 #include "real_window.h"
@@ -45,6 +46,12 @@ class TestCallScreens : public QObject
     }
     QString text(const QString &objectName) { return view->find(objectName)->property("text").toString(); }
     bool shown(const QString &objectName) { return view->isShown(view->find(objectName)); }
+    // The contrast of a shown text on the screen's background where it is drawn.
+    double drawnContrast(const QString &objectName)
+    {
+        view->settle();
+        return test_support::contrastOnDrawnBackground(view->grab(), view->find(objectName));
+    }
 
     // A call from the chat: outgoing once its offer is made.
     void startCall(CallType type)
@@ -95,7 +102,8 @@ private slots:
     }
 
     // Opened from the chat right after the start: "Bekliyor..." while outgoing, then the status of
-    // each state; the duration runs in the top bar once connected.
+    // each state, in its state's hue and readable on the gradient (4.5:1); the duration runs in
+    // the top bar once connected.
     void audioStatusByStateAndOpening_data()
     {
         QTest::addColumn<bool>("isOutgoing");
@@ -118,6 +126,7 @@ private slots:
         toConnecting();
         QCOMPARE(text("statusText"), connectingText);
         QCOMPARE(screen->statusColor(), core::Theme::orange());
+        QVERIFY2(drawnContrast("statusText") >= 4.5, qPrintable(QString::number(drawnContrast("statusText"))));
         // Opened before connecting: no animation, the avatar at rest.
         QVERIFY(!screen->pulseRunning());
         QCOMPARE(view->find("avatar")->scale(), 1.0);
@@ -125,6 +134,7 @@ private slots:
         toConnected();
         QCOMPARE(text("statusText"), QStringLiteral("Konuşuyor"));
         QCOMPARE(screen->statusColor(), core::Theme::green());
+        QVERIFY2(drawnContrast("statusText") >= 4.5, qPrintable(QString::number(drawnContrast("statusText"))));
         QVERIFY(shown("hdAudioChip"));
         QCOMPARE(text("durationText"), QStringLiteral("00:00"));
         f->clock.advance(65000);

@@ -15,6 +15,7 @@
 #include "core/overlay_host.h"
 #include "core/theme.h"
 #include "media/microphone_permission.h"
+#include "notice_check.h"
 #include "qml_view_fixture.h"
 #include "real_window.h"
 #include "screens/community/bulk_watching_screen.h"
@@ -1117,6 +1118,69 @@ private slots:
         }
     }
 
+    // "Link kopyalandı!" answers the copy in the invite dialog over the settings sheet, and "Davet
+    // bağlantısı oluşturuldu: …" the invite choice over the members sheet: each seen whole,
+    // undimmed, covering no control of the dialog or sheet, in a low narrow window and a wide one.
+    // (In community_screen_pictures, with TOLVIX_SCREENSHOT_DIR, also dark, with a picture of each.)
+    void noticeStandsBesideTheSheetAndItsDialog()
+    {
+        const QString dir = qEnvironmentVariable("TOLVIX_SCREENSHOT_DIR");
+#ifdef TOLVIX_PICTURES
+        const QList<bool> themes{false, true};
+#else
+        const QList<bool> themes{false};
+#endif
+        for (const bool dark : themes)
+            for (const QSize size : {QSize(360, 480), QSize(1100, 860)}) {
+                core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+                QmlViewFixture view(size);
+                const auto noticeClear = [&](const char *picture) {
+                    const bool clear = QTest::qWaitFor(
+                        [&] { return drawFrames(view.window(), 2) && test_support::noticeFault(view).isEmpty(); },
+                        5000);
+                    if (!dir.isEmpty())
+                        view.grab().save(QStringLiteral("%1/notice_%2_%3x%4_%5.png")
+                                             .arg(dir, picture)
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(dark ? "dark" : "light"));
+                    return clear;
+                };
+                QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+                auto *s = page->property("communityState").value<CommunityScreenState *>();
+                s->rail()->selectServer("main_server");
+                view.settle();
+                if (!view.isReachable(view.find("serverMenuButton")))
+                    QVERIFY(view.click("showColumnsButton"));
+                QVERIFY(view.click("serverMenuButton"));
+                QVERIFY(view.click("menu_settings"));
+                QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+                QVERIFY(view.scrollIntoView("inviteLinkRow"));
+                QVERIFY(view.click("inviteLinkRow"));
+                QTRY_COMPARE(topName(), QStringLiteral("InviteLinkDialog"));
+                QTRY_COMPARE(view.find("dialogCard")->opacity(), 1.0);
+                QVERIFY(view.click("copyButton"));
+                QVERIFY(view.waitForText("Link kopyalandı!"));
+                QVERIFY2(noticeClear("copied_over_dialog"), qPrintable(test_support::noticeFault(view)));
+                view.pressKey(Qt::Key_Escape);
+                QTRY_COMPARE(topName(), QStringLiteral("CommunitySettingsSheet"));
+                QVERIFY2(noticeClear("copied_over_sheet"), qPrintable(test_support::noticeFault(view)));
+                view.pressKey(Qt::Key_Escape);
+                QTRY_VERIFY(!overlays().topOverlay());
+                overlays().clearSnackBars();
+
+                QVERIFY(view.click("serverMenuButton"));
+                QVERIFY(view.click("menu_members"));
+                QTRY_COMPARE(topName(), QStringLiteral("MemberManagementSheet"));
+                QVERIFY(view.click("inviteMemberButton"));
+                QVERIFY(view.click("choice_link"));
+                QVERIFY(view.waitForText("Davet bağlantısı oluşturuldu: " + CommunitySettings::inviteLink("tlvx2024")));
+                QVERIFY2(noticeClear("invite_over_members"), qPrintable(test_support::noticeFault(view)));
+                overlays().reset();
+            }
+        core::Theme::instance().setMode(core::Theme::Mode::Light);
+    }
+
     // The public directory's cards show each description whole in a narrow window and a wide
     // one: the card grows to its lines where the grid's ratio would make it too low.
     void directoryCardsShowTheirDescriptions()
@@ -1338,13 +1402,21 @@ private slots:
     }
 
     // Beside the open information panel the participants keep the grid the channel asks for: four
-    // columns for up to eight entries, and no badge over an avatar.
+    // columns for up to eight entries, each name whole, and no badge over an avatar or a name.
+    void participantsKeepFourColumnsBesideThePanel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1100 px") << 1100;
+        // The area beside the shell's sidebar, with the panel open: 316 px for the grid.
+        QTest::newRow("900 px") << 900;
+    }
     void participantsKeepFourColumnsBesideThePanel()
     {
+        QFETCH(int, width);
         const auto box = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
-        QmlViewFixture view(QSize(1100, 860));
+        QmlViewFixture view(QSize(width, 860));
         CommunityScreenState *s = showGeneralVoiceChannel(view);
         QVERIFY(s);
         for (bool panelOpen : {false, true}) {
@@ -1352,7 +1424,7 @@ private slots:
                 QVERIFY(view.click("panelToggle"));
                 QTRY_VERIFY(s->voice()->showCommunityPanel());
                 QQuickItem *panel = view.find("communityPanel");
-                QTRY_COMPARE(box(panel).right(), 1100.0); // slid in
+                QTRY_COMPARE(box(panel).right(), qreal(width)); // slid in
             }
             view.settle();
             QSet<int> columns;
@@ -1361,11 +1433,14 @@ private slots:
                 QVERIFY2(tile && view.isShown(tile), qPrintable(name));
                 columns.insert(qRound(box(tile).left()));
                 QQuickItem *avatar = view.find("participantAvatar_" + name);
+                QQuickItem *shownName = view.find("participantName_" + name);
+                QVERIFY2(box(shownName).width() >= shownName->implicitWidth(), qPrintable(name + " is cut"));
                 for (const QString &badge :
                      QStringList{"participantMicBadge_", "participantCameraBadge_", "participantShareBadge_"}) {
                     QQuickItem *item = view.find(badge + name);
                     if (item && view.isShown(item))
-                        QVERIFY2(!box(item).intersects(box(avatar)), qPrintable(badge + name));
+                        QVERIFY2(!box(item).intersects(box(avatar)) && !box(item).intersects(box(shownName)),
+                                 qPrintable(badge + name));
                 }
             }
             QVERIFY2(columns.size() == 4,

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -10,6 +13,7 @@
 #include "media/peer_connection.h"
 #include "foundation/registry.h"
 #include "screens/home/call_indicator.h"
+#include "screens/community/community_screen.h"
 #include "screens/home/main_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "services/user_service.h"
@@ -188,7 +192,7 @@ private slots:
         QCOMPARE(navigator.depth(), 2);
 
         // Area 0: the exit dialog; "İptal" leaves everything as it was.
-        app->ui().pressKey(Qt::Key_Escape);
+        app->ui().pressKey(Qt::Key_Left, Qt::AltModifier);
         QVERIFY(app->ui().waitForText("Uygulamadan çıkmak istediğinize emin misiniz?"));
         QVERIFY(app->ui().findText("Çıkış Yap"));
         QVERIFY(app->ui().click("cancelButton"));
@@ -201,6 +205,78 @@ private slots:
         QVERIFY(app->ui().click("verbButton"));
         QVERIFY(QTest::qWaitFor([&] { return navigator.depth() == 1; }, 2000));
         QVERIFY(app->ui().window()->isVisible());
+        // The shell's page slides out before the window goes: a page still in its transition when
+        // the window is destroyed is torn down with the stack view, its bindings then run
+        // against objects already gone ("Cannot read property 'parent' of null").
+        QVERIFY(QTest::qWaitFor([&] { return !app->ui().find("rootStack")->property("busy").toBool(); }, 2000));
+        app->ui().settle();
+    }
+
+    // Escape closes what is open and pops a pushed page, never the area: one Escape more than the
+    // sheet needed, or one typed in the channel chat, leaves the Communities area selected with its
+    // workspace (the community made, the channel shown, the draft) as it was.
+    void escapeNeverLeavesTheArea()
+    {
+        core::Navigator &navigator = core::Navigator::instance();
+        core::OverlayHost &overlays = core::OverlayHost::instance();
+        QmlViewFixture &ui = app->ui();
+        ui.loadPage(core::Screen::type("MarketplaceScreen")); // the shell refuses pops over a page too
+        QVERIFY(openShell());
+        // The desktop sidebar is a strip until it is reached: a click on it opens it, then the
+        // "Topluluklar" entry is chosen once the sidebar stands still.
+        QVERIFY(ui.click("sidebarStrip"));
+        QVERIFY(QTest::qWaitFor([&] { return ui.find("desktopSidebar")->width() == 260.0; }, 2000));
+        QVERIFY(ui.click("sidebarEntry1"));
+        QTRY_COMPARE(shell->selectedIndex(), 1);
+        QPointer<QQuickItem> area = shell->currentArea();
+        auto *community = area->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(community);
+
+        QVERIFY(ui.click("addCommunityButton"));
+        QVERIFY(ui.click("choice_create"));
+        QVERIFY(ui.typeText("communityNameField", "Gece Kulübü"));
+        QVERIFY(ui.click("createButton"));
+        QVERIFY(app->pumpUntil([&] { return community->rail()->servers().last()->name == "Gece Kulübü"; }));
+        const QString id = community->rail()->servers().last()->id;
+        QVERIFY(app->pumpUntil([&] { return overlays.overlays().isEmpty(); }));
+        const auto keptAsItWas = [&] {
+            return shell->selectedIndex() == 1 && shell->currentArea() == area && area
+                && community->rail()->selectedServerIdText() == id && navigator.depth() == 2;
+        };
+
+        QVERIFY(ui.click("serverMenuButton"));
+        QVERIFY(app->pumpUntil([&] { return !overlays.overlays().isEmpty(); }));
+        ui.pressKey(Qt::Key_Escape);
+        QVERIFY(overlays.overlays().isEmpty());
+        ui.pressKey(Qt::Key_Escape);
+        ui.settle();
+        QVERIFY(keptAsItWas());
+        QVERIFY(overlays.overlays().isEmpty()); // no exit question either
+
+        QVERIFY(ui.click("channel_" + id + "_general"));
+        // A tap is told from a double tap once the interval has passed on the manual clock.
+        QVERIFY(app->pumpUntil([&] {
+            app->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+            return ui.find("messageField") && ui.isShown(ui.find("messageField"));
+        }));
+        QVERIFY(ui.typeText("messageField", "yarım kalan"));
+        QPointer<QQuickItem> field = ui.find("messageField");
+        ui.pressKey(Qt::Key_Escape);
+        ui.settle();
+        QVERIFY(keptAsItWas());
+        QCOMPARE(ui.find("messageField"), field.data());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("yarım kalan"));
+        QVERIFY(field->hasActiveFocus());
+
+        // A page pushed over the shell is popped, back to the same workspace.
+        QVERIFY(ui.click("audioSettingsButton"));
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(navigator.depth(), 3);
+        ui.pressKey(Qt::Key_Escape);
+        QVERIFY(ui.waitForPages());
+        QVERIFY(keptAsItWas());
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("yarım kalan"));
     }
 
     // A profile edit saved in the profile area shows in the sidebar's footer at once.
@@ -254,8 +330,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 4.0; }, 2000));
     }
 
-    // The expanded sidebar's descriptions are whole; in a 360 px window the sidebar lies over the
-    // area (whose title keeps its place and width) and a click beside it closes it.
+    // The expanded sidebar's descriptions are whole, each on one line; in a 360 px window the
+    // sidebar lies over the area (whose title keeps its place and width) and a click beside it
+    // closes it.
     void sidebarTextsAndNarrowOverlay_data()
     {
         QTest::addColumn<QSize>("window");
@@ -281,6 +358,9 @@ private slots:
         for (int entry = 0; entry < 4; ++entry) {
             QQuickItem *description = app->ui().find(QStringLiteral("sidebarEntryDescription%1").arg(entry));
             QVERIFY(description && !description->property("truncated").toBool());
+            // In small type on one line ("Sesli sohbet, gruplar ve topluluklar" too).
+            QVERIFY2(description->property("lineCount").toInt() == 1,
+                     qPrintable(description->property("text").toString()));
         }
         if (!overlays) {
             QCOMPARE(area->x(), 260.0);

@@ -19,6 +19,10 @@ int main(int argc, char **argv)
     // Outside texts at their worst (a long text, a turned direction, stacked marks, emoji), the
     // call indicator and a notice: chat_screenshots <out.png> light|dark outside [width height]
     const bool outside = argc > 3 && qstrcmp(argv[3], "outside") == 0;
+    // Every kind of message a person meets (short, long, emoji alone and inside a text, Turkish,
+    // photo, video, voice, file, location), at the end and read back up:
+    // chat_screenshots <out.png> light|dark gallery [width height] (also writes <out>-up.png)
+    const bool gallery = argc > 3 && qstrcmp(argv[3], "gallery") == 0;
     const QSize size = argc > 5 ? QSize(std::atoi(argv[4]), std::atoi(argv[5])) : QSize(1100, 860);
     HttpFixtureServer maps;
     chat_media::setMapSettingsOverride(chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()});
@@ -48,6 +52,61 @@ int main(int argc, char **argv)
             while (waited.elapsed() < 800)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             f.app->ui().grab().save(out + QStringLiteral("-2.png"));
+            return 0;
+        }
+        if (gallery) {
+            f.app->ui().window()->resize(size);
+            f.signIn();
+            auto stored = f.app->backend->console().collection(
+                QStringLiteral("chats/")
+                + ChatScreenState::_generateChatId(QStringLiteral("uid9"), QStringLiteral("Kullanıcı"))
+                + QStringLiteral("/messages"));
+            int minutes = 60;
+            auto add = [&](QVariantMap doc) {
+                doc.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().addSecs(-60 * minutes--));
+                test_support::awaitTask(stored.add(doc));
+            };
+            const auto text = [](const QString &t, const char *sender) {
+                return QVariantMap{{"text", t}, {"senderId", sender}, {"type", "text"}};
+            };
+            add(text(QStringLiteral("Merhaba"), "Kullanıcı"));
+            add(text(QStringLiteral("Selam, nasılsın?"), "uid9"));
+            add(text(
+                QStringLiteral("Çok iyiyim, teşekkürler! Yarın İstanbul'a gidiyorum; şehirde ağaçların, çiçeklerin "
+                               "ve güzel sokakların arasında yürüyüş yapmayı düşünüyorum. Sen de gelir misin?"),
+                "Kullanıcı"));
+            add(text(QString::fromUtf8("👍"), "uid9"));
+            add(text(QString::fromUtf8("Harika 😀 görüşürüz 🎉"), "Kullanıcı"));
+            add({{"text", QStringLiteral("🖼️ Galeri")}, {"senderId", "uid9"}, {"type", "image"}});
+            add({{"text", QStringLiteral("🎥 Video")}, {"senderId", "Kullanıcı"}, {"type", "video"}});
+            add({{"text", QStringLiteral("ses")}, {"senderId", "uid9"}, {"type", "audio"}});
+            add({{"text", QStringLiteral("📄 Dosya")}, {"senderId", "Kullanıcı"}, {"type", "file"}});
+            add({{"text", QStringLiteral("📍 Konum paylaşıldı")},
+                 {"senderId", "uid9"},
+                 {"type", "location"},
+                 {"latitude", 41.0082},
+                 {"longitude", 28.9784}});
+            add(text(QStringLiteral("Şu an ağaçlı yoldayım, ışıkların önünde bekliyorum."), "Kullanıcı"));
+            add(text(QString::fromUtf8("Tamam 😊 geliyorum"), "uid9"));
+            ChatScreenState *chat = f.open();
+            if (!chat)
+                return 1;
+            f.app->pumpUntil([&] { return chat->messageRecords().size() == 12; });
+            // The theme fades in on the manual clock.
+            f.app->clock.advance(1000);
+            f.app->ui().typeText(QStringLiteral("messageInput"), QString::fromUtf8("Yolda 🚗"));
+            const auto pause = [&](int ms) {
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < ms)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            };
+            pause(1500);
+            f.app->ui().grab().save(out);
+            QQuickItem *list = f.app->ui().find(QStringLiteral("messageList"));
+            list->setProperty("contentY", list->property("originY").toReal() - 8);
+            pause(800);
+            f.app->ui().grab().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-up.png")));
             return 0;
         }
         if (outside) {

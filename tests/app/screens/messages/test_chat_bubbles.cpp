@@ -55,6 +55,35 @@ QStringList bubbleFaults(QQuickItem *bubble, const QSize &window, const QString 
     return faults;
 }
 
+// The most a pixel of area of the frame differs from colour, as a contrast ratio: what the
+// strongest stroke of a text drawn there reads at.
+double bestContrast(const QImage &frame, const QRectF &area, const QColor &colour)
+{
+    const qreal ratio = frame.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(frame.rect());
+    double best = 1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            best = std::max(best, core::Theme::contrastRatio(frame.pixelColor(x, y), colour));
+    return best;
+}
+
+// The bounding box of an emoji's warm colours (the yellow and orange of a face or a hand) in area
+// of the frame, in the view's pixels: what a person sees of its size.
+QRectF warmInk(const QImage &frame, const QRectF &area)
+{
+    const qreal ratio = frame.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(frame.rect());
+    QRect ink;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (c.red() > 170 && c.green() > 90 && c.blue() < 110 && c.red() > c.blue() + 80)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return QRectF(QPointF(ink.topLeft()) / ratio, QSizeF(ink.size()) / ratio);
+}
+
 } // namespace
 
 // Message bubbles lay out like text at the window sizes people use: a table of texts, stored and
@@ -157,6 +186,93 @@ private slots:
             else
                 faults << bubbleFaults(bubble, size, name);
         }
+        QVERIFY2(report(faults), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
+    }
+
+    // The time under each message reads on its bubble (4.5:1 on the pixels), own and partner's,
+    // in both themes.
+    void timesReadOnTheirBubbles_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void timesReadOnTheirBubbles()
+    {
+        QFETCH(bool, dark);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        f->app->clock.advance(500); // the theme's cross-fade
+        f->signIn();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        addStored({{"text", "Selam"}, {"senderId", partner}, {"receiverId", "uid9"}, {"createdAt", start}});
+        addStored(
+            {{"text", "Merhaba"}, {"senderId", "uid9"}, {"receiverId", partner}, {"createdAt", start.addSecs(1)}});
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(1100, 860);
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QVERIFY(f->app->pumpUntil([&] { return chat->messageRecords().size() == 2; }));
+        for (int row = 0; row < 2; ++row) {
+            QQuickItem *bubble = bubbleAt(chat, row);
+            QVERIFY(bubble);
+            QQuickItem *box = bubble->findChild<QQuickItem *>("bubbleBox");
+            QQuickItem *time = bubble->findChild<QQuickItem *>("bubbleTime");
+            QVERIFY(box && time);
+            ui.settle();
+            const QImage frame = ui.grab();
+            const QColor fill = box->property("color").value<QColor>();
+            const double ratio = bestContrast(frame, time->mapRectToScene(time->boundingRect()), fill);
+            QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(QStringLiteral("%1: %2 on %3").arg(row ? "own" : "partner's").arg(ratio).arg(fill.name())));
+        }
+    }
+
+    // An emoji stands as tall as the text beside it: alone and inside a text in a bubble, in the
+    // message field and on the quick replies.
+    void emojiAreAsLargeAsTheirText()
+    {
+        f->signIn();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        addStored(
+            {{"text", QString::fromUtf8("👍")}, {"senderId", partner}, {"receiverId", "uid9"}, {"createdAt", start}});
+        addStored({{"text", QString::fromUtf8("Tamam 😀 görüşürüz")},
+                   {"senderId", "uid9"},
+                   {"receiverId", partner},
+                   {"createdAt", start.addSecs(1)}});
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(1100, 860);
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QVERIFY(f->app->pumpUntil([&] { return chat->messageRecords().size() == 2; }));
+        QStringList faults;
+        const auto textSizeOf = [](QQuickItem *text) {
+            return QFontInfo(text->property("font").value<QFont>()).pixelSize();
+        };
+        const auto check = [&](const QString &where, QQuickItem *area, qreal textSize) {
+            ui.settle();
+            const QRectF ink = warmInk(ui.grab(), area->mapRectToScene(area->boundingRect()));
+            if (ink.height() < textSize)
+                faults << QStringLiteral("%1: the emoji is %2 px tall beside %3 px text")
+                              .arg(where)
+                              .arg(ink.height())
+                              .arg(textSize);
+        };
+        for (int row = 0; row < 2; ++row) {
+            QQuickItem *bubble = bubbleAt(chat, row);
+            QVERIFY(bubble);
+            QQuickItem *text = bubble->findChild<QQuickItem *>("bubbleText");
+            check(row ? "inside a text" : "alone", text, textSizeOf(text));
+        }
+        QQuickItem *input = ui.find("messageInput");
+        QVERIFY(ui.typeText("messageInput", QStringLiteral("Selam ")));
+        chat->insertEmoji(QString::fromUtf8("😀"));
+        QTRY_COMPARE(input->property("text").toString(), QString::fromUtf8("Selam 😀"));
+        check("in the message field", input, textSizeOf(input));
+        QQuickItem *chip = ui.find("quickReply_0");
+        QQuickItem *chipText = ui.findText(QStringLiteral("Teşekkürler"));
+        QVERIFY(chip && chipText);
+        check("on a quick reply", chip, textSizeOf(chipText));
         QVERIFY2(report(faults), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
     }
 

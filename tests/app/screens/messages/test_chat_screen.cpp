@@ -406,7 +406,8 @@ private slots:
         QFETCH(QVariantMap, document);
         QFETCH(QVariantMap, expected);
         const QDateTime now(QDate(2025, 1, 15), QTime(12, 0));
-        const ChatMessagePtr message = ChatScreenState::messageFromDocument("doc1", document, QString("uid9"), now);
+        const conversations::StoredMessage stored{"doc1", conversations::MessageDocument::fromDocument(document)};
+        const ChatMessagePtr message = ChatScreenState::messageFromStored(stored, QString("uid9"), now);
         QCOMPARE(message->text("id"), QStringLiteral("doc1"));
         QCOMPARE(message->documentId, QStringLiteral("doc1"));
         QVERIFY(!message->fields().contains("timestamp"));
@@ -961,6 +962,50 @@ private slots:
         QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
+    // After a button of the input bar the keys typed next go on into the message: Space adds a
+    // space and does not press the button again.
+    void viewKeysAfterAButtonReachTheMessage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typedFirst");
+        QTest::newRow("send") << "sendButton"
+                              << "Merhaba";
+        QTest::newRow("microphone") << "micButton"
+                                    << "";
+        QTest::newRow("quick camera") << "cameraToggle"
+                                      << "";
+        QTest::newRow("attachment, a file chosen") << "attachButton"
+                                                   << "";
+    }
+    void viewKeysAfterAButtonReachTheMessage()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, typedFirst);
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(chat);
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        for (const QChar c : typedFirst)
+            QTest::keyClick(ui.window(), c.toLatin1());
+        QTRY_COMPARE(chat->messageText(), typedFirst);
+        const int notices = int(snackTexts().size());
+
+        QVERIFY(ui.click(button));
+        if (button == "attachButton") {
+            QVERIFY(ui.click("attach_file"));
+            QTRY_VERIFY(!chat->messageRecords().isEmpty());
+        }
+        QTRY_VERIFY(input->hasActiveFocus());
+        for (const char key : QByteArray("ab c"))
+            QTest::keyClick(ui.window(), key);
+        QTRY_COMPARE(chat->messageText(), QStringLiteral("ab c"));
+        QCOMPARE(input->property("text").toString(), QStringLiteral("ab c"));
+        // The microphone's notice came once, for the click.
+        QCOMPARE(int(snackTexts().size()), notices + (button == "micButton" ? 1 : 0));
+    }
+
     void viewShowsOutsideTextsPlainly()
     {
         ChatScreenState *chat = f->open("<i>Ad</i>", "<u>A</u>");
@@ -1087,7 +1132,8 @@ private slots:
                 foreign += frame.pixelColor(QPoint(int(x * ratio), int(y * ratio))) != background;
         QCOMPARE(foreign, 0);
         // Nor is anything of it drawn over the bubble above.
-        QQuickItem *aboveText = above->findChild<QQuickItem *>("bubbleText");
+        QQuickItem *aboveText = bubblePart(ui, chat->messageRecords().at(1), "bubbleText");
+        QVERIFY(aboveText);
         QCOMPARE(aboveText->property("text").toString(), QString::fromUtf8("gnp.exe"));
     }
 

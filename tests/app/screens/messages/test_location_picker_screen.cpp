@@ -1,6 +1,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include <functional>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -8,6 +9,9 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/singleton.h"
+#include "core/color_scheme.h"
+#include "core/theme.h"
+#include "drawn_contrast.h"
 #include "fake_positioning.h"
 #include "qml_view_fixture.h"
 #include "foundation/registry.h"
@@ -321,6 +325,65 @@ private slots:
             core::Navigator::instance().pop();
             QVERIFY(view.waitForPages());
         }
+    }
+
+    // In both themes the bar is the messages area's (a deep shade in the dark one, white on it)
+    // and every subtitle and note reads on the card or panel drawn beneath it.
+    void barAndSubtitlesReadInBothThemes_data()
+    {
+        QTest::addColumn<core::Theme::Mode>("mode");
+        QTest::newRow("light") << core::Theme::Mode::Light;
+        QTest::newRow("dark") << core::Theme::Mode::Dark;
+    }
+    void barAndSubtitlesReadInBothThemes()
+    {
+        QFETCH(core::Theme::Mode, mode);
+        m_positioning->serviceEnabled = false;
+        core::Theme::instance().setMode(mode);
+        m_clock->advance(core::Theme::animationMs);
+        QmlViewFixture view(QSize(1100, 860));
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
+        QCoro::Task<QVariant> page =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("LocationPickerScreen")));
+        QVERIFY(view.waitForPages());
+        QVERIFY(view.waitForText(QStringLiteral("39.9255, 32.8663")));
+        view.settle();
+        const core::Theme &theme = core::Theme::instance();
+        // The picker's own bar, among the items the page shows (a page's items are its visual
+        // children; the page built from its component has no QObject parent among them).
+        QQuickItem *screen = view.find(QStringLiteral("locationPickerScreen"));
+        QVERIFY(screen && view.isShown(screen));
+        QQuickItem *bar = nullptr;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String("appBar") && view.isShown(child))
+                    bar = child;
+                look(child);
+            }
+        };
+        look(screen);
+        QVERIFY(bar);
+        const QColor barColour = bar->property("backgroundColor").value<QColor>();
+        // Never a light bar: a tone of 40 (light theme) or 30 (dark), as the messages area's.
+        QVERIFY2(core::lstarFromRgb(barColour.rgb()) < 50, qPrintable(barColour.name()));
+        QQuickItem *title = view.findText(QStringLiteral("Konum Paylaş"));
+        QVERIFY(title);
+        const QImage shot = view.grab();
+        QVERIFY(core::Theme::contrastRatio(title->property("color").value<QColor>(), barColour) >= 4.5);
+        QVERIFY(test_support::contrastOnDrawnBackground(shot, title) >= 4.5);
+        int checked = 0;
+        for (const QString &name : {QStringLiteral("currentLocationSubtitle"), QStringLiteral("placeAddress"),
+                                    QStringLiteral("selectedLocationTitle"), QStringLiteral("mapNotice")}) {
+            QQuickItem *text = view.find(name);
+            QVERIFY2(text && view.isShown(text), qPrintable(name));
+            const double ratio = test_support::contrastOnDrawnBackground(shot, text);
+            QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(
+                    QStringLiteral("%1, %2: %3:1").arg(name, theme.dark() ? "dark" : "light").arg(ratio, 0, 'f', 2)));
+            ++checked;
+        }
+        QCOMPARE(checked, 4);
     }
 
     void aLateAnswerAfterCloseIsDropped()

@@ -17,6 +17,7 @@
 #include "foundation/scheduler.h"
 #include "startup_fixture.h"
 #include "store_write_lock.h"
+#include "warning_capture.h"
 
 using test_support::awaitTask;
 
@@ -744,6 +745,46 @@ private slots:
         collectItems(page, "conversationTile", after);
         QCOMPARE(after, before);
         QVERIFY(app->ui().findText("3"));
+    }
+
+    // A tile swiped away to the left through the view deletes its conversation, and the tile's
+    // parts go without a warning.
+    void swipingATileAwayWarnsOfNothing()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        screen->sheets()->_sendBulkMessage("Selam", {"Ali"});
+        screen->sheets()->_sendBulkMessage("Selam", {"Veli"});
+        while (overlays().topOverlay())
+            overlays().close();
+        overlays().clearSnackBars();
+        app->ui().settle();
+        QList<QQuickItem *> tiles;
+        collectItems(page, "conversationTile", tiles);
+        QCOMPARE(tiles.size(), 2);
+        // The tiles in the list's order, the top one first.
+        std::sort(tiles.begin(), tiles.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        const QString swiped = screen->conversations()->entries()[0].record->value("name").toString();
+
+        WarningCapture warnings;
+        QQuickWindow *window = app->ui().window();
+        QPoint at =
+            tiles.first()->mapToScene(QPointF(tiles.first()->width() - 20, tiles.first()->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int step = 0; step < 60 && at.x() > 20; ++step) {
+            at.rx() -= 20;
+            QTest::mouseMove(window, at, 5);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(pumpUntil([&] { return screen->conversations()->entries().size() == 1; }));
+        QCOMPARE(lastSnack(), swiped + QStringLiteral(" silindi"));
+        // The removed tile and its swipe parts are destroyed, not only hidden.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(app->ui().waitForPages());
+        app->ui().settle();
+        QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join('\n')));
     }
 
     void viewsShowWhatTheStateHolds()

@@ -604,6 +604,84 @@ private slots:
         QVERIFY2(back.contains("firstNameField"), qPrintable(back.join(',')));
     }
 
+    // The form's scroll bar runs beside the fields, never over them: the drop-downs' arrows and
+    // the fields' right edges stay clear of it, wide and narrow.
+    void scrollBarRunsBesideTheFields_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1100x860") << QSize(1100, 860);
+        QTest::newRow("360x480") << QSize(360, 480);
+    }
+    void scrollBarRunsBesideTheFields()
+    {
+        QFETCH(QSize, size);
+        app->view = std::make_unique<QmlViewFixture>(size);
+        QVERIFY(openPage());
+        QVERIFY(openEditDialog());
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        QQuickItem *scroll = nullptr;
+        for (QQuickItem *item = app->ui().find("firstNameField"); item && !scroll; item = item->parentItem())
+            if (item->inherits("QQuickScrollView"))
+                scroll = item;
+        QVERIFY(scroll);
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *child : scroll->findChildren<QQuickItem *>())
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+                bar = child;
+        QVERIFY(bar);
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        for (const char *name : {"genderBox", "relationshipBox", "firstNameField", "bioField"}) {
+            QVERIFY2(app->ui().scrollIntoView(name), name);
+            QQuickItem *field = app->ui().find(name);
+            QVERIFY2(box(field).right() <= box(bar).left(),
+                     qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3")
+                                    .arg(name)
+                                    .arg(box(field).right())
+                                    .arg(box(bar).left())));
+            if (auto *arrow = field->property("indicator").value<QQuickItem *>())
+                QVERIFY2(!box(arrow).intersects(box(bar)), name);
+        }
+    }
+
+    // The birth date box and the choice boxes are reached with Tab and marked while they have
+    // the keyboard; Enter on the date box opens the date picker.
+    void dateAndChoiceBoxesShowTheKeyboardFocus()
+    {
+        QVERIFY(openPage());
+        QVERIFY(openEditDialog());
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        const auto marked = [](QQuickItem *control) {
+            if (auto *frame = control->property("background").value<QQuickItem *>();
+                frame && frame->objectName() == "birthDateFrame")
+                return frame->property("border").value<QObject *>()->property("width").toReal() >= 2;
+            for (QQuickItem *child : control->childItems())
+                if (child->objectName() == "focusMark")
+                    return child->isVisible();
+            return false;
+        };
+        app->ui().find("emailField")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int press = 0; press < 12 && !reached.contains("relationshipBox"); ++press) {
+            app->ui().pressKey(Qt::Key_Tab);
+            QQuickItem *focused = app->ui().window()->activeFocusItem();
+            QVERIFY(focused);
+            reached << focused->objectName();
+            if (focused->objectName() == "birthDateBox" || focused->objectName().endsWith("Box"))
+                QVERIFY2(marked(focused), qPrintable(focused->objectName() + " shows no focus"));
+        }
+        for (const char *name : {"birthDateBox", "genderBox", "relationshipBox"})
+            QVERIFY2(reached.contains(name), qPrintable(reached.join(',')));
+        QVERIFY(!marked(app->ui().find("birthDateBox")));
+        app->ui().find("birthDateBox")->forceActiveFocus(Qt::TabFocusReason);
+        const qsizetype open = overlays().overlays().size();
+        app->ui().pressKey(Qt::Key_Return);
+        QTRY_COMPARE(overlays().overlays().size(), open + 1);
+    }
+
     // What is typed or chosen in the dialog lands in the form: a one-line field, the biography and
     // a choice box.
     void typedAndChosenValuesReachTheForm()

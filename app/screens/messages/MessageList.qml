@@ -1,0 +1,160 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qt.labs.qmlmodels
+import Tolvix
+
+// The chat's messages, oldest first, each kind of message with its delegate. The list follows its
+// end (rows growing late, a picture taking its height, a row still being built) while it is at its
+// end: set by a scroll to the end; whenever the person moves the list (a drag, a flick, the scroll
+// bar, the wheel, a key) it follows the end again only if it is left there.
+ListView {
+    id: list
+    objectName: "messageList"
+    property var chatState
+    property string contactAvatar
+    // The scroll bar has a strip of its own along the right edge: never over a bubble.
+    readonly property real rowWidth: width - scrollBar.width
+    readonly property real maxBubbleWidth: width * 0.75
+    signal wholeTextRequested(int row)
+
+    property bool followingEnd: false
+    // The position is being written here, not moved by the person.
+    property bool placing: false
+    // The person holds or moves the list: a drag, a flick, the wheel or the scroll bar. Rows built
+    // meanwhile change the measured height, and the position may pass the end for a moment: the
+    // end is not followed until the person lets go, and then only if the list was left at its end.
+    readonly property bool heldByPerson: moving || scrollBar.pressed
+
+    clip: true
+    spacing: 6
+    topMargin: 8
+    // A wheel or a flick stops at the first and the last message; only a drag goes past them.
+    boundsBehavior: Flickable.DragOverBounds
+
+    function endOfList() {
+        return Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+    }
+    function atEnd() {
+        return contentY >= endOfList() - 1
+    }
+    // To the end in 300 ms, easing out.
+    function scrollToBottom() {
+        followingEnd = true
+        scrollAnimation.stop()
+        scrollAnimation.to = endOfList()
+        scrollAnimation.start()
+    }
+    function keepAtEnd() {
+        if (!followingEnd)
+            return
+        if (scrollAnimation.running) {
+            scrollToBottom()
+        } else {
+            placing = true
+            contentY = endOfList()
+            placing = false
+        }
+    }
+    function scrollBy(distance) {
+        scrollAnimation.stop()
+        contentY = Math.max(originY - topMargin, Math.min(endOfList(), contentY + distance))
+    }
+    // Reading back with the keyboard: a page for Page Up and Page Down, a step for Up and Down
+    // where those have no caret to move. True when the key moved the list.
+    function scrollKey(event, caretFree) {
+        const page = height * 0.9
+        const step = 48
+        if (event.key === Qt.Key_PageUp)
+            scrollBy(-page)
+        else if (event.key === Qt.Key_PageDown)
+            scrollBy(page)
+        else if (event.key === Qt.Key_Up && caretFree)
+            scrollBy(-step)
+        else if (event.key === Qt.Key_Down && caretFree)
+            scrollBy(step)
+        else
+            return false
+        return true
+    }
+
+    onContentHeightChanged: keepAtEnd()
+    onHeightChanged: keepAtEnd()
+    onBottomMarginChanged: keepAtEnd()
+    onContentYChanged: { console.log("DBG y", contentY, "end", endOfList(), "oy", originY, "ch", contentHeight, placing, scrollAnimation.running, heldByPerson, followingEnd, atYBeginning); } onContentYChanged: if (!placing && !scrollAnimation.running && !heldByPerson) followingEnd = atEnd()
+    onFollowingEndChanged: console.log("DBG following", followingEnd)
+    onHeldByPersonChanged: {
+        console.log("DBG held", heldByPerson)
+        if (heldByPerson)
+            scrollAnimation.stop()
+        followingEnd = !heldByPerson && atEnd()
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: 300
+        easing.type: Easing.OutCubic
+    }
+
+    ScrollBar.vertical: ScrollBar {
+        id: scrollBar
+        objectName: "messageScrollBar"
+    }
+
+    delegate: DelegateChooser {
+        role: "kind"
+        DelegateChoice {
+            roleValue: "text"
+            TextMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+            }
+        }
+        DelegateChoice {
+            roleValue: "longText"
+            LongTextMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+                onWholeTextRequested: row => list.wholeTextRequested(row)
+            }
+        }
+        DelegateChoice {
+            roleValue: "media"
+            MediaMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+            }
+        }
+        DelegateChoice {
+            roleValue: "audio"
+            AudioMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+            }
+        }
+        DelegateChoice {
+            roleValue: "file"
+            FileMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+            }
+        }
+        DelegateChoice {
+            roleValue: "location"
+            LocationMessage {
+                width: list.rowWidth
+                maxBubbleWidth: list.maxBubbleWidth
+                contactAvatar: list.contactAvatar
+                chatState: list.chatState
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tolvix
+
+// The mark of a control that has the keyboard focus from Tab or the arrow keys: a ring just
+// inside its edges (the style's own sign of it is a faint tint, and none under the software
+// renderer). Put one inside the control.
+Rectangle {
+    id: mark
+    objectName: "focusMark"
+    // (The templates' Control: the style's controls, such as ItemDelegate and ComboBox, are no
+    // kind of the style's own Control type.)
+    property T.Control control: parent as T.Control
+    anchors.fill: parent
+    anchors.margins: 2
+    radius: 6
+    z: 10
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.primary
+    visible: mark.control !== null && mark.control.visualFocus
+}

@@ -1,0 +1,570 @@
+#include "screen_checks.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+#include "text_lines.h"
+
+namespace test_support {
+namespace {
+
+constexpr qreal slack = 0.5;
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+}
+
+// Whether a Text elides: its elide mode is one of Qt's (ElideLeft is 0, ElideNone is 3), and
+// an item without one (a field) does not.
+bool elides(const QQuickItem *item)
+{
+    const QVariant mode = item->property("elide");
+    return mode.isValid() && mode.toInt() != Qt::ElideNone;
+}
+
+bool isControl(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
+        || item->inherits("QQuickTextEdit") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox") || item->inherits("QQuickMouseArea");
+}
+
+// The QML type an item was declared as ("SwitchRow", "Label"), else its C++ class.
+QString typeName(const QQuickItem *item)
+{
+    QString name = QString::fromLatin1(item->metaObject()->className());
+    const qsizetype cut = name.indexOf(QLatin1String("_QMLTYPE_"));
+    if (cut > 0)
+        name.truncate(cut);
+    else if (name.startsWith(QLatin1String("QQuick")))
+        name = name.mid(6);
+    return name;
+}
+
+bool isAncestor(const QQuickItem *ancestor, const QQuickItem *item)
+{
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up == ancestor)
+            return true;
+    return false;
+}
+
+bool effectivelyEnabled(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem())
+        if (!item->isEnabled())
+            return false;
+    return true;
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// The part of the item a person can see: in the window and inside every clipping item above it.
+QRectF visibleRect(const QQuickItem *item, const QSizeF &window)
+{
+    QRectF seen =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(QRectF(QPointF(), window));
+    for (const QQuickItem *up = item->parentItem(); up && !seen.isEmpty(); up = up->parentItem())
+        if (up->clip())
+            seen = seen.intersected(up->mapRectToScene(up->clipRect()));
+    return seen;
+}
+
+bool insideSidewaysFlickable(const QQuickItem *item)
+{
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable") && up->property("contentWidth").toDouble() > up->width() + 0.5)
+            return true;
+    return false;
+}
+
+QString quoted(const QString &text)
+{
+    QString part = text.left(40).simplified();
+    return u'"' + part + (text.size() > 40 ? QStringLiteral("…\"") : QStringLiteral("\""));
+}
+
+// "Label "Mert" in userRow < userList": what the item is and where, for a report and for matching
+// an exception.
+QString describe(const QQuickItem *item)
+{
+    QString d = typeName(item);
+    if (!item->objectName().isEmpty())
+        d += u'#' + item->objectName();
+    if (isText(item) && !item->property("text").toString().isEmpty())
+        d += u' ' + quoted(item->property("text").toString());
+    QStringList above;
+    for (const QQuickItem *up = item->parentItem(); up && above.size() < 3; up = up->parentItem()) {
+        const QString type = typeName(up);
+        const bool declared = QString::fromLatin1(up->metaObject()->className()).contains(QLatin1String("_QMLTYPE_"));
+        if (!up->objectName().isEmpty())
+            above << (declared ? type + u'#' : QStringLiteral("#")) + up->objectName();
+        else if (declared && type != QLatin1String("Tolvix"))
+            above << type;
+    }
+    if (!above.isEmpty())
+        d += QStringLiteral(" in ") + above.join(QStringLiteral(" < "));
+    return d;
+}
+
+QString rectText(const QRectF &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x(), 0, 'f', 0)
+        .arg(r.y(), 0, 'f', 0)
+        .arg(r.width(), 0, 'f', 0)
+        .arg(r.height(), 0, 'f', 0);
+}
+
+// ---- what is drawn, in the order it is drawn ----
+
+struct Drawn
+{
+    QQuickItem *item;
+    QRectF seen;  // visible rectangle in the scene
+    bool paints;  // draws something opaque enough to hide what lies beneath
+    bool barrier; // dims a whole layer below a dialog or sheet
+};
+
+bool paintsOpaque(QQuickItem *item)
+{
+    const qreal opacity = effectiveOpacity(item);
+    if (opacity < 0.3)
+        return false;
+    if (item->inherits("QQuickRectangle")) {
+        const QColor colour = item->property("color").value<QColor>();
+        return colour.alphaF() * opacity >= 0.3;
+    }
+    return item->inherits("QQuickImage") || item->inherits("QQuickShape") || item->inherits("QQuickCanvasItem")
+        || item->inherits("QQuickVideoOutput") || item->inherits("QQuickPaintedItem");
+}
+
+bool isBarrier(const QQuickItem *item)
+{
+    return item->objectName() == QLatin1String("overlayBarrier")
+        || (item->parentItem() && item->parentItem()->inherits("QQuickOverlay") && item->inherits("QQuickRectangle")
+            && !item->inherits("QQuickPopupItem"));
+}
+
+void collectDrawn(QQuickItem *item, const QSizeF &window, QList<Drawn> &out)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0)
+        return;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    auto child = children.begin();
+    for (; child != children.end() && (*child)->z() < 0; ++child)
+        collectDrawn(*child, window, out);
+    const QRectF seen = visibleRect(item, window);
+    if (!seen.isEmpty())
+        out.append({item, seen, paintsOpaque(item), isBarrier(item)});
+    for (; child != children.end(); ++child)
+        collectDrawn(*child, window, out);
+}
+
+struct Scene
+{
+    QList<Drawn> drawn;
+    QHash<const QQuickItem *, qsizetype> order;
+};
+
+// What is drawn after index and over point: the first barrier, else the first opaque item that is
+// neither inside the item nor holds it (a control's own background and text are its own).
+struct Cover
+{
+    const Drawn *by = nullptr;
+    bool barrier = false;
+};
+
+Cover coverAt(const Scene &scene, qsizetype index, const QPointF &point, const QQuickItem *ownerOfDecoration = nullptr)
+{
+    const QQuickItem *item = scene.drawn[index].item;
+    Cover cover;
+    for (qsizetype i = index + 1; i < scene.drawn.size(); ++i) {
+        const Drawn &d = scene.drawn[i];
+        if (!d.seen.contains(point) || isAncestor(item, d.item) || isAncestor(d.item, item))
+            continue;
+        if (d.barrier)
+            return {&d, true};
+        // What a mouse area's own item draws is what the area is for.
+        if (ownerOfDecoration && isAncestor(ownerOfDecoration, d.item))
+            continue;
+        if (d.paints && !cover.by)
+            cover.by = &d;
+    }
+    return cover;
+}
+
+// ---- contrast ----
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+QRgb blend(const QColor &top, double alpha, QRgb under)
+{
+    auto mix = [alpha](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
+    return qRgb(mix(top.red(), qRed(under)), mix(top.green(), qGreen(under)), mix(top.blue(), qBlue(under)));
+}
+
+// The colour most pixels of the rectangle have (the background beneath a text), and its share.
+std::pair<QRgb, double> commonColour(const QImage &picture, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = rect.intersected(picture.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[picture.pixel(x, y) & 0xf8f8f8];
+    QRgb best = 0;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    // The exact colour of the most common bucket: its first pixel.
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((picture.pixel(x, y) & 0xf8f8f8) == best)
+                return {picture.pixel(x, y), r.isEmpty() ? 0.0 : double(bestCount) / (r.width() * r.height())};
+    return {0, 0};
+}
+
+bool isLargeText(const QFont &font)
+{
+    const qreal px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    return px >= 24 - slack || (px >= 18.66 - slack && font.weight() >= QFont::Bold);
+}
+
+// The rectangles of the text's lines in the scene (a field's content when its lines are not laid out here).
+QList<QRectF> lineRects(QQuickItem *item)
+{
+    QList<QRectF> rects;
+    const TextLines lines = textLines(item);
+    if (lines.laidOut) {
+        for (const TextLine &line : lines.lines)
+            if (line.rect.width() > 1)
+                rects << item->mapRectToScene(line.rect);
+    } else {
+        const qreal left = item->property("leftPadding").toReal(), top = item->property("topPadding").toReal();
+        rects << item->mapRectToScene(QRectF(left, top,
+                                             std::min(item->property("contentWidth").toReal(), item->width()),
+                                             std::min(item->property("contentHeight").toReal(), item->height())));
+    }
+    return rects;
+}
+
+void checkContrast(QQuickItem *item, const QRectF &seen, const QImage &picture, QList<ScreenFault> &faults)
+{
+    const QColor colour = item->property("color").value<QColor>();
+    if (!colour.isValid())
+        return;
+    const double alpha = colour.alphaF() * effectiveOpacity(item);
+    const double needed = isLargeText(item->property("font").value<QFont>()) ? 3.0 : 4.5;
+    double worst = 99;
+    QRgb worstBackground = 0;
+    for (const QRectF &line : lineRects(item)) {
+        const QRect area = line.intersected(seen).toAlignedRect();
+        if (area.width() < 2 || area.height() < 4)
+            continue;
+        const auto [background, share] = commonColour(picture, area);
+        // Over a picture or a gradient there is no one background to measure against.
+        if (share < 0.4)
+            continue;
+        const double ratio = contrastRatio(blend(colour, alpha, background), background);
+        if (ratio < worst) {
+            worst = ratio;
+            worstBackground = background;
+        }
+    }
+    if (worst < needed - 0.005)
+        faults.append({QStringLiteral("contrast"), describe(item),
+                       QStringLiteral("%1 on %2: %3:1 (needs %4:1)")
+                           .arg(colour.name(QColor::HexArgb), QColor(worstBackground).name())
+                           .arg(worst, 0, 'f', 2)
+                           .arg(needed, 0, 'f', 1)});
+}
+
+// ---- elided texts with room beside them ----
+
+// How far the text's row is free to the right of the text (to the next thing drawn or a control
+// at its height, or the row's end).
+qreal roomBeside(const Scene &scene, QQuickItem *text, const QRectF &box, const QSizeF &window)
+{
+    QQuickItem *row = text->parentItem();
+    while (row && row->parentItem() && row->width() < box.width() + 48)
+        row = row->parentItem();
+    if (!row)
+        return 0;
+    const QRectF rowSeen = visibleRect(row, window);
+    qreal edge = rowSeen.right();
+    for (const Drawn &d : scene.drawn) {
+        if (d.item == text || isAncestor(d.item, text) || isAncestor(text, d.item) || !isAncestor(row, d.item))
+            continue;
+        const bool content = (isText(d.item) && !d.item->property("text").toString().isEmpty()) || isControl(d.item)
+            || (d.paints && d.seen.width() < rowSeen.width() * 0.8);
+        if (!content)
+            continue;
+        const QRectF r = d.seen;
+        const qreal overlap = std::min(r.bottom(), box.bottom()) - std::max(r.top(), box.top());
+        if (overlap > box.height() * 0.3 && r.left() >= box.right() - 1)
+            edge = std::min(edge, r.left());
+    }
+    return edge - box.right();
+}
+
+// ---- rows ----
+
+bool isRow(const QQuickItem *item, const QSizeF &window)
+{
+    if (item->height() >= window.height() || item->height() < 1)
+        return false;
+    const QQuickItem *parent = item->parentItem();
+    // A component of the application's own named as a row (not Qt's Row positioner).
+    const QString type = typeName(item);
+    const bool declared = QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("_QMLTYPE_"));
+    if (declared
+        && (type.endsWith(QLatin1String("Row")) || type.endsWith(QLatin1String("Tile"))
+            || type.endsWith(QLatin1String("Entry"))))
+        return true;
+    if (!parent)
+        return false;
+    // A list's delegate (not its header, footer or highlight, nor a page of a swiping view: a
+    // sideways list as wide as its pages).
+    const QQuickItem *list = parent->parentItem();
+    if (list && list->inherits("QQuickListView")) {
+        for (const char *extra : {"headerItem", "footerItem", "highlightItem"})
+            if (list->property(extra).value<QQuickItem *>() == item)
+                return false;
+        const bool pages =
+            list->property("orientation").toInt() == Qt::Horizontal && item->width() >= list->width() - 1;
+        return !pages && parent == list->property("contentItem").value<QQuickItem *>();
+    }
+    for (const QQuickItem *sibling : parent->childItems())
+        if (sibling->inherits("QQuickRepeater"))
+            return !item->inherits("QQuickRepeater");
+    return false;
+}
+
+void collectPieces(const QQuickItem *item, const QSizeF &window, QList<QRectF> &pieces, const QRectF &rowBox)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() <= 0.0 || child->width() <= 0 || child->height() <= 0)
+            continue;
+        const QRectF r = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+        if (isText(child)) {
+            if (!child->property("text").toString().isEmpty())
+                pieces << child->mapRectToScene(
+                    QRectF(0, child->property("topPadding").toReal(), child->width(),
+                           std::min(child->height(), child->property("contentHeight").toReal())));
+        } else if (isControl(child) && !child->inherits("QQuickMouseArea")) {
+            pieces << r;
+        } else if (child->childItems().isEmpty()) {
+            // A background spanning the row holds nothing; a divider, an icon or an avatar does.
+            const bool background = r.width() * r.height() >= rowBox.width() * rowBox.height() * 0.6;
+            if (!background && (paintsOpaque(child) || child->inherits("QQuickImage")))
+                pieces << r;
+        } else {
+            collectPieces(child, window, pieces, rowBox);
+        }
+    }
+}
+
+void checkRow(QQuickItem *row, const QSizeF &window, QList<ScreenFault> &faults)
+{
+    const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    QList<QRectF> pieces;
+    collectPieces(row, window, pieces, box);
+    if (pieces.isEmpty())
+        return;
+    std::sort(pieces.begin(), pieces.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+    qreal reached = box.top(), largestGap = 0, tallest = 0, lowest = box.top();
+    for (const QRectF &piece : pieces) {
+        largestGap = std::max(largestGap, piece.top() - reached);
+        reached = std::max(reached, piece.bottom());
+        tallest = std::max(tallest, piece.height());
+        lowest = std::max(lowest, piece.bottom());
+    }
+    largestGap = std::max(largestGap, box.bottom() - reached);
+    // A row may leave room around what it holds; a band of nothing far taller than its tallest
+    // piece is a row laid out at the wrong height.
+    if (largestGap > std::max<qreal>(96, 1.5 * tallest))
+        faults.append({QStringLiteral("row-height"), describe(row),
+                       QStringLiteral("%1 px tall with %2 px of nothing in it (its tallest piece %3 px)")
+                           .arg(box.height(), 0, 'f', 0)
+                           .arg(largestGap, 0, 'f', 0)
+                           .arg(tallest, 0, 'f', 0)});
+    else if (!row->clip() && lowest > box.bottom() + 2)
+        faults.append({QStringLiteral("row-height"), describe(row),
+                       QStringLiteral("%1 px tall, what it holds reaches %2 px below it")
+                           .arg(box.height(), 0, 'f', 0)
+                           .arg(lowest - box.bottom(), 0, 'f', 0)});
+}
+
+void checkField(QQuickItem *field, QList<ScreenFault> &faults)
+{
+    const qreal room =
+        field->height() - field->property("topPadding").toReal() - field->property("bottomPadding").toReal();
+    const qreal content = field->property("contentHeight").toReal();
+    if (field->property("text").toString().isEmpty() || content <= room + 1)
+        return;
+    faults.append({QStringLiteral("field-height"), describe(field),
+                   QStringLiteral("its text is %1 px high in %2 px: the rest cannot be seen")
+                       .arg(content, 0, 'f', 0)
+                       .arg(room, 0, 'f', 0)});
+}
+
+void checkText(const Scene &scene, qsizetype index, const QSizeF &window, const QImage &picture,
+               const ScreenCheckOptions &options, QList<ScreenFault> &faults)
+{
+    QQuickItem *item = scene.drawn[index].item;
+    const QString text = item->property("text").toString();
+    if (text.isEmpty() || (options.isMeantToBeCut && options.isMeantToBeCut(text)))
+        return;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF &seen = scene.drawn[index].seen;
+    // Beneath a dialog's barrier or drawn over: not what a person reads now.
+    const Cover cover = coverAt(scene, index, seen.center());
+    if (cover.barrier || cover.by)
+        return;
+    const bool sideways = insideSidewaysFlickable(item);
+    if (!sideways && (box.left() < -slack || box.right() > window.width() + slack))
+        faults.append({QStringLiteral("outside"), describe(item),
+                       QStringLiteral("its box %1 leaves the window").arg(rectText(box))});
+    const bool truncated = item->property("truncated").toBool();
+    if (item->inherits("QQuickText") && item->width() > 0 && item->property("wrapMode").toInt() == QTextOption::NoWrap
+        && !elides(item) && item->property("contentWidth").toDouble() > item->width() + 1)
+        faults.append({QStringLiteral("overflow"), describe(item),
+                       QStringLiteral("%1 px of text in a box of %2 px, neither wrapped nor elided")
+                           .arg(item->property("contentWidth").toDouble(), 0, 'f', 0)
+                           .arg(item->width(), 0, 'f', 0)});
+    if (truncated && elides(item) && item->property("lineCount").toInt() <= 1) {
+        const qreal room = roomBeside(scene, item, seen, window);
+        const qreal wanted = item->implicitWidth() - item->width();
+        if (room >= std::min<qreal>(40, wanted))
+            faults.append({QStringLiteral("elided"), describe(item),
+                           QStringLiteral("elided in %1 px with %2 px free beside it (it needs %3 px more)")
+                               .arg(item->width(), 0, 'f', 0)
+                               .arg(room, 0, 'f', 0)
+                               .arg(wanted, 0, 'f', 0)});
+    }
+    if (!truncated) {
+        LineCheck check;
+        check.within = sideways ? QRectF(-1e9, -1e9, 2e9, 2e9) : QRectF(0, -1e9, window.width(), 2e9);
+        check.cutIsFault = false;
+        check.wordRoom = options.wordRoom > 0 ? options.wordRoom : window.width() / 2.0;
+        for (const QString &fault : lineFaults(item, check)) {
+            if (fault.contains(QLatin1String("could not be read")))
+                continue;
+            faults.append(
+                {fault.contains(QLatin1String(" broken ")) ? QStringLiteral("word-break") : QStringLiteral("outside"),
+                 describe(item), fault});
+        }
+    }
+    if (item->inherits("QQuickTextEdit") || (item->inherits("QQuickTextInput")))
+        checkField(item, faults);
+    if (effectivelyEnabled(item) && !item->inherits("QQuickPlaceholderText"))
+        checkContrast(item, seen, picture, faults);
+}
+
+void checkControl(const Scene &scene, qsizetype index, QList<ScreenFault> &faults)
+{
+    QQuickItem *control = scene.drawn[index].item;
+    if (!effectivelyEnabled(control) || control->width() < 2 || control->height() < 2)
+        return;
+    if (control->inherits("QQuickMouseArea") && !control->property("acceptedButtons").toInt())
+        return;
+    // The barrier behind a sheet or dialog takes the clicks beside it: the card is drawn over it by design.
+    if (isBarrier(control) || (control->parentItem() && isBarrier(control->parentItem())))
+        return;
+    // A mouse area stands for what its parent draws: that is not a cover.
+    const QQuickItem *owner = control->inherits("QQuickMouseArea") ? control->parentItem() : nullptr;
+    const Cover cover = coverAt(scene, index, scene.drawn[index].seen.center(), owner);
+    if (cover.by && !cover.barrier)
+        faults.append({QStringLiteral("covered"), describe(control),
+                       QStringLiteral("%1 is drawn over its middle (%2)")
+                           .arg(describe(cover.by->item), rectText(cover.by->seen))});
+}
+
+void checkNotice(const Scene &scene, QQuickItem *root, const QSizeF &window, QList<ScreenFault> &faults)
+{
+    QQuickItem *notice = nullptr;
+    for (const Drawn &d : scene.drawn)
+        if (d.item->objectName() == QLatin1String("snackBarText"))
+            notice = d.item;
+    if (!notice) {
+        // A notice that is meant to show but none of it is in sight.
+        for (QQuickItem *item : root->findChildren<QQuickItem *>(QStringLiteral("snackBarText")))
+            if (item->isVisible() && !item->property("text").toString().isEmpty())
+                faults.append({QStringLiteral("notice"), describe(item), QStringLiteral("not in sight at all")});
+        return;
+    }
+    const qsizetype index = scene.order.value(notice);
+    const QRectF box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+    if (!QRectF(QPointF(), window).contains(box.adjusted(slack, slack, -slack, -slack)))
+        faults.append({QStringLiteral("notice"), describe(notice),
+                       QStringLiteral("%1 is not all inside the window").arg(rectText(box))});
+    for (const QRectF &line : lineRects(notice)) {
+        for (const QPointF &point : {line.topLeft() + QPointF(2, line.height() / 2), line.center(),
+                                     line.topRight() + QPointF(-2, line.height() / 2)}) {
+            const Cover cover = coverAt(scene, index, point);
+            if (cover.by) {
+                faults.append({QStringLiteral("notice"), describe(notice),
+                               QStringLiteral("%1 is drawn over it at %2,%3")
+                                   .arg(describe(cover.by->item))
+                                   .arg(point.x(), 0, 'f', 0)
+                                   .arg(point.y(), 0, 'f', 0)});
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QList<ScreenFault> screenFaults(QQuickWindow *window, const QImage &picture, const ScreenCheckOptions &options)
+{
+    QList<ScreenFault> faults;
+    const QSizeF size = window->size();
+    Scene scene;
+    collectDrawn(window->contentItem(), size, scene.drawn);
+    for (qsizetype i = 0; i < scene.drawn.size(); ++i)
+        scene.order.insert(scene.drawn[i].item, i);
+    for (qsizetype i = 0; i < scene.drawn.size(); ++i) {
+        QQuickItem *item = scene.drawn[i].item;
+        if (isText(item))
+            checkText(scene, i, size, picture, options, faults);
+        if (isControl(item))
+            checkControl(scene, i, faults);
+        if (isRow(item, size) && !coverAt(scene, i, scene.drawn[i].seen.center()).barrier)
+            checkRow(item, size, faults);
+    }
+    checkNotice(scene, window->contentItem(), size, faults);
+    return faults;
+}
+
+} // namespace test_support

@@ -1,0 +1,157 @@
+// The screen checks of the tour find each kind of fault they name, planted in a small view, and
+// nothing in a view without faults.
+#include <QQmlComponent>
+#include <QtTest>
+
+#include "qml_view_fixture.h"
+#include "screen_checks.h"
+
+namespace {
+
+QString wrapped(const char *body)
+{
+    return QStringLiteral(
+               "import QtQuick\nimport QtQuick.Controls\nRectangle { color: \"white\"; anchors.fill: parent\n")
+        + QString::fromUtf8(body) + QStringLiteral("\n}\n");
+}
+
+} // namespace
+
+class TestScreenChecks : public QObject
+{
+    Q_OBJECT
+
+    QList<test_support::ScreenFault> faultsOf(const QString &qml)
+    {
+        QmlViewFixture view(QSize(400, 480));
+        QQmlComponent component(&view.engine());
+        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/Planted.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return {{QStringLiteral("not built"), {}, component.errorString()}};
+        }
+        item->setParent(view.window());
+        item->setParentItem(view.window()->contentItem());
+        item->setSize(view.window()->size());
+        view.settle();
+        const QList<test_support::ScreenFault> faults = test_support::screenFaults(view.window(), view.grab());
+        for (const test_support::ScreenFault &fault : faults)
+            qInfo().noquote() << fault.kind << fault.item << fault.detail;
+        return faults;
+    }
+
+    static QStringList kinds(const QList<test_support::ScreenFault> &faults)
+    {
+        QStringList found;
+        for (const test_support::ScreenFault &fault : faults)
+            found << fault.kind;
+        found.removeDuplicates();
+        return found;
+    }
+
+private slots:
+    void eachPlantedFaultIsFound_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a text pushed outside the window")
+            << wrapped(R"(Label { x: 300; width: 200; color: "black"; text: "Bir metin pencereden taşıyor" })")
+            << "outside";
+        QTest::newRow("a text wider than its box")
+            << wrapped(R"(Label { width: 60; color: "black"; text: "Ayşegül Yıldırım" })") << "overflow";
+        QTest::newRow("a word broken though it fits")
+            << wrapped(R"(Label { width: 70; wrapMode: Text.WrapAnywhere; color: "black"; text: "Merhabalar dünya" })")
+            << "word-break";
+        QTest::newRow("an elided name with room beside it") << wrapped(
+            R"(Item { width: 380; height: 48)"
+            "\n"
+            R"(                   Label { width: 30; elide: Text.ElideRight; color: "black"; text: "Mert Yılmaz" })"
+            "\n"
+            R"(                   Button { x: 300; width: 80; text: "Sil" } })")
+                                                            << "elided";
+        QTest::newRow("a row 300 px too tall")
+            << wrapped(R"(ListView { width: 380; height: 460; model: 3)"
+                       "\n"
+                       R"(                   delegate: Item { width: 380; height: 348)"
+                       "\n"
+                       R"(                       Label { y: 12; color: "black"; text: "Bildirim " + index } } })")
+            << "row-height";
+        QTest::newRow("a row shorter than what it holds")
+            << wrapped(R"(Column { width: 380; Repeater { model: 2)"
+                       "\n"
+                       R"(                   delegate: Item { width: 380; height: 20)"
+                       "\n"
+                       R"(                       Rectangle { width: 40; height: 40; color: "teal" } } } })")
+            << "row-height";
+        QTest::newRow("a field too short for its text")
+            << wrapped(R"(TextArea { width: 300; height: 48; wrapMode: TextEdit.Wrap; color: "black")"
+                       "\n"
+                       R"(                   text: "bir\nİki\nüç\ndört\nbeş" })")
+            << "field-height";
+        QTest::newRow("a control covered by another item")
+            << wrapped(R"(Button { objectName: "sendButton"; text: "Gönder" })"
+                       "\n"
+                       R"(                   Rectangle { width: 200; height: 100; color: "navy" })")
+            << "covered";
+        QTest::newRow("a notice under a sheet") << wrapped(
+            R"(Rectangle { y: 400; width: 400; height: 48; color: "#323232")"
+            "\n"
+            R"(                       Label { objectName: "snackBarText"; x: 16; y: 14; color: "white"; text: "Link kopyalandı!" } })"
+            "\n"
+            R"(                   Rectangle { objectName: "overlayBarrier"; anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) })")
+                                                << "notice";
+        QTest::newRow("a pale hint on white")
+            << wrapped("Label { y: 100; color: \"#ff9800\"; font.pixelSize: 14; text: \"1 haftalık\" }") << "contrast";
+    }
+    void eachPlantedFaultIsFound()
+    {
+        QFETCH(QString, qml);
+        QFETCH(QString, kind);
+        const QStringList found = kinds(faultsOf(qml));
+        QVERIFY2(found.contains(kind), qPrintable(found.join(u',')));
+    }
+
+    // A view laid out right: nothing to report, also a control beneath a dialog's barrier.
+    void aRightViewHasNoFault()
+    {
+        const QString qml = wrapped(
+            R"()"
+            "\n"
+            R"(            Column { x: 16; y: 16; width: 360; spacing: 8)"
+            "\n"
+            R"(                Label { width: parent.width; wrapMode: Text.Wrap; color: "#202020")"
+            "\n"
+            R"(                        text: "Kısa ve uzun metinler, Türkçe harflerle: çğıöşü İĞÜŞÖÇ; satırlar sözcük aralarında kırılır." })"
+            "\n"
+            R"(                Repeater { model: 3)"
+            "\n"
+            R"(                    delegate: Item { width: 360; height: 56)"
+            "\n"
+            R"(                        Label { anchors.verticalCenter: parent.verticalCenter; color: "black"; text: "Satır " + index })"
+            "\n"
+            R"(                        Button { anchors.right: parent.right; text: "Aç" } } })"
+            "\n"
+            R"(                TextField { width: 300; text: "Ayşe" })"
+            "\n"
+            R"(            })"
+            "\n"
+            R"(            Rectangle { objectName: "overlayBarrier"; y: 300; width: 400; height: 180; color: Qt.rgba(0, 0, 0, 0.54) })"
+            "\n"
+            R"(            Button { y: 200; x: 16; text: "Başka" })"
+            "\n"
+            R"(        )");
+        const QList<test_support::ScreenFault> faults = faultsOf(qml);
+        QVERIFY2(faults.isEmpty(), qPrintable(kinds(faults).join(u',')));
+    }
+
+    void contrastRatiosAreWcags()
+    {
+        QCOMPARE(qRound(test_support::contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255))), 21);
+        QCOMPARE(test_support::contrastRatio(qRgb(0x77, 0x77, 0x77), qRgb(255, 255, 255)) > 4.47, true);
+        QCOMPARE(test_support::contrastRatio(qRgb(0xff, 0x98, 0x00), qRgb(255, 255, 255)) < 2.2, true);
+    }
+};
+
+QTEST_MAIN(TestScreenChecks)
+#include "test_screen_checks.moc"
