@@ -53,7 +53,7 @@ Item {
             TextButton {
                 objectName: "verbButton"
                 text: dialog.verb
-                textColor: dialog.destructive ? Theme.red : Theme.primary
+                textColor: dialog.destructive ? Theme.redInk : Theme.primary
                 onClicked: OverlayHost.finish(dialog, true)
             }
         }

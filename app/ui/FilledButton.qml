@@ -17,6 +17,10 @@ Button {
     font.capitalization: Font.MixedCase
     Material.accent: fillColor
     Material.foreground: textColor
+    // Under white content the style's hover and press overlay darkens the fill, as in the light
+    // theme (the dark theme's lightens it, and the label would read no more).
+    Material.theme: enabled && Qt.colorEqual(textColor, "white") ? Material.Light
+                                                                  : Theme.dark ? Material.Dark : Material.Light
 
     // When set, an icon before the label, in the label's colour.
     property string iconName

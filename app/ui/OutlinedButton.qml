@@ -17,14 +17,16 @@ Button {
     Material.foreground: textColor
 
     // A component of its own: an id inside what contentItem is given would stop the control
-    // deferring the assignment.
+    // deferring the assignment. Its natural width is the icon's and the whole label's; the row is centred in the width the
+    // button gives and the label gives way (elided) only where that is too narrow for it.
     component Content: Item {
-        implicitWidth: row.implicitWidth
+        id: content
+        readonly property real iconRoom: button.iconName.length > 0 ? 26 : 0
+        implicitWidth: iconRoom + label.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
             id: row
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             spacing: 8
             MaterialIcon {
                 objectName: "outlinedButtonIcon"
@@ -35,8 +37,9 @@ Button {
                 color: button.contentColor
             }
             Text {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.width - (button.iconName.length > 0 ? 26 : 0))
+                width: Math.min(implicitWidth, content.width - content.iconRoom)
                 text: button.text
                 font: button.font
                 color: button.contentColor

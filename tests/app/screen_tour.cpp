@@ -94,17 +94,14 @@ struct Exception
     const char *why;
 };
 
-// KNOWN FAULTS BEING FIXED ON OTHER BRANCHES: the lead removes each entry once its branch is merged,
-// and the tour then holds the fix.
-const Exception knownFaults[] = {
-    {"notice", "snackBarText", "",
-     "the notice is drawn beneath an open sheet or dialog (z: -1 in the overlay layer): fixed on branch ui-overlay"},
-};
-
 // Lasting exceptions: what a check cannot judge on these items.
 const Exception lastingExceptions[] = {
     // The QR code, the camera and the map are pictures: a text over them has no one background.
     {"contrast", "", "24-video-call", "the call's texts stand over the live camera picture"},
+    // Glyphs whose ink spans their whole em: the line's width is the hinted ink box rounded up to a
+    // whole pixel, 1 px over the icon's box, though the ink drawn is exactly the box.
+    {"outside", "MaterialIcon \"groups\"", "", "its ink fills its em; the hinted box measures 1 px over"},
+    {"outside", "MaterialIcon \"group_remove\"", "", "its ink fills its em; the hinted box measures 1 px over"},
 };
 
 const Exception *exceptionFor(const test_support::ScreenFault &fault, const QString &view)
@@ -113,9 +110,6 @@ const Exception *exceptionFor(const test_support::ScreenFault &fault, const QStr
         return fault.kind == QLatin1String(e.kind) && fault.item.contains(QString::fromUtf8(e.item))
             && (!*e.view || view.startsWith(QString::fromUtf8(e.view)));
     };
-    for (const Exception &e : knownFaults)
-        if (matches(e))
-            return &e;
     for (const Exception &e : lastingExceptions)
         if (matches(e))
             return &e;
@@ -603,7 +597,8 @@ void Tour::chat()
     if (chat && QTest::qWaitFor([&] { return chat->messageRecords().size() == count; }, 5000)) {
         app.ui().waitForPages();
         look(QStringLiteral("20-chat-messages"), 800);
-        // A turn of the wheel stops the list following its end; then to its start.
+        // A turn of the wheel stops the list following its end; then Page Up, as a person reads
+        // back with the keyboard, up to the first message.
         QQuickItem *list = app.ui().find(QStringLiteral("messageList"));
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         QWheelEvent wheel(middle, app.ui().window()->mapToGlobal(middle), QPoint(0, 120), QPoint(0, 120), Qt::NoButton,
@@ -611,8 +606,7 @@ void Tour::chat()
         QCoreApplication::sendEvent(app.ui().window(), &wheel);
         if (!QTest::qWaitFor(
                 [&] {
-                    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-                    app.ui().settle();
+                    app.ui().pressKey(Qt::Key_PageUp);
                     return list->property("atYBeginning").toBool();
                 },
                 3000))
@@ -639,8 +633,13 @@ void Tour::chat()
         if (app.ui().click(QStringLiteral("chatMenuButton"))) {
             look(QStringLiteral("20-chat-menu"));
             app.ui().pressKey(Qt::Key_Escape);
+            // The next click comes once the menu has faded out: until then it holds the clicks.
+            QObject *menu = app.ui().findObject(QStringLiteral("chatMenu"));
+            if (!QTest::qWaitFor([&] { return !menu || !menu->property("visible").toBool(); }, 3000))
+                note(QStringLiteral("the chat's menu did not close on Escape"));
         }
-        if (app.ui().click(QStringLiteral("attachButton")))
+        if (app.ui().click(QStringLiteral("attachButton"))
+            && QTest::qWaitFor([&] { return app.ui().findObject(QStringLiteral("attachmentSheet")); }, 3000))
             look(QStringLiteral("20-chat-attachments"), 600);
     }
     // The panels above the input row: the quick camera, then the preview of a long text.

@@ -17,6 +17,8 @@ Page {
     // Started once the page is on the stack, so that closing itself can never miss it.
     StackView.onActivated: dashboard.start()
 
+    // A colour name as the hue itself (for tinted panels) and as the shade of it that reads as
+    // text or an icon on the theme's surfaces and on those tints.
     function colourOf(key) {
         switch (key) {
         case "blue": return Theme.blue
@@ -29,6 +31,19 @@ Page {
         }
         return Theme.grey
     }
+    function inkOf(key) {
+        switch (key) {
+        case "blue": return Theme.blueInk
+        case "green": return Theme.greenInk
+        case "orange": return Theme.orangeInk
+        case "purple": return Theme.purpleInk
+        case "teal": return Theme.tealInk
+        case "red": return Theme.redInk
+        case "amber": return Theme.amberInk
+        }
+        return Theme.greyInk
+    }
+    function tint(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, alpha) }
 
     header: AppBar {
         title: "Tolvix Admin Paneli"
@@ -133,7 +148,7 @@ Page {
                             anchors.centerIn: parent
                             spacing: 6
                             Rectangle { width: 8; height: 8; radius: 4; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
-                            Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.green }
+                            Label { text: "Sistem Aktif"; font.pixelSize: 12; color: Theme.greenInk }
                         }
                     }
                     Item { implicitHeight: 8 }
@@ -262,8 +277,8 @@ Page {
                                     Layout.fillWidth: true
                                     Rectangle {
                                         width: 36; height: 36; radius: 10
-                                        color: Qt.rgba(root.colourOf(statCard.modelData.colour).r, root.colourOf(statCard.modelData.colour).g, root.colourOf(statCard.modelData.colour).b, 0.15)
-                                        MaterialIcon { anchors.centerIn: parent; name: statCard.modelData.icon; size: 20; color: root.colourOf(statCard.modelData.colour) }
+                                        color: root.tint(root.colourOf(statCard.modelData.colour), 0.15)
+                                        MaterialIcon { anchors.centerIn: parent; name: statCard.modelData.icon; size: 20; color: root.inkOf(statCard.modelData.colour) }
                                     }
                                     Item { Layout.fillWidth: true }
                                     Label {
@@ -319,13 +334,13 @@ Page {
                                             Layout.fillWidth: true
                                             spacing: 12
                                             readonly property var look: ({
-                                                user: ["person", Theme.blue], community: ["group", Theme.green],
-                                                message: ["message", Theme.orange], system: ["settings", Theme.purple]
-                                            })[activity.modelData.type] || ["info", Theme.grey]
+                                                user: ["person", "blue"], community: ["group", "green"],
+                                                message: ["message", "orange"], system: ["settings", "purple"]
+                                            })[activity.modelData.type] || ["info", "grey"]
                                             Rectangle {
                                                 width: 36; height: 36; radius: 18
-                                                color: Qt.rgba(activityRow.look[1].r, activityRow.look[1].g, activityRow.look[1].b, 0.15)
-                                                MaterialIcon { anchors.centerIn: parent; name: activityRow.look[0]; size: 18; color: activityRow.look[1] }
+                                                color: root.tint(root.colourOf(activityRow.look[1]), 0.15)
+                                                MaterialIcon { anchors.centerIn: parent; name: activityRow.look[0]; size: 18; color: root.inkOf(activityRow.look[1]) }
                                             }
                                             ColumnLayout {
                                                 Layout.fillWidth: true
@@ -419,19 +434,19 @@ Page {
                                         id: alert
                                         required property var modelData
                                         readonly property var look: ({
-                                            high: [Theme.red, "error"], medium: [Theme.orange, "warning"], low: [Theme.amber, "info"]
-                                        })[modelData.severity] || [Theme.grey, "circle"]
+                                            high: ["red", "error"], medium: ["orange", "warning"], low: ["amber", "info"]
+                                        })[modelData.severity] || ["grey", "circle"]
                                         Layout.fillWidth: true
                                         implicitHeight: alertRow.implicitHeight + 20
                                         radius: 10
-                                        color: Qt.rgba(look[0].r, look[0].g, look[0].b, 0.12)
-                                        border.color: Qt.rgba(look[0].r, look[0].g, look[0].b, 0.4)
+                                        color: root.tint(root.colourOf(look[0]), 0.12)
+                                        border.color: root.tint(root.colourOf(look[0]), 0.4)
                                         RowLayout {
                                             id: alertRow
                                             x: 10; y: 10
                                             width: parent.width - 20
                                             spacing: 10
-                                            MaterialIcon { name: alert.look[1]; size: 20; color: alert.look[0]; Layout.alignment: Qt.AlignTop }
+                                            MaterialIcon { name: alert.look[1]; size: 20; color: root.inkOf(alert.look[0]); Layout.alignment: Qt.AlignTop }
                                             ColumnLayout {
                                                 Layout.fillWidth: true
                                                 spacing: 2

@@ -84,7 +84,7 @@ Item {
             TextButton {
                 objectName: "confirmButton"
                 text: "Askıya Al"
-                textColor: Theme.orange
+                textColor: Theme.orangeInk
                 enabled: !dialog.busy
                 onClicked: OverlayHost.finish(dialog, { reason: reason.text, duration: duration.text })
             }

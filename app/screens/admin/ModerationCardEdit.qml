@@ -23,7 +23,7 @@ RowLayout {
             clip: true
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            color: Theme.grey
+            color: Theme.greyInk
         }
     }
     ColumnLayout {

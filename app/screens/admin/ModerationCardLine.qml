@@ -17,9 +17,9 @@ Label {
     color: {
         switch (line.block.style) {
         case "small": return Theme.secondaryText
-        case "grey": return Theme.grey
-        case "red": return Theme.red
-        case "orange": return Theme.orange
+        case "grey": return Theme.greyInk
+        case "red": return Theme.redInk
+        case "orange": return Theme.orangeInk
         }
         return Theme.onSurface
     }

@@ -94,7 +94,7 @@ Item {
             TextButton {
                 objectName: "confirmButton"
                 text: "Sil"
-                textColor: Theme.red
+                textColor: Theme.redInk
                 enabled: !dialog.busy
                 onClicked: OverlayHost.finish(dialog, reason.text)
             }

@@ -17,6 +17,8 @@ Page {
 
     Component.onCompleted: if (frame) frame.start()
 
+    // A colour name as the hue itself (for tinted badges) and as the shade of it that reads as
+    // text or an icon on the theme's surfaces and on those tints.
     function colourOf(key) {
         switch (key) {
         case "blue": return Theme.blue
@@ -26,6 +28,16 @@ Page {
         case "red": return Theme.red
         }
         return Theme.grey
+    }
+    function inkOf(key) {
+        switch (key) {
+        case "blue": return Theme.blueInk
+        case "green": return Theme.greenInk
+        case "orange": return Theme.orangeInk
+        case "purple": return Theme.purpleInk
+        case "red": return Theme.redInk
+        }
+        return Theme.greyInk
     }
     function tint(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, alpha) }
 
@@ -73,7 +85,7 @@ Page {
                 delegate: Rectangle {
                     id: statCard
                     required property var modelData
-                    readonly property color accent: root.colourOf(modelData.colour)
+                    readonly property color accent: root.inkOf(modelData.colour)
                     readonly property bool narrow: root.narrow
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -125,7 +137,7 @@ Page {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 32, 560)
                 spacing: 12
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: Theme.red }
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: Theme.redInk }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Hata Oluştu"
@@ -163,12 +175,12 @@ Page {
                 visible: root.frame && !root.frame.hasError && !root.frame.isLoading && root.frame.cards.count === 0
                 anchors.centerIn: parent
                 spacing: 12
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "inbox"; size: 64; color: Theme.grey }
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "inbox"; size: 64; color: Theme.greyInk }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: root.emptyText
                     font.pixelSize: 16
-                    color: Theme.grey
+                    color: Theme.greyInk
                 }
             }
 

@@ -14,7 +14,9 @@ Rectangle {
     property var page: null
     signal menuChosen(string key)
 
+    // The badge: tinted in its hue, its icon and label in the shade of it that reads.
     readonly property color accent: page ? page.colourOf(tile.card.badge.colour) : Theme.grey
+    readonly property color accentInk: page ? page.inkOf(tile.card.badge.colour) : Theme.greyInk
     implicitHeight: column.implicitHeight + 24
     radius: 12
     color: Theme.surface
@@ -39,13 +41,13 @@ Rectangle {
                     id: badgeRow
                     anchors.centerIn: parent
                     spacing: 4
-                    MaterialIcon { name: tile.card.badge.icon; size: 16; color: tile.accent; anchors.verticalCenter: parent.verticalCenter }
+                    MaterialIcon { name: tile.card.badge.icon; size: 16; color: tile.accentInk; anchors.verticalCenter: parent.verticalCenter }
                     Label {
                         objectName: "badgeLabel"
                         text: tile.card.badge.label
                         font.pixelSize: 12
                         font.bold: true
-                        color: tile.accent
+                        color: tile.accentInk
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -77,7 +79,7 @@ Rectangle {
                             objectName: "menu_" + modelData.key
                             contentItem: RowLayout {
                                 spacing: 12
-                                MaterialIcon { name: menuEntry.modelData.icon; size: 20; color: tile.page ? tile.page.colourOf(menuEntry.modelData.colour) : Theme.grey }
+                                MaterialIcon { name: menuEntry.modelData.icon; size: 20; color: tile.page ? tile.page.inkOf(menuEntry.modelData.colour) : Theme.greyInk }
                                 Label { text: menuEntry.modelData.label; color: Theme.onSurface; Layout.fillWidth: true }
                             }
                             onTriggered: tile.menuChosen(modelData.key)

@@ -39,7 +39,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: "warning"
             size: 64
-            color: Theme.red
+            color: Theme.redInk
         }
         Label {
             objectName: "dialogMessage"
@@ -57,7 +57,7 @@ Item {
             wrapMode: Text.Wrap
             font.pixelSize: 14
             font.bold: true
-            color: Theme.red
+            color: Theme.redInk
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
@@ -70,7 +70,7 @@ Item {
             FilledButton {
                 objectName: "actionConfirmButton"
                 text: dialog.verb
-                fillColor: dialog.destructive ? Theme.red : Theme.primary
+                fillColor: dialog.destructive ? Theme.redFill : Theme.primary
                 textColor: dialog.destructive ? "white" : Theme.onPrimary
                 enabled: !!dialog.screenState && !dialog.running
                 onClicked: dialog.action === "delete" ? dialog.screenState.confirmDelete() : dialog.screenState.confirmUnban()

@@ -67,7 +67,7 @@ Item {
             FilledButton {
                 objectName: "banConfirmButton"
                 text: "Banla"
-                fillColor: Theme.red
+                fillColor: Theme.redFill
                 textColor: "white"
                 enabled: !!dialog.screenState && !dialog.running
                 onClicked: dialog.screenState.confirmBan(duration.currentValue, reason.text)

@@ -194,7 +194,7 @@ Page {
                                 Layout.alignment: Qt.AlignTop
                                 implicitWidth: 48; implicitHeight: 48; radius: 24
                                 Layout.minimumWidth: 48
-                                color: card.record.banned ? Theme.red : Theme.primary
+                                color: card.record.banned ? Theme.redFill : Theme.primary
                                 Label {
                                     anchors.centerIn: parent
                                     text: card.record.initials
@@ -239,7 +239,7 @@ Page {
                                         implicitWidth: badgeText.implicitWidth + 12
                                         implicitHeight: 20
                                         radius: 4
-                                        color: Theme.red
+                                        color: Theme.redFill
                                         Label { id: badgeText; anchors.centerIn: parent; text: "BANLI"; font.pixelSize: 11; font.bold: true; color: "white" }
                                     }
                                     Item { Layout.fillWidth: true }
@@ -283,7 +283,7 @@ Page {
                                     MenuItem {
                                         id: deleteItem
                                         text: "Sil"
-                                        contentItem: Label { text: deleteItem.text; color: Theme.red; verticalAlignment: Text.AlignVCenter }
+                                        contentItem: Label { text: deleteItem.text; color: Theme.redInk; verticalAlignment: Text.AlignVCenter }
                                         onTriggered: users.handleUserAction("delete", card.record.id)
                                     }
                                 }
@@ -321,7 +321,7 @@ Page {
                                 x: 12; y: 12
                                 width: parent.width - 24
                                 spacing: 4
-                                Label { text: "Ban Detayları"; font.bold: true; color: Theme.red }
+                                Label { text: "Ban Detayları"; font.bold: true; color: Theme.redInk }
                                 Label {
                                     Layout.fillWidth: true
                                     text: ShownText.block(card.record.banReason || "")

@@ -16,6 +16,9 @@ Page {
     WalletAdminScreenState { id: wallet; objectName: "walletState" }
     Component.onCompleted: wallet.start()
 
+    // A colour name as the hue itself (for tinted bands and circles), as the shade of it that
+    // reads as text or an icon on the theme's surfaces and those tints, and as the fill that
+    // carries white text.
     function colourOf(key) {
         switch (key) {
         case "green": return Theme.green
@@ -24,6 +27,24 @@ Page {
         case "blue": return Theme.blue
         }
         return Theme.grey
+    }
+    function inkOf(key) {
+        switch (key) {
+        case "green": return Theme.greenInk
+        case "red": return Theme.redInk
+        case "orange": return Theme.orangeInk
+        case "blue": return Theme.blueInk
+        }
+        return Theme.greyInk
+    }
+    function fillOf(key) {
+        switch (key) {
+        case "green": return Theme.greenFill
+        case "red": return Theme.redFill
+        case "orange": return Theme.orangeFill
+        case "blue": return Theme.blueFill
+        }
+        return Theme.greyFill
     }
     function tint(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, alpha) }
 
@@ -80,8 +101,9 @@ Page {
                 fillGradient: LinearGradient {
                     x1: 0; y1: 0
                     x2: headerBand.width; y2: headerBand.height
+                    // Light only as far as the white titles still read on it.
                     GradientStop { position: 0; color: "#1565C0" }
-                    GradientStop { position: 1; color: "#42A5F5" }
+                    GradientStop { position: 1; color: Theme.blueFill }
                 }
                 PathPolyline {
                     path: [Qt.point(0, 0), Qt.point(headerBand.width, 0), Qt.point(headerBand.width, headerBand.height),
@@ -116,7 +138,8 @@ Page {
                 Label {
                     Layout.fillWidth: true
                     text: "Finansal işlemler ve ödeme yönetimi"
-                    color: Qt.rgba(1, 1, 1, 0.85)
+                    // Fully white: at the gradient's light end a faded white would not read.
+                    color: "white"
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
                 }
@@ -126,7 +149,7 @@ Page {
                 implicitWidth: onlineRow.implicitWidth + 20
                 implicitHeight: 28
                 radius: 14
-                color: Theme.green
+                color: Theme.greenFill
                 Row {
                     id: onlineRow
                     anchors.centerIn: parent
@@ -148,20 +171,29 @@ Page {
             Layout.fillWidth: true
             currentIndex: pages.currentIndex
             Material.background: Theme.surface
-            Material.accent: Theme.blue
+            Material.accent: Theme.blueInk
+            // One label size for every tab, the largest up to 13 px at which the widest label
+            // fits its tab: a narrow window shrinks all three alike.
+            readonly property var entries: [
+                { label: "Ödeme İstekleri", icon: "payment", name: "tabRequests" },
+                { label: "İşlemler", icon: "swap_horiz", name: "tabTransactions" },
+                { label: "İstatistikler", icon: "bar_chart", name: "tabStatistics" }
+            ]
+            readonly property real widestLabel: Math.max(...entries.map(entry => labelMetrics.advanceWidth(entry.label)))
+            FontMetrics {
+                id: labelMetrics
+                font.family: tabs.font.family
+                font.pixelSize: 13
+            }
             Repeater {
-                model: [
-                    { label: "Ödeme İstekleri", icon: "payment", name: "tabRequests" },
-                    { label: "İşlemler", icon: "swap_horiz", name: "tabTransactions" },
-                    { label: "İstatistikler", icon: "bar_chart", name: "tabStatistics" }
-                ]
+                model: tabs.entries
                 delegate: TabButton {
                     id: tabButton
                     required property var modelData
                     required property int index
                     objectName: modelData.name
                     implicitHeight: 64
-                    readonly property color shade: TabBar.tabBar && TabBar.tabBar.currentIndex === index ? Theme.blue : Theme.onSurfaceVariant
+                    readonly property color shade: TabBar.tabBar && TabBar.tabBar.currentIndex === index ? Theme.blueInk : Theme.onSurfaceVariant
                     contentItem: Column {
                         spacing: 2
                         MaterialIcon {
@@ -173,11 +205,10 @@ Page {
                             width: parent.width
                             text: tabButton.modelData.label
                             color: tabButton.shade
-                            font.pixelSize: 13
+                            // A pixel to spare: hinting can widen a line by part of one.
+                            font.pixelSize: Math.max(10, Math.min(13, Math.floor(13 * (width - 1) / tabs.widestLabel)))
                             horizontalAlignment: Text.AlignHCenter
-                            // Narrow windows shrink the label rather than cut it.
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 10
+                            elide: Text.ElideRight
                         }
                     }
                 }
@@ -208,6 +239,7 @@ Page {
                     required property var record
                     required property int index
                     readonly property color shade: root.colourOf(record.colour)
+                    readonly property color ink: root.inkOf(record.colour)
                     x: 16
                     width: requestList.width - 32
                     implicitHeight: requestColumn.implicitHeight
@@ -234,7 +266,7 @@ Page {
                                 Rectangle {
                                     implicitWidth: 40; implicitHeight: 40; radius: 20
                                     color: root.tint(requestCard.shade, 0.18)
-                                    MaterialIcon { anchors.centerIn: parent; name: requestCard.record.icon; color: requestCard.shade }
+                                    MaterialIcon { anchors.centerIn: parent; name: requestCard.record.icon; color: requestCard.ink }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
@@ -258,14 +290,14 @@ Page {
                                         font.pixelSize: 18
                                         font.bold: true
                                         elide: Text.ElideRight
-                                        color: requestCard.shade
+                                        color: requestCard.ink
                                     }
                                 }
                                 Rectangle {
                                     implicitWidth: chip.implicitWidth + 20
                                     implicitHeight: 26
                                     radius: 13
-                                    color: requestCard.shade
+                                    color: root.fillOf(requestCard.record.colour)
                                     Label {
                                         id: chip
                                         objectName: "requestStatus"
@@ -321,7 +353,7 @@ Page {
                                     Layout.preferredWidth: 1
                                     text: "Onayla"
                                     iconName: "check"
-                                    fillColor: Theme.green
+                                    fillColor: Theme.greenFill
                                     textColor: "white"
                                     enabled: !requestCard.record.deciding
                                     onClicked: wallet.approvePaymentRequest(requestCard.index)
@@ -333,7 +365,7 @@ Page {
                                     Layout.preferredWidth: 1
                                     text: "Reddet"
                                     iconName: "close"
-                                    fillColor: Theme.red
+                                    fillColor: Theme.redFill
                                     textColor: "white"
                                     enabled: !requestCard.record.deciding
                                     onClicked: wallet.rejectPaymentRequest(requestCard.index)
@@ -370,7 +402,7 @@ Page {
                                 implicitHeight: 44
                                 radius: 10
                                 color: Theme.surface
-                                border.color: parent.activeFocus ? Theme.blue : Theme.outlineVariant
+                                border.color: parent.activeFocus ? Theme.blueInk : Theme.outlineVariant
                                 border.width: parent.activeFocus ? 2 : 1
                             }
                             // Searching is not offered yet: typing filters nothing.
@@ -381,7 +413,7 @@ Page {
                             Layout.alignment: Qt.AlignRight
                             text: "Yenile"
                             iconName: "refresh"
-                            fillColor: Theme.blue
+                            fillColor: Theme.blueFill
                             textColor: "white"
                             onClicked: wallet.refreshTransactions()
                         }
@@ -415,6 +447,7 @@ Page {
                                 objectName: "transactionCard"
                                 required property var record
                                 readonly property color shade: root.colourOf(record.colour)
+                                readonly property color ink: root.inkOf(record.colour)
                                 x: 16
                                 width: transactionList.width - 32
                                 implicitHeight: transactionColumn.implicitHeight + 24
@@ -429,7 +462,7 @@ Page {
                                         Rectangle {
                                             implicitWidth: 40; implicitHeight: 40; radius: 20
                                             color: root.tint(transactionCard.shade, 0.15)
-                                            MaterialIcon { anchors.centerIn: parent; name: transactionCard.record.icon; color: transactionCard.shade }
+                                            MaterialIcon { anchors.centerIn: parent; name: transactionCard.record.icon; color: transactionCard.ink }
                                         }
                                         ColumnLayout {
                                             Layout.fillWidth: true
@@ -464,7 +497,7 @@ Page {
                                             textFormat: Text.PlainText
                                             font.pixelSize: 16
                                             font.bold: true
-                                            color: transactionCard.shade
+                                            color: transactionCard.ink
                                         }
                                     }
                                     Label {
@@ -521,7 +554,7 @@ Page {
                                     anchors.fill: parent
                                     anchors.margins: 14
                                     spacing: 4
-                                    MaterialIcon { name: statCard.modelData.icon; size: 28; color: root.colourOf(statCard.modelData.colour) }
+                                    MaterialIcon { name: statCard.modelData.icon; size: 28; color: root.inkOf(statCard.modelData.colour) }
                                     Item { Layout.fillHeight: true }
                                     Label {
                                         objectName: statCard.modelData.name
@@ -590,12 +623,12 @@ Page {
                                     x: 10; y: 10
                                     width: parent.width - 20
                                     spacing: 8
-                                    MaterialIcon { name: "info"; size: 20; color: Theme.orange; Layout.alignment: Qt.AlignTop }
+                                    MaterialIcon { name: "info"; size: 20; color: Theme.orangeInk; Layout.alignment: Qt.AlignTop }
                                     Label {
                                         Layout.fillWidth: true
                                         text: "Açıklama alanına telefon numarası bildirilmesi zorunludur"
                                         wrapMode: Text.Wrap
-                                        color: Theme.dark ? "#FFB74D" : "#E65100"
+                                        color: Theme.orangeInk
                                     }
                                 }
                             }

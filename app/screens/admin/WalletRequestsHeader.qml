@@ -12,7 +12,8 @@ ColumnLayout {
     width: list ? list.width : 0
     spacing: 12
 
-    // A statistic on a two-colour gradient: icon, value, title.
+    // A statistic on a two-colour gradient: icon, value, title, all white. The gradient runs
+    // from a deeper shade to the hue's fill, so that white reads anywhere on it.
     component GradientStat: Item {
         id: stat
         property string title
@@ -54,7 +55,7 @@ ColumnLayout {
             Label {
                 Layout.fillWidth: true
                 text: stat.title
-                color: Qt.rgba(1, 1, 1, 0.9)
+                color: "white"
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
@@ -70,14 +71,14 @@ ColumnLayout {
             title: "Bekleyen İstekler"
             value: requestsHeader.wallet ? requestsHeader.wallet.pendingRequestsText : ""
             iconName: "pending_actions"
-            from: "#FB8C00"; to: "#FFB74D"
+            from: Qt.darker(Theme.orangeFill, 1.2); to: Theme.orangeFill
             valueName: "pendingRequestsValue"
         }
         GradientStat {
             title: "Günlük Hacim"
             value: requestsHeader.wallet ? requestsHeader.wallet.dailyVolumeText : ""
             iconName: "trending_up"
-            from: "#43A047"; to: "#81C784"
+            from: Qt.darker(Theme.greenFill, 1.2); to: Theme.greenFill
             valueName: "dailyVolumeValue"
         }
     }

@@ -37,9 +37,9 @@ Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
-                MaterialIcon { name: "live_tv"; color: Theme.red }
+                MaterialIcon { name: "live_tv"; color: Theme.redInk }
                 Label { objectName: "liveCount"; Layout.fillWidth: true; text: bulk.entries.count + " Yayıncı Canlı"; font.bold: true; color: Theme.onSurface }
-                Rectangle { implicitWidth: live.implicitWidth + 16; implicitHeight: 22; radius: 4; color: Theme.red
+                Rectangle { implicitWidth: live.implicitWidth + 16; implicitHeight: 22; radius: 4; color: Theme.redFill
                     Label { id: live; anchors.centerIn: parent; text: "CANLI"; color: "white"; font.bold: true; font.pixelSize: 11 } }
             }
         }
@@ -73,7 +73,7 @@ Rectangle {
                 objectName: "bulkClose"
                 flat: true
                 background: Rectangle { radius: 18; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.12) }
-                contentItem: RowLayout { MaterialIcon { name: "close"; color: Theme.red } Label { text: "Kapat"; color: Theme.red } }
+                contentItem: RowLayout { MaterialIcon { name: "close"; color: Theme.redInk } Label { text: "Kapat"; color: Theme.redInk } }
                 onClicked: bulk.close()
             }
             Item { Layout.fillWidth: true }

@@ -81,7 +81,7 @@ Rectangle {
                     Layout.topMargin: 6
                     spacing: 2
                     RowLayout {
-                        Label { text: message.record.userName; textFormat: Text.PlainText; font.bold: true; color: Theme.grey }
+                        Label { text: message.record.userName; textFormat: Text.PlainText; font.bold: true; color: Theme.secondaryText }
                         Label { text: message.record.time; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.secondaryText }
                     }
                     Label { Layout.fillWidth: true; Layout.rightMargin: 12; text: message.record.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: Theme.onSurface }

@@ -76,7 +76,7 @@ Item {
                         }
                         ToolButton {
                             objectName: "deleteChannel_" + row.record.id
-                            contentItem: MaterialIcon { name: "delete"; color: Theme.red }
+                            contentItem: MaterialIcon { name: "delete"; color: Theme.redInk }
                             onClicked: sheet.channels.deleteChannel(row.record.id)
                         }
                     }

@@ -56,7 +56,7 @@ Flickable {
             anchors.rightMargin: 4
             MaterialIcon { name: actionRow.icon; size: 20; color: Theme.primary }
             Label { Layout.fillWidth: true; text: actionRow.label; color: Theme.onSurface }
-            MaterialIcon { name: "arrow_forward_ios"; size: 14; color: Theme.grey }
+            MaterialIcon { name: "arrow_forward_ios"; size: 14; color: Theme.secondaryText }
         }
         MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
@@ -96,7 +96,7 @@ Flickable {
         InfoCard {
             icon: "people"
             title: "Aktif Üyeler"
-            Label { visible: info.settings.activeMembers.count === 0; text: "Şu anda aktif üye bulunmuyor"; color: Theme.grey }
+            Label { visible: info.settings.activeMembers.count === 0; text: "Şu anda aktif üye bulunmuyor"; color: Theme.secondaryText }
             Repeater {
                 model: info.settings.activeMembers
                 delegate: RowLayout {

@@ -24,7 +24,7 @@ Loader {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 32, 520)
                 spacing: 12
-                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "groups"; size: 80; color: Theme.primary; opacity: 0.5 }
+                MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "groups"; size: 80; color: Theme.primary }
                 Label {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter

@@ -121,14 +121,14 @@ Rectangle {
                 text: rb.label
                 textFormat: Text.PlainText
                 font.pixelSize: rb.fontSize
-                color: rb.selected ? "white" : Theme.onSurface
+                color: rb.selected ? Theme.onPrimary : Theme.onSurface
             }
             Rectangle {
                 visible: rb.dot
                 width: 12
                 height: 12
                 radius: 6
-                color: Theme.red
+                color: Theme.redInk
                 border.width: 2
                 border.color: Theme.surface
                 x: parent.width - 9
@@ -163,7 +163,7 @@ Rectangle {
         implicitWidth: Math.max(18, badgeText.implicitWidth + 8)
         implicitHeight: 18
         radius: 9
-        color: Theme.red
+        color: Theme.redFill
         Label { id: badgeText; anchors.centerIn: parent; text: parent.count; color: "white"; font.pixelSize: 11; font.bold: true }
     }
 
@@ -344,11 +344,11 @@ Rectangle {
                                                     implicitWidth: 18
                                                     implicitHeight: 18
                                                     radius: 4
-                                                    color: Theme.green
+                                                    color: Theme.greenFill
                                                     Label { anchors.centerIn: parent; text: member.modelData.avatar; textFormat: Text.PlainText; color: "white"; font.pixelSize: 10; font.bold: true }
                                                 }
                                                 Label { Layout.fillWidth: true; text: member.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurface }
-                                                MaterialIcon { name: member.modelData.isMuted ? "mic_off" : "mic"; size: 14; color: member.modelData.isMuted ? Theme.red : Theme.green }
+                                                MaterialIcon { name: member.modelData.isMuted ? "mic_off" : "mic"; size: 14; color: member.modelData.isMuted ? Theme.redInk : Theme.greenInk }
                                             }
                                         }
                                     }
@@ -371,7 +371,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.leftMargin: 8
                         spacing: 6
-                        MaterialIcon { name: "volume_up"; size: 18; color: Theme.green }
+                        MaterialIcon { name: "volume_up"; size: 18; color: Theme.greenInk }
                         ColumnLayout {
                             id: connectedTexts
                             Layout.fillWidth: true
@@ -416,7 +416,7 @@ Rectangle {
                             implicitWidth: 36
                             implicitHeight: 36
                             padding: 8
-                            contentItem: MaterialIcon { name: "call_end"; size: 20; color: Theme.red }
+                            contentItem: MaterialIcon { name: "call_end"; size: 20; color: Theme.redInk }
                             onClicked: screen.voice.leaveConnectedChannel()
                         }
                     }
@@ -436,7 +436,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 0
                         Label { text: "Kullanıcı"; font.bold: true; font.pixelSize: 13; color: Theme.onSurface }
-                        Label { text: screen.voice.isConnected ? "Sesli kanalda" : "Çevrimiçi"; font.pixelSize: 11; color: Theme.green }
+                        Label { text: screen.voice.isConnected ? "Sesli kanalda" : "Çevrimiçi"; font.pixelSize: 11; color: Theme.greenInk }
                     }
                     ToolButton {
                         objectName: "audioSettingsButton"

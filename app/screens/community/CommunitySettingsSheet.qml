@@ -39,7 +39,9 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Label { text: settingsRow.title; color: Theme.onSurface }
-                Label { Layout.fillWidth: true; text: settingsRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.secondaryText }
+                // The style's hover and press tint lifts the card's panel in the dark theme, past
+                // where the caption grey reads: the caption then takes the text's full colour.
+                Label { Layout.fillWidth: true; text: settingsRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: settingsRow.hovered || settingsRow.down ? Theme.onSurface : Theme.secondaryText }
             }
         }
     }

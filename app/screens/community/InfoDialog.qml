@@ -22,7 +22,7 @@ Item {
         Label { text: dialog.title; font.pixelSize: 20; font.bold: true; color: Theme.onSurface }
         Label { visible: dialog.heading.length > 0; text: dialog.heading; font.bold: true; color: Theme.onSurface }
         Label { visible: dialog.message.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.message; color: Theme.onSurface }
-        Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; font.pixelSize: 12; color: Theme.grey }
+        Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; font.pixelSize: 12; color: Theme.secondaryText }
         Repeater {
             model: dialog.radios
             delegate: RadioDelegate {

@@ -18,7 +18,7 @@ Item {
         anchors.margins: 20
         spacing: 12
         RowLayout {
-            MaterialIcon { name: "check_circle"; color: Theme.green }
+            MaterialIcon { name: "check_circle"; color: Theme.greenInk }
             Label { text: "Topluluk Oluşturuldu!"; font.pixelSize: 20; font.bold: true; color: Theme.onSurface }
         }
         Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.communityName + " başarıyla oluşturuldu!"; textFormat: Text.PlainText; color: Theme.onSurface }

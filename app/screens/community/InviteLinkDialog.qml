@@ -26,7 +26,7 @@ Item {
             TextEdit { id: linkText; objectName: "inviteLinkText"; anchors.fill: parent; anchors.margins: 10; readOnly: true; selectByMouse: true
                 text: dialog.link; textFormat: TextEdit.PlainText; font.family: "monospace"; color: Theme.onSurface; wrapMode: TextEdit.WrapAnywhere }
         }
-        Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."; font.pixelSize: 12; color: Theme.grey }
+        Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Bu link 7 gün geçerlidir ve 50 kişi katılabilir."; font.pixelSize: 12; color: Theme.secondaryText }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.settings.copyText(dialog.link, "Link kopyalandı!") }

@@ -22,12 +22,12 @@ Item {
         Label { text: "Bu işlem:"; font.bold: true; color: Theme.onSurface }
         Repeater {
             model: ["• Tüm mesaj geçmişinizi korur", "• Sesli kanallardan çıkarır", "• Topluluk erişiminizi kaldırır", "• Yeniden katılabilirsiniz"]
-            delegate: Label { required property var modelData; text: modelData; font.pixelSize: 12; color: Theme.grey }
+            delegate: Label { required property var modelData; text: modelData; font.pixelSize: 12; color: Theme.secondaryText }
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, false) }
-            TextButton { objectName: "leaveButton"; text: "Ayrıl"; textColor: Theme.red; onClicked: OverlayHost.finish(dialog, true) }
+            TextButton { objectName: "leaveButton"; text: "Ayrıl"; textColor: Theme.redInk; onClicked: OverlayHost.finish(dialog, true) }
         }
     }
 }

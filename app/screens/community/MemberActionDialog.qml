@@ -62,7 +62,7 @@ Item {
             FilledButton {
                 objectName: "confirmButton"
                 text: dialog.action === "permissions" ? "Kaydet" : dialog.action === "timeout" ? "Sustur" : "Yasakla"
-                fillColor: dialog.action === "permissions" ? Theme.primary : dialog.action === "timeout" ? Theme.orange : Theme.red
+                fillColor: dialog.action === "permissions" ? Theme.primary : dialog.action === "timeout" ? Theme.orangeFill : Theme.redFill
                 textColor: "white"
                 onClicked: OverlayHost.finish(dialog, true)
             }

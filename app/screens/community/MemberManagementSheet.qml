@@ -21,23 +21,26 @@ Item {
         required property var members // the screen's member actions
         required property var labels
         spacing: 12
+        // The role's hue as the member brings it: the disc takes the shade of it under which the
+        // white letter reads, the role chip's text the shade that reads on the chip's tint.
+        readonly property color roleHue: row.member.roleColor || Theme.grey
         Rectangle {
             implicitWidth: 40; implicitHeight: 40; radius: 20
-            color: row.member.roleColor || Theme.grey
+            color: Theme.readableShade(row.roleHue, "white")
             Label { anchors.centerIn: parent; text: row.member.avatar || ""; textFormat: Text.PlainText; color: "white"; font.bold: true }
-            Rectangle { visible: row.member.isOnline === true; width: 12; height: 12; radius: 6; color: Theme.green; border.width: 2; border.color: "white"; anchors.right: parent.right; anchors.bottom: parent.bottom }
+            Rectangle { visible: row.member.isOnline === true; width: 12; height: 12; radius: 6; color: Theme.greenFill; border.width: 2; border.color: Theme.surface; anchors.right: parent.right; anchors.bottom: parent.bottom }
         }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             RowLayout {
                 Label { text: row.member.name; textFormat: Text.PlainText; color: Theme.onSurface; font.bold: true }
-                Rectangle { implicitWidth: roleText.implicitWidth + 10; implicitHeight: 18; radius: 9
-                    color: Qt.rgba(Qt.color(row.member.roleColor || "grey").r, Qt.color(row.member.roleColor || "grey").g, Qt.color(row.member.roleColor || "grey").b, 0.1)
-                    Label { id: roleText; anchors.centerIn: parent; text: row.member.role; textFormat: Text.PlainText; font.pixelSize: 11; font.bold: true; color: row.member.roleColor || Theme.grey } }
+                Rectangle { id: roleChip; implicitWidth: roleText.implicitWidth + 10; implicitHeight: 18; radius: 9
+                    color: Qt.tint(Theme.surface, Qt.rgba(row.roleHue.r, row.roleHue.g, row.roleHue.b, 0.1))
+                    Label { id: roleText; anchors.centerIn: parent; text: row.member.role; textFormat: Text.PlainText; font.pixelSize: 11; font.bold: true; color: Theme.readableShade(row.roleHue, roleChip.color) } }
             }
             Label { text: "Katılma: " + (row.member.joinDate || "Bilinmiyor"); textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
-            Label { visible: row.member.lastSeen !== undefined; text: "Son görülme: " + (row.member.lastSeen || ""); textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.grey }
+            Label { visible: row.member.lastSeen !== undefined; text: "Son görülme: " + (row.member.lastSeen || ""); textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.secondaryText }
         }
         ToolButton {
             objectName: "memberMenuButton_" + row.member.name
@@ -69,7 +72,7 @@ Item {
                 Layout.preferredWidth: 1
                 spacing: 0
                 Label { Layout.fillWidth: true; text: "Üye Yönetimi"; elide: Text.ElideRight; font.pixelSize: 18; font.bold: true; color: Theme.onSurface }
-                Label { objectName: "memberCountLine"; Layout.fillWidth: true; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.grey }
+                Label { objectName: "memberCountLine"; Layout.fillWidth: true; text: sheet.communityName + " - " + sheet.members.length + " üye"; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.secondaryText }
             }
             ToolButton { objectName: "inviteMemberButton"; ToolTip.visible: hovered; ToolTip.text: "Üye Davet Et"; onClicked: sheet.screenState.members.showInviteMemberDialog()
                 contentItem: MaterialIcon { name: "person_add"; color: Theme.primary } }

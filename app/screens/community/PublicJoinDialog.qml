@@ -22,8 +22,8 @@ Item {
             MaterialIcon { name: "people"; size: 18; color: Theme.secondaryText }
             Label { text: dialog.screenState.rail.memberCountText(dialog.entry.memberCount) + " üye"; color: Theme.secondaryText }
             Item { implicitWidth: 12 }
-            MaterialIcon { visible: dialog.entry.isVerified === true; name: "verified"; size: 18; color: Theme.blue }
-            Label { visible: dialog.entry.isVerified === true; text: "Doğrulanmış"; color: Theme.blue }
+            MaterialIcon { visible: dialog.entry.isVerified === true; name: "verified"; size: 18; color: Theme.blueInk }
+            Label { visible: dialog.entry.isVerified === true; text: "Doğrulanmış"; color: Theme.blueInk }
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -16,11 +16,11 @@ Item {
         anchors.margins: 16
         spacing: 8
         RowLayout {
-            Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: sheet.member.roleColor || Theme.grey
+            Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: Theme.readableShade(sheet.member.roleColor || Theme.grey, "white")
                 Label { anchors.centerIn: parent; text: sheet.member.avatar || ""; textFormat: Text.PlainText; color: "white"; font.bold: true } }
             ColumnLayout {
                 Label { text: sheet.member.name + " - Rol Yönetimi"; textFormat: Text.PlainText; font.bold: true; font.pixelSize: 17; color: Theme.onSurface }
-                Label { text: "Mevcut Rol: " + sheet.member.role; textFormat: Text.PlainText; color: Theme.grey }
+                Label { text: "Mevcut Rol: " + sheet.member.role; textFormat: Text.PlainText; color: Theme.secondaryText }
             }
         }
         Flickable {
@@ -42,7 +42,7 @@ Item {
                         enabled: modelData.value !== "Member"
                         checked: sheet.selectedRoles.indexOf(modelData.value) >= 0
                         contentItem: RowLayout {
-                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: sheet.screenState.members.roleColor(role.modelData.value)
+                            Rectangle { implicitWidth: 32; implicitHeight: 32; radius: 16; color: Theme.readableShade(sheet.screenState.members.roleColor(role.modelData.value), "white")
                                 MaterialIcon { anchors.centerIn: parent; name: role.modelData.icon; size: 18; color: "white" } }
                             ColumnLayout { Label { text: role.modelData.title; color: Theme.onSurface } Label { text: role.modelData.subtitle; font.pixelSize: 12; color: Theme.secondaryText } }
                         }

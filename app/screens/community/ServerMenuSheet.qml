@@ -26,8 +26,8 @@ Item {
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 16
-                    MaterialIcon { name: entry.modelData.icon; color: entry.modelData.value === "leave" ? Theme.red : Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: entry.modelData.title; color: entry.modelData.value === "leave" ? Theme.red : Theme.onSurface }
+                    MaterialIcon { name: entry.modelData.icon; color: entry.modelData.value === "leave" ? Theme.redInk : Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: entry.modelData.title; color: entry.modelData.value === "leave" ? Theme.redInk : Theme.onSurface }
                 }
                 onClicked: OverlayHost.finish(sheet, modelData.value)
             }

@@ -16,7 +16,7 @@ Item {
         anchors.margins: 24
         spacing: 16
         Label { text: "Hoparlör Testi"; font.pixelSize: 22; color: Theme.onSurface }
-        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "volume_up"; size: 48; color: Theme.blue }
+        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "volume_up"; size: 48; color: Theme.blueInk }
         Label { Layout.alignment: Qt.AlignHCenter; text: "Test sesi çalınıyor..."; color: Theme.onSurface }
         TextButton {
             objectName: "closeButton"

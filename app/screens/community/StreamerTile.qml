@@ -13,6 +13,7 @@ Rectangle {
     border.width: 2
     border.color: streamer.isSpeaking ? Theme.green : "#cfcfcf"
     Rectangle {
+        id: picture
         anchors.fill: parent
         anchors.margins: 2
         radius: 8
@@ -23,7 +24,7 @@ Rectangle {
             Label { text: tile.streamer.isScreenSharing ? "Ekran Paylaşımı" : "Kamera Yayını"; color: "#9e9e9e" }
         }
     }
-    Rectangle { x: 8; y: 8; implicitWidth: liveLabel.implicitWidth + 10; implicitHeight: 18; radius: 3; color: Theme.red
+    Rectangle { x: 8; y: 8; implicitWidth: liveLabel.implicitWidth + 10; implicitHeight: 18; radius: 3; color: Theme.redFill
         Label { id: liveLabel; anchors.centerIn: parent; text: "CANLI"; color: "white"; font.pixelSize: 10; font.bold: true } }
     Row {
         anchors.right: parent.right
@@ -38,9 +39,9 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: tile.streamer.isSpeaking ? Theme.green : Theme.grey
+        Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: tile.streamer.isSpeaking ? Theme.greenFill : Theme.greyFill
             Label { anchors.centerIn: parent; text: tile.streamer.avatar || ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.bold: true } }
         Label { Layout.fillWidth: true; text: tile.streamer.name || ""; textFormat: Text.PlainText; elide: Text.ElideRight; color: "white" }
-        MaterialIcon { name: tile.streamer.isMuted ? "mic_off" : "mic"; size: 16; color: tile.streamer.isMuted ? Theme.red : Theme.green }
+        MaterialIcon { name: tile.streamer.isMuted ? "mic_off" : "mic"; size: 16; color: Theme.readableShade(tile.streamer.isMuted ? Theme.red : Theme.green, picture.color) }
     }
 }

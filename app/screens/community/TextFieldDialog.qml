@@ -60,7 +60,7 @@ Item {
             Keys.onReturnPressed: event => { if (dialog.lines === 1) dialog.confirm(); else event.accepted = false }
         }
         Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: field.text.length + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }
-        Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.grey }
+        Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
         CheckBox { visible: dialog.checkLabel.length > 0; text: dialog.checkLabel }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -52,20 +52,20 @@ Item {
                 RoundButton {
                     objectName: "joinButton"
                     visible: !view.voice.userInShownChannel && !view.joiningShownChannel
-                    Material.background: Theme.green
+                    Material.background: Theme.greenFill
                     contentItem: MaterialIcon { name: "call"; color: "white" }
                     onClicked: view.voice.joinShownChannel()
                 }
                 RoundButton {
                     objectName: "muteButton"
                     visible: view.voice.userInShownChannel
-                    contentItem: MaterialIcon { name: view.voice.isAudioMuted ? "mic_off" : "mic"; color: view.voice.isAudioMuted ? Theme.red : Theme.green }
+                    contentItem: MaterialIcon { name: view.voice.isAudioMuted ? "mic_off" : "mic"; color: view.voice.isAudioMuted ? Theme.redInk : Theme.greenInk }
                     onClicked: view.voice.toggleMute()
                 }
                 RoundButton {
                     objectName: "hangUpButton"
                     visible: view.voice.userInShownChannel
-                    Material.background: Theme.red
+                    Material.background: Theme.redFill
                     contentItem: MaterialIcon { name: "call_end"; color: "white" }
                     onClicked: view.voice.leaveShownChannel()
                 }
@@ -101,9 +101,9 @@ Item {
                             implicitWidth: 44
                             implicitHeight: 44
                             radius: 22
-                            color: streamer.record.watched ? Theme.primary : Theme.grey
+                            color: streamer.record.watched ? Theme.primary : Theme.greyFill
                             Label { anchors.centerIn: parent; text: streamer.record.avatar; textFormat: Text.PlainText; color: streamer.record.watched ? Theme.onPrimary : "white"; font.bold: true }
-                            Rectangle { visible: streamer.record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.green; anchors.right: parent.right; anchors.bottom: parent.bottom
+                            Rectangle { visible: streamer.record.hasCamera === true; width: 14; height: 14; radius: 7; color: Theme.greenFill; anchors.right: parent.right; anchors.bottom: parent.bottom
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 10; color: "white" } }
                             MouseArea { anchors.fill: parent; onClicked: view.voice.toggleStreamWatching(streamer.record.id) }
                         }
@@ -138,7 +138,7 @@ Item {
                             contentItem: MaterialIcon { name: "close"; color: "white"; size: 18 }
                             onClicked: view.voice.toggleStreamWatching(watched.record.id) }
                         RowLayout { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 8
-                            MaterialIcon { name: watched.record.isMuted === true ? "mic_off" : "mic"; size: 16; color: watched.record.isMuted === true ? Theme.red : Theme.green }
+                            MaterialIcon { name: watched.record.isMuted === true ? "mic_off" : "mic"; size: 16; color: Theme.readableShade(watched.record.isMuted === true ? Theme.red : Theme.green, "#202020") }
                             Label { text: watched.record.name; textFormat: Text.PlainText; color: "white" } }
                     }
                 }
@@ -205,7 +205,7 @@ Item {
                                 implicitWidth: participantsGrid.avatarSize
                                 implicitHeight: implicitWidth
                                 radius: implicitWidth / 2
-                                color: participant.record.isSpeaking ? Theme.green : Theme.grey
+                                color: participant.record.isSpeaking ? Theme.greenFill : Theme.greyFill
                                 border.width: participant.record.isSpeaking ? 3 : 0
                                 border.color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.4)
                                 Label { anchors.centerIn: parent; text: participant.record.avatar; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 20 }
@@ -220,9 +220,9 @@ Item {
                             anchors.top: parent.top
                             anchors.margins: 6
                             spacing: 4
-                            Rectangle { objectName: "participantCameraBadge_" + participant.record.shortName; visible: participant.record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blue
+                            Rectangle { objectName: "participantCameraBadge_" + participant.record.shortName; visible: participant.record.hasCamera; width: 20; height: 20; radius: 10; color: Theme.blueFill
                                 MaterialIcon { anchors.centerIn: parent; name: "videocam"; size: 14; color: "white" } }
-                            Rectangle { objectName: "participantShareBadge_" + participant.record.shortName; visible: participant.record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orange
+                            Rectangle { objectName: "participantShareBadge_" + participant.record.shortName; visible: participant.record.isScreenSharing; width: 20; height: 20; radius: 10; color: Theme.orangeFill
                                 MaterialIcon { anchors.centerIn: parent; name: "screen_share"; size: 14; color: "white" } }
                         }
                         Rectangle {
@@ -231,7 +231,7 @@ Item {
                             anchors.bottom: parent.bottom
                             anchors.margins: 6
                             width: 20; height: 20; radius: 10
-                            color: participant.record.isMuted ? Theme.red : Theme.green
+                            color: participant.record.isMuted ? Theme.redFill : Theme.greenFill
                             MaterialIcon {
                                 objectName: "participantMic_" + participant.record.shortName
                                 anchors.centerIn: parent

@@ -51,53 +51,74 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 12
+        spacing: 0
         SheetHeader {
             Layout.fillWidth: true
             title: "Yeni Anlık Paylaş"
             onCloseClicked: OverlayHost.finish(sheet, undefined)
         }
-        Label {
-            Layout.leftMargin: 16
-            Layout.topMargin: 8
-            text: "Ne paylaşmak istiyorsun?"
-            font.pixelSize: 18
-            font.bold: true
-            color: Theme.onSurface
-        }
-        OptionCard {
-            objectName: "textStatusCard"
-            text: "Metin Anlığı"; subtitle: "Düşüncelerini paylaş"; glyph: "text_fields"; answer: "text"
-            accent: Theme.blue; accentFill: Theme.blueFill; accentInk: Theme.blueInk
-        }
-        OptionCard {
-            objectName: "imageStatusCard"
-            text: "Fotoğraf Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "image"; answer: "image"
-            accent: Theme.green; accentFill: Theme.greenFill; accentInk: Theme.greenInk
-        }
-        OptionCard {
-            objectName: "videoStatusCard"
-            text: "Video Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "videocam"; answer: "video"
-            accent: Theme.red; accentFill: Theme.redFill; accentInk: Theme.redInk
-        }
-        Item { Layout.fillHeight: true }
-        Rectangle {
+        // Below the header the sheet scrolls where the window is too low for all of it.
+        Flickable {
+            id: body
             Layout.fillWidth: true
-            Layout.margins: 16
-            implicitHeight: info.implicitHeight + 24
-            radius: 12
-            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.1)
-            RowLayout {
-                id: info
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
-                MaterialIcon { name: "info"; color: Theme.blueInk }
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: content.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            // Shown while there is more below: a person sees that the sheet goes on.
+            ScrollBar.vertical: ScrollBar {
+                policy: body.contentHeight > body.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            ColumnLayout {
+                id: content
+                width: body.width
+                height: Math.max(body.height, implicitHeight)
+                spacing: 12
                 Label {
+                    Layout.leftMargin: 16
+                    Layout.topMargin: 20
+                    text: "Ne paylaşmak istiyorsun?"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: Theme.onSurface
+                }
+                OptionCard {
+                    objectName: "textStatusCard"
+                    text: "Metin Anlığı"; subtitle: "Düşüncelerini paylaş"; glyph: "text_fields"; answer: "text"
+                    accent: Theme.blue; accentFill: Theme.blueFill; accentInk: Theme.blueInk
+                }
+                OptionCard {
+                    objectName: "imageStatusCard"
+                    text: "Fotoğraf Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "image"; answer: "image"
+                    accent: Theme.green; accentFill: Theme.greenFill; accentInk: Theme.greenInk
+                }
+                OptionCard {
+                    objectName: "videoStatusCard"
+                    text: "Video Anlığı"; subtitle: "Kamera veya galeriden seç"; glyph: "videocam"; answer: "video"
+                    accent: Theme.red; accentFill: Theme.redFill; accentInk: Theme.redInk
+                }
+                Item { Layout.fillHeight: true }
+                Rectangle {
                     Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: "Anlık paylaşımların 24 saat sonra otomatik olarak silinir"
-                    color: Theme.blueInk
+                    Layout.margins: 16
+                    implicitHeight: info.implicitHeight + 24
+                    radius: 12
+                    color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.1)
+                    RowLayout {
+                        id: info
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 8
+                        MaterialIcon { name: "info"; color: Theme.blueInk }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: "Anlık paylaşımların 24 saat sonra otomatik olarak silinir"
+                            color: Theme.blueInk
+                        }
+                    }
                 }
             }
         }

@@ -19,7 +19,7 @@ Item {
         spacing: 12
         RowLayout {
             spacing: 8
-            MaterialIcon { name: "check_circle"; color: Theme.green }
+            MaterialIcon { name: "check_circle"; color: Theme.greenInk }
             Label { text: "Mesaj Gönderildi"; font.pixelSize: 20; color: Theme.onSurface }
         }
         Label {
@@ -51,7 +51,7 @@ Item {
             RowLayout {
                 required property string modelData
                 spacing: 6
-                MaterialIcon { name: "person"; size: 16; color: Theme.grey }
+                MaterialIcon { name: "person"; size: 16; color: Theme.greyInk }
                 Label { text: ShownText.line(parent.modelData); textFormat: Text.PlainText; color: Theme.onSurface }
             }
         }

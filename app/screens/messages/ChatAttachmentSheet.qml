@@ -57,12 +57,13 @@ Item {
                     columnSpacing: 16
                     Repeater {
                         model: [
+                            // Each disc in the shade of its hue under which the white icon reads.
                             { key: "camera", label: "Kamera", icon: "camera_alt", color: "#E91E63" },
-                            { key: "gallery", label: "Galeri", icon: "photo_library", color: Theme.purple },
-                            { key: "file", label: "Dosya", icon: "description", color: Theme.blue },
-                            { key: "location", label: "Konum", icon: "location_on", color: Theme.green },
-                            { key: "contact", label: "Kişi", icon: "contacts", color: Theme.orange },
-                            { key: "poll", label: "Anket", icon: "poll", color: Theme.teal }
+                            { key: "gallery", label: "Galeri", icon: "photo_library", color: Theme.purpleFill },
+                            { key: "file", label: "Dosya", icon: "description", color: Theme.blueFill },
+                            { key: "location", label: "Konum", icon: "location_on", color: Theme.greenFill },
+                            { key: "contact", label: "Kişi", icon: "contacts", color: Theme.orangeFill },
+                            { key: "poll", label: "Anket", icon: "poll", color: Theme.tealFill }
                         ]
                         Item {
                             id: option

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tolvix
 
 // The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
@@ -96,7 +97,8 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     radius: 20
-                    color: Qt.rgba(1, 1, 1, 0.25)
+                    // A lighter disc on the bar, no lighter than the white letter reads on.
+                    color: Theme.readableShade(Qt.tint(appBar.color, Qt.rgba(1, 1, 1, 0.25)), appBar.contentColor)
                     Label {
                         anchors.centerIn: parent
                         text: screen.contactAvatar
@@ -193,6 +195,11 @@ Rectangle {
         active: false
         sourceComponent: Menu {
             objectName: "chatMenu"
+            // A click beside the open menu only closes it: it starts no call and sends no quick
+            // reply. The barrier that takes that click is clear, the chat beneath is not dimmed.
+            modal: true
+            dim: true
+            T.Overlay.modal: Rectangle { color: "transparent" }
             // Kept inside the window, also where it is narrower than the menu's items.
             margins: 8
             width: Math.min(320, screen.width - 16)
@@ -215,13 +222,13 @@ Rectangle {
                         MaterialIcon {
                             name: menuEntry.modelData.icon
                             size: 20
-                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.redInk : Theme.onSurface
                         }
                         Label {
                             Layout.fillWidth: true
                             text: menuEntry.modelData.label
                             wrapMode: Text.Wrap
-                            color: menuEntry.modelData.red ? Theme.red : Theme.onSurface
+                            color: menuEntry.modelData.red ? Theme.redInk : Theme.onSurface
                         }
                     }
                     onTriggered: chat.onMenuSelected(menuEntry.modelData.value)
@@ -256,7 +263,7 @@ Rectangle {
                 height: 52
                 width: indicatorRow.implicitWidth + 32
                 radius: 26
-                color: Theme.green
+                color: Theme.greenFill
                 RowLayout {
                     id: indicatorRow
                     anchors.centerIn: parent
@@ -615,22 +622,23 @@ Rectangle {
                             Layout.fillWidth: true
                             implicitHeight: 64
                             radius: 12
-                            color: Qt.rgba(cameraTile.modelData.color.r, cameraTile.modelData.color.g, cameraTile.modelData.color.b, 0.12)
+                            // The panel tinted with the tile's hue; the icon and the label in the
+                            // shade of that hue that reads on the tile.
+                            color: Qt.tint(Theme.surfaceVariant, Qt.rgba(cameraTile.modelData.color.r, cameraTile.modelData.color.g, cameraTile.modelData.color.b, 0.12))
+                            readonly property color ink: Theme.readableShade(cameraTile.modelData.color, cameraTile.color)
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 4
                                 MaterialIcon {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     name: cameraTile.modelData.icon
-                                    color: cameraTile.modelData.color
+                                    color: cameraTile.ink
                                 }
-                                // The tile's colour, deepened (lightened in the dark theme) so that
-                                // the small label reads on the tile tinted with it.
                                 Label {
                                     objectName: "quickCamera_" + cameraTile.modelData.key + "Label"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: cameraTile.modelData.label
-                                    color: Theme.dark ? Qt.lighter(cameraTile.modelData.color, 1.5) : Qt.darker(cameraTile.modelData.color, 1.8)
+                                    color: cameraTile.ink
                                     font.pixelSize: 12
                                 }
                             }

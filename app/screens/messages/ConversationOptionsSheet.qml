@@ -46,6 +46,6 @@ Item {
             answer: "mute"
         }
         Entry { objectName: "archiveOption"; text: "Arşivle"; glyph: "archive"; answer: "archive" }
-        Entry { objectName: "deleteOption"; text: "Sil"; glyph: "delete"; answer: "delete"; tint: Theme.red }
+        Entry { objectName: "deleteOption"; text: "Sil"; glyph: "delete"; answer: "delete"; tint: Theme.redInk }
     }
 }

@@ -109,9 +109,12 @@ Item {
                 name: !row.isMe ? "" : row.status === Conversations.Sent ? "done"
                     : row.status === Conversations.Delivered || row.status === Conversations.Read ? "done_all"
                     : row.status === Conversations.Failed ? "error_outline" : "schedule"
-                color: row.status === Conversations.Read ? Theme.blue
+                // Drawn on the bubble's own colour: read in blue, failed in red, otherwise the
+                // content colour a little muted; each in the shade of it that reads there.
+                color: Theme.readableShade(row.status === Conversations.Read ? Theme.blue
                     : row.status === Conversations.Failed ? Theme.red
-                    : Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)
+                    : Qt.tint(bubble.color, Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)),
+                    bubble.color)
                 // Only a failed message gets the hover and the tooltip with the failure.
                 Loader {
                     active: row.status === Conversations.Failed

@@ -82,10 +82,8 @@ ListView {
     onContentHeightChanged: keepAtEnd()
     onHeightChanged: keepAtEnd()
     onBottomMarginChanged: keepAtEnd()
-    onContentYChanged: { console.log("DBG y", contentY, "end", endOfList(), "oy", originY, "ch", contentHeight, placing, scrollAnimation.running, heldByPerson, followingEnd, atYBeginning); } onContentYChanged: if (!placing && !scrollAnimation.running && !heldByPerson) followingEnd = atEnd()
-    onFollowingEndChanged: console.log("DBG following", followingEnd)
+    onContentYChanged: if (!placing && !scrollAnimation.running && !heldByPerson) followingEnd = atEnd()
     onHeldByPersonChanged: {
-        console.log("DBG held", heldByPerson)
         if (heldByPerson)
             scrollAnimation.stop()
         followingEnd = !heldByPerson && atEnd()

@@ -23,7 +23,7 @@ Item {
         onClicked: OverlayHost.finish(sheet, option.answer)
         contentItem: RowLayout {
             spacing: 16
-            MaterialIcon { name: option.glyph; color: sheet.image ? Theme.green : Theme.red; Layout.leftMargin: 8 }
+            MaterialIcon { name: option.glyph; color: sheet.image ? Theme.greenInk : Theme.redInk; Layout.leftMargin: 8 }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
@@ -40,7 +40,7 @@ Item {
         RowLayout {
             Layout.margins: 16
             spacing: 12
-            MaterialIcon { name: sheet.image ? "image" : "videocam"; color: sheet.image ? Theme.green : Theme.red }
+            MaterialIcon { name: sheet.image ? "image" : "videocam"; color: sheet.image ? Theme.greenInk : Theme.redInk }
             Label {
                 text: sheet.image ? "Fotoğraf Anlığı" : "Video Anlığı"
                 font.bold: true

@@ -50,7 +50,7 @@ Rectangle {
         }
         Rectangle {
             width: 32; height: 32; radius: 16
-            color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.grey
+            color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.greyFill
             Label {
                 anchors.centerIn: parent
                 text: viewer.record.avatar || ""
@@ -118,7 +118,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: textContent.implicitHeight + 64
                 radius: 16
-                color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.blue
+                color: viewer.record.backgroundColor !== undefined ? viewer.record.backgroundColor : Theme.blueFill
                 Label {
                     id: textContent
                     objectName: "statusText"

@@ -54,7 +54,7 @@ Rectangle {
                             Label { Layout.fillWidth: true; text: "Görüntüleyici " + (viewer.index + 1); color: Theme.onSurface }
                             Label { Layout.fillWidth: true; text: (viewer.index + 1) + " dakika önce"; font.pixelSize: 12; color: Theme.secondaryText }
                         }
-                        MaterialIcon { name: "visibility"; color: Theme.grey }
+                        MaterialIcon { name: "visibility"; color: Theme.greyInk }
                     }
                 }
             }

@@ -76,8 +76,10 @@ QVariantList StatusStrip::recentStatusItems() const
 
 QVariantList StatusStrip::statusSwatches()
 {
-    return {QColor(0xFF2196F3u), QColor(0xFF4CAF50u), QColor(0xFFF44336u),
-            QColor(0xFF9C27B0u), QColor(0xFFFF9800u), QColor(0xFF009688u)};
+    // A text status is white text on its colour (and so is its letter disc in the list): each hue
+    // in the shade under which white reads.
+    return {core::Theme::blueFill(),   core::Theme::greenFill(),  core::Theme::redFill(),
+            core::Theme::purpleFill(), core::Theme::orangeFill(), core::Theme::tealFill()};
 }
 
 QString StatusStrip::colourText(const QColor &colour)
@@ -202,7 +204,7 @@ QCoro::Task<> StatusStrip::showTextStatusDialog()
         co_return;
     QColor background = result.value(QStringLiteral("color")).value<QColor>();
     if (!background.isValid())
-        background = QColor(0xFF2196F3u);
+        background = core::Theme::blueFill();
     messages::runGuarded(_createTextStatus(text, background), QStringLiteral("text status"));
 }
 

@@ -92,7 +92,7 @@ Item {
                             radius: 6
                             objectName: "warningCard"
                             color: dialog.warningFill
-                            MaterialIcon { id: warnIcon; x: 6; y: 6; name: "warning"; size: 18; color: Theme.orange }
+                            MaterialIcon { id: warnIcon; x: 6; y: 6; name: "warning"; size: 18; color: dialog.warningText }
                             Label {
                                 id: warnText
                                 x: warnIcon.x + warnIcon.width + 6

@@ -42,7 +42,7 @@ Page {
         width: Math.min(parent.width - 48, 480)
         visible: !screenState.isLoading && screenState.hasError
         spacing: 16
-        MaterialIcon { name: "error_outline"; size: 64; color: Theme.red; Layout.alignment: Qt.AlignHCenter }
+        MaterialIcon { name: "error_outline"; size: 64; color: Theme.redInk; Layout.alignment: Qt.AlignHCenter }
         Label {
             objectName: "devicesError"
             text: screenState.errorMessage
@@ -126,7 +126,7 @@ Page {
                     visible: screenState.deviceCount > 1
                     // qmllint enable unqualified
                     text: "Tümünden Çıkış"
-                    textColor: Theme.red
+                    textColor: Theme.redInk
                     // qmllint disable unqualified
                     onClicked: screenState.showLogoutAllDialog()
                     // qmllint enable unqualified
@@ -162,7 +162,8 @@ Page {
                         name: card.modelData.type === "mobile" ? "smartphone"
                               : card.modelData.type === "web" ? "web"
                               : card.modelData.type === "desktop" ? "computer" : "devices_other"
-                        color: card.modelData.isActive ? Theme.green : Theme.grey
+                        color: card.modelData.isActive ? Theme.readableShade(Theme.green, "#E8F5E9")
+                                                       : Theme.readableShade(Theme.grey, "#EEEEEE")
                     }
                 }
                 ColumnLayout {
@@ -211,7 +212,7 @@ Page {
                         text: card.modelData.statusText
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        color: card.modelData.isActive ? Theme.green : Theme.grey
+                        color: card.modelData.isActive ? Theme.greenInk : Theme.secondaryText
                     }
                 }
                 ToolButton {
@@ -240,8 +241,8 @@ Page {
                             objectName: "deviceLogoutItem_" + card.modelData.id
                             contentItem: RowLayout {
                                 spacing: 12
-                                MaterialIcon { name: "logout"; color: Theme.red }
-                                Label { text: "Oturumu Kapat"; color: Theme.red; Layout.fillWidth: true }
+                                MaterialIcon { name: "logout"; color: Theme.redInk }
+                                Label { text: "Oturumu Kapat"; color: Theme.redInk; Layout.fillWidth: true }
                             }
                             // qmllint disable unqualified
                             onTriggered: screenState.handleDeviceAction("logout", card.modelData.id)

@@ -161,9 +161,11 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: 50
+                        // As on the profile: in the dark scheme the primary is pale, so the white
+                        // initials sit on the container tones.
                         gradient: Gradient {
-                            GradientStop { position: 0; color: Theme.primary }
-                            GradientStop { position: 1; color: Theme.secondary }
+                            GradientStop { position: 0; color: Theme.dark ? Theme.primaryContainer : Theme.primary }
+                            GradientStop { position: 1; color: Theme.dark ? Theme.secondaryContainer : Theme.secondary }
                         }
                     }
                     CircleImage {
@@ -225,7 +227,7 @@ Item {
                         Label {
                             Layout.fillWidth: true
                             text: dialog.form && dialog.form.birthDateText.length > 0 ? dialog.form.birthDateText : "Doğum tarihi seçin"
-                            color: dialog.form && dialog.form.birthDateText.length > 0 ? Theme.onSurface : Theme.grey
+                            color: dialog.form && dialog.form.birthDateText.length > 0 ? Theme.onSurface : Theme.secondaryText
                         }
                     }
                     Keys.onReturnPressed: birthDateBox.clicked()

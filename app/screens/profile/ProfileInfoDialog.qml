@@ -45,7 +45,7 @@ Item {
                     required property string modelData
                     required property int index
                     text: modelData
-                    textColor: index === dialog.destructiveIndex ? Theme.red : Theme.primary
+                    textColor: index === dialog.destructiveIndex ? Theme.redInk : Theme.primary
                     onClicked: OverlayHost.finish(dialog, index)
                 }
             }

@@ -75,14 +75,14 @@ Page {
         implicitHeight: Math.max(64, implicitContentHeight + topPadding + bottomPadding)
         contentItem: RowLayout {
             spacing: 16
-            MaterialIcon { name: tile.iconName; color: tile.isDestructive ? Theme.red : Theme.primary }
+            MaterialIcon { name: tile.iconName; color: tile.isDestructive ? Theme.redInk : Theme.primary }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
                     text: tile.title
                     font.pixelSize: 16
-                    color: tile.isDestructive ? Theme.red : Theme.onSurface
+                    color: tile.isDestructive ? Theme.redInk : Theme.onSurface
                     Layout.fillWidth: true
                 }
                 Label {
@@ -152,9 +152,8 @@ Page {
                 wrapMode: Text.Wrap
                 font.pixelSize: 16
                 Layout.fillWidth: true
-                color: infoTile.placeholder ? Qt.rgba(Theme.onSurfaceVariant.r, Theme.onSurfaceVariant.g,
-                                                      Theme.onSurfaceVariant.b, 0.6)
-                                            : Theme.onSurface
+                // A missing value in the readable grey: set apart from values by its colour, yet read.
+                color: infoTile.placeholder ? Theme.secondaryText : Theme.onSurface
             }
         }
     }

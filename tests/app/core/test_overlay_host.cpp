@@ -374,7 +374,9 @@ private slots:
         QCoro::Task<bool> first = host.confirm(question);
         QVERIFY(view.waitForText(QStringLiteral("Sohbeti Sil")));
         QVERIFY(view.findText(QStringLiteral("İptal")));
-        QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(), core::Theme::red());
+        // A destructive verb in red, in the shade that reads on the dialog.
+        QCOMPARE(view.find(QStringLiteral("verbButton"))->property("textColor").value<QColor>(),
+                 core::Theme::instance().redInk());
         QVERIFY(view.click(QStringLiteral("verbButton")));
         QVERIFY(first.isReady());
         QVERIFY(test_support::awaitTask(std::move(first)));

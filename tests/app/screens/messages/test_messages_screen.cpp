@@ -816,9 +816,11 @@ private slots:
         collectItems(page, "unreadPill", pills);
         collectItems(page, "doubleTick", ticks);
         QCOMPARE(pills.size(), 1);
-        QCOMPARE(pills[0]->property("color").value<QColor>(), core::Theme::grey());
+        // A muted chat's count on grey, the shade of it that carries white text.
+        QCOMPARE(pills[0]->property("color").value<QColor>(), core::Theme::greyFill());
         QCOMPARE(ticks.size(), 1);
-        QCOMPARE(ticks[0]->property("color").value<QColor>(), core::Theme::blue());
+        // The ticks of a chat whose last message is a photo in blue, the shade of it that reads on the list.
+        QCOMPARE(ticks[0]->property("color").value<QColor>(), core::Theme::instance().blueInk());
 
         while (overlays().topOverlay()) // the bulk messages' dialogs
             overlays().close();
@@ -854,8 +856,9 @@ private slots:
         }
         QQuickItem *viewer = app->ui().loadPage(
             core::Screen::type("StatusViewer", {{"record", QVariantMap{{"contentType", "text"}, {"content", "x"}}}}));
+        // Without a colour of its own: blue, in the shade under which its white text reads.
         QCOMPARE(viewer->findChild<QQuickItem *>("textStatusCard")->property("color").value<QColor>(),
-                 core::Theme::blue());
+                 core::Theme::blueFill());
         QCOMPARE(viewer->findChild<QQuickItem *>("statusText")->property("color").value<QColor>(), QColor(Qt::white));
     }
 };
