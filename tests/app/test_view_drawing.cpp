@@ -362,7 +362,8 @@ private slots:
         core::OverlayHost::instance().close();
     }
 
-    // The bulk message sheet's two attachment buttons are outlined, in purple, each with its icon.
+    // The bulk message sheet's two attachment buttons are outlined, in the purple that reads on the
+    // sheet, each with its icon.
     void attachmentButtonsAreOutlinedWithIcons()
     {
         QVERIFY(open("sheet", "BulkMessageSheet"));
@@ -373,11 +374,12 @@ private slots:
             QVERIFY2(frame && frame->isVisible(), name);
             QObject *border = frame->property("border").value<QObject *>();
             QVERIFY2(border && border->property("width").toReal() >= 1, name);
-            QCOMPARE(colourOf(border).rgb(), Theme::purple().rgb());
+            const QColor purple = Theme::instance().purpleInk();
+            QCOMPARE(colourOf(border).rgb(), purple.rgb());
             const QImage shot = app->ui().grab();
             const QRectF outline = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
             const QRect edge(int(outline.left()), int(outline.center().y()) - 4, 3, 8);
-            QVERIFY2(test_support::colourShare(shot, edge, Theme::purple(), 120) > 0.1, name);
+            QVERIFY2(test_support::colourShare(shot, edge, purple, 120) > 0.1, name);
             QQuickItem *icon = nullptr;
             for (QQuickItem *item : button->findChildren<QQuickItem *>("outlinedButtonIcon"))
                 icon = item;
@@ -385,6 +387,21 @@ private slots:
             QVERIFY(test_support::inkShare(
                         shot, icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect())
                     > 0.05);
+            // Icon and label together, centred inside the outline.
+            QQuickItem *label = nullptr;
+            for (QQuickItem *item : button->findChildren<QQuickItem *>())
+                if (item->inherits("QQuickText") && item != icon
+                    && item->property("text").toString() == button->property("text").toString())
+                    label = item;
+            QVERIFY2(label, name);
+            const QRectF content = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()))
+                                       .united(label->mapRectToScene(QRectF(0, 0, label->width(), label->height())));
+            QVERIFY2(outline.contains(content), name);
+            QVERIFY2(std::abs(content.center().x() - outline.center().x()) <= 2,
+                     qPrintable(QStringLiteral("%1: content centred at %2 in an outline centred at %3")
+                                    .arg(name)
+                                    .arg(content.center().x())
+                                    .arg(outline.center().x())));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "screen_checks.h"
 
+#include <optional>
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -226,13 +228,20 @@ QRgb blend(const QColor &top, double alpha, QRgb under)
 }
 
 // The colour most pixels of the rectangle have (the background beneath a text), and its share.
-std::pair<QRgb, double> commonColour(const QImage &picture, const QRect &rect)
+// Pixels of the bucket skipped (a glyph's own ink) are left out of the count and the share.
+std::pair<QRgb, double> commonColour(const QImage &picture, const QRect &rect, std::optional<QRgb> skipped = {})
 {
     QHash<QRgb, int> counts;
     const QRect r = rect.intersected(picture.rect());
+    int counted = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[picture.pixel(x, y) & 0xf8f8f8];
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb bucket = picture.pixel(x, y) & 0xf8f8f8;
+            if (skipped && bucket == (*skipped & 0xf8f8f8))
+                continue;
+            ++counts[bucket];
+            ++counted;
+        }
     QRgb best = 0;
     int bestCount = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -244,7 +253,7 @@ std::pair<QRgb, double> commonColour(const QImage &picture, const QRect &rect)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             if ((picture.pixel(x, y) & 0xf8f8f8) == best)
-                return {picture.pixel(x, y), r.isEmpty() ? 0.0 : double(bestCount) / (r.width() * r.height())};
+                return {picture.pixel(x, y), counted == 0 ? 0.0 : double(bestCount) / counted};
     return {0, 0};
 }
 
@@ -285,7 +294,15 @@ void checkContrast(QQuickItem *item, const QRectF &seen, const QImage &picture, 
         const QRect area = line.intersected(seen).toAlignedRect();
         if (area.width() < 2 || area.height() < 4)
             continue;
-        const auto [background, share] = commonColour(picture, area);
+        auto [background, share] = commonColour(picture, area);
+        // A filled glyph (an icon) can cover most of its box: then the commonest colour is its own
+        // ink, and the background is the commonest of the rest, where enough of the rest is seen.
+        const QRgb ink = blend(colour, alpha, background);
+        if (contrastRatio(ink, background) < 1.1 && share <= 0.85) {
+            const auto [beside, besideShare] = commonColour(picture, area, ink);
+            background = beside;
+            share = besideShare;
+        }
         // Over a picture or a gradient there is no one background to measure against.
         if (share < 0.4)
             continue;

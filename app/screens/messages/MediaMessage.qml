@@ -31,7 +31,8 @@ MessageBubble {
                 visible: row.type === "image" && picture.status !== Image.Ready
                 name: "image"
                 size: 40
-                color: "#757575"
+                // Deep enough to be made out on the grey box (3:1).
+                color: "#616161"
             }
             Image {
                 id: picture

@@ -1233,6 +1233,25 @@ private slots:
         QTRY_VERIFY(!indicator->isVisible());
     }
 
+    // A click beside the open menu only closes it: the quick reply it lands on is not sent. Once
+    // the menu is gone the same click sends it.
+    void viewClickBesideTheMenuOnlyClosesIt()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.click("chatMenuButton"));
+        QObject *menu = ui.findObject("chatMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(ui.click("quickReply_0"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(chat->messageRecords().size(), 0);
+        QVERIFY(ui.click("quickReply_0"));
+        QCOMPARE(chat->messageRecords().size(), 1);
+    }
+
     // The menu opens inside the window, wide or narrow; a notice sits above the input bar.
     void viewMenuAndNoticesStayClear_data()
     {
