@@ -112,10 +112,10 @@ private slots:
     // A filled glyph covers most of its box: it is measured on the panel beside its ink.
     void aFilledGlyphIsMeasuredOnWhatIsBesideIt()
     {
-        const QList<test_support::ScreenFault> faults =
-            faultsOf(wrapped("Rectangle { y: 100; width: 60; height: 40; color: \"#e0e0ff\"\n"
-                             "    Text { x: 10; y: 8; width: 24; height: 24; color: \"#04006e\"; text: \"chat_bubble\"\n"
-                             "           font.family: \"Material Icons\"; font.pixelSize: 24 } }"));
+        const QList<test_support::ScreenFault> faults = faultsOf(
+            wrapped("Rectangle { y: 100; width: 60; height: 40; color: \"#e0e0ff\"\n"
+                    "    Text { x: 10; y: 8; width: 24; height: 24; color: \"#04006e\"; text: \"chat_bubble\"\n"
+                    "           font.family: \"Material Icons\"; font.pixelSize: 24 } }"));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.isEmpty() ? QString() : faults.first().detail));
     }
     void eachPlantedFaultIsFound()
