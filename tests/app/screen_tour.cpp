@@ -686,7 +686,7 @@ int main(int argc, char **argv)
     core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
     app.clock.advance(500); // the theme cross-fades on the scheduler
 
-    Tour tour{app, size, out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"), {}};
+    Tour tour{app, size, out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"), {}, {}};
     tour.report.variant =
         QStringLiteral("%1x%2 %3, %4").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light", part);
     const QList<std::pair<QString, void (Tour::*)()>> parts{{QStringLiteral("signed-out"), &Tour::signedOut},

@@ -464,7 +464,9 @@ private slots:
             QCOMPARE(label->property("text").toString(), description);
             QVERIFY(label->property("lineCount").toInt() > 2);
             QVERIFY(view.scrollIntoView("requestDescription"));
-            const QStringList faults = test_support::lineFaults(label, {.wordRoom = qreal(size.width())});
+            test_support::LineCheck check;
+            check.wordRoom = size.width();
+            const QStringList faults = test_support::lineFaults(label, check);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
             QQuickItem *card = label;
             while (card && card->objectName() != QLatin1String("requestCard"))
