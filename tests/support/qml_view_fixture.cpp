@@ -325,10 +325,20 @@ bool QmlViewFixture::typeText(const QString &objectName, const QString &text)
     if (!isShown(item))
         return false;
     item->forceActiveFocus(Qt::OtherFocusReason);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, c, Qt::NoModifier);
-    settle();
+    typeAtCursor(text);
     return true;
+}
+
+void QmlViewFixture::typeAtCursor(const QString &text)
+{
+    // A key a character: a character outside the basic plane (an emoji) is one key with both of its
+    // UTF-16 halves, as a keyboard or an input method delivers it; halves sent apart are dropped.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+    settle();
 }
 
 void QmlViewFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)

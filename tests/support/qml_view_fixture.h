@@ -76,6 +76,8 @@ public:
     bool scrollIntoView(const QString &objectName);
     // Gives the item the keyboard focus and types text into it.
     bool typeText(const QString &objectName, const QString &text);
+    // Types text as keys into whatever has the keyboard now, at its cursor.
+    void typeAtCursor(const QString &text);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QImage grab();

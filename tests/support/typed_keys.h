@@ -8,7 +8,5 @@
 // first gives a field the focus, which a test of typing in the middle must not do again).
 inline void typeKeys(QmlViewFixture &view, const QString &text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, view.window(), Qt::Key_unknown, c, Qt::NoModifier);
-    view.settle();
+    view.typeAtCursor(text);
 }

@@ -40,6 +40,7 @@ Item {
             Label { id: errorText; objectName: "errorText"; anchors.fill: parent; anchors.margins: 12; wrapMode: Text.Wrap; text: "A notice long enough to wrap over more than one line of its box" }
         }
     }
+    TextField { objectName: "typedField"; y: 420; width: 280 }
     NumberAnimation on opacity { objectName: "slowFade"; running: false; from: 1; to: 0.5; duration: 600000 }
 }
 )";
@@ -113,6 +114,20 @@ private slots:
         QCOMPARE(text->width(), 256.0);
         QVERIFY(text->property("contentWidth").toReal() <= text->width());
         QVERIFY(text->property("lineCount").toInt() > 1);
+    }
+
+    // What is typed is what the field keeps: emoji and Turkish letters too, also at the cursor.
+    void typedTextIsKeptWhole()
+    {
+        QmlViewFixture view;
+        QVERIFY(loadProbe(view));
+        const QString typed = QString::fromUtf8("Yolda 🚗 👍🏽 ığüşöç İĞÜŞÖÇ");
+        QVERIFY(view.typeText("typedField", typed));
+        QCOMPARE(view.find("typedField")->property("text").toString(), typed);
+        view.find("typedField")->setProperty("cursorPosition", 6);
+        view.typeAtCursor(QString::fromUtf8("❤️"));
+        QCOMPARE(view.find("typedField")->property("text").toString(),
+                 QString(typed).insert(6, QString::fromUtf8("❤️")));
     }
 
     // With instant animations a ten-minute fade ends in the first frames.
