@@ -314,6 +314,10 @@ private slots:
             view.loadPage(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{"phoneNumber", phone}}));
         QVERIFY(page);
         QVERIFY(view.waitForText(QStringLiteral("Doğrulama Kodu")));
+        // The code is typed once it was sent, as a person does: the sending's answer clears an
+        // earlier error, and on a loaded machine it could clear the one this test looks for.
+        waitForCode();
+        view.settle();
         QVERIFY(view.findText(phone + QStringLiteral(" numarasına gönderilen 6 haneli kodu girin.")));
         QVERIFY(view.findText(QStringLiteral("Yeniden gönder (60)")));
         QVERIFY(!view.find(QStringLiteral("resendButton"))->isEnabled());
