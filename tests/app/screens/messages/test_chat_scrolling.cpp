@@ -24,7 +24,8 @@ qreal fromEnd(QQuickItem *list)
 }
 
 // The positions of the list while it is moved, and what is wrong with them as a person reading
-// back sees it: a step that goes back towards the end.
+// back sees it: a step that goes back towards the end. A movement's end snaps the list to a whole
+// pixel, less than one either way as the measured speed's sign has it: that is no step back.
 struct Track
 {
     QList<qreal> positions;
@@ -32,7 +33,7 @@ struct Track
     {
         QStringList faults;
         for (int i = 1; i < positions.size(); ++i)
-            if (positions.at(i) > positions.at(i - 1) + 0.5)
+            if (positions.at(i) >= positions.at(i - 1) + 1)
                 faults << QStringLiteral("step %1 went back from %2 to %3")
                               .arg(i)
                               .arg(positions.at(i - 1))
