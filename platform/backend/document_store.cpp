@@ -111,49 +111,54 @@ void DocumentStore::createSchema()
     reindexMapsOnce();
 }
 
+void DocumentStore::upgradeOnce(const QString &name, const std::function<void()> &upgrade)
+{
+    QSqlQuery &done = statement(QStringLiteral("SELECT value FROM meta WHERE name = ?"));
+    done.bindValue(0, name);
+    execute(done);
+    const bool upgraded = done.next();
+    done.finish();
+    if (upgraded)
+        return;
+    upgrade();
+    QSqlQuery mark(database());
+    mark.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, 1)"));
+    mark.bindValue(0, name);
+    if (!mark.exec())
+        throw storeFailure(QStringLiteral("schema"), mark.lastError().text(), false);
+}
+
 void DocumentStore::reindexMapsOnce()
 {
-    QSqlQuery &done = statement(QStringLiteral("SELECT value FROM meta WHERE name = 'map_keys'"));
-    execute(done);
-    const bool reindexed = done.next();
-    done.finish();
-    if (reindexed)
-        return;
-    // Only documents holding a map have keys of the old form.
-    QSqlQuery &holding =
-        statement(QStringLiteral("SELECT DISTINCT parent, doc_id FROM field_index WHERE key >= ? AND key < ?"));
-    holding.bindValue(0, kindLowerBound(QVariantMap()));
-    holding.bindValue(1, kindUpperBound(QVariantMap()));
-    execute(holding);
-    QList<std::pair<QString, QString>> documents;
-    while (holding.next())
-        documents.append({holding.value(0).toString(), holding.value(1).toString()});
-    holding.finish();
-    for (const auto &[parent, id] : std::as_const(documents))
-        if (const std::optional<StoredDocument> stored = document(parent, id))
-            writeIndex(parent, id, stored->data);
-    QSqlQuery mark(database());
-    if (!mark.exec(QStringLiteral("INSERT INTO meta (name, value) VALUES ('map_keys', 1)")))
-        throw storeFailure(QStringLiteral("schema"), mark.lastError().text(), false);
+    upgradeOnce(QStringLiteral("map_keys"), [this] {
+        // Only documents holding a map have keys of the old form.
+        QSqlQuery &holding =
+            statement(QStringLiteral("SELECT DISTINCT parent, doc_id FROM field_index WHERE key >= ? AND key < ?"));
+        holding.bindValue(0, kindLowerBound(QVariantMap()));
+        holding.bindValue(1, kindUpperBound(QVariantMap()));
+        execute(holding);
+        QList<std::pair<QString, QString>> documents;
+        while (holding.next())
+            documents.append({holding.value(0).toString(), holding.value(1).toString()});
+        holding.finish();
+        for (const auto &[parent, id] : std::as_const(documents))
+            if (const std::optional<StoredDocument> stored = document(parent, id))
+                writeIndex(parent, id, stored->data);
+    });
 }
 
 void DocumentStore::fillCountsOnce()
 {
     // A store made before the counters existed gets them from its documents, once.
-    QSqlQuery &filled = statement(QStringLiteral("SELECT value FROM meta WHERE name = 'collection_counts'"));
-    execute(filled);
-    const bool done = filled.next();
-    filled.finish();
-    if (done)
-        return;
-    for (const char *sql : {"DELETE FROM collection_counts",
-                            "INSERT INTO collection_counts (parent, hour, documents)"
-                            " SELECT parent, create_time / 3600000, COUNT(*) FROM documents GROUP BY 1, 2",
-                            "INSERT INTO meta (name, value) VALUES ('collection_counts', 1)"}) {
-        QSqlQuery query(database());
-        if (!query.exec(QString::fromLatin1(sql)))
-            throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
-    }
+    upgradeOnce(QStringLiteral("collection_counts"), [this] {
+        for (const char *sql : {"DELETE FROM collection_counts",
+                                "INSERT INTO collection_counts (parent, hour, documents)"
+                                " SELECT parent, create_time / 3600000, COUNT(*) FROM documents GROUP BY 1, 2"}) {
+            QSqlQuery query(database());
+            if (!query.exec(QString::fromLatin1(sql)))
+                throw storeFailure(QStringLiteral("schema"), query.lastError().text(), false);
+        }
+    });
 }
 
 void DocumentStore::countCreated(const QString &parent, qint64 createMs, int change)

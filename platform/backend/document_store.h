@@ -83,6 +83,8 @@ private:
     std::optional<StoredDocument> document(const QString &parent, const QString &id) override;
     void replace(const QString &parent, const QString &id, const StoredDocument &before,
                  const std::optional<QVariantMap> &data) override;
+    // Runs an upgrade of the store's files once: its name marks it done in the meta table.
+    void upgradeOnce(const QString &name, const std::function<void()> &upgrade);
     // An index made when maps were indexed with their whole contents gets their new keys, once.
     void reindexMapsOnce();
     qint64 currentSequence();

@@ -30,26 +30,22 @@ QString typeOfPlatform(const QString &platform, bool isWeb)
 // The companion program calls itself so in its session document.
 const QString companionType = QStringLiteral("companion");
 
-QString nameOfType(const QString &type)
+// What the list calls a device of a type, and the client program running on it.
+struct DeviceTypeNames
 {
-    if (type == companionType)
-        return QStringLiteral("Tolvix Companion");
-    if (type == QLatin1String("mobile"))
-        return QStringLiteral("Mobil Cihaz");
-    if (type == QLatin1String("web"))
-        return QStringLiteral("Web Tarayıcısı");
-    return QStringLiteral("Masaüstü Uygulama");
-}
+    QString name;
+    QString client;
+};
 
-QString clientOfType(const QString &type)
+DeviceTypeNames namesOfType(const QString &type)
 {
     if (type == companionType)
-        return QStringLiteral("Tolvix Companion");
+        return {QStringLiteral("Tolvix Companion"), QStringLiteral("Tolvix Companion")};
     if (type == QLatin1String("mobile"))
-        return QStringLiteral("Tolvix Mobile");
+        return {QStringLiteral("Mobil Cihaz"), QStringLiteral("Tolvix Mobile")};
     if (type == QLatin1String("web"))
-        return QStringLiteral("Tolvix Web");
-    return QStringLiteral("Tolvix Desktop");
+        return {QStringLiteral("Web Tarayıcısı"), QStringLiteral("Tolvix Web")};
+    return {QStringLiteral("Masaüstü Uygulama"), QStringLiteral("Tolvix Desktop")};
 }
 
 // What the person reads of a failure: the backend's own texts are English and technical (their code
@@ -212,11 +208,12 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             const QString type = !isCurrent && device.deviceType == companionType
                 ? companionType
                 : typeOfPlatform(platform, device.isWeb);
+            const DeviceTypeNames names = namesOfType(type);
             const QString name = isCurrent ? QStringLiteral("Bu Cihaz (%1)").arg(platformName())
-                                           : nameOfType(type) + QStringLiteral(" (") + platform + u')';
+                                           : names.name + QStringLiteral(" (") + platform + u')';
             const qint64 lastActive = isCurrent ? core::scheduler().nowMs() : device.lastActivityMs;
-            loaded.append(deviceRecord(device.deviceId, name, type, platform, lastActive, isCurrent, clientOfType(type),
-                                       device.path));
+            loaded.append(
+                deviceRecord(device.deviceId, name, type, platform, lastActive, isCurrent, names.client, device.path));
             currentFound = currentFound || isCurrent;
         }
         const QString deviceId = sessions.deviceId();
@@ -224,7 +221,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_loadConnectedDevices()
             // Signed in here although the document is not written yet.
             const QString type = typeOfPlatform(platformName(), false);
             loaded.append(deviceRecord(deviceId, QStringLiteral("Bu Cihaz (%1)").arg(platformName()), type,
-                                       platformName(), core::scheduler().nowMs(), true, clientOfType(type), QString()));
+                                       platformName(), core::scheduler().nowMs(), true, namesOfType(type).client,
+                                       QString()));
         }
         std::stable_sort(loaded.begin(), loaded.end(), [](const DeviceSessionRecord &a, const DeviceSessionRecord &b) {
             const bool currentA = a.value(QStringLiteral("isCurrent")).toBool();

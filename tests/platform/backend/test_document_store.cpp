@@ -555,6 +555,28 @@ private slots:
         QCOMPARE(ids(db().collection("things").orderBy("m")).size(), 2);
     }
 
+    // An index an older build wrote keyed a map by its whole contents only: opened again, the store
+    // indexes the fields inside its maps, once.
+    void anOlderIndexGetsTheKeysInsideMapsOnce()
+    {
+        awaitTask(db().doc("things/held").set({{"m", QVariantMap{{"m", "y"}}}}));
+        const auto inFile = [this](const char *sql) {
+            QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "older-index");
+            file.setDatabaseName(m_backend->databaseFile());
+            QVERIFY(file.open());
+            QSqlQuery query(file);
+            QVERIFY2(query.exec(QString::fromLatin1(sql)), qPrintable(query.lastError().text()));
+            query.finish();
+            file.close();
+        };
+        inFile("DELETE FROM field_index WHERE doc_id = 'held' AND field = 'm.m'");
+        inFile("DELETE FROM meta WHERE name = 'map_keys'");
+        QSqlDatabase::removeDatabase("older-index");
+        m_backend->useInstallation("reopened");
+        QCOMPARE(ids(db().collection("things").where("m.m", Op::Equal, "y")), QStringList{"held"});
+        QCOMPARE(ids(db().collection("things").where("m", Op::Equal, QVariantMap{{"m", "y"}})), QStringList{"held"});
+    }
+
     void snapshotStreamDeliversCurrentStateThenChanges()
     {
         QList<DocumentSnapshot> seen;
