@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include "foundation/failure.h"
+#include "foundation/http_status.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "foundation/unexpected_failure.h"
@@ -15,37 +16,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const char *reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 413:
-        return "Payload Too Large";
-    case 429:
-        return "Too Many Requests";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Internal Server Error";
-    }
-}
-
 QByteArray statusLine(int status)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
 }
 
 } // namespace

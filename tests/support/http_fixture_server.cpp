@@ -3,35 +3,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "foundation/http_status.h"
 #include "foundation/scheduler.h"
 
 namespace {
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
 QString anyMethodKey(const QString &path)
 {
     return QLatin1Char(' ') + path;
@@ -182,7 +157,8 @@ void HttpFixtureServer::send(QTcpSocket *socket, const Response &response)
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + httpReasonPhrase(response.status) + "\r\n";
     QMap<QByteArray, QByteArray> headers = response.headers;
     if (!headers.contains("Content-Type"))
         headers.insert("Content-Type", "application/json; charset=utf-8");
