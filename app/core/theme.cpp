@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include <QHash>
 
 #include "desktop/appearance_watcher.h"
 
@@ -130,6 +133,22 @@ QColor Theme::readableOn(const QColor &background)
 }
 
 QColor Theme::readableShade(const QColor &hue, const QColor &background)
+{
+    // A search over tones, read by bindings in every row of a list (a chat's delivery marks) and
+    // on every step of the theme's cross-fade: remembered per pair of colours.
+    using Pair = std::pair<quint64, quint64>;
+    thread_local QHash<Pair, QColor> known;
+    const Pair key{hue.rgba64(), background.rgba64()};
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    if (known.size() > 512)
+        known.clear();
+    const QColor shade = searchReadableShade(hue, background);
+    known.insert(key, shade);
+    return shade;
+}
+
+QColor Theme::searchReadableShade(const QColor &hue, const QColor &background)
 {
     constexpr double readable = 4.5;
     const QColor opaque = hue.toRgb();

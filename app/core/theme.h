@@ -248,6 +248,7 @@ signals:
     void modeChanged();
 
 private:
+    static QColor searchReadableShade(const QColor &hue, const QColor &background);
     void apply(bool animate);
     void step();
 

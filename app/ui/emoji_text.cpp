@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -100,14 +101,35 @@ qreal fittedTextWidth(const QString &text, bool richText, const QFont &font, qre
 
 namespace {
 
+// Whether c is drawn as the font's own glyph for it, unchanged by shaping: a letter, digit or
+// punctuation mark of a script whose characters are not joined or stacked.
+bool drawnAsItsOwnGlyph(QChar c)
+{
+    if (c.isSurrogate() || c.isMark() || c.unicode() < 0x21)
+        return false;
+    switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How far the last glyph of line reaches past the line's natural width: a line breaker keeps a
 // glyph on the line only with the part of it that hangs over its advance (a negative right bearing).
-qreal lastGlyphOverhang(const QTextLine &line, const QString &text)
+// plainFont is the font of a plain text, whose metrics answer at once for most lines: a plain
+// letter or mark that stays inside its advance. Otherwise the line's glyphs are collected.
+qreal lastGlyphOverhang(const QTextLine &line, const QString &text, const QFont *plainFont)
 {
     int last = std::min(line.textStart() + line.textLength(), int(text.size())) - 1;
     while (last > line.textStart() && text.at(last).isSpace())
         --last;
     if (last < line.textStart())
+        return 0;
+    if (plainFont && drawnAsItsOwnGlyph(text.at(last)) && QFontMetricsF(*plainFont).rightBearing(text.at(last)) >= 0)
         return 0;
     if (last > line.textStart() && text.at(last).isLowSurrogate())
         --last;
@@ -125,13 +147,14 @@ qreal lastGlyphOverhang(const QTextLine &line, const QString &text)
 }
 
 // The width a laid-out line needs to keep what it holds: its natural width and its last glyph's
-// overhang. text is what layout holds (a document block's layout keeps its text in the block).
-qreal neededWidth(const QTextLayout &layout, const QString &text)
+// overhang. text is what layout holds (a document block's layout keeps its text in the block);
+// plainFont is the font of a plain text, none for rich text.
+qreal neededWidth(const QTextLayout &layout, const QString &text, const QFont *plainFont)
 {
     qreal needed = 0;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        needed = std::max(needed, line.naturalTextWidth() + lastGlyphOverhang(line, text));
+        needed = std::max(needed, line.naturalTextWidth() + lastGlyphOverhang(line, text, plainFont));
     }
     return needed;
 }
@@ -156,7 +179,7 @@ qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, q
         document.size();
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             if (block.layout())
-                needed = std::max(needed, neededWidth(*block.layout(), block.text()));
+                needed = std::max(needed, neededWidth(*block.layout(), block.text(), nullptr));
     } else {
         QString shown = text;
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -166,7 +189,7 @@ qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, q
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
             line.setLineWidth(maxWidth);
         layout.endLayout();
-        needed = neededWidth(layout, shown);
+        needed = neededWidth(layout, shown, &font);
     }
     return std::min(maxWidth, std::ceil(needed));
 }

@@ -137,6 +137,9 @@ int main(int argc, char *argv[])
     QmlViewFixture view(QSize(900, 4200));
     QQuickWindow *window = view.window();
     std::vector<double> openMs, loadedMs, appendMs, appendFrameMs;
+    // Where an opening's time goes: the page built, its first frame (without the messages), the
+    // store's answer, the rows built from it, and the frame that shows them.
+    std::vector<double> builtMs, firstFrameMs, answeredMs;
     const core::Screen screen = core::Screen::type(QStringLiteral("ChatScreen"),
                                                    {{QStringLiteral("contactName"), QStringLiteral("Kullanıcı")},
                                                     {QStringLiteral("contactAvatar"), QStringLiteral("K")},
@@ -148,11 +151,20 @@ int main(int argc, char *argv[])
         timer.start();
         QQuickItem *page = core::createScreenItem(view.engine(), screen, window->contentItem());
         page->setSize(window->size());
+        const double built = timer.nsecsElapsed() / 1e6;
         auto *chat = page->findChild<ChatScreenState *>();
-        double loaded = -1;
+        double loaded = -1, answered = -1, firstFrame = -1;
+        QObject::connect(chat->messages(), &ChatMessageModel::modelAboutToBeReset, page, [&] {
+            if (answered < 0)
+                answered = timer.nsecsElapsed() / 1e6;
+        });
         QObject::connect(chat->messages(), &ChatMessageModel::countChanged, page, [&] {
             if (loaded < 0 && chat->messageRecords().size() >= 50)
                 loaded = timer.nsecsElapsed() / 1e6;
+        });
+        QObject::connect(window, &QQuickWindow::frameSwapped, page, [&] {
+            if (firstFrame < 0)
+                firstFrame = timer.nsecsElapsed() / 1e6;
         });
         if (!untilFrame(window, [&] { return chat->messageRecords().size() == 50 && bubblesBuilt(page) >= 50; })) {
             std::printf("run %d: the 50 bubbles were not drawn (%d records, %d bubbles)\n", run,
@@ -172,6 +184,9 @@ int main(int argc, char *argv[])
         if (run > 0) {
             openMs.push_back(opened);
             loadedMs.push_back(loaded);
+            builtMs.push_back(built);
+            firstFrameMs.push_back(firstFrame);
+            answeredMs.push_back(answered);
             appendMs.push_back(appended);
             appendFrameMs.push_back(appendedFrame);
         }
@@ -190,6 +205,11 @@ int main(int argc, char *argv[])
     s = spread(loadedMs);
     std::printf("  of which until the list holds its 50 rows (built, not yet drawn): median %.2f ms, p95 %.2f ms\n",
                 s.median, s.p95);
+    const Spread builtSpread = spread(builtMs), firstFrameSpread = spread(firstFrameMs),
+                 answeredSpread = spread(answeredMs);
+    std::printf("  medians from the start: page built %.2f ms, its first frame %.2f ms, the store's answer %.2f ms, "
+                "rows built %.2f ms\n",
+                builtSpread.median, firstFrameSpread.median, answeredSpread.median, s.median);
     s = spread(appendMs);
     std::printf("append a sent message (list and bubble): median %.3f ms, p95 %.3f ms, max %.3f ms\n", s.median, s.p95,
                 s.max);

@@ -18,34 +18,11 @@ Rectangle {
     readonly property alias chatState: chat
     color: Theme.background
 
-    ChatScreenState {
-        id: chat
-        contactName: screen.contactName
-        contactAvatar: screen.contactAvatar
-        isOnline: screen.isOnline
-        onScrollToBottomRequested: messageList.scrollToBottom()
-        onInputTextReplaced: (text, cursor) => {
-            input.text = text
-            input.cursorPosition = cursor
-        }
-        // While the emoji grid is open the grid holds the keyboard (the input would close it on
-        // gaining the focus) and hands typed keys on to the input.
-        onInputFocusRequested: focused => {
-            if (focused)
-                input.forceActiveFocus()
-            else if (emojiPanel.item)
-                emojiPanel.item.forceActiveFocus()
-            else
-                input.focus = false
-        }
-    }
-
     // A chat opens ready for typing: the keyboard focus the page gets goes on to the input.
     StackView.onActivated: input.forceActiveFocus()
     onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()
 
     Component.onCompleted: {
-        chat.start()
         // Qt.callLater is a method of the Qt object; qmllint 6.4 takes it for a property.
         // qmllint disable type
         Qt.callLater(chat._scrollToBottom)
@@ -731,6 +708,41 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // The store's answer may come before the page's first frame, before its layout placed the
+    // list: the layout places it first, so that the rows are made at their width, and only the
+    // rows it shows.
+    Connections {
+        target: chat.messages
+        function onModelAboutToBeReset() {
+            body.ensurePolished()
+        }
+    }
+
+    // Declared last, so made last and completed first: it starts reading the messages before the
+    // rest of the page completes (its texts laid out, its controls' backgrounds made), and the
+    // store's answer is there for the page's first frame.
+    ChatScreenState {
+        id: chat
+        contactName: screen.contactName
+        contactAvatar: screen.contactAvatar
+        isOnline: screen.isOnline
+        onScrollToBottomRequested: messageList.scrollToBottom()
+        onInputTextReplaced: (text, cursor) => {
+            input.text = text
+            input.cursorPosition = cursor
+        }
+        // While the emoji grid is open the grid holds the keyboard (the input would close it on
+        // gaining the focus) and hands typed keys on to the input.
+        onInputFocusRequested: focused => {
+            if (focused)
+                input.forceActiveFocus()
+            else if (emojiPanel.item)
+                emojiPanel.item.forceActiveFocus()
+            else
+                input.focus = false
         }
     }
 }

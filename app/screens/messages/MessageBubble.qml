@@ -14,7 +14,12 @@ Item {
     required property string time
     required property int status // a Conversations.DeliveryStatus
     required property string failure
-    property string contactAvatar
+    // What only one side's rows have, made by the list for that side alone: the partner's avatar
+    // (PartnerAvatar) or an own message's delivery mark (StatusMark) of markSize after the time.
+    property Item sidePart
+    readonly property int markSize: 14
+    readonly property Item timeArea: timeRow
+    readonly property real timeWidth: timeText.implicitWidth
     property real maxBubbleWidth: width * 0.75
     // The widest the content may be, and what the content takes (set by the kind of message).
     readonly property real maxContentWidth: maxBubbleWidth - 24
@@ -35,23 +40,6 @@ Item {
     height: implicitHeight
 
     Rectangle {
-        visible: !row.isMe
-        x: 8
-        y: row.bubbleRowHeight - height
-        width: 28
-        height: 28
-        radius: 14
-        color: Theme.primaryContainer
-        Text {
-            anchors.centerIn: parent
-            text: row.isMe ? "" : row.contactAvatar
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Theme.onPrimaryContainer
-        }
-    }
-
-    Rectangle {
         id: bubble
         objectName: "bubbleBox"
         // The content's width, up to the widest a bubble's content may be, or the time row's.
@@ -66,13 +54,12 @@ Item {
 
         // The nearly square corner on the sender's side.
         Rectangle {
+            x: row.isMe ? bubble.width - width : 0
+            y: bubble.height - height
             width: 16
             height: 16
             radius: 3
             color: bubble.color
-            anchors.bottom: parent.bottom
-            anchors.left: row.isMe ? undefined : parent.left
-            anchors.right: row.isMe ? parent.right : undefined
         }
 
         Item {
@@ -87,9 +74,9 @@ Item {
             id: timeRow
             x: Math.round(12 + contentArea.width - width)
             y: 8 + row.contentHeight + 4
-            implicitWidth: timeText.implicitWidth + (row.isMe ? 4 + mark.width : 0)
+            implicitWidth: timeText.implicitWidth + (row.isMe ? 4 + row.markSize : 0)
             width: Math.ceil(implicitWidth)
-            height: Math.max(timeText.implicitHeight, row.isMe ? mark.height : 0)
+            height: Math.max(timeText.implicitHeight, row.isMe ? row.markSize : 0)
             Text {
                 id: timeText
                 objectName: "bubbleTime"
@@ -98,30 +85,6 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 color: row.contentColor
-            }
-            MaterialIcon {
-                id: mark
-                objectName: "statusMark"
-                visible: row.isMe
-                x: Math.round(timeText.implicitWidth + 4)
-                y: Math.round((timeRow.height - height) / 2)
-                size: 14
-                name: !row.isMe ? "" : row.status === Conversations.Sent ? "done"
-                    : row.status === Conversations.Delivered || row.status === Conversations.Read ? "done_all"
-                    : row.status === Conversations.Failed ? "error_outline" : "schedule"
-                // Drawn on the bubble's own colour: read in blue, failed in red, otherwise the
-                // content colour a little muted; each in the shade of it that reads there.
-                color: Theme.readableShade(row.status === Conversations.Read ? Theme.blue
-                    : row.status === Conversations.Failed ? Theme.red
-                    : Qt.tint(bubble.color, Qt.rgba(row.contentColor.r, row.contentColor.g, row.contentColor.b, 0.7)),
-                    bubble.color)
-                // Only a failed message gets the hover and the tooltip with the failure.
-                Loader {
-                    active: row.status === Conversations.Failed
-                    anchors.fill: parent
-                    source: "FailureTip.qml"
-                    onLoaded: (item as FailureTip).failure = Qt.binding(() => row.failure)
-                }
             }
         }
     }

@@ -102,56 +102,156 @@ ListView {
         objectName: "messageScrollBar"
     }
 
+    // A delegate for each kind of message and side: own rows make the delivery mark, the partner's
+    // the avatar, and neither builds the other's part to hide it.
     delegate: DelegateChooser {
         role: "kind"
         DelegateChoice {
             roleValue: "text"
-            TextMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    TextMessage {
+                        id: ownText
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: StatusMark { row: ownText }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    TextMessage {
+                        id: partnerText
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: PartnerAvatar { row: partnerText; letter: list.contactAvatar }
+                    }
+                }
             }
         }
         DelegateChoice {
             roleValue: "longText"
-            LongTextMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
-                onWholeTextRequested: row => list.wholeTextRequested(row)
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    LongTextMessage {
+                        id: ownLongText
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        onWholeTextRequested: row => list.wholeTextRequested(row)
+                        sidePart: StatusMark { row: ownLongText }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    LongTextMessage {
+                        id: partnerLongText
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        onWholeTextRequested: row => list.wholeTextRequested(row)
+                        sidePart: PartnerAvatar { row: partnerLongText; letter: list.contactAvatar }
+                    }
+                }
             }
         }
         DelegateChoice {
             roleValue: "media"
-            MediaMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    MediaMessage {
+                        id: ownMedia
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: StatusMark { row: ownMedia }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    MediaMessage {
+                        id: partnerMedia
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: PartnerAvatar { row: partnerMedia; letter: list.contactAvatar }
+                    }
+                }
             }
         }
         DelegateChoice {
             roleValue: "audio"
-            AudioMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    AudioMessage {
+                        id: ownAudio
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: StatusMark { row: ownAudio }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    AudioMessage {
+                        id: partnerAudio
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: PartnerAvatar { row: partnerAudio; letter: list.contactAvatar }
+                    }
+                }
             }
         }
         DelegateChoice {
             roleValue: "file"
-            FileMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    FileMessage {
+                        id: ownFile
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: StatusMark { row: ownFile }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    FileMessage {
+                        id: partnerFile
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        sidePart: PartnerAvatar { row: partnerFile; letter: list.contactAvatar }
+                    }
+                }
             }
         }
         DelegateChoice {
             roleValue: "location"
-            LocationMessage {
-                width: list.rowWidth
-                maxBubbleWidth: list.maxBubbleWidth
-                contactAvatar: list.contactAvatar
-                chatState: list.chatState
+            DelegateChooser {
+                role: "isMe"
+                DelegateChoice {
+                    roleValue: true
+                    LocationMessage {
+                        id: ownLocation
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        chatState: list.chatState
+                        sidePart: StatusMark { row: ownLocation }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: false
+                    LocationMessage {
+                        id: partnerLocation
+                        width: list.rowWidth
+                        maxBubbleWidth: list.maxBubbleWidth
+                        chatState: list.chatState
+                        sidePart: PartnerAvatar { row: partnerLocation; letter: list.contactAvatar }
+                    }
+                }
             }
         }
     }

@@ -143,7 +143,8 @@ public:
     ~ChatScreenState() override;
 
     void classBegin() override;
-    void componentComplete() override {}
+    // A chat made by its view starts once its properties are set.
+    void componentComplete() override { start(); }
 
     QString contactName() const { return m_contactName; }
     void setContactName(const QString &name);

@@ -165,6 +165,59 @@ private slots:
         QFETCH(QString, markup);
         QCOMPARE(ui::emojiMarkup(text), markup);
     }
+
+    // A bubble's text at its fitted width keeps the lines it has at the widest a line may be, and
+    // its widest line: the last glyph of a line that hangs past its advance stays on the line.
+    void fittedWidthKeepsTheLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("one Turkish line") << "Mesaj numarası 12: merhaba, nasılsın?" << false;
+        QTest::newRow("ends in a letter that hangs over") << "Kısa bir satır f" << true;
+        QTest::newRow("ends in j, italic") << "Yarın görüşelim mi, Tarj" << true;
+        QTest::newRow("wrapped between words")
+            << "Uzun bir mesaj: satırlar kelimelerin arasında bölünür ve balon dar kalır." << false;
+        QTest::newRow("wrapped, italic") << "Uzun bir mesaj: satırlar kelimelerin arasında bölünür ffff" << true;
+        QTest::newRow("ends in a combining mark") << QString::fromUtf8("Kahvé") << true;
+        QTest::newRow("ends in an emoji") << QString::fromUtf8("Tamam 😀") << false;
+        QTest::newRow("Arabic") << QString::fromUtf8("مرحبا كيف حالك") << false;
+        QTest::newRow("line breaks") << "ilk satır f\nikinci" << true;
+    }
+    void fittedWidthKeepsTheLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, italic);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        font.setItalic(italic);
+        constexpr qreal widest = 240;
+        const qreal fitted = ui::fittedTextWidth(text, false, font, widest);
+        QVERIFY2(fitted > 0 && fitted <= widest, qPrintable(QString::number(fitted)));
+        const auto lineStarts = [&](qreal width, qreal *natural) {
+            QString shown = text;
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setUseDesignMetrics(true);
+            layout.setTextOption(option);
+            QList<int> starts;
+            *natural = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                starts << line.textStart();
+                *natural = std::max(*natural, line.naturalTextWidth());
+            }
+            layout.endLayout();
+            return starts;
+        };
+        qreal naturalAtWidest = 0, naturalAtFitted = 0;
+        const QList<int> atWidest = lineStarts(widest, &naturalAtWidest);
+        QCOMPARE(lineStarts(fitted, &naturalAtFitted), atWidest);
+        QVERIFY(fitted >= naturalAtWidest);
+        QVERIFY(fitted - naturalAtWidest < 8);
+    }
 };
 
 QTEST_MAIN(TestShownText)
