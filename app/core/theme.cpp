@@ -114,15 +114,7 @@ QColor Theme::readableBackground(const QColor &background, const QColor &text, d
 
 QColor Theme::ink(const QColor &hue) const
 {
-    // Read by many bindings on every step of the theme's cross-fade: remembered per hue and panel.
-    const quint64 key = (quint64(hue.rgba()) << 32) | m_current.surfaceVariant.rgba();
-    if (const auto known = m_inks.constFind(key); known != m_inks.cend())
-        return *known;
-    if (m_inks.size() > 512)
-        m_inks.clear();
-    const QColor shade = readableShade(hue, m_current.surfaceVariant);
-    m_inks.insert(key, shade);
-    return shade;
+    return readableShade(hue, m_current.surfaceVariant);
 }
 
 QColor Theme::readableOn(const QColor &background)

@@ -1,6 +1,5 @@
 #pragma once
 #include <QColor>
-#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 
@@ -259,7 +258,6 @@ private:
     ColorScheme m_light;
     ColorScheme m_darkScheme;
     ColorScheme m_current;
-    mutable QHash<quint64, QColor> m_inks;
     ColorScheme m_from;
     qint64 m_animationStart = 0;
     TimerPtr m_animation;
