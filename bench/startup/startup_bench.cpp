@@ -27,11 +27,13 @@
 //
 //   first_frame_ms=<n> rss_mb=<n> platform=<p> areas_rss_mb=<n> areas_heap_mb=<n> switches=<n>
 //   switches_rss_mb=<n> switches_heap_mb=<n>
+// TOLVIX_BENCH_SMAPS=<file> appends the resident memory by mapping at each of these points.
 // run-first-call-bench runs a number of these processes and prints median, p95 and max.
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -41,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
@@ -122,6 +125,37 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
     return nullptr;
 }
 
+// With TOLVIX_BENCH_SMAPS=<file>, the resident memory by mapping (each file, the heap, the stacks,
+// anonymous memory), largest first, is appended to the file under the given label.
+void writeResidentByMapping(const char *label)
+{
+    const QByteArray target = qgetenv("TOLVIX_BENCH_SMAPS");
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (target.isEmpty() || !smaps.open(QIODevice::ReadOnly))
+        return;
+    QHash<QByteArray, qint64> residentKb;
+    QByteArray mapping;
+    // A line at a time: the whole text (near a megabyte) would itself stay in the figures after it.
+    for (QByteArray line = smaps.readLine(); !line.isEmpty(); line = smaps.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':'))
+            mapping = fields.size() > 5 ? fields.mid(5).join(' ') : QByteArrayLiteral("[anonymous]");
+        else if (fields.value(0) == "Rss:")
+            residentKb[mapping] += fields.value(1).toLongLong();
+    }
+    QList<std::pair<qint64, QByteArray>> sorted;
+    for (auto it = residentKb.cbegin(); it != residentKb.cend(); ++it)
+        if (it.value() > 0)
+            sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    QFile out(QString::fromLocal8Bit(target));
+    if (!out.open(QIODevice::Append))
+        return;
+    out.write(QByteArray("== ") + label + '\n');
+    for (const auto &[kb, name] : sorted)
+        out.write(QByteArray::number(kb).rightJustified(8) + " kB " + name + '\n');
+}
+
 double heapInUseMb()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -174,10 +208,12 @@ void visitAreas(QQuickWindow *window, int switches)
         showArea(window, *shell, area);
     showArea(window, *shell, 0);
     std::printf(" areas_rss_mb=%.1f areas_heap_mb=%.1f", residentMb(), heapInUseMb());
+    writeResidentByMapping("areas");
     for (int i = 1; i <= switches; ++i)
         showArea(window, *shell, i % areas);
     showArea(window, *shell, 0);
     std::printf(" switches=%d switches_rss_mb=%.1f switches_heap_mb=%.1f", switches, residentMb(), heapInUseMb());
+    writeResidentByMapping("switches");
 }
 
 void useFolders(const QString &root)
@@ -370,6 +406,7 @@ int main(int argc, char *argv[])
                 reported = true;
                 std::printf("first_frame_ms=%.0f rss_mb=%.1f platform=%s", firstFrameMs, residentMb(),
                             qPrintable(QGuiApplication::platformName()));
+                writeResidentByMapping("first frame");
                 if (callAtFirstFrame) {
                     double offerMs = -1;
                     finish(callOnce(offerMs));

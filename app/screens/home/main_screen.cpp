@@ -139,7 +139,8 @@ void MainScreenState::showArea()
         previous->deleteLater();
         // Once the previous area is gone (its deletion was posted first), what it held goes back.
         QMetaObject::invokeMethod(
-            this, [] { core::releaseFreedMemory(); }, Qt::QueuedConnection);
+            this, [engine = QPointer<QQmlEngine>(qmlEngine(previous))] { core::releaseFreedMemory(engine); },
+            Qt::QueuedConnection);
     }
     QQmlEngine *engine = m_areaHost ? qmlEngine(m_areaHost) : nullptr;
     if (engine) {

@@ -174,8 +174,11 @@ private slots:
         QVERIFY(app->ui().waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!community); // disposed
+        // What it held goes back next (its script objects collected); the area comes back whole.
+        QCoreApplication::sendPostedEvents();
         shell->_selectTab(1);
         QVERIFY(shell->currentArea());
+        QVERIFY(app->ui().waitForText("Herkese Açık Topluluklar"));
         QCOMPARE(shell->currentArea()->parentItem(), app->ui().find("areaHost"));
         // Only the selected area's screen is in the tree.
         QCOMPARE(app->ui().find("areaHost")->childItems().size(), 1);
