@@ -3,16 +3,15 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickWindow>
-#include <memory>
 #include <utility>
 
 #include "build_settings.h"
 #include "core/root_window.h"
-#include "desktop/folders.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/masked.h"
 #include "media/call_preparation.h"
+#include "services/call_readiness.h"
 #include "services/firebase_auth_service.h"
 #include "services/firebase_firestore_service.h"
 #include "services/phone_auth_service.h"
@@ -111,36 +110,6 @@ void runRootView()
     }
 }
 
-// What the first call needs (GStreamer's start-up, its plug-ins, the DTLS certificate) is made ready
-// on threads of their own from the moment the start-up knows someone is signed in: at once when the
-// backend restored this installation's stored sign-in, otherwise when a sign-in completes. The
-// certificate alone takes up to most of a second under load, so a call made as the signed-in shell
-// shows finds it done or nearly so; the sign-in screens, where nobody can call, never carry its
-// memory. Once per process: a sign-out and a new sign-in prepare nothing again.
-void prepareCallsOnceSignedIn(std::function<void()> prepare)
-{
-    try {
-        backend::Auth &auth = backend::Auth::instance();
-        // The stored sign-in the backend restored at its start: known before the first frame.
-        if (auth.currentUser()) {
-            prepare();
-            return;
-        }
-        // The subscription keeps its own handle and ends it at the first sign-in.
-        auto signIns = std::make_shared<backend::ListenerRegistration>();
-        *signIns =
-            auth.authStateChanges(QCoreApplication::instance(),
-                                  [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
-                                      if (!user)
-                                          return;
-                                      signIns->remove();
-                                      prepare();
-                                  });
-    } catch (const std::exception &) {
-        // Without the backend nobody signs in: a call, were one made, prepares itself.
-    }
-}
-
 } // namespace
 
 backend::BackendOptions backendOptions()
@@ -185,18 +154,12 @@ void prepareRootView()
     installRoutes(core::Navigator::instance());
 }
 
-QCoro::Task<> startUp(std::function<void()> onceSignedIn)
+QCoro::Task<> startUp(std::function<void()> callPreparation)
 {
     // The UI binding: the host made the application object; nothing below may run without it.
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
-    // A sign-in kept from an earlier run: the calls' preparation, whose DTLS certificate takes
-    // longest, starts beside the backend's start rather than after it, so that a call made as the
-    // shell shows finds the certificate made. The backend's start confirms the sign-in.
-    if (onceSignedIn && platform::folders::signedInUserStored())
-        std::exchange(onceSignedIn, nullptr)();
+    calls::setCallPreparation(std::move(callPreparation));
     co_await initializeBackend();
-    if (onceSignedIn)
-        prepareCallsOnceSignedIn(std::move(onceSignedIn));
     co_await initializeServices();
 }
 

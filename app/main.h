@@ -5,7 +5,6 @@
 
 #include "backend/backend_app.h"
 #include "core/navigator.h"
-#include "media/call_preparation.h"
 
 // The application's start-up and its route table.
 namespace app {
@@ -13,10 +12,10 @@ namespace app {
 // Start-up: the UI binding, the backend app, the process-wide services in their fixed order,
 // then the root view Tolvix. Completes when the root view runs; never throws.
 QCoro::Task<> main();
-// Its first part: the UI binding, the backend app and the services, each failure logged. Once the
-// backend knows that someone is signed in (its stored sign-in, or a sign-in), onceSignedIn runs,
-// once per process (the program hands it the calls' preparation; tests a counter, or nothing).
-QCoro::Task<> startUp(std::function<void()> onceSignedIn = {});
+// Its first part: the UI binding, the backend app and the services, each failure logged.
+// callPreparation is what readies the process for calls, run once a screen a call can start from
+// opens (the program hands it the calls' preparation; tests a counter, or nothing).
+QCoro::Task<> startUp(std::function<void()> callPreparation = {});
 // What the root view fixes before its window opens: the one supported locale (en_US) and the
 // route table.
 void prepareRootView();

@@ -9,14 +9,15 @@
 // `startup_bench default-registry` starts GStreamer with its default registry instead of the
 // program's own.
 //
-// `startup_bench signed-in [call] [fresh]` measures a start with a stored sign-in instead (a process of its
-// own signs in first): to the first frame that shows the main shell. With `call`, a first video call
-// is made at that frame, as a person who calls at once (test patterns, loopback ICE, no sound), and
-// the line adds the milliseconds from startCall to its logged offer, when the backend's start ended
-// (from then on a stored sign-in is known) and the calls' preparation steps (each with its
+// `startup_bench signed-in [call [ms]] [fresh]` measures a start with a stored sign-in instead (a
+// process of its own signs in first): to the first frame that shows the main shell. With `call`, a
+// first video call is made (test patterns, loopback ICE, no sound): at that frame, before anything
+// readied the calls, or, given ms, that long after a chat was opened at that frame, as a person
+// opens a chat and presses its call button. The line adds the milliseconds from startCall to its
+// logged offer, when the backend's start ended and the calls' preparation steps (each with its
 // milliseconds since the preparation started):
-//
-//   first_frame_ms=<n> rss_mb=<n> platform=<p> offer_ms=<n> backend_ms=<n> steps=<step ms,...>
+//   first_frame_ms=<n> rss_mb=<n> platform=<p> [press_after_chat_ms=<n>] offer_ms=<n> backend_ms=<n>
+//   steps=<step ms,...>
 //
 // "fresh" gives it a new, empty GStreamer registry (a new machine, or GStreamer just updated).
 //
@@ -290,6 +291,25 @@ QCoro::Task<void> callOnce(double &offerMs)
     co_await WebRTCService::instance().endCall();
 }
 
+// A chat opened as a person opens one from the shell, shown before anything else happens.
+void openChat(QQuickWindow *window)
+{
+    core::Navigator::instance().push(core::Screen::type(QStringLiteral("ChatScreen"),
+                                                        {{QStringLiteral("contactName"), QStringLiteral("Bench")},
+                                                         {QStringLiteral("contactAvatar"), QStringLiteral("B")}}));
+    while (!findItem(window->contentItem(), QStringLiteral("chatScreen")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// A person's pause, with the event loop running.
+void waitFor(int ms)
+{
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 QString preparationSteps()
 {
     QStringList steps;
@@ -334,9 +354,15 @@ int main(int argc, char *argv[])
     const bool callAtFirstFrame = shell && option("call");
     const bool areasAtFirstFrame = shell && option("areas");
     int switches = 100;
-    for (int i = 3; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "areas") == 0 && QByteArray(argv[i + 1]).toInt() > 0)
-            switches = QByteArray(argv[i + 1]).toInt();
+    int pressAfterChatMs = -1;
+    for (int i = 3; i + 1 < argc; ++i) {
+        bool number = false;
+        const int value = QByteArray(argv[i + 1]).toInt(&number);
+        if (qstrcmp(argv[i], "areas") == 0 && value > 0)
+            switches = value;
+        if (qstrcmp(argv[i], "call") == 0 && number && value >= 0)
+            pressAfterChatMs = value;
+    }
     QTemporaryDir folders;
     const QString root = ownFolder && argc > 2 ? QString::fromLocal8Bit(argv[2]) : folders.path();
     useFolders(root);
@@ -408,6 +434,11 @@ int main(int argc, char *argv[])
                             qPrintable(QGuiApplication::platformName()));
                 writeResidentByMapping("first frame");
                 if (callAtFirstFrame) {
+                    if (pressAfterChatMs >= 0) {
+                        openChat(window);
+                        waitFor(pressAfterChatMs);
+                        std::printf(" press_after_chat_ms=%d", pressAfterChatMs);
+                    }
                     double offerMs = -1;
                     finish(callOnce(offerMs));
                     media::prepareCallsInBackground().wait();

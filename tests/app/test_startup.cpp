@@ -7,6 +7,8 @@
 #include "main.h"
 #include "foundation/registry.h"
 #include "screens/auth/qr_login_screen.h"
+#include "screens/home/main_screen.h"
+#include "services/call_readiness.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
@@ -62,7 +64,11 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { platform::resetRegistry(); }
+    void cleanup()
+    {
+        calls::setCallPreparation(nullptr);
+        platform::resetRegistry();
+    }
 
     void cleanFirstStartReachesOneQrLoginScreen()
     {
@@ -120,27 +126,46 @@ private slots:
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
-    // Nobody can call from the sign-in screens: what calls need is prepared once someone signs in,
-    // once, and never for the QR screen.
-    void callsArePreparedOnceSomeoneSignsIn()
+    // What calls need is readied once a screen a call can start from opens: never for the sign-in
+    // screens nor for the shell's areas alone (a person who only reads never carries it), once for
+    // a chat, whose header has the call buttons, however many chats open after it.
+    void callsAreReadiedOnceAChatOpens()
     {
         StartupFixture app;
+        app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
         int preparations = 0;
         awaitTask(app::startUp([&] { ++preparations; }));
         app.openRootView();
-        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
+        auto *shell = app.ui().find("mainScreen")->findChild<MainScreenState *>();
+        QVERIFY(shell);
+        // Each area once, and back to the first.
+        const std::pair<int, const char *> areas[] = {
+            {1, "Herkese Açık Topluluklar"},
+            {2, "Pazaryeri - E-ticaret ürünleri burada listelenecek"},
+            {3, "Toplam Bakiye"},
+            {0, "Mesajlar"},
+        };
+        for (const auto &[area, shown] : areas) {
+            shell->_selectTab(area);
+            QVERIFY2(app.pumpUntil([&] { return app.ui().findText(shown) != nullptr; }), shown);
+        }
         QVERIFY(drawFrames(app.ui().window(), 3));
-        app.clock.runDue();
-        QCoreApplication::processEvents();
         QCOMPARE(preparations, 0);
 
-        app.backend->signInWithPhone("+905551112233");
-        QVERIFY(app.pumpUntil([&] { return preparations > 0; }));
-        awaitTask(backend::Auth::instance().signOut());
-        app.backend->signInWithPhone("+905551112233");
-        QVERIFY(drawFrames(app.ui().window(), 3));
-        QCoreApplication::processEvents();
-        QCOMPARE(preparations, 1);
+        const core::Screen chat = core::Screen::type(QStringLiteral("ChatScreen"),
+                                                     {{QStringLiteral("contactName"), QStringLiteral("Ali")},
+                                                      {QStringLiteral("contactAvatar"), QStringLiteral("A")}});
+        core::Navigator &navigator = core::Navigator::instance();
+        for (int opening = 0; opening < 2; ++opening) {
+            navigator.push(chat);
+            QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("ChatScreen"); }));
+            QVERIFY(drawFrames(app.ui().window(), 2));
+            QCOMPARE(preparations, 1);
+            QVERIFY(navigator.pop());
+            QVERIFY(app.pumpUntil([&] { return app.topScreen() != QLatin1String("ChatScreen"); }));
+        }
     }
 
     // The QR screen's process carries none of the calls' network libraries: the ICE library (and
@@ -158,31 +183,6 @@ private slots:
         const QByteArray loaded = maps.readAll();
         for (const char *library : {"/libnice.so", "/libgnutls.so", "/libgupnp-", "/libsoup-"})
             QVERIFY2(!loaded.contains(library), library);
-    }
-
-    // A stored sign-in is known from the installation's folder before the backend starts: the
-    // preparation starts beside the backend's start, so that the certificate is under way while
-    // the backend and the shell are being built.
-    void storedSignInPreparesCallsBeforeTheFirstFrame()
-    {
-        StartupFixture app;
-        app.backend->signInWithPhone("+905551112233");
-        app.backend->preferences().setString("user_data", storedRecord);
-        LogCapture log;
-        int preparations = 0;
-        bool backendStartedFirst = false;
-        awaitTask(app::startUp([&] {
-            ++preparations;
-            backendStartedFirst = log.contains("✅ Firebase initialized successfully");
-        }));
-        QCOMPARE(preparations, 1);
-        QVERIFY(!backendStartedFirst);
-
-        app.openRootView();
-        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
-        QVERIFY(drawFrames(app.ui().window(), 3));
-        QCoreApplication::processEvents();
-        QCOMPARE(preparations, 1);
     }
 
     // A desktop signed in through a QR login has a user record but no authentication user.

@@ -10,6 +10,7 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "desktop/held_keys.h"
+#include "services/call_readiness.h"
 #include "services/user_service.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"
@@ -65,6 +66,10 @@ void CommunityScreenState::refresh()
     // Parts made later in the constructor are not there yet.
     if (!m_members)
         return;
+    // A community's workspace lists its voice channels, which a tap joins: what the voice
+    // connection needs starts loading now.
+    if (m_selection->selectedCommunityId())
+        calls::prepareForCalls();
     m_rail->sync();
     m_channels->sync();
     m_voice->sync();

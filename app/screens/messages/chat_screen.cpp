@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 #include "screens/home/call_indicator.h"
+#include "services/call_readiness.h"
 #include "services/capture_failure_reason.h"
 #include "services/conversation_service.h"
 #include "services/sound_service.h"
@@ -375,6 +376,8 @@ void ChatScreenState::start()
     if (m_started)
         return;
     m_started = true;
+    // The header's call buttons: what a call needs starts loading now, long before a press.
+    calls::prepareForCalls();
     if (m_webrtcService) {
         connect(m_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
         connect(m_webrtcService, &WebRTCService::callDurationChanged, this, &ChatScreenState::_onCallStateChanged);

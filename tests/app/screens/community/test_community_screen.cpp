@@ -24,6 +24,7 @@
 #include "screens/community/community_sheet_rows.h"
 #include "screens/home/main_screen.h"
 #include "services/audio_settings.h"
+#include "services/call_readiness.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -135,6 +136,7 @@ private slots:
     }
     void cleanup()
     {
+        calls::setCallPreparation(nullptr);
         overlays().reset();
         core::Navigator::instance().clear();
         f.reset();
@@ -882,6 +884,29 @@ private slots:
         if (!voiceShown)
             qWarning() << view.visibleTexts();
         QVERIFY(voiceShown);
+    }
+
+    // The directory readies nothing for calls; a community's workspace, whose voice channels a
+    // tap joins, readies them, once.
+    void aWorkspaceReadiesCalls()
+    {
+        int preparations = 0;
+        calls::setCallPreparation([&] { ++preparations; });
+        QmlViewFixture view;
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        QVERIFY(page);
+        QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+        QCOMPARE(preparations, 0);
+        auto *s = page->property("communityState").value<CommunityScreenState *>();
+        QVERIFY(s);
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        QCOMPARE(preparations, 1);
+        s->rail()->selectHome();
+        QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
+        s->rail()->selectServer("main_server");
+        QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        QCOMPARE(preparations, 1);
     }
 
     // Space held down as the X server delivers it, through the window: the first press, then
