@@ -23,11 +23,12 @@
 //
 // `startup_bench signed-in areas [switches]` goes on from the shell's first frame through the
 // sidebar's areas as a person does: each area once, then the given number of switches (default
-// 100) from one area to the next, each drawn; the line adds the resident memory and the
-// allocator's memory in use (mallinfo2) after the visit of every area and after the switches:
+// 100) from one area to the next, each drawn, then opens a chat and lets the calls' preparation it
+// starts end; the line adds the resident memory and the allocator's memory in use (mallinfo2)
+// after the visit of every area, after the switches and with the chat:
 //
 //   first_frame_ms=<n> rss_mb=<n> platform=<p> areas_rss_mb=<n> areas_heap_mb=<n> switches=<n>
-//   switches_rss_mb=<n> switches_heap_mb=<n>
+//   switches_rss_mb=<n> switches_heap_mb=<n> chat_rss_mb=<n> chat_heap_mb=<n>
 // TOLVIX_BENCH_SMAPS=<file> appends the resident memory by mapping at each of these points.
 // run-first-call-bench runs a number of these processes and prints median, p95 and max.
 #include <QDateTime>
@@ -195,6 +196,25 @@ void showArea(QQuickWindow *window, MainScreenState &shell, int area)
     drawFrames(window, 2);
 }
 
+// A chat opened as a person opens one from the shell, shown before anything else happens.
+void openChat(QQuickWindow *window)
+{
+    core::Navigator::instance().push(core::Screen::type(QStringLiteral("ChatScreen"),
+                                                        {{QStringLiteral("contactName"), QStringLiteral("Bench")},
+                                                         {QStringLiteral("contactAvatar"), QStringLiteral("B")}}));
+    while (!findItem(window->contentItem(), QStringLiteral("chatScreen")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// A person's pause, with the event loop running.
+void waitFor(int ms)
+{
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 // Every area once, then switches from one area to the next; the memory after each part.
 void visitAreas(QQuickWindow *window, int switches)
 {
@@ -215,6 +235,12 @@ void visitAreas(QQuickWindow *window, int switches)
     showArea(window, *shell, 0);
     std::printf(" switches=%d switches_rss_mb=%.1f switches_heap_mb=%.1f", switches, residentMb(), heapInUseMb());
     writeResidentByMapping("switches");
+    // Then a chat, which readies the calls: what a person who opens one carries.
+    openChat(window);
+    media::prepareCallsInBackground().wait();
+    waitFor(200);
+    std::printf(" chat_rss_mb=%.1f chat_heap_mb=%.1f", residentMb(), heapInUseMb());
+    writeResidentByMapping("chat");
 }
 
 void useFolders(const QString &root)
@@ -289,25 +315,6 @@ QCoro::Task<void> callOnce(double &offerMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     core::setLogSink([](const QString &) {});
     co_await WebRTCService::instance().endCall();
-}
-
-// A chat opened as a person opens one from the shell, shown before anything else happens.
-void openChat(QQuickWindow *window)
-{
-    core::Navigator::instance().push(core::Screen::type(QStringLiteral("ChatScreen"),
-                                                        {{QStringLiteral("contactName"), QStringLiteral("Bench")},
-                                                         {QStringLiteral("contactAvatar"), QStringLiteral("B")}}));
-    while (!findItem(window->contentItem(), QStringLiteral("chatScreen")))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-// A person's pause, with the event loop running.
-void waitFor(int ms)
-{
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 QString preparationSteps()
