@@ -15,7 +15,8 @@ namespace calls {
 // nothing is readied ahead: a call readies what it needs itself.
 void setCallPreparation(std::function<void()> prepare);
 
-// A screen a call can start from has opened: the preparation starts, once per process.
+// A screen a call can start from has opened: the preparation starts after the window's next frame,
+// once per process.
 void prepareForCalls();
 
 } // namespace calls

@@ -161,6 +161,7 @@ private slots:
         for (int opening = 0; opening < 2; ++opening) {
             navigator.push(chat);
             QVERIFY(app.pumpUntil([&] { return app.topScreen() == QLatin1String("ChatScreen"); }));
+            QVERIFY(app.pumpUntil([&] { return preparations > 0; }));
             QVERIFY(drawFrames(app.ui().window(), 2));
             QCOMPARE(preparations, 1);
             QVERIFY(navigator.pop());

@@ -901,11 +901,12 @@ private slots:
         QVERIFY(s);
         s->rail()->selectServer("main_server");
         QVERIFY(view.waitForText("SESLİ KANALLAR"));
-        QCOMPARE(preparations, 1);
+        QTRY_COMPARE(preparations, 1);
         s->rail()->selectHome();
         QVERIFY(view.waitForText("Herkese Açık Topluluklar"));
         s->rail()->selectServer("main_server");
         QVERIFY(view.waitForText("SESLİ KANALLAR"));
+        QVERIFY(drawFrames(view.window(), 2));
         QCOMPARE(preparations, 1);
     }
 
