@@ -116,7 +116,7 @@ ListView {
                         id: ownText
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
-                        sidePart: StatusMark { row: ownText }
+                        sidePart: StatusMark { row: ownText; status: ownText.status }
                     }
                 }
                 DelegateChoice {
@@ -141,7 +141,7 @@ ListView {
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
                         onWholeTextRequested: row => list.wholeTextRequested(row)
-                        sidePart: StatusMark { row: ownLongText }
+                        sidePart: StatusMark { row: ownLongText; status: ownLongText.status }
                     }
                 }
                 DelegateChoice {
@@ -166,7 +166,7 @@ ListView {
                         id: ownMedia
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
-                        sidePart: StatusMark { row: ownMedia }
+                        sidePart: StatusMark { row: ownMedia; status: ownMedia.status }
                     }
                 }
                 DelegateChoice {
@@ -190,7 +190,7 @@ ListView {
                         id: ownAudio
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
-                        sidePart: StatusMark { row: ownAudio }
+                        sidePart: StatusMark { row: ownAudio; status: ownAudio.status }
                     }
                 }
                 DelegateChoice {
@@ -214,7 +214,7 @@ ListView {
                         id: ownFile
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
-                        sidePart: StatusMark { row: ownFile }
+                        sidePart: StatusMark { row: ownFile; status: ownFile.status }
                     }
                 }
                 DelegateChoice {
@@ -239,7 +239,7 @@ ListView {
                         width: list.rowWidth
                         maxBubbleWidth: list.maxBubbleWidth
                         chatState: list.chatState
-                        sidePart: StatusMark { row: ownLocation }
+                        sidePart: StatusMark { row: ownLocation; status: ownLocation.status }
                     }
                 }
                 DelegateChoice {

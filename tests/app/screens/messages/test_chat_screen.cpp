@@ -866,6 +866,28 @@ private slots:
         QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
     }
 
+    // A message the store refuses shows the failed mark after its time, and hovering the mark
+    // tells why.
+    void viewShowsTheFailureOnTheFailedMark()
+    {
+        f->signIn();
+        // A name this long cannot be a path segment: the store refuses the write.
+        ChatScreenState *chat = f->open(QString(1600, QLatin1Char('a')), "A", false);
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.click("quickReply_7"));
+        const ChatMessagePtr sent = chat->messageRecords().first();
+        QVERIFY(pump([&] { return statusOf(sent) == QLatin1String("failed"); }));
+        QQuickItem *mark = bubblePart(ui, sent, "statusMark");
+        QVERIFY(mark);
+        QVERIFY(QTest::qWaitFor([&] { return mark->property("name").toString() == "error_outline"; }, 3000));
+        QVERIFY(ui.isShown(mark));
+        const QString tip = QStringLiteral("Gönderilemedi: ") + sent->failure;
+        QVERIFY(!ui.findText(tip));
+        QTest::mouseMove(ui.window(), mark->mapToScene(mark->boundingRect().center()).toPoint());
+        QVERIFY(ui.waitForText(tip));
+    }
+
     // A quick reply chip sends its own text: a word chip and an emoji chip drawn as a picture.
     void viewQuickRepliesSendTheirText()
     {
