@@ -3,10 +3,12 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickWindow>
+#include <memory>
 #include <utility>
 
 #include "build_settings.h"
 #include "core/root_window.h"
+#include "desktop/folders.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/masked.h"
@@ -110,6 +112,35 @@ void runRootView()
     }
 }
 
+// The longest step of a first call's set-up, the DTLS certificate, is made on a thread of its own
+// from the moment the start-up knows someone is signed in: at once when the backend restored this
+// installation's stored sign-in, otherwise when a sign-in completes. It takes up to most of a
+// second under load, so a chat's call button finds it made; the sign-in screens, where nobody can
+// call, never carry its memory. Once per process: a sign-out and a new sign-in make nothing again.
+void runOnceSignedIn(std::function<void()> prepare)
+{
+    try {
+        backend::Auth &auth = backend::Auth::instance();
+        // The stored sign-in the backend restored at its start: known before the first frame.
+        if (auth.currentUser()) {
+            prepare();
+            return;
+        }
+        // The subscription keeps its own handle and ends it at the first sign-in.
+        auto signIns = std::make_shared<backend::ListenerRegistration>();
+        *signIns =
+            auth.authStateChanges(QCoreApplication::instance(),
+                                  [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
+                                      if (!user)
+                                          return;
+                                      signIns->remove();
+                                      prepare();
+                                  });
+    } catch (const std::exception &) {
+        // Without the backend nobody signs in: a call, were one made, prepares itself.
+    }
+}
+
 } // namespace
 
 backend::BackendOptions backendOptions()
@@ -154,18 +185,24 @@ void prepareRootView()
     installRoutes(core::Navigator::instance());
 }
 
-QCoro::Task<> startUp(std::function<void()> callPreparation)
+QCoro::Task<> startUp(std::function<void()> onceSignedIn, std::function<void()> callPreparation)
 {
     // The UI binding: the host made the application object; nothing below may run without it.
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     calls::setCallPreparation(std::move(callPreparation));
+    // A sign-in kept from an earlier run: the certificate starts beside the backend's start rather
+    // than after it. The backend's start confirms the sign-in.
+    if (onceSignedIn && platform::folders::signedInUserStored())
+        std::exchange(onceSignedIn, nullptr)();
     co_await initializeBackend();
+    if (onceSignedIn)
+        runOnceSignedIn(std::move(onceSignedIn));
     co_await initializeServices();
 }
 
 QCoro::Task<> main()
 {
-    co_await startUp([] { media::prepareCallsInBackground(); });
+    co_await startUp([] { media::makeCertificateInBackground(); }, [] { media::prepareCallsInBackground(); });
     runRootView();
 }
 

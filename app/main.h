@@ -12,10 +12,11 @@ namespace app {
 // Start-up: the UI binding, the backend app, the process-wide services in their fixed order,
 // then the root view Tolvix. Completes when the root view runs; never throws.
 QCoro::Task<> main();
-// Its first part: the UI binding, the backend app and the services, each failure logged.
-// callPreparation is what readies the process for calls, run once a screen a call can start from
-// opens (the program hands it the calls' preparation; tests a counter, or nothing).
-QCoro::Task<> startUp(std::function<void()> callPreparation = {});
+// Its first part: the UI binding, the backend app and the services, each failure logged. Once the
+// backend knows that someone is signed in (its stored sign-in, or a sign-in), onceSignedIn runs, once
+// per process; callPreparation runs once a screen a call can start from opens. The program hands
+// them the calls' certificate and the rest of the calls' preparation; tests counters, or nothing.
+QCoro::Task<> startUp(std::function<void()> onceSignedIn = {}, std::function<void()> callPreparation = {});
 // What the root view fixes before its window opens: the one supported locale (en_US) and the
 // route table.
 void prepareRootView();

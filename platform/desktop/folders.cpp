@@ -109,4 +109,9 @@ QString smsOutboxFile()
     return QDir(backendFolder()).filePath(QStringLiteral("sms_outbox.txt"));
 }
 
+bool signedInUserStored()
+{
+    return QFileInfo(signedInUserFile()).size() > 0;
+}
+
 } // namespace platform::folders

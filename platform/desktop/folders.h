@@ -31,6 +31,10 @@ QString installationIdFile();  // installationFolder()/installation_id
 QString backendDatabaseFile(); // backendFolder()/backend.sqlite
 QString smsOutboxFile();       // backendFolder()/sms_outbox.txt
 
+// Whether signedInUserFile() holds a sign-in kept from an earlier run: known before the backend
+// starts, which then checks it (it may have been revoked meanwhile).
+bool signedInUserStored();
+
 // Creates path (and its parents) readable only by its owner; false when that fails.
 bool ensurePrivateFolder(const QString &path);
 

@@ -122,32 +122,68 @@ bool everyFactoryFound()
         && allFound(remoteMediaFactories) && found(certificateFactory);
 }
 
-// The certificate is the longest step (an RSA key, hundreds of milliseconds under load): it starts
-// first and everything else loads beside it.
+// GStreamer's start-up, once, with every factory the calls are made of found.
+void startGStreamerForCalls()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureGStreamer();
+        // A partial start-up that misses one of them (a plug-in renamed by an upgrade) looks at every
+        // plug-in now: slower, but the call still finds what it is made of.
+        if (registryStartsPartial() && !everyFactoryFound()) {
+            completeRegistry();
+            stageClock().mark("whole registry");
+        }
+        stageClock().mark("gstreamer");
+    });
+}
+
+const std::shared_future<void> &certificate();
+
+// The application must not end while the preparation runs: the exit handlers tear down the
+// libraries it is inside (OpenSSL making the certificate, plug-ins being loaded) under it, which
+// ended the process with a crash or "double free or corruption". Run when the application object
+// goes, before the process's exit handlers.
+void waitForCertificateAtExit()
+{
+    certificate().wait();
+}
+
+// The certificate, on a thread of its own: the longest step (an RSA key, hundreds of milliseconds
+// under load), so whatever else a call needs loads beside it.
+const std::shared_future<void> &certificate()
+{
+    static const std::shared_future<void> made = [] {
+        auto finished = std::make_shared<std::promise<void>>();
+        std::shared_future<void> future = finished->get_future().share();
+        std::thread([finished] {
+            startGStreamerForCalls();
+            if (beforeCertificate())
+                beforeCertificate()();
+            makeOnce(certificateFactory);
+            stageClock().mark("certificate");
+            finished->set_value();
+        }).detach();
+        qAddPostRoutine(waitForCertificateAtExit);
+        return future;
+    }();
+    return made;
+}
+
+// Everything else up to the offer loads beside the certificate, which may have been started
+// earlier on its own.
 void prepareCalls(Stages &stages)
 {
     StageClock &clock = stageClock();
-    ensureGStreamer();
-    // A partial start-up that misses one of them (a plug-in renamed by an upgrade) looks at every
-    // plug-in now: slower, but the call still finds what it is made of.
-    if (registryStartsPartial() && !everyFactoryFound()) {
-        completeRegistry();
-        clock.mark("whole registry");
-    }
-    clock.mark("gstreamer");
-    std::thread certificate([&clock] {
-        if (beforeCertificate())
-            beforeCertificate()();
-        makeOnce(certificateFactory);
-        clock.mark("certificate");
-    });
+    const std::shared_future<void> &certificateMade = certificate();
+    startGStreamerForCalls();
     makeEachOnce(captureFactories);
     clock.mark("capture");
     stages.capture.finish();
     makeEachOnce(connectionFactories);
     clock.mark("connection");
     stages.connection.finish();
-    certificate.join();
+    certificateMade.wait();
     makeEachOnce(certificateUsers);
     clock.mark("offer");
     stages.offer.finish();
@@ -170,9 +206,7 @@ struct Preparation
 
 const Preparation &preparation();
 
-// The application must not end while the preparation runs: the exit handlers tear down the
-// libraries it is inside (OpenSSL making the certificate, plug-ins being loaded) under it, which
-// ended the process with a crash or "double free or corruption".
+// As the certificate's: the plug-ins' loading must end before the libraries go.
 void waitForPreparationAtExit()
 {
     preparation().done.wait();
@@ -200,6 +234,11 @@ const Preparation &preparation()
 }
 
 } // namespace
+
+std::shared_future<void> makeCertificateInBackground()
+{
+    return certificate();
+}
 
 std::shared_future<void> prepareCallsInBackground()
 {

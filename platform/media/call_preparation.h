@@ -13,6 +13,12 @@ namespace media {
 // ready when all is done.
 std::shared_future<void> prepareCallsInBackground();
 
+// Starts, once, on a thread of its own, the longest step of the preparation alone: GStreamer's
+// start-up and the DTLS certificate (an RSA key: most of a second under load). With GStreamer and
+// OpenSSL it holds about 7 MB, against 20 MB for the whole preparation, which waits for it or
+// starts it. The future is ready when the certificate is made.
+std::shared_future<void> makeCertificateInBackground();
+
 // Resume once the preparation has made ready what a step of a call's set-up needs, starting it
 // if nobody has: a call waits for the part still being done instead of doing it again on the UI
 // thread, which stays free meanwhile.

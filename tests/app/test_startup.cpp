@@ -126,16 +126,39 @@ private slots:
         QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
     }
 
-    // What calls need is readied once a screen a call can start from opens: never for the sign-in
-    // screens nor for the shell's areas alone (a person who only reads never carries it), once for
-    // a chat, whose header has the call buttons, however many chats open after it.
+    // Nobody can call from the sign-in screens: the calls' certificate is made once someone signs
+    // in, once, and never for the QR screen.
+    void theCertificateIsMadeOnceSomeoneSignsIn()
+    {
+        StartupFixture app;
+        int preparations = 0;
+        awaitTask(app::startUp([&] { ++preparations; }));
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        app.clock.runDue();
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 0);
+
+        app.backend->signInWithPhone("+905551112233");
+        QVERIFY(app.pumpUntil([&] { return preparations > 0; }));
+        awaitTask(backend::Auth::instance().signOut());
+        app.backend->signInWithPhone("+905551112233");
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 1);
+    }
+
+    // The rest of what calls need is readied once a screen a call can start from opens: never for
+    // the sign-in screens nor for the shell's areas alone (a person who only reads never carries
+    // it), once for a chat, whose header has the call buttons, however many chats open after it.
     void callsAreReadiedOnceAChatOpens()
     {
         StartupFixture app;
         app.backend->signInWithPhone("+905551112233");
         app.backend->preferences().setString("user_data", storedRecord);
         int preparations = 0;
-        awaitTask(app::startUp([&] { ++preparations; }));
+        awaitTask(app::startUp({}, [&] { ++preparations; }));
         app.openRootView();
         QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
         auto *shell = app.ui().find("mainScreen")->findChild<MainScreenState *>();
@@ -184,6 +207,31 @@ private slots:
         const QByteArray loaded = maps.readAll();
         for (const char *library : {"/libnice.so", "/libgnutls.so", "/libgupnp-", "/libsoup-"})
             QVERIFY2(!loaded.contains(library), library);
+    }
+
+    // A stored sign-in is known from the installation's folder before the backend starts: the
+    // certificate starts beside the backend's start, so that it is under way while the backend and
+    // the shell are being built.
+    void storedSignInStartsTheCertificateBeforeTheFirstFrame()
+    {
+        StartupFixture app;
+        app.backend->signInWithPhone("+905551112233");
+        app.backend->preferences().setString("user_data", storedRecord);
+        LogCapture log;
+        int preparations = 0;
+        bool backendStartedFirst = false;
+        awaitTask(app::startUp([&] {
+            ++preparations;
+            backendStartedFirst = log.contains("✅ Firebase initialized successfully");
+        }));
+        QCOMPARE(preparations, 1);
+        QVERIFY(!backendStartedFirst);
+
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().find("mainScreen") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        QCoreApplication::processEvents();
+        QCOMPARE(preparations, 1);
     }
 
     // A desktop signed in through a QR login has a user record but no authentication user.

@@ -125,6 +125,37 @@ private slots:
             track->stop();
     }
 
+    // The certificate made on its own (as a sign-in starts it) loads only what makes it; the
+    // preparation that follows (as a chat starts it) takes that certificate and loads the rest.
+    // (A process of its own: which plug-ins are loaded is process state.)
+    void theCertificateAloneLoadsNoOtherPlugin()
+    {
+        test_support::HelperProcess child(QStringLiteral("certificate alone"));
+        child.environment().insert(QStringLiteral("TEST_CERTIFICATE_ALONE"), QStringLiteral("1"));
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("certificateAloneInItsOwnProcess")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitCode() == 0, qPrintable(child.diagnostics()));
+    }
+
+    void certificateAloneInItsOwnProcess()
+    {
+        if (!qEnvironmentVariableIsSet("TEST_CERTIFICATE_ALONE"))
+            QSKIP("run by theCertificateAloneLoadsNoOtherPlugin, in a process of its own");
+        makeCertificateInBackground().wait();
+        const QSet<QString> atCertificate = loadedPlugins();
+        QVERIFY(atCertificate.contains("dtls"));
+        for (const char *plugin : {"webrtc", "nice", "srtp", "rtpmanager", "opus", "vpx", "pulseaudio", "video4linux2"})
+            QVERIFY2(!atCertificate.contains(plugin), plugin);
+
+        prepareCallsInBackground().wait();
+        const SessionDescription offer = setUpCall();
+        QVERIFY(offer.sdp.contains("a=fingerprint:"));
+        int certificates = 0;
+        for (const PreparationStep &step : preparationSteps())
+            certificates += step.step == QLatin1String("certificate");
+        QCOMPARE(certificates, 1);
+    }
+
     void callSetUpLoadsNothingAfterPreparation()
     {
         std::shared_future<void> prepared = prepareCallsInBackground();
