@@ -117,25 +117,24 @@ void runRootView()
 // installation's stored sign-in, otherwise when a sign-in completes. It takes up to most of a
 // second under load, so a chat's call button finds it made; the sign-in screens, where nobody can
 // call, never carry its memory. Once per process: a sign-out and a new sign-in make nothing again.
-void runOnceSignedIn(std::function<void()> prepare)
+void runOnceSignedIn(std::function<void()> run)
 {
     try {
         backend::Auth &auth = backend::Auth::instance();
         // The stored sign-in the backend restored at its start: known before the first frame.
         if (auth.currentUser()) {
-            prepare();
+            run();
             return;
         }
         // The subscription keeps its own handle and ends it at the first sign-in.
         auto signIns = std::make_shared<backend::ListenerRegistration>();
-        *signIns =
-            auth.authStateChanges(QCoreApplication::instance(),
-                                  [signIns, prepare = std::move(prepare)](const std::optional<backend::User> &user) {
-                                      if (!user)
-                                          return;
-                                      signIns->remove();
-                                      prepare();
-                                  });
+        *signIns = auth.authStateChanges(QCoreApplication::instance(),
+                                         [signIns, run = std::move(run)](const std::optional<backend::User> &user) {
+                                             if (!user)
+                                                 return;
+                                             signIns->remove();
+                                             run();
+                                         });
     } catch (const std::exception &) {
         // Without the backend nobody signs in: a call, were one made, prepares itself.
     }

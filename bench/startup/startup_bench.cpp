@@ -235,10 +235,11 @@ void visitAreas(QQuickWindow *window, int switches)
     showArea(window, *shell, 0);
     std::printf(" switches=%d switches_rss_mb=%.1f switches_heap_mb=%.1f", switches, residentMb(), heapInUseMb());
     writeResidentByMapping("switches");
-    // Then a chat, which readies the calls: what a person who opens one carries.
+    // Then a chat, which readies the calls once it is drawn: what a person who opens one carries.
     openChat(window);
+    drawFrames(window, 2);
     media::prepareCallsInBackground().wait();
-    waitFor(200);
+    drawFrames(window, 2);
     std::printf(" chat_rss_mb=%.1f chat_heap_mb=%.1f", residentMb(), heapInUseMb());
     writeResidentByMapping("chat");
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "media/gst_registry.h"
 #include "media/gst_support.h"
@@ -138,35 +139,50 @@ void startGStreamerForCalls()
     });
 }
 
-const std::shared_future<void> &certificate();
+// Background work the application waits for when its object goes, before the process's exit
+// handlers: they tear down the libraries the work is inside (OpenSSL making the certificate,
+// plug-ins being loaded) under it, which ended the process with a crash or "double free or
+// corruption".
+std::mutex unfinishedMutex;
+std::vector<std::shared_future<void>> unfinished;
 
-// The application must not end while the preparation runs: the exit handlers tear down the
-// libraries it is inside (OpenSSL making the certificate, plug-ins being loaded) under it, which
-// ended the process with a crash or "double free or corruption". Run when the application object
-// goes, before the process's exit handlers.
-void waitForCertificateAtExit()
+void waitForUnfinishedWork()
 {
-    certificate().wait();
+    std::unique_lock lock(unfinishedMutex);
+    const std::vector<std::shared_future<void>> waited = unfinished;
+    lock.unlock();
+    for (const std::shared_future<void> &work : waited)
+        work.wait();
+}
+
+// Runs work on a thread of its own; the future is ready when it has ended.
+std::shared_future<void> startBeforeExit(std::function<void()> work)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done = finished->get_future().share();
+    {
+        std::lock_guard lock(unfinishedMutex);
+        unfinished.push_back(done);
+    }
+    qAddPostRoutine(waitForUnfinishedWork);
+    std::thread([finished, work = std::move(work)] {
+        work();
+        finished->set_value();
+    }).detach();
+    return done;
 }
 
 // The certificate, on a thread of its own: the longest step (an RSA key, hundreds of milliseconds
 // under load), so whatever else a call needs loads beside it.
 const std::shared_future<void> &certificate()
 {
-    static const std::shared_future<void> made = [] {
-        auto finished = std::make_shared<std::promise<void>>();
-        std::shared_future<void> future = finished->get_future().share();
-        std::thread([finished] {
-            startGStreamerForCalls();
-            if (beforeCertificate())
-                beforeCertificate()();
-            makeOnce(certificateFactory);
-            stageClock().mark("certificate");
-            finished->set_value();
-        }).detach();
-        qAddPostRoutine(waitForCertificateAtExit);
-        return future;
-    }();
+    static const std::shared_future<void> made = startBeforeExit([] {
+        startGStreamerForCalls();
+        if (beforeCertificate())
+            beforeCertificate()();
+        makeOnce(certificateFactory);
+        stageClock().mark("certificate");
+    });
     return made;
 }
 
@@ -204,31 +220,15 @@ struct Preparation
     QFuture<void> offerReady;
 };
 
-const Preparation &preparation();
-
-// As the certificate's: the plug-ins' loading must end before the libraries go.
-void waitForPreparationAtExit()
-{
-    preparation().done.wait();
-}
-
 const Preparation &preparation()
 {
     static const Preparation started = [] {
-        auto finished = std::make_shared<std::promise<void>>();
         auto stages = std::make_shared<Stages>();
-        Preparation made{finished->get_future().share(), stages->capture.future(), stages->connection.future(),
-                         stages->offer.future()};
         stages->capture.start();
         stages->connection.start();
         stages->offer.start();
-        std::thread([finished, stages] {
-            prepareCalls(*stages);
-            finished->set_value();
-        }).detach();
-        // Run when the application object goes, before the process's exit handlers.
-        qAddPostRoutine(waitForPreparationAtExit);
-        return made;
+        return Preparation{startBeforeExit([stages] { prepareCalls(*stages); }), stages->capture.future(),
+                           stages->connection.future(), stages->offer.future()};
     }();
     return started;
 }

@@ -67,7 +67,7 @@ void CommunityScreenState::refresh()
     if (!m_members)
         return;
     // A community's workspace lists its voice channels, which a tap joins: what the voice
-    // connection needs starts loading now.
+    // connection needs loads once the workspace is shown.
     if (m_selection->selectedCommunityId())
         calls::prepareForCalls();
     m_rail->sync();

@@ -376,7 +376,7 @@ void ChatScreenState::start()
     if (m_started)
         return;
     m_started = true;
-    // The header's call buttons: what a call needs starts loading now, long before a press.
+    // The header's call buttons: what a call needs loads once the chat is shown, long before a press.
     calls::prepareForCalls();
     if (m_webrtcService) {
         connect(m_webrtcService, &WebRTCService::changed, this, &ChatScreenState::_onCallStateChanged);
