@@ -961,6 +961,34 @@ private slots:
         }
     }
 
+    // A backend that cannot be set up (its folder would be under a regular file) ends the program
+    // with the cause, whether it serves or changes an administrator: it never stays alive idle.
+    void anUnusableBackendEndsTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("serving") << QStringList{"--port", "0", "--suspend-port", "0"};
+        QTest::newRow("granting") << QStringList{"--grant", "u1"};
+        QTest::newRow("revoking") << QStringList{"--revoke", "u1"};
+    }
+    void anUnusableBackendEndsTheProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        QFile regularFile(folder.filePath("file"));
+        QVERIFY(regularFile.open(QIODevice::WriteOnly));
+        regularFile.close();
+        test_support::HelperProcess server("admin-server");
+        server.environment().insert("TOLVIX_ADMIN_SERVER_DIR", folder.filePath("data"));
+        server.environment().insert("TOLVIX_INSTALLATION_DIR", folder.filePath("installation"));
+        server.environment().insert("TOLVIX_BACKEND_DIR", folder.filePath("file/backend"));
+        server.start(ADMIN_SERVER_PATH, arguments);
+        // It ends within a second here; the wait is long only for a loaded machine.
+        QVERIFY2(server.waitForFinished(15000), qPrintable(server.diagnostics()));
+        QCOMPARE(server.exitCode(), 1);
+        QVERIFY2(server.errors().contains("❌") && server.errors().contains("the backend folder cannot be created"),
+                 qPrintable(server.diagnostics()));
+    }
+
     void malformedHeadsAreRefused_data()
     {
         QTest::addColumn<QList<QByteArray>>("writes");
