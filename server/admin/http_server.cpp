@@ -115,6 +115,12 @@ int HttpServer::requestsInProgress() const
                              [](const std::shared_ptr<Connection> &c) { return c->request && !c->answered; }));
 }
 
+int HttpServer::requestsBeingAnswered() const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [](const std::shared_ptr<Connection> &c) { return c->handled; }));
+}
+
 void HttpServer::armDeadline(QTcpSocket *socket, qint64 ms)
 {
     const std::shared_ptr<Connection> connection = m_connections.value(socket);

@@ -71,6 +71,8 @@ public:
     int openConnections() const { return int(m_connections.size()); }
     // Connections whose headers have arrived and whose body is still coming.
     int requestsInProgress() const;
+    // Connections whose whole request is with the handler.
+    int requestsBeingAnswered() const;
 
     // The request once its headers are complete, or the refusal that answers it.
     static std::variant<HttpRequest, HttpResponse> parseHead(const QByteArray &head, quint16 localPort,

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "admin_server.h"
+#include "wallet_store.h"
 #include "backend/shared_rules.h"
 #include "await_task.h"
 #include "helper_process.h"
@@ -959,6 +960,49 @@ private slots:
             QVERIFY2(QFile::exists(database + suffix), qPrintable(suffix));
             QCOMPARE(mode(database + suffix), ownerFile);
         }
+    }
+
+    // The server stops while requests are in flight (the caller still being checked, the store
+    // still reading): each finishes its work without touching the server that is gone, so what it
+    // changed is whole (the message removed and its deletion recorded), and its client's
+    // connection is closed rather than left waiting.
+    void requestsInFlightFinishWhenTheServerStops()
+    {
+        Firestore &console = m_backend->console();
+        QList<DocumentReference> messages;
+        QByteArrayList paths;
+        for (int i = 0; i < 2; ++i) {
+            messages << awaitTask(
+                console.collection("chats/c1/messages")
+                    .add({{"text", "spam"}, {"senderId", "u1"}, {"createdAt", FieldValue::serverTimestamp()}}));
+            paths << "/api/admin/messages/" + AdminService::pathSegment("c1/" + messages.last().id())->toUtf8();
+        }
+        AdminServer::Request deletion;
+        deletion.method = "DELETE";
+        deletion.rawPath = paths[0];
+        deletion.localPort = m_server->port();
+        deletion.headers.insert("admin-token", idToken());
+        deletion.body = R"({"reason":"spam"})";
+        QCoro::Task<AdminServer::Response> deleting = m_server->handle(deletion);
+
+        // And one over HTTP, with its handler when the server stops.
+        std::unique_ptr<QTcpSocket> client = connectRaw();
+        QVERIFY(client);
+        const QByteArray body = R"({"reason":"spam"})";
+        client->write("DELETE " + paths[1] + " HTTP/1.1\r\nadmin-token: " + idToken()
+                      + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(client->waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsBeingAnswered(), 1, 10000);
+
+        m_server.reset();
+        QCOMPARE(awaitTask(std::move(deleting)).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+        WalletStore records;
+        QString error;
+        QVERIFY2(records.open(m_data->path(), &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(records.deletedMessages({}).total, 2, 10000);
+        for (const DocumentReference &message : messages)
+            QVERIFY(!awaitTask(message.get()).exists());
     }
 
     // A backend that cannot be set up (its folder would be under a regular file) ends the program
