@@ -510,7 +510,7 @@ QCoro::Task<HttpResponse> AdminApi::paymentRequest(RouteCall call)
     if (phone.isEmpty())
         co_return fail(403, "Forbidden");
     if (!named.isEmpty() && backend::detail::AuthEngine::canonicalPhoneNumber(named) != phone) {
-        core::log(QStringLiteral("⚠️ Payment request refused: the phone number is not the caller's"));
+        m_router.paymentRefusals().refused(QStringLiteral("the phone number is not the caller's"));
         co_return fail(403, "Forbidden");
     }
     const qint64 now = core::scheduler().nowMs();

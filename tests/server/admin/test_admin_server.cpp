@@ -330,6 +330,46 @@ private slots:
         QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], 14);
     }
 
+    // A flood of refused calls is logged as a count a minute, so it cannot fill the disk; the first
+    // refusal of a minute is still logged at once with its cause.
+    void aFloodOfRefusalsIsLoggedAsACount()
+    {
+        const QByteArray other = anotherPersonsToken();
+        m_fixture->log.clear();
+        const auto post = [this](const QByteArray &body, const QByteArray &authorization) {
+            AdminServer::Request request;
+            request.method = "POST";
+            request.rawPath = "/api/payment-request";
+            request.localPort = m_server->port();
+            request.headers.insert("authorization", authorization);
+            request.body = body;
+            return awaitTask(m_server->handle(request)).status;
+        };
+        for (int i = 0; i < 1001; ++i) {
+            QCOMPARE(post(payment("10"), ""), 401);
+            QCOMPARE(post(payment("10"), "Bearer forged-" + QByteArray::number(i)), 401);
+            QCOMPARE(post(payment("10", "+905551112233"), "Bearer " + other), 403); // not their number
+        }
+        QCOMPARE(statusWith(QByteArray("forged")), 401);
+        QCOMPARE(statusWith(other), 403);
+        const auto refusals = [this] {
+            QStringList lines = m_fixture->log.startingWith("⚠️ Payment request refused");
+            return lines + m_fixture->log.startingWith("⚠️ Administration call refused");
+        };
+        QCOMPARE(refusals().size(), 2); // the first of each kind
+        m_clock->advance(60'000);
+        QCOMPARE(refusals().size(), 4);
+        QVERIFY2(refusals().contains("⚠️ Payment request refused 3002 more times in 60 s; the last: the phone "
+                                     "number is not the caller's"),
+                 qPrintable(refusals().join('\n')));
+        QVERIFY(refusals().contains("⚠️ Administration call refused 1 more times in 60 s; the last: not an active "
+                                    "administrator"));
+        // A quiet minute later, a refusal is logged at once again.
+        QCOMPARE(post(payment("10"), ""), 401);
+        QCOMPARE(refusals().size(), 5);
+        QVERIFY(m_fixture->log.lines().last().startsWith("⚠️ Payment request refused: "));
+    }
+
     void paymentRequestsArePaged_data()
     {
         QTest::addColumn<QString>("query");
