@@ -125,9 +125,29 @@ QCoro::Task<HttpResponse> AdminApi::handle(std::shared_ptr<AdminApi> api, HttpRe
                                            bool hasSuspendPort)
 {
     // api, held in this frame, keeps the router and the records alive until the answer is made.
-    QCoro::Task<HttpResponse> answering = api->m_router.handle(std::move(request), onSuspendPort, hasSuspendPort);
-    HttpResponse response = co_await answering;
-    co_return response;
+    try {
+        QCoro::Task<HttpResponse> answering = api->m_router.handle(std::move(request), onSuspendPort, hasSuspendPort);
+        HttpResponse response = co_await answering;
+        co_return response;
+    } catch (const Failure &failure) {
+        if (std::optional<HttpResponse> bound = boundReply(failure))
+            co_return *bound;
+        throw;
+    }
+}
+
+std::optional<HttpResponse> AdminApi::boundReply(const Failure &failure)
+{
+    // The store wrote nothing of a write it refused, and the server's records roll back.
+    const std::string cause = utf8(failure.message());
+    if (failure.code() == QLatin1String("resource-exhausted"))
+        return fail(507, "Insufficient storage: " + cause);
+    if (failure.code() == QLatin1String("invalid-argument")) {
+        // The store's bounds on what a document holds: its size, its depth, a value's length.
+        const bool tooLarge = failure.message().contains(QLatin1String("larger than"));
+        return fail(tooLarge ? 413 : 400, (tooLarge ? "Request too large: " : "Bad request: ") + cause);
+    }
+    return std::nullopt;
 }
 
 QList<AdminRoute> AdminApi::routeTable()

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin_routes.h"
+#include "foundation/failure.h"
 #include "http_server.h"
 #include "wallet_store.h"
 
@@ -35,6 +36,9 @@ public:
                                             bool hasSuspendPort);
 
 private:
+    // The answer to a failure that is a bound of the store met, not a fault: 507 for a full disk,
+    // 413 for a document too large, 400 for another bound a document breaks; none otherwise.
+    static std::optional<HttpResponse> boundReply(const Failure &failure);
     // The table the router answers from: every path, who may call it, its handler.
     QList<AdminRoute> routeTable();
 

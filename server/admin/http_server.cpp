@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <algorithm>
 #include <optional>
@@ -144,34 +145,48 @@ void HttpServer::drop(QTcpSocket *socket)
 std::variant<HttpRequest, HttpResponse> HttpServer::parseHead(const QByteArray &head, quint16 localPort,
                                                               const Limits &limits)
 {
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || requestLine[0].isEmpty())
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    // "<method> <target> HTTP/<digit>.<digit>", one space apart, the target a path.
+    static const QRegularExpression requestLine(
+        QStringLiteral("^([!#$%&'*+.^_`|~0-9A-Za-z-]+) (/[^ ]*) HTTP/([0-9])\\.[0-9]$"));
+    const QRegularExpressionMatch parts = requestLine.match(QString::fromLatin1(lines.value(0)));
+    if (!parts.hasMatch())
         return failure(400, "Bad request");
+    if (parts.captured(3) != QLatin1String("1"))
+        return failure(505, "HTTP version not supported");
     HttpRequest request;
     request.localPort = localPort;
-    request.method = requestLine[0];
-    const QByteArray target = requestLine[1];
+    request.method = parts.captured(1).toLatin1();
+    const QByteArray target = parts.captured(2).toLatin1();
     const qsizetype question = target.indexOf('?');
     request.rawPath = question < 0 ? target : target.left(question);
     if (question >= 0)
         request.query.setQuery(QString::fromUtf8(target.mid(question + 1)));
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        const QByteArray &line = lines[i];
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
+        // A line that is no "name: value" (no colon, an empty name, a blank before the colon, or
+        // a value folded onto a line of its own) is refused, not skipped: what it meant is a guess.
+        if (colon <= 0 || line.left(colon).contains(' ') || line.left(colon).contains('\t'))
+            return failure(400, "Bad request");
+        const QByteArray name = line.left(colon).toLower();
         // Two values for a credential or the body's length: which one counts would be a guess.
         if ((name == "admin-token" || name == "authorization" || name == "content-length")
             && request.headers.contains(name))
             return failure(400, "Bad request");
         request.headers.insert(name, line.mid(colon + 1).trimmed());
     }
+    // A body is read by its length alone: a chunked one (or any other coding) is asked to say it.
+    if (request.headers.contains("transfer-encoding"))
+        return failure(411, "Length required");
     bool lengthOk = true;
-    const qint64 length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
+    const QByteArray lengthText = request.headers.value("content-length", "0");
+    const qint64 length = lengthText.toLongLong(&lengthOk);
     const qsizetype limit = limits.bodyLimits.value(request.rawPath, limits.maxBodyBytes);
-    if (!lengthOk || length < 0)
+    if (!lengthOk || length < 0 || lengthText.startsWith('+'))
         return failure(400, "Bad request");
     if (length > limit)
         return failure(413, "Request too large");

@@ -2,9 +2,11 @@
 // and plain requests: payment requests decided once and checked, the token check, message logs from
 // stored chat messages and their deletion, and what a hostile client can hold or break.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QtTest>
+#include <sys/socket.h>
 
 #include "admin_server.h"
 #include "wallet_store.h"
@@ -133,6 +135,41 @@ private:
     static QByteArray payment(const QByteArray &amount, const QByteArray &phone = "+905551112233")
     {
         return "{\"phoneNumber\":\"" + phone + "\",\"amount\":" + amount + ",\"description\":\"havale\"}";
+    }
+
+    // The server's own records on a full disk: SQLite is let grow no further (the limit on its
+    // pages, which fails a write as a full disk does) once their tables have no room left.
+    void fillTheServersRecords()
+    {
+        const QStringList names = QSqlDatabase::connectionNames().filter("admin-server-wallet-");
+        QCOMPARE(names.size(), 1);
+        QSqlDatabase db = QSqlDatabase::database(names.first());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("PRAGMA page_count") && query.next());
+        const int pages = query.value(0).toInt();
+        query.finish();
+        QVERIFY(query.exec(QString("PRAGMA max_page_count = %1").arg(pages + 2)));
+        query.finish();
+        for (const char *insert :
+             {"INSERT INTO payment_requests (id, amount, status, phone_number, description, created_at, created_ms,"
+              " requester_uid) VALUES (?, 1, 'rejected', '', 'filler', '', 0, 'filler')",
+              "INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone, description, created_at,"
+              " created_ms) VALUES (?, 0, 'filler', '', '', 'filler', '', 0)"}) {
+            QSqlQuery filler(db);
+            filler.prepare(insert);
+            int rows = 0;
+            for (; rows < 100'000; ++rows) {
+                filler.addBindValue(QString("filler-%1").arg(rows));
+                if (!filler.exec())
+                    break;
+            }
+            QCOMPARE(filler.lastError().nativeErrorCode(), QString("13")); // SQLITE_FULL
+        }
+    }
+    static QList<WalletRecord> withoutFillers(QList<WalletRecord> records)
+    {
+        records.removeIf([](const WalletRecord &r) { return r["description"] == "filler"; });
+        return records;
     }
 
 private slots:
@@ -328,6 +365,48 @@ private slots:
         }
         QCOMPARE(passed, 14);
         QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], 14);
+    }
+
+    // A full disk answers 507 with its cause, and what the call would have written is not there
+    // in part: the request stays pending, no deposit is made.
+    void aFullDiskIsInsufficientStorage()
+    {
+        QCOMPARE(postPayment(payment("150")).status, 200);
+        const QString id =
+            QString::fromStdString(awaitTask(service().getPaymentRequests()).first()["id"].get<std::string>());
+        fillTheServersRecords();
+        m_clock->advance(60'000);
+
+        const AdminService::HttpReply posted = postPayment(payment("20"));
+        QCOMPARE(posted.status, 507);
+        QCOMPARE(json(posted)["success"], false);
+        QVERIFY2(QString::fromStdString(json(posted)["error"]).contains("full"), posted.body.constData());
+        const AdminService::HttpReply approval = call("POST", "/admin/payment-requests/" + id + "/approve");
+        QCOMPARE(approval.status, 507);
+        QVERIFY2(QString::fromStdString(json(approval)["error"]).startsWith("Insufficient storage: "),
+                 approval.body.constData());
+
+        const QList<WalletRecord> requests = withoutFillers(awaitTask(service().getPaymentRequests()));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first()["status"], "pending");
+        QCOMPARE(withoutFillers(awaitTask(service().getWalletTransactions())).size(), 0);
+    }
+
+    // A store bound met is the caller's to know, not an internal error: a suspension that would
+    // make the community's document larger than the store allows is 413 and names the bound.
+    void aDocumentTooLargeIsRefusedWithItsBound()
+    {
+        Firestore &console = m_backend->console();
+        // 1 MiB less 200 bytes as the store measures it: the text and the document's own JSON.
+        const QString padding(1024 * 1024 - 200 - 30, 'a');
+        awaitTask(console.doc("communities/k1").set({{"name", "Kod"}, {"about", padding}}));
+        const QString reason(5000, 'r');
+        const AdminService::HttpReply reply =
+            call("POST", "/admin/communities/k1/suspend", "{\"reason\":\"" + reason.toUtf8() + "\"}");
+        QCOMPARE(reply.status, 413);
+        QCOMPARE(json(reply)["success"], false);
+        QVERIFY2(QString::fromStdString(json(reply)["error"]).contains("1 MiB"), reply.body.constData());
+        QVERIFY(!awaitTask(console.doc("communities/k1").get()).get("isSuspended").isValid()); // nothing written
     }
 
     // A flood of refused calls is logged as a count a minute, so it cannot fill the disk; the first
@@ -1095,6 +1174,23 @@ private slots:
             QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"}
                                           << 400;
         QTest::newRow("no request line") << QList<QByteArray>{"\r\n\r\n"} << 400;
+        QTest::newRow("a chunked body") << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\n"
+                                                             "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"}
+                                        << 411;
+        QTest::newRow("a damaged version")
+            << QList<QByteArray>{"GET /api/admin/stats HTXP/1.1\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("a version with letters")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/1.x\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("another major version")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/2.0\r\n" + tokenHeader + "\r\n"} << 505;
+        QTest::newRow("a header line without a colon")
+            << QList<QByteArray>{line + tokenHeader + "this is no header\r\n\r\n"} << 400;
+        QTest::newRow("a blank before the colon") << QList<QByteArray>{line + "admin-token : @token@\r\n\r\n"} << 400;
+        QTest::newRow("a folded header") << QList<QByteArray>{line + tokenHeader + "X-A: 1\r\n 2\r\n\r\n"} << 400;
+        QTest::newRow("two blanks in the request line")
+            << QList<QByteArray>{"GET  /api/admin/stats HTTP/1.1\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("HTTP/1.0 is served")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/1.0\r\n" + tokenHeader + "\r\n"} << 200;
         QTest::newRow("the same call, well formed") << QList<QByteArray>{line + tokenHeader + "\r\n"} << 200;
     }
     void malformedHeadsAreRefused()
