@@ -1203,6 +1203,33 @@ private slots:
         QCOMPARE(statusOf(writes), status);
     }
 
+    // A client may close its sending side once its request is out (as `curl -T` or a shell's
+    // `printf ... | nc -N` do): it still gets its answer, refused or served.
+    void aClientThatHalfClosesGetsItsAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("served") << QByteArray("GET /api/admin/stats HTTP/1.1\r\nadmin-token: @token@\r\n\r\n") << 200;
+        QTest::newRow("with a body") << QByteArray(
+            "DELETE /api/admin/communities/none HTTP/1.1\r\nadmin-token: @token@\r\n"
+            "Content-Length: 2\r\n\r\n{}")
+                                     << 404;
+        QTest::newRow("refused as it is read") << QByteArray("GET /api/admin/stats HTTP/9.9\r\n\r\n") << 505;
+    }
+    void aClientThatHalfClosesGetsItsAnswer()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        request.replace("@token@", idToken());
+        std::unique_ptr<QTcpSocket> socket = connectRaw();
+        QVERIFY(socket);
+        socket->write(request);
+        QVERIFY(socket->waitForBytesWritten(5000));
+        QCOMPARE(::shutdown(int(socket->socketDescriptor()), SHUT_WR), 0);
+        const QByteArray reply = exchange(*socket, {});
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status) + " "), reply.constData());
+    }
+
     void idsThatCannotBeDocumentIdsAreBadRequests_data()
     {
         QTest::addColumn<QByteArray>("method");
