@@ -37,7 +37,10 @@ public:
     void abort();
 
     quint16 localPort() const { return m_localPort; }
+    // The client sends nothing more.
     bool hasEnded() const { return m_ended; }
+    // Everything queued has gone and our side is ended.
+    bool hasFinished() const { return m_finished; }
 
 private:
     void readAvailable();

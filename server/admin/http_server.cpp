@@ -109,8 +109,8 @@ void HttpServer::refuseForNow(qintptr descriptor)
         socket->abort();
         socket->deleteLater();
     };
-    socket->onEnd = [socket, close](bool) {
-        if (socket->hasEnded())
+    socket->onEnd = [socket, close](bool failed) {
+        if (failed || socket->hasFinished())
             close();
     };
     socket->onFinished = [socket, close] {
@@ -173,10 +173,11 @@ void HttpServer::ended(ClientSocket *socket, bool failed)
     const std::shared_ptr<Connection> connection = m_connections.value(socket);
     if (!connection)
         return;
-    // A client that has sent its whole request may end its side and still wait for the answer;
-    // one that ends before that, or whose connection failed, has nothing to wait for.
-    const bool awaitsAnswer = connection->answered && !connection->replied;
-    if (failed || !awaitsAnswer)
+    // A client that has sent its whole request may end its side and still wait for the answer
+    // (the connection goes once the answer is sent); one that ends before that, or whose
+    // connection failed, has nothing to wait for.
+    const bool answerComing = connection->answered && !(connection->replied && socket->hasFinished());
+    if (failed || !answerComing)
         drop(socket);
 }
 
