@@ -384,7 +384,7 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         }
         // What the write makes, not only what it sends: field paths can build depth of their own.
         if (after)
-            checkDocumentLimits(*after);
+            checkDocumentLimits(request.segments, *after);
 
         Caller caller = request.caller;
         if (caller.uid) {
