@@ -387,6 +387,7 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
             checkDocumentLimits(request.segments, *after);
 
         Caller caller = request.caller;
+        caller.isAccount = [this](const QString &uid) { return accountExists(*this, uid); };
         if (caller.uid) {
             const QString uid = *caller.uid;
             caller.isActiveAdmin = [this, uid] {

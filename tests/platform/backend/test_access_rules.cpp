@@ -478,8 +478,9 @@ private slots:
         row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
         row("chats: stored one deleted", "user", "delete", chatOfMe + "/m1", none, false);
         row("chats: deleted by admin", "admin", "delete", "chats/chat_x_zeynep/messages/m1", none, true);
-        // A receiver "<victim>_x" would put the message into the victim's chat with "x_<sender>":
-        // a chat id that names more than one pair is nobody's.
+        // A receiver "<victim>_x" would put the message into the victim's chat with "x_<sender>"
+        // (the account 00000 is the victim): a chat id that names more than one pair with an
+        // account in it is nobody's.
         row("chats: sent to an id that makes another pair's chat", "user", "add", "chats/$chat:00000_x/messages",
             {{"senderId", "$me"}, {"receiverId", "00000_x"}, {"text", "Merhaba"}}, false);
         row("chats: another's chat with a contact named after oneself listed", "user", "query",
@@ -545,6 +546,7 @@ private slots:
             return text.replace("$me", me);
         };
         Firestore &console = m_backend->console();
+        awaitTask(m_backend->auth().operatorCreateUser("00000", "+15550000000"));
         awaitTask(console.doc("user_sessions/x_d1").set({{"uid", "x"}}));
         awaitTask(console.doc("user_sessions/" + me + "_d1").set({{"uid", me}}));
         awaitTask(console.doc("chats/chat_x_zeynep/messages/m1").set({{"senderId", "x"}}));
@@ -584,6 +586,74 @@ private slots:
             failure = failureOf(db.doc(target).remove());
         }
         QCOMPARE(failure, allowed ? QString() : denied);
+    }
+
+    // A group or broadcast opened as a chat is named by people, "_" and all: its chat id splits more
+    // than one way, and the chat is the split that holds an account's uid. Whichever side of the
+    // name the uid sorts to, its messages are stored and read back. Where another account's uid
+    // completes a second split (its uid ends "chat_<me>_B_<uid>", or starts "chat_<uid>_B_<me>"),
+    // that account reads nothing of it and writes nothing into it, and neither does the sender.
+    void chatsWithNamesHoldingUnderscores_data()
+    {
+        QTest::addColumn<QString>("me");
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QString>("other"); // another account, or empty
+        QTest::addColumn<bool>("allowed");
+        for (const char *me : {"Ahmet1", "mehmet"}) // sorting before every name, and after most
+            for (const char *name : {"Ali_Veli", "Proje_Ekibi", "iş_arkadaşları", "_baş", "a_b_c_d"})
+                QTest::addRow("%s with %s", me, name) << QString(me) << QString(name) << QString() << true;
+        QTest::newRow("another account's uid ends the id") << "Ahmet1"
+                                                           << "B_victim"
+                                                           << "victim" << false;
+        QTest::newRow("another account's uid starts the id") << "mehmet"
+                                                             << "Ayse_B"
+                                                             << "Ayse" << false;
+        QTest::newRow("a name an account completes once it exists") << "mehmet"
+                                                                    << "Ali_Veli"
+                                                                    << "Ali" << false;
+        // The other account stands in a split that the chat id does not give back.
+        QTest::newRow("another account's uid inside the name, out of order") << "mehmet"
+                                                                             << "B_victim"
+                                                                             << "victim" << true;
+    }
+    void chatsWithNamesHoldingUnderscores()
+    {
+        QFETCH(QString, me);
+        QFETCH(QString, receiver);
+        QFETCH(QString, other);
+        QFETCH(bool, allowed);
+        const QString chatId = rules::chatIdOf(me, receiver);
+        const QString messages = "chats/" + chatId + "/messages";
+        if (!other.isEmpty()) {
+            m_backend->useInstallation("other");
+            m_backend->signInAs(other);
+        }
+        m_backend->useInstallation("caller");
+        m_backend->signInAs(me);
+        const QVariantMap message{{"senderId", me}, {"receiverId", receiver}, {"text", "Merhaba"}};
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).add(message)), allowed ? QString() : denied);
+        if (allowed) {
+            const QuerySnapshot stored = awaitTask(m_backend->firestore().collection(messages).get());
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.docs().first().get("text").toString(), QString("Merhaba"));
+        } else {
+            QCOMPARE(failureOf(m_backend->firestore().collection(messages).get()), denied);
+        }
+        if (other.isEmpty())
+            return;
+
+        // The other account's own view of the id: its chat with the rest of the id.
+        QString rest = chatId.mid(QString("chat_").size());
+        rest = rest.startsWith(other + "_") ? rest.mid(other.size() + 1) : rest.chopped(other.size() + 1);
+        const bool completes = rules::chatIdOf(other, rest) == chatId;
+        QCOMPARE(completes, !allowed);
+        awaitTask(m_backend->console().doc(messages + "/seeded").set({{"senderId", me}, {"text", "gizli"}}));
+        m_backend->useInstallation("other");
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).get()), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc(messages + "/seeded").get()), denied);
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).add(
+                     {{"senderId", other}, {"receiverId", rest}, {"text", "x"}})),
+                 denied);
     }
 
     // A listener is judged at every delivery by its caller's rights at that moment: once they are
