@@ -35,9 +35,9 @@ private:
     DocumentReference session() { return m_backend->firestore().collection("qr_sessions").doc(sessionId); }
 
     // The request the desktop's QR service stores, made by the document's own writer.
-    QVariantMap pendingSession(const QString &id = sessionId)
+    QVariantMap pendingSession(const QString &id = sessionId, std::optional<qint64> madeAt = std::nullopt)
     {
-        const qint64 now = m_clock->nowMs();
+        const qint64 now = madeAt.value_or(m_clock->nowMs());
         const QVariantMap payload{{"sessionId", id},           {"timestamp", now},    {"expirationTime", now + 300000},
                                   {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
                                   {"version", "1.0"}};
@@ -61,6 +61,15 @@ private:
     }
     QVariantMap cancellation() { return {{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}; }
     QString status() { return awaitTask(session().get()).get("status").toString(); }
+    // A new request of the installation in use under an id of its own, as its QR screen makes one:
+    // the write's failure, empty when it was stored.
+    int m_requestsMade = 0;
+    QString newRequest(std::optional<qint64> madeAt = std::nullopt)
+    {
+        const QString id = QString::number(++m_requestsMade, 16).rightJustified(32, '0');
+        return failureOf(m_backend->firestore().collection("qr_sessions").doc(id).set(pendingSession(id, madeAt)));
+    }
+    int storedRequests() { return awaitTask(m_backend->console().collection("qr_sessions").get()).size(); }
 
     // The desktop (signed out) stores a pending session; the phone installation signs in.
     QString desktopCreatesAndPhoneSignsIn()
@@ -73,6 +82,7 @@ private:
 private slots:
     void init()
     {
+        m_requestsMade = 0;
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -234,6 +244,65 @@ private slots:
         QCOMPARE(failureOf(session().update(approval(uid, uid))), QString());
         const Timestamp approvedAt = awaitTask(session().get()).get("approvedAt").value<Timestamp>();
         QCOMPARE(approvedAt.toMSecsSinceEpoch(), m_clock->nowMs() + 300000); // stamped by the backend too
+    }
+
+    // The QR screen makes a request when it opens and when its five minutes end, and one for each
+    // press of its button: a person pressing it eight times in a row every five minutes, for
+    // three hours, is never refused.
+    void aQrScreenIsNeverHeldBack()
+    {
+        for (int fiveMinutes = 0; fiveMinutes < 36; ++fiveMinutes) {
+            for (int request = 0; request < 9; ++request) {
+                QCOMPARE(newRequest(), QString());
+                m_clock->advance(1000);
+            }
+            m_clock->advance(300000 - 9000);
+        }
+    }
+
+    // Signed out, anyone writes requests, under any installation's name: 20 for one installation
+    // and 120 for them all in ten minutes, 720 an hour (about 2 MiB in the store) however many
+    // write. Signed-in callers are not counted; a refused request stores nothing.
+    void signedOutRequestsAreBoundedPerInstallationAndInAll()
+    {
+        const QString exhausted = "[cloud_firestore/resource-exhausted] Some resource has been exhausted, perhaps a "
+                                  "per-user quota, or perhaps the entire file system is out of space.";
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(newRequest(), QString());
+        QCOMPARE(newRequest(), exhausted);
+        m_backend->useInstallation("phone");
+        m_backend->signInWithPhone("+905551112233");
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(newRequest(), QString());
+        for (int installation = 1; installation <= 5; ++installation) {
+            m_backend->useInstallation("desktop" + QString::number(installation));
+            for (int i = 0; i < 20; ++i)
+                QCOMPARE(newRequest(), QString());
+        }
+        m_backend->useInstallation("desktop6");
+        QCOMPARE(newRequest(), exhausted);
+        QCOMPARE(storedRequests(), 20 + 25 + 5 * 20);
+
+        m_clock->advance(10 * 60 * 1000 - 1);
+        QCOMPARE(newRequest(), exhausted);
+        m_clock->advance(1);
+        QCOMPARE(newRequest(), QString());
+        m_backend->useInstallation("desktop");
+        QCOMPARE(newRequest(), QString());
+    }
+
+    // Requests made while the server's clock ran ahead count as made once it is set right: they
+    // hold the installation back for one window from then, not until the clock's time comes.
+    void requestsOfAClockThatRanAheadCountAsMadeNow()
+    {
+        const qint64 ahead = m_clock->nowMs() + 60 * 60 * 1000;
+        m_backend->setServerTime(ahead);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(newRequest(ahead), QString());
+        m_backend->setServerTime(std::nullopt);
+        QVERIFY(!newRequest().isEmpty());
+        m_clock->advance(10 * 60 * 1000);
+        QCOMPARE(newRequest(), QString());
     }
 
     void usersDocumentsBelongToTheirUser()
