@@ -55,8 +55,8 @@ void countSignedOutQrRequest(DocumentStore &store, const Caller &caller, const Q
     if (!creates || !isCounted(caller, segments))
         return;
     const qint64 windowStartMs = serverNowMs - signedOutQrWindowMs;
-    QSqlQuery &own = store.statement(
-        QStringLiteral("SELECT COUNT(*) FROM qr_request_events WHERE installation = ? AND at_ms > ?"));
+    QSqlQuery &own =
+        store.statement(QStringLiteral("SELECT COUNT(*) FROM qr_request_events WHERE installation = ? AND at_ms > ?"));
     own.bindValue(0, caller.installationId);
     own.bindValue(1, windowStartMs);
     QSqlQuery &all = store.statement(QStringLiteral("SELECT COUNT(*) FROM qr_request_events WHERE at_ms > ?"));

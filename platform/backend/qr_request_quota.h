@@ -7,7 +7,7 @@
 // How fast QR login requests may be made by installations that nobody is signed in to. Anyone can
 // write those, and an installation names itself, so two bounds hold: one per installation (no one
 // desktop takes the whole) and one for them all (no number of made-up installations grows the
-// store by more than the second bound's requests, about 3 KiB each in the store, in a window).
+// store by more than the second bound's requests, about 3.2 KiB each with their index, in a window).
 // Signed-in callers are not counted: the desktop's QR screen is shown before sign-in.
 namespace backend::detail {
 
@@ -17,8 +17,8 @@ inline constexpr qint64 signedOutQrWindowMs = 10 * 60 * 1000;
 // The QR screen makes one request when it opens, one when its five minutes end and the person asks
 // for another, and one per press of its button: two a window, and room for 18 presses besides.
 inline constexpr int maxSignedOutQrRequestsPerInstallation = 20;
-// 720 requests an hour (about 2 MiB); a request is kept an hour after its five minutes, so the
-// store holds at most about 2.3 MiB of signed-out requests however many write.
+// 720 requests an hour (about 2.3 MiB). A request is kept an hour after its five minutes, so the
+// store holds at most 840 signed-out requests (about 2.6 MiB) however many write.
 inline constexpr int maxSignedOutQrRequestsInAll = 120;
 
 // Before a write that countSignedOutQrRequest may count, in a transaction of its own (kept when the

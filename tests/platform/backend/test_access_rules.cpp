@@ -261,7 +261,7 @@ private slots:
     }
 
     // Signed out, anyone writes requests, under any installation's name: 20 for one installation
-    // and 120 for them all in ten minutes, 720 an hour (about 2 MiB in the store) however many
+    // and 120 for them all in ten minutes, 720 an hour (about 2.3 MiB in the store) however many
     // write. Signed-in callers are not counted; a refused request stores nothing.
     void signedOutRequestsAreBoundedPerInstallationAndInAll()
     {
