@@ -668,6 +668,7 @@ QVariantMap withinBounds(QVariantMap document)
 
 DocumentMeasure measureDocument(const QStringList &segments, const QVariantMap &document)
 {
+    // The hosted database adds 16 bytes to a document's name and 32 to the document.
     DocumentMeasure measure;
     measure.bytes = 16 + 32;
     for (const QString &segment : segments)
