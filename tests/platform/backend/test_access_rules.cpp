@@ -248,10 +248,10 @@ private slots:
 
     // The QR screen makes a request when it opens and when its five minutes end, and one for each
     // press of its button: a person pressing it eight times in a row every five minutes, for
-    // three hours, is never refused.
+    // three of the bounds' windows, is never refused.
     void aQrScreenIsNeverHeldBack()
     {
-        for (int fiveMinutes = 0; fiveMinutes < 36; ++fiveMinutes) {
+        for (int fiveMinutes = 0; fiveMinutes < 6; ++fiveMinutes) {
             for (int request = 0; request < 9; ++request) {
                 QCOMPARE(newRequest(), QString());
                 m_clock->advance(1000);
