@@ -178,6 +178,10 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
         if (!_isValidQRData(scanned))
             throw Failure(QStringLiteral("Geçersiz QR kod formatı"));
         const QString sessionId = scanned.value(qr::keySessionId).toString();
+        // The code's own expiry first: an old code is expired whether or not its request is still kept.
+        if (double(core::scheduler().nowMs())
+            > millisecondsOf(scanned.value(qr::keyExpirationTime), qr::keyExpirationTime))
+            throw Failure(QStringLiteral("QR kod süresi dolmuş"));
 
         // An approved request is read only by its desktop and its approver: to anyone else the
         // refusal says that it has been used.
@@ -194,7 +198,7 @@ QCoro::Task<QVariantMap> QRAuthService::validateQRCode(QString scannedText)
         if (!stored.exists())
             throw Failure(QStringLiteral("QR oturumu bulunamadı"));
         const QRLoginRequest request = QRLoginRequest::fromDocument(sessionId, stored.data());
-        // The stored request decides when it expires: the scanned text can say anything.
+        // The stored request has the last word: a code can claim any expiry.
         const double expiresAt = millisecondsOf(request.expirationTime, qr::keyExpirationTime);
         if (double(core::scheduler().nowMs()) > expiresAt)
             throw Failure(QStringLiteral("QR kod süresi dolmuş"));

@@ -263,7 +263,7 @@ bool isMessages(const QStringList &segments)
 }
 
 // A message is written once, by its sender, into the chat of its sender and receiver, whose id
-// names that pair and no other; only an administrator removes it.
+// names that pair and no other pair with an account in it; only an administrator removes it.
 bool writeChatMessage(const Access &access)
 {
     if (access.segments.size() != 4 || !isMessages(access.segments))
@@ -275,7 +275,7 @@ bool writeChatMessage(const Access &access)
     const QString sender = text(*access.after, chat_messages::keySenderId);
     return sender == access.uid()
         && rules::chatIdOf(sender, text(*access.after, chat_messages::keyReceiverId)) == access.documentId()
-        && rules::chatMembersOf(access.documentId());
+        && rules::chatMembersOf(access.documentId(), access.caller.isAccount);
 }
 
 // ---- stories, invitations ----
@@ -327,12 +327,12 @@ bool ownAdminsDocument(const Access &access)
 }
 bool readChat(const Access &access)
 {
-    return rules::isInChat(access.documentId(), access.uid());
+    return rules::isInChat(access.documentId(), access.uid(), access.caller.isAccount);
 }
 bool listChatMessages(const Access &access)
 {
     return access.segments.size() == 3 && isMessages(access.segments)
-        && rules::isInChat(access.documentId(), access.uid());
+        && rules::isInChat(access.documentId(), access.uid(), access.caller.isAccount);
 }
 
 // Every collection the system uses, with who reads one document (get, each snapshot), who lists

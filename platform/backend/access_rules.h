@@ -28,6 +28,8 @@ struct Caller
     // Whether the caller's `admins/<uid>` document is active, read in the write's transaction;
     // asked only by the rules that need it.
     std::function<bool()> isActiveAdmin;
+    // Whether an account has a uid, read in the same transaction; asked only by the chat rules.
+    std::function<bool(const QString &uid)> isAccount;
 };
 
 struct StoredState

@@ -152,12 +152,23 @@ QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs
     return uid;
 }
 
+bool accountExists(DocumentStore &store, const QString &uid)
+{
+    QSqlQuery &find = store.statement(QStringLiteral("SELECT 1 FROM auth_users WHERE uid = ?"));
+    find.bindValue(0, uid);
+    DocumentStore::execute(find);
+    const bool exists = find.next();
+    find.finish();
+    return exists;
+}
+
 Caller authenticated(DocumentStore &store, Caller caller)
 {
     if (caller.trusted)
         return caller;
     caller.uid = credentialOwner(store, caller.credentialHash, caller.installationId);
     caller.isActiveAdmin = {};
+    caller.isAccount = [&store](const QString &uid) { return accountExists(store, uid); };
     if (caller.uid) {
         caller.isActiveAdmin = [&store, uid = *caller.uid] {
             const DocumentRead admin = store.read({QLatin1String(rules::adminsCollection), uid});

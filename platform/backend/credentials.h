@@ -44,6 +44,9 @@ IssuedToken issueIdToken(DocumentStore &store, const QByteArray &credentialHash,
 // Throws AuthFailure: "invalid-id-token", "id-token-expired", "id-token-revoked", "user-disabled".
 QString verifyIdToken(DocumentStore &store, const QString &idToken, qint64 nowMs);
 
+// Whether an account has uid, whether or not it is disabled; store thread, in or out of a transaction.
+bool accountExists(DocumentStore &store, const QString &uid);
+
 // The caller as the store judges it: the uid its credential proves for its installation (none
 // without a live one), whatever uid the calling process believes it has.
 Caller authenticated(DocumentStore &store, Caller caller);

@@ -14,6 +14,7 @@
 #include "backend/direct_statements.h"
 #include "backend/document_values.h"
 #include "backend/long_text_reads.h"
+#include "backend/qr_request_quota.h"
 #include "backend/query_sql.h"
 #include "backend/server_clock.h"
 #include "backend/shared_rules.h"
@@ -364,6 +365,7 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
     WriteOutcome outcome;
     outcome.read.segments = request.segments;
 
+    ageSignedOutQrRequests(*this, request.caller, request.segments);
     inWriteTransaction([&] {
         // Read once the write holds the file: the time the rules judge and the markers record.
         const qint64 nowMs = backend::serverNowMs();
@@ -392,9 +394,10 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         }
         // What the write makes, not only what it sends: field paths can build depth of their own.
         if (after)
-            checkDocumentLimits(*after);
+            checkDocumentLimits(request.segments, *after);
 
         Caller caller = request.caller;
+        caller.isAccount = [this](const QString &uid) { return accountExists(*this, uid); };
         if (caller.uid) {
             const QString uid = *caller.uid;
             caller.isActiveAdmin = [this, uid] {
@@ -405,6 +408,7 @@ WriteOutcome DocumentStore::write(const WriteRequest &request)
         if (request.precondition)
             request.precondition(StoredState{beforeData, owner}, nowMs);
         checkWrite(caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
+        countSignedOutQrRequest(*this, caller, request.segments, !before.exists && after, nowMs);
         afterWrite(*this, caller, request.segments, StoredState{beforeData, owner}, after, nowMs);
         // What the trusted side keeps of it and of its collection, after the rules judged what the caller asked.
         keepUp(*this, request.segments, after, nowMs, previousWriteMs);

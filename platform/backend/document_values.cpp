@@ -26,6 +26,11 @@ constexpr int maxDepth = 20;
 // nested level and a tagged value's object ({"__timestamp__": ms}) at the bottom.
 constexpr int maxStoredNesting = maxDepth + 2;
 constexpr qsizetype maxDocumentBytes = 1024 * 1024;
+// The stored JSON of a document within the bounds: each byte the hosted database counts takes at
+// most six bytes of JSON (a control character is written \u0001, `false,` holds a boolean's one
+// byte), and an empty map or array, counted as nothing, at most three for each of its 40,000 index
+// entries. Longer stored text comes from no write.
+constexpr qsizetype maxStoredTextBytes = 8 * maxDocumentBytes;
 const char *const timestampTag = "__timestamp__";
 const char *const doubleTag = "__double__";
 
@@ -563,10 +568,61 @@ void visitEntries(const QVariantMap &map, QStringList &prefix,
     }
 }
 
+// The UTF-8 length of text, without converting it (an unpaired surrogate is written as U+FFFD).
+qint64 utf8Bytes(QStringView text)
+{
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+// A text, a field name or a document name's segment: its UTF-8 bytes and one more.
+qint64 textBytes(QStringView text)
+{
+    return utf8Bytes(text) + 1;
+}
+
+void measureValue(const QVariant &value, DocumentMeasure &measure)
+{
+    const int type = value.metaType().id();
+    if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            measure.bytes += textBytes(it.key());
+            ++measure.indexEntries;
+            measureValue(it.value(), measure);
+        }
+    } else if (type == QMetaType::QVariantList) {
+        for (const QVariant &element : value.toList()) {
+            ++measure.indexEntries;
+            measureValue(element, measure);
+        }
+    } else if (type == QMetaType::QString) {
+        measure.bytes += textBytes(value.toString());
+    } else if (type == qMetaTypeId<Utf8Text>()) {
+        measure.bytes += value.value<Utf8Text>().utf8().size() + 1;
+    } else if (type == QMetaType::LongLong || type == QMetaType::Double || type == qMetaTypeId<Timestamp>()) {
+        measure.bytes += 8;
+    } else {
+        measure.bytes += 1; // a boolean, null
+    }
+}
+
 struct LimitWalk
 {
     QStringList prefix;
-    qsizetype entries = 0;
 };
 
 void checkLimits(const QVariant &value, int depth, LimitWalk &walk);
@@ -580,8 +636,6 @@ void checkMapLimits(const QVariantMap &map, int depth, LimitWalk &walk)
             fail(QStringLiteral("Invalid data: a field path must not be longer than %1 bytes%2")
                      .arg(maxFieldPathBytes)
                      .arg(at(path.left(80))));
-        if (++walk.entries > maxIndexEntries)
-            fail(QStringLiteral("Invalid data: a document must not have more than %1 fields").arg(maxIndexEntries));
         checkLimits(it.value(), depth + 1, walk);
         walk.prefix.removeLast();
     }
@@ -601,12 +655,40 @@ void checkLimits(const QVariant &value, int depth, LimitWalk &walk)
     }
 }
 
+// A decoded document, or unreadable when it is larger than any write makes (its name, not known
+// here, would only add to it).
+QVariantMap withinBounds(QVariantMap document)
+{
+    if (measureDocument({}, document).bytes > maxDocumentBytes)
+        throw unreadableDocument();
+    return document;
+}
+
 } // namespace
 
-void checkDocumentLimits(const QVariantMap &document)
+DocumentMeasure measureDocument(const QStringList &segments, const QVariantMap &document)
+{
+    // The hosted database adds 16 bytes to a document's name and 32 to the document.
+    DocumentMeasure measure;
+    measure.bytes = 16 + 32;
+    for (const QString &segment : segments)
+        measure.bytes += textBytes(segment);
+    measureValue(document, measure);
+    return measure;
+}
+
+void checkDocumentLimits(const QStringList &segments, const QVariantMap &document)
 {
     LimitWalk walk;
     checkMapLimits(document, 0, walk);
+    const DocumentMeasure measure = measureDocument(segments, document);
+    if (measure.bytes > maxDocumentBytes)
+        fail(QStringLiteral("Invalid data: a document must not be larger than 1 MiB (it is %1 bytes)")
+                 .arg(measure.bytes));
+    if (measure.indexEntries > maxIndexEntries)
+        fail(QStringLiteral("Invalid data: a document must not have more than %1 index entries (it has %2)")
+                 .arg(maxIndexEntries)
+                 .arg(measure.indexEntries));
 }
 
 QVariantMap normalizeWrite(const QVariantMap &data, WriteKind kind)
@@ -660,21 +742,17 @@ QVariantMap applyUpdate(const QVariantMap &before, const QVariantMap &fields, co
 
 QByteArray encodeDocument(const QVariantMap &document)
 {
-    const std::string text = toJson(document).dump();
-    if (qsizetype(text.size()) > maxDocumentBytes)
-        fail(
-            QStringLiteral("Invalid data: a document must not be larger than 1 MiB (it is %1 bytes)").arg(text.size()));
-    return QByteArray::fromStdString(text);
+    return QByteArray::fromStdString(toJson(document).dump());
 }
 
 QVariantMap decodeDocument(const QByteArray &text, bool longTextsAsUtf8)
 {
     // A stored document no write could have made (too large, nested too deep, not JSON) is as
     // unreadable as a corrupt one.
-    if (text.size() > maxDocumentBytes)
+    if (text.size() > maxStoredTextBytes)
         throw unreadableDocument();
     if (std::optional<QVariantMap> fast = decodeFast(text, TextShape{longTextsAsUtf8}))
-        return *std::move(fast);
+        return withinBounds(*std::move(fast));
     // Text the fast parser refuses may still be JSON that the store has always read (a byte order
     // mark, an integer beyond 64 bits): the complete parser decides. Depth is measured before
     // parsing, so its recursive conversion never meets more than the limit.
@@ -683,7 +761,7 @@ QVariantMap decodeDocument(const QByteArray &text, bool longTextsAsUtf8)
     const json parsed = json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         throw unreadableDocument();
-    return fromJson(parsed, longTextsAsUtf8).toMap();
+    return withinBounds(fromJson(parsed, longTextsAsUtf8).toMap());
 }
 
 QByteArray indexKey(const QVariant &normalized)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -29,13 +30,23 @@ QVariantMap applySet(const std::optional<QVariantMap> &before, const QVariantMap
                      const Timestamp &serverTime);
 QVariantMap applyUpdate(const QVariantMap &before, const QVariantMap &fields, const Timestamp &serverTime);
 
-// The hosted database's bounds of a document as a write leaves it: at most 20 levels of maps and
-// arrays, field paths of at most 1500 bytes, at most 40,000 indexed fields. Throws
-// BackendFailure ("invalid-argument"). Its size (1 MiB) is checked as it is encoded.
-void checkDocumentLimits(const QVariantMap &document);
+// A document as the hosted database counts it, not as this store writes it. Its size in bytes: the
+// name (each segment of its path in UTF-8 and one more byte, and 16), each field name and text in
+// UTF-8 and one more, a number or a timestamp 8, a boolean or null 1, a map or an array what it
+// holds, and 32 more. Its index entries: each field of each map, each element of each array.
+struct DocumentMeasure
+{
+    qint64 bytes = 0;
+    qint64 indexEntries = 0;
+};
+DocumentMeasure measureDocument(const QStringList &segments, const QVariantMap &document);
+
+// The hosted database's bounds of the document at segments as a write leaves it: at most 20
+// levels of maps and arrays, field paths of at most 1500 bytes, 1 MiB and 40,000 index entries
+// (measureDocument). Throws BackendFailure ("invalid-argument") naming the bound.
+void checkDocumentLimits(const QStringList &segments, const QVariantMap &document);
 
 // Typed JSON: integers and doubles keep their kind, timestamps are {"__timestamp__": ms}.
-// encodeDocument throws "invalid-argument" for a document over 1 MiB.
 QByteArray encodeDocument(const QVariantMap &document);
 // With longTextsAsUtf8, texts of more than longTextBytes are read as Utf8Text.
 QVariantMap decodeDocument(const QByteArray &json, bool longTextsAsUtf8 = false);

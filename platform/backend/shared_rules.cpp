@@ -41,17 +41,19 @@ QString chatIdOf(const QString &first, const QString &second)
     return QStringLiteral("chat_") + escapedSegment(low) + QLatin1Char('_') + escapedSegment(high);
 }
 
-std::optional<std::pair<QString, QString>> chatMembersOf(const QString &chatId)
+std::optional<std::pair<QString, QString>> chatMembersOf(const QString &chatId, const AccountLookup &isAccount)
 {
-    if (!chatId.startsWith(chatPrefix))
+    if (!chatId.startsWith(chatPrefix) || !isAccount)
         return std::nullopt;
-    // Every "_" after the prefix could join the two ids: the chat id names them one way only when
-    // exactly one of those splits gives it back.
+    // Every "_" after the prefix could join the two ids: a split counts when chatIdOf gives the id
+    // back from it and one of its ids is an account's.
     std::optional<std::pair<QString, QString>> members;
     for (qsizetype at = chatId.indexOf(u'_', chatPrefix.size()); at >= 0; at = chatId.indexOf(u'_', at + 1)) {
         const QString first = unescapedSegment(chatId.mid(chatPrefix.size(), at - chatPrefix.size()));
         const QString second = unescapedSegment(chatId.mid(at + 1));
         if (first.isEmpty() || second.isEmpty() || chatIdOf(first, second) != chatId)
+            continue;
+        if (!isAccount(first) && !isAccount(second))
             continue;
         if (members)
             return std::nullopt;
@@ -60,9 +62,9 @@ std::optional<std::pair<QString, QString>> chatMembersOf(const QString &chatId)
     return members;
 }
 
-bool isInChat(const QString &chatId, const QString &uid)
+bool isInChat(const QString &chatId, const QString &uid, const AccountLookup &isAccount)
 {
-    const std::optional<std::pair<QString, QString>> members = chatMembersOf(chatId);
+    const std::optional<std::pair<QString, QString>> members = chatMembersOf(chatId, isAccount);
     return members && (members->first == uid || members->second == uid);
 }
 

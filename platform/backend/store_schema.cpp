@@ -25,6 +25,10 @@ const char *const schema[] = {
     "INSERT OR IGNORE INTO meta (name, value) VALUES ('write_seq', 0)",
     // The server time of the last write (a clock later than the next writer's counts as its now).
     "INSERT OR IGNORE INTO meta (name, value) VALUES ('last_write_ms', 0)",
+    // The QR login requests signed-out installations made within the last window (qr_request_quota.h).
+    "CREATE TABLE IF NOT EXISTS qr_request_events (installation TEXT NOT NULL, at_ms INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS qr_request_events_by_installation ON qr_request_events (installation, at_ms)",
+    "CREATE INDEX IF NOT EXISTS qr_request_events_by_time ON qr_request_events (at_ms)",
     "CREATE TABLE IF NOT EXISTS auth_users ("
     " uid TEXT PRIMARY KEY, phone TEXT UNIQUE, email TEXT, display_name TEXT, photo_url TEXT,"
     " email_verified INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0,"

@@ -145,7 +145,7 @@ private slots:
     void validation_data()
     {
         QTest::addColumn<QString>("scanned");
-        QTest::addColumn<QString>("storedStatus"); // empty: leave it pending
+        QTest::addColumn<QString>("storedStatus"); // empty: leave it pending; "deleted": by the store
         QTest::addColumn<qint64>("late");
         QTest::addColumn<QString>("failure"); // empty: valid; "...": prefix
         QTest::addColumn<QString>("logLine");
@@ -155,12 +155,20 @@ private slots:
         QTest::newRow("valid") << good << "" << 0LL << ""
                                << "";
         QTest::newRow("other entries may hold anything")
-            << R"({"sessionId":"{id}","timestamp":"x","expirationTime":0,"platform":null,"status":7,"type":"auth_request","version":"1.0"})"
+            << R"({"sessionId":"{id}","timestamp":"x","expirationTime":{exp},"platform":null,"status":7,"type":"auth_request","version":"1.0"})"
             << "" << 0LL << ""
             << "";
         QTest::newRow("at expiration time") << good << "" << 300000LL << ""
                                             << "";
         QTest::newRow("one ms late") << good << "" << 300001LL << validationFailure("QR kod süresi dolmuş") << "";
+        // The code's own expiry is judged before its request is looked up: an hour after it, the
+        // store no longer keeps the request, and the code still reads as expired.
+        QTest::newRow("expired, its request deleted since")
+            << good << "deleted" << 3900001LL << validationFailure("QR kod süresi dolmuş") << "";
+        QTest::newRow("expired, never stored") << QString(good).replace("{id}", "0123456789abcdef0123456789abcdef")
+                                               << "" << 300001LL << validationFailure("QR kod süresi dolmuş") << "";
+        QTest::newRow("expiry as text") << QString(good).replace("{exp}", "\"{exp}\"") << "" << 0LL
+                                        << validationFailure("Expected a number for expirationTime, got QString") << "";
         QTest::newRow("forged far expiry") << QString(good).replace("{exp}", "99999999999999") << "" << 300001LL
                                            << validationFailure("QR kod süresi dolmuş") << "";
         QTest::newRow("not JSON") << "tolvix://login"
@@ -214,12 +222,18 @@ private slots:
 
         const QRLoginPayload payload = storedPayload();
         const QString id = payload.value("sessionId").toString();
-        if (!storedStatus.isEmpty())
+        if (!storedStatus.isEmpty() && storedStatus != "deleted")
             awaitTask(m_backend->console().doc("qr_sessions/" + id).update({{"status", storedStatus}}));
         scanned.replace("{id}", id)
             .replace("{ID}", id.toUpper())
             .replace("{exp}", payload.value("expirationTime").toString());
         m_clock->advance(late);
+        if (storedStatus == "deleted") {
+            // The store's upkeep deletes a long-expired request once two later writes find it so.
+            storedPayload();
+            storedPayload();
+            QVERIFY(!stored(id).exists());
+        }
 
         LogCapture log;
         try {

@@ -35,9 +35,9 @@ private:
     DocumentReference session() { return m_backend->firestore().collection("qr_sessions").doc(sessionId); }
 
     // The request the desktop's QR service stores, made by the document's own writer.
-    QVariantMap pendingSession(const QString &id = sessionId)
+    QVariantMap pendingSession(const QString &id = sessionId, std::optional<qint64> madeAt = std::nullopt)
     {
-        const qint64 now = m_clock->nowMs();
+        const qint64 now = madeAt.value_or(m_clock->nowMs());
         const QVariantMap payload{{"sessionId", id},           {"timestamp", now},    {"expirationTime", now + 300000},
                                   {"platform", "web_desktop"}, {"status", "pending"}, {"type", "auth_request"},
                                   {"version", "1.0"}};
@@ -61,6 +61,15 @@ private:
     }
     QVariantMap cancellation() { return {{"status", "cancelled"}, {"cancelledAt", FieldValue::serverTimestamp()}}; }
     QString status() { return awaitTask(session().get()).get("status").toString(); }
+    // A new request of the installation in use under an id of its own, as its QR screen makes one:
+    // the write's failure, empty when it was stored.
+    int m_requestsMade = 0;
+    QString newRequest(std::optional<qint64> madeAt = std::nullopt)
+    {
+        const QString id = QString::number(++m_requestsMade, 16).rightJustified(32, '0');
+        return failureOf(m_backend->firestore().collection("qr_sessions").doc(id).set(pendingSession(id, madeAt)));
+    }
+    int storedRequests() { return awaitTask(m_backend->console().collection("qr_sessions").get()).size(); }
 
     // The desktop (signed out) stores a pending session; the phone installation signs in.
     QString desktopCreatesAndPhoneSignsIn()
@@ -73,6 +82,7 @@ private:
 private slots:
     void init()
     {
+        m_requestsMade = 0;
         m_fixture = std::make_unique<BackendTestFixture>();
         m_clock = &m_fixture->clock;
         m_backend = m_fixture->backend.get();
@@ -234,6 +244,65 @@ private slots:
         QCOMPARE(failureOf(session().update(approval(uid, uid))), QString());
         const Timestamp approvedAt = awaitTask(session().get()).get("approvedAt").value<Timestamp>();
         QCOMPARE(approvedAt.toMSecsSinceEpoch(), m_clock->nowMs() + 300000); // stamped by the backend too
+    }
+
+    // The QR screen makes a request when it opens and when its five minutes end, and one for each
+    // press of its button: a person pressing it eight times in a row every five minutes, for
+    // three of the bounds' windows, is never refused.
+    void aQrScreenIsNeverHeldBack()
+    {
+        for (int fiveMinutes = 0; fiveMinutes < 6; ++fiveMinutes) {
+            for (int request = 0; request < 9; ++request) {
+                QCOMPARE(newRequest(), QString());
+                m_clock->advance(1000);
+            }
+            m_clock->advance(300000 - 9000);
+        }
+    }
+
+    // Signed out, anyone writes requests, under any installation's name: 20 for one installation
+    // and 120 for them all in ten minutes, 720 an hour (about 2.3 MiB in the store) however many
+    // write. Signed-in callers are not counted; a refused request stores nothing.
+    void signedOutRequestsAreBoundedPerInstallationAndInAll()
+    {
+        const QString exhausted = "[cloud_firestore/resource-exhausted] Some resource has been exhausted, perhaps a "
+                                  "per-user quota, or perhaps the entire file system is out of space.";
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(newRequest(), QString());
+        QCOMPARE(newRequest(), exhausted);
+        m_backend->useInstallation("phone");
+        m_backend->signInWithPhone("+905551112233");
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(newRequest(), QString());
+        for (int installation = 1; installation <= 5; ++installation) {
+            m_backend->useInstallation("desktop" + QString::number(installation));
+            for (int i = 0; i < 20; ++i)
+                QCOMPARE(newRequest(), QString());
+        }
+        m_backend->useInstallation("desktop6");
+        QCOMPARE(newRequest(), exhausted);
+        QCOMPARE(storedRequests(), 20 + 25 + 5 * 20);
+
+        m_clock->advance(10 * 60 * 1000 - 1);
+        QCOMPARE(newRequest(), exhausted);
+        m_clock->advance(1);
+        QCOMPARE(newRequest(), QString());
+        m_backend->useInstallation("desktop");
+        QCOMPARE(newRequest(), QString());
+    }
+
+    // Requests made while the server's clock ran ahead count as made once it is set right: they
+    // hold the installation back for one window from then, not until the clock's time comes.
+    void requestsOfAClockThatRanAheadCountAsMadeNow()
+    {
+        const qint64 ahead = m_clock->nowMs() + 60 * 60 * 1000;
+        m_backend->setServerTime(ahead);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(newRequest(ahead), QString());
+        m_backend->setServerTime(std::nullopt);
+        QVERIFY(!newRequest().isEmpty());
+        m_clock->advance(10 * 60 * 1000);
+        QCOMPARE(newRequest(), QString());
     }
 
     void usersDocumentsBelongToTheirUser()
@@ -478,8 +547,9 @@ private slots:
         row("chats: stored one changed", "user", "update", chatOfMe + "/m1", {{"text", "değişti"}}, false);
         row("chats: stored one deleted", "user", "delete", chatOfMe + "/m1", none, false);
         row("chats: deleted by admin", "admin", "delete", "chats/chat_x_zeynep/messages/m1", none, true);
-        // A receiver "<victim>_x" would put the message into the victim's chat with "x_<sender>":
-        // a chat id that names more than one pair is nobody's.
+        // A receiver "<victim>_x" would put the message into the victim's chat with "x_<sender>"
+        // (the account 00000 is the victim): a chat id that names more than one pair with an
+        // account in it is nobody's.
         row("chats: sent to an id that makes another pair's chat", "user", "add", "chats/$chat:00000_x/messages",
             {{"senderId", "$me"}, {"receiverId", "00000_x"}, {"text", "Merhaba"}}, false);
         row("chats: another's chat with a contact named after oneself listed", "user", "query",
@@ -545,6 +615,7 @@ private slots:
             return text.replace("$me", me);
         };
         Firestore &console = m_backend->console();
+        awaitTask(m_backend->auth().operatorCreateUser("00000", "+15550000000"));
         awaitTask(console.doc("user_sessions/x_d1").set({{"uid", "x"}}));
         awaitTask(console.doc("user_sessions/" + me + "_d1").set({{"uid", me}}));
         awaitTask(console.doc("chats/chat_x_zeynep/messages/m1").set({{"senderId", "x"}}));
@@ -584,6 +655,74 @@ private slots:
             failure = failureOf(db.doc(target).remove());
         }
         QCOMPARE(failure, allowed ? QString() : denied);
+    }
+
+    // A group or broadcast opened as a chat is named by people, "_" and all: its chat id splits more
+    // than one way, and the chat is the split that holds an account's uid. Whichever side of the
+    // name the uid sorts to, its messages are stored and read back. Where another account's uid
+    // completes a second split (its uid ends "chat_<me>_B_<uid>", or starts "chat_<uid>_B_<me>"),
+    // that account reads nothing of it and writes nothing into it, and neither does the sender.
+    void chatsWithNamesHoldingUnderscores_data()
+    {
+        QTest::addColumn<QString>("me");
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QString>("other"); // another account, or empty
+        QTest::addColumn<bool>("allowed");
+        for (const char *me : {"Ahmet1", "mehmet"}) // sorting before every name, and after most
+            for (const char *name : {"Ali_Veli", "Proje_Ekibi", "iş_arkadaşları", "_baş", "a_b_c_d"})
+                QTest::addRow("%s with %s", me, name) << QString(me) << QString(name) << QString() << true;
+        QTest::newRow("another account's uid ends the id") << "Ahmet1"
+                                                           << "B_victim"
+                                                           << "victim" << false;
+        QTest::newRow("another account's uid starts the id") << "mehmet"
+                                                             << "Ayse_B"
+                                                             << "Ayse" << false;
+        QTest::newRow("a name an account completes once it exists") << "mehmet"
+                                                                    << "Ali_Veli"
+                                                                    << "Ali" << false;
+        // The other account stands in a split that the chat id does not give back.
+        QTest::newRow("another account's uid inside the name, out of order") << "mehmet"
+                                                                             << "B_victim"
+                                                                             << "victim" << true;
+    }
+    void chatsWithNamesHoldingUnderscores()
+    {
+        QFETCH(QString, me);
+        QFETCH(QString, receiver);
+        QFETCH(QString, other);
+        QFETCH(bool, allowed);
+        const QString chatId = rules::chatIdOf(me, receiver);
+        const QString messages = "chats/" + chatId + "/messages";
+        if (!other.isEmpty()) {
+            m_backend->useInstallation("other");
+            m_backend->signInAs(other);
+        }
+        m_backend->useInstallation("caller");
+        m_backend->signInAs(me);
+        const QVariantMap message{{"senderId", me}, {"receiverId", receiver}, {"text", "Merhaba"}};
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).add(message)), allowed ? QString() : denied);
+        if (allowed) {
+            const QuerySnapshot stored = awaitTask(m_backend->firestore().collection(messages).get());
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.docs().first().get("text").toString(), QString("Merhaba"));
+        } else {
+            QCOMPARE(failureOf(m_backend->firestore().collection(messages).get()), denied);
+        }
+        if (other.isEmpty())
+            return;
+
+        // The other account's own view of the id: its chat with the rest of the id.
+        QString rest = chatId.mid(QString("chat_").size());
+        rest = rest.startsWith(other + "_") ? rest.mid(other.size() + 1) : rest.chopped(other.size() + 1);
+        const bool completes = rules::chatIdOf(other, rest) == chatId;
+        QCOMPARE(completes, !allowed);
+        awaitTask(m_backend->console().doc(messages + "/seeded").set({{"senderId", me}, {"text", "gizli"}}));
+        m_backend->useInstallation("other");
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).get()), denied);
+        QCOMPARE(failureOf(m_backend->firestore().doc(messages + "/seeded").get()), denied);
+        QCOMPARE(failureOf(m_backend->firestore().collection(messages).add(
+                     {{"senderId", other}, {"receiverId", rest}, {"text", "x"}})),
+                 denied);
     }
 
     // A listener is judged at every delivery by its caller's rights at that moment: once they are

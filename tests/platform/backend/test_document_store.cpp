@@ -523,6 +523,60 @@ private slots:
                  allowed);
     }
 
+    // The bounds are the hosted database's measure of a document, not the length of the JSON kept
+    // here: its name, each field name and text in UTF-8 and one more byte, 8 a number, 32 more; an
+    // index entry for each field of each map and each element of each array. "things/big" and a
+    // field "t" of n bytes measure n + 62.
+    void theBoundsCountAsTheHostedDatabaseDoes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("refusal"); // empty: stored and read back
+        const auto integers = [](int count) {
+            QVariantList list;
+            for (int i = 0; i < count; ++i)
+                list << i;
+            return list;
+        };
+        const QString tooLarge = "[cloud_firestore/invalid-argument] Invalid data: a document must not be larger "
+                                 "than 1 MiB (it is %1 bytes)";
+        const QString tooManyEntries = "[cloud_firestore/invalid-argument] Invalid data: a document must not have "
+                                       "more than 40000 index entries (it has %1)";
+        // Six bytes of JSON each, one byte (and one more for the text) as the hosted database counts.
+        QTest::newRow("200,000 control characters") << "big" << map({{"t", QString(200000, QChar(1))}}) << "";
+        QTest::newRow("350,000 integers")
+            << "big" << map({{"t", integers(350000)}}) << tooLarge.arg(27 + 2 + 350000 * 8 + 32);
+        QTest::newRow("39,999 integers") << "big" << map({{"t", integers(39999)}}) << "";
+        QTest::newRow("40,000 integers") << "big" << map({{"t", integers(40000)}}) << tooManyEntries.arg(40001);
+        QVariantList maps;
+        for (int i = 0; i < 20000; ++i)
+            maps << QVariantMap{{"k", i}};
+        QTest::newRow("20,000 maps of one field") << "big" << map({{"t", maps}}) << tooManyEntries.arg(40001);
+        QTest::newRow("1 MiB of text") << "big" << map({{"t", QString(1048514, 'x')}}) << "";
+        QTest::newRow("1 MiB of text and a byte")
+            << "big" << map({{"t", QString(1048515, 'x')}}) << tooLarge.arg(1048577);
+        QTest::newRow("1 MiB of text under a longer name")
+            << "bigger" << map({{"t", QString(1048514, 'x')}}) << tooLarge.arg(1048579);
+        const QString emoji = QString::fromUtf8("😀").repeated(262128) + "xx"; // four bytes each
+        QTest::newRow("1 MiB of emoji") << "big" << map({{"t", emoji}}) << "";
+        QTest::newRow("1 MiB of emoji and a byte") << "big" << map({{"t", emoji + "x"}}) << tooLarge.arg(1048577);
+        QTest::newRow("1 MiB of Turkish letters and a byte")
+            << "big" << map({{"t", QString::fromUtf8("ş").repeated(524257) + "x"}}) << tooLarge.arg(1048577);
+    }
+    void theBoundsCountAsTheHostedDatabaseDoes()
+    {
+        QFETCH(QString, id);
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, refusal);
+        DocumentReference target = db().collection("things").doc(id);
+        constexpr int waitMs = 120000; // large documents are slow under the sanitizers
+        QCOMPARE(failureOf(target.set(data), waitMs), refusal);
+        const DocumentSnapshot stored = awaitTask(target.get(), waitMs);
+        QCOMPARE(stored.exists(), refusal.isEmpty());
+        if (stored.exists())
+            QVERIFY(stored.get("t") == data.value("t"));
+    }
+
     // A value deep in maps is indexed once, not again inside every map around it: the probe's text
     // 19 maps deep cost 40 bytes of index a byte. Queries on nested fields and on maps still work.
     void theIndexHoldsEachValueOnce()

@@ -176,6 +176,31 @@ private slots:
         QCOMPARE(state->timeRemaining(), QStringLiteral("4:59"));
     }
 
+    // The store takes 20 requests of a signed-out installation in ten minutes: a 21st press shows
+    // why no code came, in place of the code it cancelled, and leaves the button for a later try.
+    void aRequestPastTheStoresBoundShowsTheFailure()
+    {
+        QVERIFY(openScreen());
+        for (int press = 1; press < 20; ++press) {
+            const QString previous = state->sessionId();
+            QVERIFY(app->ui().click("refreshButton"));
+            QVERIFY(app->pumpUntil([&] { return !state->isLoading() && state->sessionId() != previous; }));
+            QCOMPARE(statusLine(), QStringLiteral("QR kodu mobil uygulama ile tarayın"));
+        }
+        const QString last = state->sessionId();
+        QVERIFY(app->ui().click("refreshButton"));
+        const QString failure = QStringLiteral("QR kod oluşturulamadı: Exception: QR oturumu kaydedilemedi");
+        QVERIFY(app->pumpUntil([&] { return !state->isLoading() && statusLine() == failure; }));
+        QVERIFY(app->ui().waitForText(failure));
+        QVERIFY(app->ui().findText("QR kod hazırlanıyor..."));
+        QCOMPARE(status(last), QStringLiteral("cancelled"));
+
+        app->clock.advance(10 * 60 * 1000);
+        QVERIFY(app->ui().click("refreshButton"));
+        QVERIFY(app->pumpUntil([&] { return state->hasCode() && !state->isLoading(); }));
+        QCOMPARE(status(state->sessionId()), QStringLiteral("pending"));
+    }
+
     void lateApprovalAfterRejectionIsIgnored()
     {
         QVERIFY(openScreen());

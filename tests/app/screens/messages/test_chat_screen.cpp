@@ -358,6 +358,35 @@ private slots:
         QVERIFY(f->log.startingWith("✅ Loaded").isEmpty());
     }
 
+    // A group or broadcast opened as a chat (its "Aç"), named with "_": its messages are stored and
+    // come back when the chat is opened again, whichever side of the name the uid sorts to.
+    void namesHoldingUnderscoresKeepTheirMessages_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("name");
+        for (const char *uid : {"uid9", "U9"})
+            for (const char *name : {"Ali_Veli", "Proje_Ekibi", "iş_arkadaşları", "_baş", "a_b_c_d"})
+                QTest::addRow("%s, %s", uid, name) << QString(uid) << QString::fromUtf8(name);
+    }
+    void namesHoldingUnderscoresKeepTheirMessages()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, name);
+        f->signIn(uid);
+        {
+            auto chat = makeChat(name);
+            QVERIFY(pump([&] { return f->log.contains("✅ Loaded 0 messages from Firebase"); }));
+            chat->sendQuickReply("Toplantı saat kaçta?");
+            QVERIFY(pump([&] { return statusOf(chat->messageRecords().first()) != QLatin1String("sending"); }));
+            QCOMPARE(statusOf(chat->messageRecords().first()), QStringLiteral("sent"));
+        }
+        auto reopened = makeChat(name);
+        QVERIFY(pump([&] { return f->log.contains("✅ Loaded 1 messages from Firebase"); }));
+        QCOMPARE(reopened->messageRecords().size(), 1);
+        QCOMPARE(reopened->messageRecords().first()->text("text"), QStringLiteral("Toplantı saat kaçta?"));
+        QVERIFY(reopened->messageRecords().first()->fields().value("isMe").toBool());
+    }
+
     // ---- loading
 
     void loadMapsTheDocuments_data()
