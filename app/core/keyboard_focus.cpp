@@ -24,6 +24,17 @@ QObject *popupOf(const QQuickItem *item)
             return item->parent();
     return nullptr;
 }
+// Whether Tab, Shift+Tab or a shortcut gave item the keyboard (a control's or a field's focus
+// reason; an item that tells none counts as reached by the keyboard when Tab can reach it).
+bool reachedByKeyboard(const QQuickItem *item)
+{
+    const QVariant reason = item->property("focusReason");
+    if (!reason.isValid())
+        return item->activeFocusOnTab();
+    const int why = reason.toInt();
+    return why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason;
+}
+
 // Scrolls every scrolling area that holds item (a Flickable, a ScrollView's, a ListView) until
 // item is in sight with a small margin; one taller than the area is left as it is.
 void revealInScrollAreas(QQuickItem *item)
@@ -47,7 +58,7 @@ void revealInScrollAreas(QQuickItem *item)
             target = box.bottom() + margin - view;
         const qreal top = area->property("originY").toReal() - area->property("topMargin").toReal();
         const qreal bottom = area->property("originY").toReal() + area->property("contentHeight").toReal()
-                             + area->property("bottomMargin").toReal() - view;
+            + area->property("bottomMargin").toReal() - view;
         target = std::clamp(target, top, std::max(top, bottom));
         if (!qFuzzyCompare(target, contentY))
             area->setProperty("contentY", target);
@@ -60,7 +71,7 @@ KeyboardFocus::KeyboardFocus(SingletonKey) {}
 bool KeyboardFocus::isTextField(const QQuickItem *item)
 {
     return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-           && !item->property("readOnly").toBool();
+        && !item->property("readOnly").toBool();
 }
 
 QQuickItem *KeyboardFocus::focusedTextField(const QQuickWindow *window)
@@ -124,6 +135,12 @@ void KeyboardFocus::watchWindow(QQuickWindow *window)
 // and an item that goes away is only gone after its destruction.
 void KeyboardFocus::focusChanged()
 {
+    // A field, or a control the keyboard reached, is remembered at once: the next key may move
+    // the keyboard on before the check. A button that took the keyboard from a click is not: the
+    // keyboard goes back to where the person was typing, or to where Tab had brought it.
+    if (QQuickItem *now = m_window ? m_window->activeFocusItem() : nullptr;
+        isControl(now) && (isTextField(now) || reachedByKeyboard(now)))
+        remember(now);
     if (m_settlePending)
         return;
     m_settlePending = true;
@@ -139,12 +156,8 @@ void KeyboardFocus::settleFocus()
     if (popupOf(now))
         return;
     if (isControl(now)) {
-        m_history.removeAll(now);
-        m_history.removeAll(nullptr);
-        m_history.append(now);
-        if (m_history.size() > historyLength)
-            m_history.removeFirst();
-        revealInScrollAreas(now);
+        if (reachedByKeyboard(now))
+            revealInScrollAreas(now);
         return;
     }
     // The keyboard rests on a page or a dialog on purpose (the emoji grid, a dialog without
@@ -155,6 +168,15 @@ void KeyboardFocus::settleFocus()
     const bool lastGone = !last || !last->isVisible() || !last->isEnabled();
     if (isNowhere(now) || lastGone)
         restoreFocus();
+}
+
+void KeyboardFocus::remember(QQuickItem *control)
+{
+    m_history.removeAll(control);
+    m_history.removeAll(nullptr);
+    m_history.append(control);
+    if (m_history.size() > historyLength)
+        m_history.removeFirst();
 }
 
 bool KeyboardFocus::isControl(const QQuickItem *item) const

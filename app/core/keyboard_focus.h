@@ -42,6 +42,7 @@ private:
     void watchWindow(QQuickWindow *window);
     void focusChanged();
     void settleFocus();
+    void remember(QQuickItem *control);
     bool isControl(const QQuickItem *item) const;
     bool isNowhere(const QQuickItem *item) const;
     // The top dialog's or sheet's content, which holds the keyboard while it is open.

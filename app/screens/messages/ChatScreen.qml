@@ -469,6 +469,7 @@ Rectangle {
                                     topPadding: 8
                                     bottomPadding: 8
                                     leftPadding: 0
+                                    rightPadding: 0
                                     EmojiFormatter { document: input.textDocument }
                                     onTextChanged: chat.setInputText(text, cursorPosition)
                                     onActiveFocusChanged: chat.setInputFocused(activeFocus)

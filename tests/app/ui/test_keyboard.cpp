@@ -350,10 +350,8 @@ private slots:
         QmlViewFixture view(size);
         QVERIFY(loadKeyPage(view));
         QCoro::Task<QVariant> answer = core::OverlayHost::instance().showDialog(
-            Screen::type(QStringLiteral("TextFieldDialog"), {{"title", "Topluluk Adını Değiştir"},
-                                                             {"text", "Eski ad"},
-                                                             {"lines", 1},
-                                                             {"maxLength", 50}}));
+            Screen::type(QStringLiteral("TextFieldDialog"),
+                         {{"title", "Topluluk Adını Değiştir"}, {"text", "Eski ad"}, {"lines", 1}, {"maxLength", 50}}));
         QVERIFY(view.waitForText(QStringLiteral("Topluluk Adını Değiştir")));
         QQuickItem *field = view.find(QStringLiteral("dialogField"));
         QVERIFY(field && view.isShown(field));
@@ -366,10 +364,11 @@ private slots:
 
         const QRectF shown = visibleBox(field);
         const QRectF cursor = field->mapRectToScene(field->property("cursorRectangle").toRectF());
-        QVERIFY2(shown.contains(cursor.center()), qPrintable(QStringLiteral("cursor at %1, field %2..%3")
-                                                                 .arg(cursor.center().x())
-                                                                 .arg(shown.left())
-                                                                 .arg(shown.right())));
+        QVERIFY2(shown.contains(cursor.center()),
+                 qPrintable(QStringLiteral("cursor at %1, field %2..%3")
+                                .arg(cursor.center().x())
+                                .arg(shown.left())
+                                .arg(shown.right())));
         QRectF lastLetter;
         QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, lastLetter),
                                   Q_ARG(int, int(typed.size()) - 1));
