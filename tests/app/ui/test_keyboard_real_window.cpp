@@ -34,13 +34,15 @@ QRect sceneBox(QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
 }
 
-// The share of the ring's strip (just inside the control's edges) drawn in the mark's colour.
+// The share of the ring's band (the top edge of the control, where the ring runs 2 px inside it)
+// drawn in the mark's colour: at least one of its 6 rows is, also where the ring falls between
+// two pixel rows and its edges are blended; without a ring none is.
 double ringShare(const QImage &shot, QQuickItem *control, qreal scale)
 {
     const QRect box = sceneBox(control);
-    const QRect strip(QPoint(int((box.left() + 2) * scale), int((box.top() + 2) * scale)),
-                      QSize(int((box.width() - 4) * scale), int(2 * scale)));
-    return test_support::colourShare(shot, strip, core::Theme::instance().primary(), 60);
+    const QRect band(QPoint(int((box.left() + 8) * scale), int(box.top() * scale)),
+                     QSize(int((box.width() - 16) * scale), int(6 * scale)));
+    return test_support::colourShare(shot, band, core::Theme::instance().primary(), 90);
 }
 
 void keep(const QImage &shot, const QString &name)
@@ -87,7 +89,8 @@ private slots:
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(page.fileName()))));
         test_support::RealInput input;
         QVERIFY(input.activate(view.window()));
-        const QString name = QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+        const QString name =
+            QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
         const qreal scale = view.window()->devicePixelRatio();
 
         QQuickItem *area = view.find(QStringLiteral("area"));
@@ -101,11 +104,12 @@ private slots:
         QTRY_COMPARE(area->property("text").toString(), QStringLiteral("x"));
         view.settle();
         QImage shot;
-        QVERIFY(QTest::qWaitFor([&] {
+        const bool pageMarked = QTest::qWaitFor([&] {
             shot = test_support::XServer::shared().grabWindow(view.window());
-            return ringShare(shot, button, scale) > 0.5;
-        }));
+            return ringShare(shot, button, scale) > 0.12;
+        });
         keep(shot, name + QStringLiteral("-page"));
+        QVERIFY2(pageMarked, "no focus mark drawn on the page's button");
 
         QCoro::Task<bool> answer = core::OverlayHost::instance().confirm(
             {QStringLiteral("Banı Kaldır"), QStringLiteral("Bu kullanıcının banı kaldırılsın mı?"),
@@ -115,11 +119,18 @@ private slots:
         QVERIFY(input.pressKey(Qt::Key_Tab));
         QQuickItem *verb = view.find(QStringLiteral("verbButton"));
         QTRY_VERIFY(verb->hasActiveFocus());
-        QVERIFY(QTest::qWaitFor([&] {
+        const bool dialogMarked = QTest::qWaitFor([&] {
             shot = test_support::XServer::shared().grabWindow(view.window());
-            return ringShare(shot, verb, scale) > 0.5;
-        }));
+            return ringShare(shot, verb, scale) > 0.12;
+        });
         keep(shot, name + QStringLiteral("-dialog"));
+        QVERIFY2(dialogMarked,
+                 qPrintable(QStringLiteral("no focus mark drawn on the dialog's button at %1,%2 %3x%4: %5 of its band")
+                                .arg(sceneBox(verb).x())
+                                .arg(sceneBox(verb).y())
+                                .arg(sceneBox(verb).width())
+                                .arg(sceneBox(verb).height())
+                                .arg(ringShare(shot, verb, scale))));
         QVERIFY(input.pressKey(Qt::Key_Return));
         QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
         QVERIFY(answer.isReady());
