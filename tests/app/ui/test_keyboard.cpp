@@ -357,7 +357,7 @@ private slots:
         QVERIFY(field && view.isShown(field));
         QCOMPARE(focusItem(view), field);
         QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
-        const QString typed = QStringLiteral("Çok uzun bir topluluk adı yazıyorum ve END");
+        const QString typed = QStringLiteral("Çok Uzun Bir Topluluk Adı Yazıyorum Şimdi ve END");
         view.typeAtCursor(typed);
         QCOMPARE(field->property("text").toString(), typed);
         QCOMPARE(field->property("cursorPosition").toInt(), int(typed.size()));
