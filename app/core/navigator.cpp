@@ -5,6 +5,7 @@
 
 #include "core/result_slot.h"
 
+#include "core/keyboard_focus.h"
 #include "core/overlay_host.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -282,6 +283,10 @@ bool Navigator::maybePop(const QVariant &result)
 
 bool Navigator::back()
 {
+    if (KeyboardFocus::focusedTextField(window()))
+        return true;
+    if (closeFocusedPopup())
+        return true;
     if (OverlayHost::hasInstance() && OverlayHost::instance().dismissTop())
         return true;
     return maybePop();
@@ -289,11 +294,51 @@ bool Navigator::back()
 
 bool Navigator::escape()
 {
+    if (closeFocusedPopup())
+        return true;
     if (OverlayHost::hasInstance() && OverlayHost::instance().dismissTop())
+        return true;
+    if (closeOpenPanel())
+        return true;
+    if (QQuickItem *field = KeyboardFocus::focusedTextField(window());
+        field && !field->property("text").toString().isEmpty())
         return true;
     if (!canPop() || topRefusesPop(false))
         return false;
     return pop();
+}
+
+bool Navigator::closeOpenPanel() const
+{
+    PanelScopeAttached *open = nullptr;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *node) {
+        if (PanelScopeAttached *panel = PanelScope::find(node); panel && panel->isOpen())
+            open = panel;
+        for (QQuickItem *child : node->childItems())
+            visit(child);
+    };
+    if (QQuickItem *item = topItem())
+        visit(item);
+    if (open)
+        emit open->closeRequested();
+    return open != nullptr;
+}
+
+bool Navigator::closeFocusedPopup() const
+{
+    QObject *popup = KeyboardFocus::focusedPopup(window());
+    if (!popup)
+        return false;
+    // Only one that Escape may close (its closePolicy), as the popup itself would.
+    constexpr int closeOnEscape = 0x10;
+    if (popup->property("closePolicy").toInt() & closeOnEscape)
+        QMetaObject::invokeMethod(popup, "close");
+    return true;
+}
+
+QQuickWindow *Navigator::window() const
+{
+    return m_stackView ? m_stackView->window() : nullptr;
 }
 
 // ---- QML
@@ -417,6 +462,19 @@ void PopScopeAttached::setCanPop(bool canPop)
         return;
     m_canPop = canPop;
     emit canPopChanged();
+}
+
+void PanelScopeAttached::setOpen(bool open)
+{
+    if (m_open == open)
+        return;
+    m_open = open;
+    emit openChanged();
+}
+
+PanelScopeAttached *PanelScope::find(QObject *item)
+{
+    return qobject_cast<PanelScopeAttached *>(qmlAttachedPropertiesObject<PanelScope>(item, false));
 }
 
 PopScopeAttached *PopScope::find(QObject *item)

@@ -110,12 +110,14 @@ public:
     // True when a page was popped.
     Q_INVOKABLE bool maybePop(const QVariant &result = {});
     bool canPop() const { return m_pages.size() > 1; }
-    // The user's pop request (Escape, Alt+Left, the mouse back button): closes the top dialog or
-    // sheet when one is open, else maybePop(). True when something closed or the request was used.
+    // The user's pop request (Alt+Left, the mouse back button): a text field that has the keyboard
+    // keeps it (it does nothing); else it closes the open menu or the top dialog or sheet, else
+    // maybePop(). True when something closed or the request was used.
     Q_INVOKABLE bool back();
-    // Escape: closes the top dialog or sheet when one is open, else pops a pushed page that allows
-    // it. It never leaves an area: a page that refuses pops (an area's root, the shell) is not asked,
-    // so Escape in a text field or one more than the sheet needed keeps the area as it is.
+    // Escape closes the topmost open thing and nothing more: the open menu, else the top dialog or
+    // sheet, else an open panel of the page (PanelScope). Else a text field that has the keyboard
+    // and holds text keeps it; else it pops a pushed page that allows it. It never leaves an area:
+    // a page that refuses pops (an area's root, the shell) is not asked.
     Q_INVOKABLE bool escape();
 
     // For QML: open a module type; the returned task's then() gets the result.
@@ -160,6 +162,11 @@ private:
     void releaseRetired();
     // notify: the refusing pages are told (popRefused), as a pop request does.
     bool topRefusesPop(bool notify = true) const;
+    // Asks the top page's last open panel to close; false when none is open.
+    bool closeOpenPanel() const;
+    // Closes the open menu (or popup) that has the keyboard; false when none has it.
+    bool closeFocusedPopup() const;
+    QQuickWindow *window() const;
     std::size_t keptDepth(const PagePredicate &keep) const;
 
     QList<Route> m_routes;
@@ -193,6 +200,41 @@ signals:
 
 private:
     bool m_canPop = true;
+};
+
+// A panel of a page that Escape closes before anything else of the page (an emoji grid): set on the
+// panel's item while it is open; the page closes it on closeRequested.
+//
+//   Loader {
+//       PanelScope.open: state.showsGrid
+//       PanelScope.onCloseRequested: state.closeGrid()
+//   }
+class PanelScopeAttached : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool open READ isOpen WRITE setOpen NOTIFY openChanged)
+public:
+    explicit PanelScopeAttached(QObject *parent) : QObject(parent) {}
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open);
+signals:
+    void openChanged();
+    void closeRequested();
+
+private:
+    bool m_open = false;
+};
+
+class PanelScope : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("PanelScope is an attached property")
+    QML_ATTACHED(core::PanelScopeAttached)
+public:
+    static PanelScopeAttached *qmlAttachedProperties(QObject *object) { return new PanelScopeAttached(object); }
+    static PanelScopeAttached *find(QObject *item);
 };
 
 class PopScope : public QObject

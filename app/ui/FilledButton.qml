@@ -10,6 +10,9 @@ import Tolvix
 // puts that icon before the label.
 Button {
     id: button
+    // Space presses it (the style's own key), and so does Enter while it has the keyboard.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     property color fillColor: Theme.primary
     property color textColor: Theme.onPrimary
     readonly property color contentColor: enabled ? textColor : Theme.onSurfaceVariant

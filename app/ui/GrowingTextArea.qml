@@ -20,6 +20,8 @@ ScrollView {
     implicitWidth: 120
     // The field wraps at the view's width and scrolls only up and down.
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    // The keyboard given to the view goes on to its field.
+    onActiveFocusChanged: if (activeFocus) field.forceActiveFocus()
 
     FontMetrics { id: metrics; font: field.font }
     OutlinedTextArea {

@@ -8,6 +8,9 @@ import Tolvix
 // in textColor; the label as written (no upper-casing).
 Button {
     id: button
+    // Space presses it (the style's own key), and so does Enter while it has the keyboard.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     property color textColor: Theme.primary
     property string iconName
     readonly property color contentColor: enabled ? textColor

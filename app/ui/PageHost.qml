@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Tolvix
 
 // The window's content: the page stack mirroring Navigator, the splash while no page exists, the
@@ -60,7 +61,8 @@ Item {
         context: Qt.WindowShortcut
         onActivated: Navigator.back()
     }
-    // Escape closes what is open or pops a pushed page, never an area (Navigator.escape()).
+    // Escape closes what is open or pops a pushed page, never an area; a text field that holds
+    // text keeps it (Navigator.escape()).
     Shortcut {
         sequence: "Escape"
         context: Qt.WindowShortcut
@@ -73,36 +75,33 @@ Item {
         sequence: "Tab"
         context: Qt.WindowShortcut
         enabled: OverlayHost.overlays.length > 0
-        onActivated: host.tabWithinOverlay(true)
+        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, true)
     }
     Shortcut {
         // (Shift+Backtab, as the keyboard sends it, is matched as Shift+Tab.)
         sequence: "Shift+Tab"
         context: Qt.WindowShortcut
         enabled: OverlayHost.overlays.length > 0
-        onActivated: host.tabWithinOverlay(false)
+        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, false)
     }
-    function tabWithinOverlay(forward) {
-        const overlays = OverlayHost.overlays
-        const content = overlays.length > 0 ? overlays[overlays.length - 1].content : null
-        if (!content)
-            return
-        const inside = item => {
-            for (; item; item = item.parent)
-                if (item === content)
-                    return true
-            return false
-        }
-        const start = inside(host.Window.activeFocusItem) ? host.Window.activeFocusItem : content
-        let first = null
-        for (let item = start.nextItemInFocusChain(forward); item && item !== first; item = item.nextItemInFocusChain(forward)) {
-            if (item !== content && inside(item)) {
-                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
-            if (!first)
-                first = item
-        }
+    Component.onCompleted: KeyboardFocus.attach(host)
+
+    // The focus mark of the control that has the keyboard from Tab or the arrow keys, for every
+    // control that draws none of its own: it moves into that control, so it scrolls and clips with it.
+    FocusMark {
+        id: roamingMark
+        objectName: "roamingFocusMark"
+    }
+    Connections {
+        target: host.Window.window
+        function onActiveFocusItemChanged() { host.markFocusedControl(host.Window.activeFocusItem) }
+    }
+    function markFocusedControl(item: Item) {
+        const control = item as T.Control
+        let marked = control !== null
+        for (let i = 0; marked && i < control.children.length; ++i)
+            marked = control.children[i] === roamingMark || control.children[i].objectName !== "focusMark"
+        roamingMark.parent = marked ? control : host
     }
     TapHandler {
         acceptedButtons: Qt.BackButton

@@ -9,6 +9,9 @@ import Tolvix
 // hint colour cannot be read on a coloured band.
 Button {
     id: button
+    // Space presses it (the style's own key), and so does Enter while it has the keyboard.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     property color textColor: Theme.primary
     property color disabledTextColor: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
     readonly property color contentColor: enabled ? textColor : disabledTextColor

@@ -75,6 +75,8 @@ Page {
         objectName: "notificationsDialog"
         anchors.centerIn: parent
         modal: true
+        // It holds the keyboard while open: nothing behind it gets a key.
+        focus: true
         title: "Sistem Bildirimleri"
         Label { text: "Yeni bildirim bulunmuyor." }
         footer: DialogButtonBox {

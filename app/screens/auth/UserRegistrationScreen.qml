@@ -282,7 +282,7 @@ Page {
                 }
                 FieldError { objectName: "usernameError"; text: screenState.usernameError }
                 FieldLabel { text: "Hakkımda" }
-                TextArea {
+                OutlinedTextArea {
                     id: bioField
                     objectName: "bioField"
                     Layout.fillWidth: true

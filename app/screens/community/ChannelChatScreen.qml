@@ -102,7 +102,7 @@ Rectangle {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.maximumHeight: 4 * 20 + 24
-                TextArea {
+                OutlinedTextArea {
                     id: field
                     objectName: "messageField"
                     placeholderText: chatState.inputHint

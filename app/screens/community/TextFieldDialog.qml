@@ -22,11 +22,13 @@ Item {
     property string confirmLabel: "Tamam"
     implicitWidth: 440
     implicitHeight: column.implicitHeight + 40
+    // The text of the field shown: one line or several.
+    readonly property string fieldText: dialog.lines === 1 ? lineField.text : areaField.text
 
     function confirm() {
-        if (!dialog.allowBlank && field.text.trim().length === 0)
+        if (!dialog.allowBlank && dialog.fieldText.trim().length === 0)
             return
-        OverlayHost.finish(dialog, field.text)
+        OverlayHost.finish(dialog, dialog.fieldText)
     }
 
     ColumnLayout {
@@ -44,22 +46,35 @@ Item {
             font.pixelSize: 12
             color: Theme.secondaryText
         }
-        OutlinedTextArea {
-            id: field
+        // One line is a TextField, which keeps its cursor in view; more lines wrap in an area.
+        OutlinedTextField {
+            id: lineField
             objectName: "dialogField"
+            visible: dialog.lines === 1
             Layout.fillWidth: true
-            // As many lines as asked for, no more: a one-line name is one line tall.
-            Layout.preferredHeight: Math.max(implicitHeight, dialog.lines * 20 + topPadding + bottomPadding)
             text: dialog.text
             placeholderText: dialog.hint
-            wrapMode: dialog.lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
             leftPadding: dialog.icon.length > 0 ? 40 : 12
             MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
             FieldRule.maximumLength: dialog.maxLength
-            FieldRule.singleLine: dialog.lines === 1
-            Keys.onReturnPressed: event => { if (dialog.lines === 1) dialog.confirm(); else event.accepted = false }
+            FieldRule.singleLine: true
+            onAccepted: dialog.confirm()
         }
-        Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: field.text.length + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }
+        OutlinedTextArea {
+            id: areaField
+            objectName: "dialogField"
+            visible: dialog.lines > 1
+            Layout.fillWidth: true
+            // As many lines as asked for, no more.
+            Layout.preferredHeight: Math.max(implicitHeight, dialog.lines * 20 + topPadding + bottomPadding)
+            text: dialog.text
+            placeholderText: dialog.hint
+            wrapMode: TextEdit.Wrap
+            leftPadding: dialog.icon.length > 0 ? 40 : 12
+            MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
+            FieldRule.maximumLength: dialog.maxLength
+        }
+        Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: dialog.fieldText.length + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }
         Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
         CheckBox { visible: dialog.checkLabel.length > 0; text: dialog.checkLabel }
         RowLayout {

@@ -95,6 +95,7 @@ Item {
         id: drawer
         objectName: "navigationDrawer"
         edge: Qt.LeftEdge
+        focus: true
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
         interactive: !shellState.isDesktop

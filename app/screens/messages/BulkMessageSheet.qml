@@ -55,7 +55,7 @@ Rectangle {
                     title: "Toplu Mesaj Hakkında"
                     text: "Aynı mesajı seçtiğiniz kişilere bireysel olarak gönderir. Her kişi mesajı sadece sizden almış gibi görür, grup oluşturulmaz."
                 }
-                TextArea {
+                OutlinedTextArea {
                     objectName: "bulkMessageField"
                     Layout.fillWidth: true
                     Layout.leftMargin: 16

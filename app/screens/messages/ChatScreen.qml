@@ -353,6 +353,9 @@ Rectangle {
             objectName: "emojiGrid"
             active: chat.showEmojiGrid
             visible: active
+            // Escape closes the grid, and only the grid.
+            PanelScope.open: chat.showEmojiGrid
+            PanelScope.onCloseRequested: chat._toggleEmojiPicker()
             Layout.fillWidth: true
             Layout.preferredHeight: active ? 250 : 0
             sourceComponent: GridView {
@@ -451,7 +454,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 Layout.maximumHeight: fieldMetrics.height * 4 + 16
                                 implicitHeight: Math.min(input.implicitHeight, fieldMetrics.height * 4 + 16)
-                                TextArea {
+                                OutlinedTextArea {
                                     id: input
                                     objectName: "messageInput"
                                     // The hint on sending is left out where the whole text does not fit.
@@ -466,6 +469,7 @@ Rectangle {
                                     topPadding: 8
                                     bottomPadding: 8
                                     leftPadding: 0
+                                    rightPadding: 0
                                     EmojiFormatter { document: input.textDocument }
                                     onTextChanged: chat.setInputText(text, cursorPosition)
                                     onActiveFocusChanged: chat.setInputFocused(activeFocus)
@@ -664,6 +668,8 @@ Rectangle {
             width: Math.min(screen.width - 32, 640)
             height: screen.height - 48
             modal: true
+            // It holds the keyboard while open: keys never reach the input behind it.
+            focus: true
             padding: 0
             onClosed: screen.wholeTextPieces = []
             // qmllint enable unqualified

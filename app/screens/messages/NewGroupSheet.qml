@@ -47,7 +47,7 @@ Rectangle {
                     placeholderTextColor: Theme.secondaryText
                     onTextChanged: group.groupName = text
                 }
-                TextArea {
+                OutlinedTextArea {
                     objectName: "groupDescriptionField"
                     Layout.fillWidth: true
                     Layout.maximumHeight: 72

@@ -127,7 +127,7 @@ Item {
                     MaterialIcon { name: "payments"; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Label { text: "Açıklama (Telefon numaranızı yazın)"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-                TextArea {
+                OutlinedTextArea {
                     objectName: "descriptionField"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 72

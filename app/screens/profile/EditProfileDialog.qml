@@ -40,7 +40,7 @@ Item {
         // The label stays readable once the field has text.
         Label { visible: field.text.length > 0; text: field.label; x: 44; y: 0; font.pixelSize: 11; color: Theme.primary }
     }
-    component FormArea: TextArea {
+    component FormArea: OutlinedTextArea {
         id: area
         property string label
         property string key
@@ -52,9 +52,6 @@ Item {
         onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.store(key, text)
         leftPadding: 44
         topPadding: 20
-        // Tab moves on to the next control instead of typing a tab into the biography.
-        Keys.onTabPressed: event => nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-        Keys.onBacktabPressed: event => nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 18 }
         Label { visible: area.text.length > 0; text: area.label; x: 44; y: 2; font.pixelSize: 11; color: Theme.primary }
     }

@@ -217,7 +217,8 @@ private slots:
 
     // Escape closes what is open and pops a pushed page, never the area: one Escape more than the
     // sheet needed, or one typed in the channel chat, leaves the Communities area selected with its
-    // workspace (the community made, the channel shown, the draft) as it was.
+    // workspace (the community made, the channel shown, the draft) as it was; so do Alt+Left and
+    // the mouse's back button while the channel chat's field has the keyboard.
     void escapeNeverLeavesTheArea()
     {
         core::Navigator &navigator = core::Navigator::instance();
@@ -270,6 +271,15 @@ private slots:
         QCOMPARE(ui.find("messageField"), field.data());
         QCOMPARE(field->property("text").toString(), QStringLiteral("yarım kalan"));
         QVERIFY(field->hasActiveFocus());
+        // The back keys belong to the field being typed in, as Escape does: no area change, no
+        // exit question, the draft as typed.
+        ui.pressKey(Qt::Key_Left, Qt::AltModifier);
+        QTest::mouseClick(ui.window(), Qt::BackButton, {}, QPoint(600, 400));
+        ui.settle();
+        QVERIFY(keptAsItWas());
+        QVERIFY(overlays.overlays().isEmpty());
+        QCOMPARE(ui.find("messageField"), field.data());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("yarım kalan"));
 
         // A page pushed over the shell is popped, back to the same workspace.
         QVERIFY(ui.click("audioSettingsButton"));

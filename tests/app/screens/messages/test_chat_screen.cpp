@@ -1057,6 +1057,121 @@ private slots:
         QCOMPARE(int(snackTexts().size()), notices + (button == "micButton" ? 1 : 0));
     }
 
+    // Tab and Shift+Tab move the keyboard off and back onto the message field and type nothing:
+    // the message sent is what was typed.
+    void viewTabLeavesTheMessageField()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("x");
+        ui.pressKey(Qt::Key_Tab);
+        QVERIFY2(!input->hasActiveFocus(), "Tab kept the keyboard in the message field");
+        ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("y");
+        QCOMPARE(chat->messageText(), QStringLiteral("xy"));
+        ui.pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!chat->messageRecords().isEmpty());
+        QCOMPARE(chat->messageRecords().last()->text("text"), QStringLiteral("xy"));
+    }
+
+    // Escape with the emoji grid open closes the grid and nothing more; the next one, in the field
+    // that holds the draft, keeps the chat open and the draft as typed.
+    void viewEscapeClosesOnlyTheEmojiGrid()
+    {
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.loadPage(core::Screen::type("MarketplaceScreen")));
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        const int depth = core::Navigator::instance().depth();
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("f1f2f3");
+        QVERIFY(ui.click("emojiButton"));
+        QTRY_VERIFY(chat->showEmojiGrid());
+
+        ui.pressKey(Qt::Key_Escape);
+        QVERIFY(ui.waitForPages());
+        QVERIFY(!chat->showEmojiGrid());
+        QCOMPARE(core::Navigator::instance().depth(), depth);
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.pressKey(Qt::Key_Escape);
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), depth);
+        QCOMPARE(chat->messageText(), QStringLiteral("f1f2f3"));
+        QCOMPARE(input->property("text").toString(), QStringLiteral("f1f2f3"));
+    }
+
+    // The whole-text view holds the keyboard while open: letters and Enter reach neither the
+    // field nor the send road behind it; Escape closes it and gives the keyboard back to the field.
+    void viewWholeTextHoldsTheKeyboard()
+    {
+        f->signIn();
+        QString whole;
+        while (whole.size() <= core::maxBubbleLength + 100)
+            whole += QStringLiteral("kelime ");
+        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 1; }));
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("ab");
+        QQuickItem *link = bubblePart(ui, chat->messageRecords().at(0), "wholeTextLink");
+        QVERIFY(link);
+        QVERIFY(QTest::qWaitFor([&] { return ui.isShown(link); }));
+        QVERIFY(ui.click(link));
+        QObject *view = ui.findObject("wholeTextView");
+        QTRY_VERIFY(view->property("opened").toBool());
+
+        ui.typeAtCursor("cd");
+        ui.pressKey(Qt::Key_Return);
+        QCOMPARE(chat->messageText(), QStringLiteral("ab"));
+        QCOMPARE(chat->messageRecords().size(), 1);
+        ui.pressKey(Qt::Key_Escape);
+        QTRY_VERIFY(!view->property("visible").toBool());
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("e");
+        QCOMPARE(chat->messageText(), QStringLiteral("abe"));
+    }
+
+    // After the chat's menu closes (Escape, or a choice that opens a dialog which then closes), the
+    // keys typed go to the message field again.
+    void viewKeyboardComesBackAfterTheMenu_data()
+    {
+        QTest::addColumn<QString>("choice"); // empty: closed by Escape
+        QTest::newRow("Escape") << "";
+        QTest::newRow("Kişi bilgisi") << "menu_view_contact";
+        QTest::newRow("Mesajlarda Ara") << "menu_search";
+    }
+    void viewKeyboardComesBackAfterTheMenu()
+    {
+        QFETCH(QString, choice);
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        QVERIFY(ui.click("chatMenuButton"));
+        QObject *menu = ui.findObject("chatMenu");
+        QTRY_VERIFY(menu && menu->property("opened").toBool());
+        if (choice.isEmpty()) {
+            ui.pressKey(Qt::Key_Escape);
+        } else {
+            QVERIFY(ui.click(choice));
+            QTRY_VERIFY(!core::OverlayHost::instance().overlays().isEmpty());
+            QTRY_VERIFY(!menu->property("visible").toBool());
+            ui.pressKey(Qt::Key_Escape);
+            QTRY_VERIFY(core::OverlayHost::instance().overlays().isEmpty());
+        }
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("abc");
+        QCOMPARE(chat->messageText(), QStringLiteral("abc"));
+    }
+
     void viewShowsOutsideTextsPlainly()
     {
         ChatScreenState *chat = f->open("<i>Ad</i>", "<u>A</u>");

@@ -647,7 +647,8 @@ private slots:
     }
 
     // The birth date box and the choice boxes are reached with Tab and marked while they have
-    // the keyboard; Enter on the date box opens the date picker.
+    // the keyboard; Enter on the date box opens the date picker, and Escape there gives the
+    // keyboard back to the box.
     void dateAndChoiceBoxesShowTheKeyboardFocus()
     {
         QVERIFY(openPage());
@@ -680,6 +681,10 @@ private slots:
         const qsizetype open = overlays().overlays().size();
         app->ui().pressKey(Qt::Key_Return);
         QTRY_COMPARE(overlays().overlays().size(), open + 1);
+        // Escape closes the picker and the keyboard goes back to the date box.
+        app->ui().pressKey(Qt::Key_Escape);
+        QTRY_COMPARE(overlays().overlays().size(), open);
+        QTRY_COMPARE(app->ui().window()->activeFocusItem(), app->ui().find("birthDateBox"));
     }
 
     // What is typed or chosen in the dialog lands in the form: a one-line field, the biography and
