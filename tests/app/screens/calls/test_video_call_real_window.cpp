@@ -1,0 +1,97 @@
+// The video call screen in a real X window with the software scene graph, which the host picks
+// on a machine without a GPU: the preview shows the test camera's moving picture at a wide and a
+// narrow size, in the light and the dark theme, as the X server itself shows it.
+#include <QtTest>
+
+#include <QQuickWindow>
+
+#include "call_fixture.h"
+#include "core/navigator.h"
+#include "core/overlay_host.h"
+#include "core/theme.h"
+#include "qml_view_fixture.h"
+#include "real_window.h"
+#include "screens/calls/video_call_screen.h"
+#include "services/webrtc_service.h"
+#include "shown_video.h"
+
+using test_support::awaitTask;
+
+class TestVideoCallRealWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CallFixture> f;
+
+    WebRTCService &engine() { return WebRTCService::instance(); }
+
+public:
+    static void initMain()
+    {
+        test_support::XServer::useForThisProcess();
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(test_support::XServer::shared().isRunning(), qPrintable(test_support::XServer::shared().error()));
+        f = std::make_unique<CallFixture>();
+    }
+    void cleanup()
+    {
+        if (engine().callState() != CallState::none)
+            awaitTask(engine().endCall());
+        core::OverlayHost::instance().reset();
+        core::Navigator::instance().clear();
+        f.reset();
+    }
+
+    void previewShowsTheCamera_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1100x860 light") << QSize(1100, 860) << false;
+        QTest::newRow("1100x860 dark") << QSize(1100, 860) << true;
+        QTest::newRow("360x480 light") << QSize(360, 480) << false;
+        QTest::newRow("360x480 dark") << QSize(360, 480) << true;
+    }
+    void previewShowsTheCamera()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        f->clock.advance(300); // the theme fades on the scheduler
+        QmlViewFixture view(size);
+        QCOMPARE(view.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))); // the chat
+        auto start = engine().startCall(QStringLiteral("user_1"), CallType::video, QStringLiteral("AY"),
+                                        QStringLiteral("Ayşe"));
+        WAIT_FOR(engine().callState() == CallState::outgoing && engine().participants().size() == 2);
+        QQuickItem *page = view.loadPage(core::Screen::type(
+            QStringLiteral("VideoCallScreen"), {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}}));
+        QVERIFY(page);
+
+        const test_support::XServer &server = test_support::XServer::shared();
+        QQuickItem *preview = view.find("localVideo");
+        QImage first;
+        QRect area;
+        auto varied = [&] {
+            first = server.grabWindow(view.window());
+            area = test_support::windowRect(preview, first, 2);
+            return area.width() > 100 && test_support::greySpread(first, area) > 20;
+        };
+        WAIT_FOR(varied());
+        WAIT_FOR(test_support::greyChange(first, server.grabWindow(view.window()), area) > 2);
+        if (const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS"); !folder.isEmpty())
+            first.save(QStringLiteral("%1/video-call-%2x%3%4.png")
+                           .arg(folder)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(dark ? "-dark" : "-light"));
+        awaitTask(engine().endCall());
+    }
+};
+
+QTEST_MAIN(TestVideoCallRealWindow)
+#include "test_video_call_real_window.moc"
