@@ -48,4 +48,18 @@ inline double greyChange(const QImage &before, const QImage &after, const QRect 
     return total / (double(r.width()) * r.height());
 }
 
+// The share (0-1) of a rectangle's pixels whose grey level differs by more than tolerance between
+// two grabs: near 1 for a noise pattern, small for a scrolling picture with flat areas.
+inline double changedShare(const QImage &before, const QImage &after, const QRect &rect, int tolerance = 8)
+{
+    const QRect r = rect.intersected(before.rect()).intersected(after.rect());
+    if (r.isEmpty())
+        return 0;
+    int changed = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            changed += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x, y))) > tolerance;
+    return double(changed) / (double(r.width()) * r.height());
+}
+
 } // namespace test_support

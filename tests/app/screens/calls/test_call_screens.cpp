@@ -410,6 +410,9 @@ private slots:
         };
         WAIT_FOR(varied());
         WAIT_FOR(test_support::greyChange(first, view->grab(), area) > 2);
+        // The shared screen (a noise pattern) in place of the camera (scrolling bars).
+        const double changed = test_support::changedShare(first, view->grab(), area);
+        QVERIFY2(shownVideo == "share" ? changed > 0.5 : changed < 0.5, qPrintable(QString::number(changed)));
     }
 
     void videoScreenForAnAudioCall()
