@@ -2,6 +2,57 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+
+namespace {
+
+uchar clampedByte(int value)
+{
+    return uchar(std::clamp(value, 0, 255));
+}
+
+// A mapped planar 4:2:0 frame (BT.601, limited range) as RGB, on the CPU.
+QImage fromYuv420(const QVideoFrame &frame)
+{
+    QImage image(frame.width(), frame.height(), QImage::Format_RGB32);
+    const uchar *yPlane = frame.bits(0);
+    const uchar *uPlane = frame.bits(1);
+    const uchar *vPlane = frame.bits(2);
+    for (int row = 0; row < frame.height(); ++row) {
+        const uchar *y = yPlane + row * frame.bytesPerLine(0);
+        const uchar *u = uPlane + (row / 2) * frame.bytesPerLine(1);
+        const uchar *v = vPlane + (row / 2) * frame.bytesPerLine(2);
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int column = 0; column < frame.width(); ++column) {
+            const int luma = 298 * (y[column] - 16);
+            const int blue = u[column / 2] - 128;
+            const int red = v[column / 2] - 128;
+            out[column] = qRgb(clampedByte((luma + 409 * red + 128) >> 8),
+                               clampedByte((luma - 100 * blue - 208 * red + 128) >> 8),
+                               clampedByte((luma + 516 * blue + 128) >> 8));
+        }
+    }
+    return image;
+}
+
+// The frame as a picture. RGB frames and the calls' 4:2:0 frames are copied on the CPU: Qt's own
+// conversion (QVideoFrame::toImage) opens an OpenGL context for it, which on a machine without a
+// GPU loads Mesa's software rasteriser (tens of MB) that the software scene graph avoids.
+QImage pictureOf(QVideoFrame frame)
+{
+    QImage picture;
+    if (frame.map(QVideoFrame::ReadOnly)) {
+        const QImage::Format rgb = QVideoFrameFormat::imageFormatFromPixelFormat(frame.pixelFormat());
+        if (rgb != QImage::Format_Invalid)
+            picture = QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), rgb).copy();
+        else if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV420P)
+            picture = fromYuv420(frame);
+        frame.unmap();
+    }
+    return picture.isNull() ? frame.toImage() : picture;
+}
+
+} // namespace
 
 VideoFrameView::VideoFrameView(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -67,7 +118,7 @@ void VideoFrameView::updatePolish()
     if (!m_frameWaiting || !isVisible())
         return;
     m_frameWaiting = false;
-    m_picture = m_frame.isValid() ? m_frame.toImage() : QImage();
+    m_picture = m_frame.isValid() ? pictureOf(m_frame) : QImage();
     m_frame = {};
     emit frameChanged();
     update();

@@ -1,7 +1,7 @@
 // The video call screen in a real X window with the software scene graph, which the host picks
 // on a machine without a GPU: the preview shows the test camera's moving picture, or the shared
 // screen, in its box and full-window, at a wide and a narrow size, in the light and the dark
-// theme, as the X server itself shows it.
+// theme, as the X server itself shows it; and without loading OpenGL.
 #include <QtTest>
 
 #include <QQuickWindow>
@@ -17,6 +17,18 @@
 #include "shown_video.h"
 
 using test_support::awaitTask;
+
+namespace {
+// Whether this process has loaded Mesa's OpenGL (its software rasteriser, tens of MB here).
+bool openGlLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("libGLX_mesa") || mapped.contains("_dri.so");
+}
+} // namespace
 
 class TestVideoCallRealWindow : public QObject
 {
@@ -105,6 +117,8 @@ private slots:
         // The shared screen (a noise pattern) in place of the camera (scrolling bars).
         const double changed = test_support::changedShare(first, server.grabWindow(view.window()), area);
         QVERIFY2(sharing ? changed > 0.5 : changed < 0.5, qPrintable(QString::number(changed)));
+        // Drawing the frames cost no OpenGL, which the software scene graph is there to avoid.
+        QVERIFY(!openGlLoaded());
         if (const QString folder = qEnvironmentVariable("TOLVIX_SCREENSHOTS"); !folder.isEmpty())
             first.save(QStringLiteral("%1/video-call-%2x%3%4%5%6.png")
                            .arg(folder)
