@@ -106,7 +106,7 @@ int TestPatternCaptureSources::cameraCount()
 CaptureSource testPatternCamera(int index, QSize size, int frameRate)
 {
     const QString pattern = index % 2 == 0 ? QStringLiteral("smpte") : QStringLiteral("ball");
-    return {makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 ! %2")
+    return {makeBin(QStringLiteral("videotestsrc is-live=true pattern=%1 horizontal-speed=2 ! %2")
                         .arg(pattern, videoCaps(size.width(), size.height(), frameRate))),
             QStringLiteral("Test camera %1").arg(index + 1)};
 }

@@ -63,7 +63,8 @@ private:
     int m_testCameras = -1; // below 0: the machine's cameras
 };
 
-// A live test pattern as camera index (of a test camera set): small frames whatever is asked.
+// A live test pattern as camera index (of a test camera set): small frames whatever is asked,
+// scrolling, so that a view showing it moves.
 CaptureSource testPatternCamera(int index, QSize size, int frameRate);
 
 // Live GStreamer test patterns: a 440 Hz sine at half scale (-9 dBFS), one moving pattern per

@@ -116,14 +116,14 @@ QCoro::Task<void> VideoRenderer::dispose()
     co_return;
 }
 
-void VideoRenderer::setVideoSink(QVideoSink *sink)
+QVideoSink *VideoRenderer::videoSink()
 {
-    if (sink == m_sink)
-        return;
-    m_sink = sink;
-    if (m_sink && m_lastFrame.isValid())
-        m_sink->setVideoFrame(m_lastFrame);
-    emit videoSinkChanged();
+    if (!m_sink) {
+        m_sink = new QVideoSink(this);
+        if (m_lastFrame.isValid())
+            m_sink->setVideoFrame(m_lastFrame);
+    }
+    return m_sink;
 }
 
 } // namespace media

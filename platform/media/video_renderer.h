@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -16,15 +15,15 @@ namespace media {
 
 class UiGate;
 
-// Shows the first video track of a stream. A QML view shows it through a VideoOutput:
-//   VideoOutput { id: output }
-//   Binding { target: renderer; property: "videoSink"; value: output.videoSink }
+// Shows the first video track of a stream. Its frames go to its video sink, which a view watches
+// (the app's VideoFrameView { videoSink: renderer.videoSink }); the sink is made when a view first
+// asks for it, since Qt Multimedia's backend loads with the first sink.
 // Frames are converted on GStreamer's thread and handed over on the UI thread; a frame that
 // arrives while the previous one is still on its way is dropped rather than queued.
 class VideoRenderer : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+    Q_PROPERTY(QVideoSink *videoSink READ videoSink CONSTANT)
     Q_PROPERTY(bool hasSource READ hasSource NOTIFY sourceChanged)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
@@ -45,14 +44,12 @@ public:
     // Releases the source; the renderer shows nothing until initialised again.
     QCoro::Task<void> dispose();
 
-    QVideoSink *videoSink() const { return m_sink; }
-    void setVideoSink(QVideoSink *sink);
+    QVideoSink *videoSink();
     QSize videoSize() const { return m_size; }
     QVideoFrame lastFrame() const { return m_lastFrame; }
     quint64 renderedFrames() const { return m_rendered; }
 
 signals:
-    void videoSinkChanged();
     void sourceChanged();
     void initializedChanged();
     void videoSizeChanged();
@@ -67,7 +64,7 @@ private:
     StreamPtr m_source;
     TrackPtr m_track;
     quint64 m_consumer = 0;
-    QPointer<QVideoSink> m_sink;
+    QVideoSink *m_sink = nullptr; // a child, made on first use
     QVideoFrame m_lastFrame;
     QSize m_size;
     quint64 m_rendered = 0;

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtMultimedia
 import Tolvix
 
 // The full-window screen of a video call. Layers, back to front: the remote video or the party's
@@ -21,8 +20,6 @@ Rectangle {
         contactAvatar: screen.contactAvatar
         isOutgoing: screen.isOutgoing
         page: screen
-        localVideoSink: localVideo.videoSink
-        remoteVideoSink: remoteVideo.videoSink
     }
 
     // 1 = bars in place, 0 = slid off; slides in once when the screen opens.
@@ -46,12 +43,12 @@ Rectangle {
     }
 
     // 1. Main view
-    VideoOutput {
-        id: remoteVideo
+    VideoFrameView {
         objectName: "remoteVideo"
         anchors.fill: parent
         visible: callScreen.showsRemoteVideo
-        fillMode: VideoOutput.PreserveAspectCrop
+        videoSink: callScreen.remoteVideoSink
+        fillMode: VideoFrameView.FillMode.Crop
     }
     Rectangle {
         objectName: "avatarView"
@@ -132,17 +129,16 @@ Rectangle {
             radius: preview.radius + 3
             color: Qt.rgba(0, 0, 0, 0.35)
         }
-        VideoOutput {
-            id: localVideo
+        VideoFrameView {
             objectName: "localVideo"
             anchors.fill: parent
             anchors.margins: preview.border.width
-            fillMode: VideoOutput.PreserveAspectCrop
+            videoSink: callScreen.localVideoSink
+            fillMode: VideoFrameView.FillMode.Crop
+            fillColor: "transparent"
+            radius: Math.max(0, preview.radius - preview.border.width)
             // The camera is shown as a mirror; a shared screen is shown as it is.
-            transform: Scale {
-                origin.x: localVideo.width / 2
-                xScale: callScreen.mirrorLocalPreview ? -1 : 1
-            }
+            mirrored: callScreen.mirrorLocalPreview
         }
         MouseArea {
             objectName: "localPreviewTapArea"

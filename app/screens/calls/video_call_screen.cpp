@@ -9,22 +9,6 @@ VideoCallScreenState::VideoCallScreenState(QObject *parent) : CallScreenState(pa
     connect(remoteRenderer(), &media::VideoRenderer::sourceChanged, this, &CallScreenState::changed);
 }
 
-void VideoCallScreenState::setLocalVideoSink(QVideoSink *sink)
-{
-    if (sink == localVideoSink())
-        return;
-    localRenderer()->setVideoSink(sink);
-    emit changed();
-}
-
-void VideoCallScreenState::setRemoteVideoSink(QVideoSink *sink)
-{
-    if (sink == remoteVideoSink())
-        return;
-    remoteRenderer()->setVideoSink(sink);
-    emit changed();
-}
-
 QString VideoCallScreenState::statusText() const
 {
     switch (callState()) {

@@ -18,9 +18,9 @@ class VideoCallScreenState : public CallScreenState
     Q_PROPERTY(bool showsLocalPreview READ showsLocalPreview NOTIFY changed)
     // A shared screen is shown as it is; only the camera is mirrored.
     Q_PROPERTY(bool mirrorLocalPreview READ mirrorLocalPreview NOTIFY changed)
-    // The view's video outputs: the engine's renderers draw into them.
-    Q_PROPERTY(QVideoSink *localVideoSink READ localVideoSink WRITE setLocalVideoSink NOTIFY changed)
-    Q_PROPERTY(QVideoSink *remoteVideoSink READ remoteVideoSink WRITE setRemoteVideoSink NOTIFY changed)
+    // The engine's renderers' frames, which the view's frame views show.
+    Q_PROPERTY(QVideoSink *localVideoSink READ localVideoSink CONSTANT)
+    Q_PROPERTY(QVideoSink *remoteVideoSink READ remoteVideoSink CONSTANT)
 
 public:
     explicit VideoCallScreenState(QObject *parent = nullptr);
@@ -34,9 +34,7 @@ public:
     media::VideoRenderer *localRenderer() const { return m_webrtcService->localRenderer(); }
     media::VideoRenderer *remoteRenderer() const { return m_webrtcService->remoteRenderer(); }
     QVideoSink *localVideoSink() const { return localRenderer()->videoSink(); }
-    void setLocalVideoSink(QVideoSink *sink);
     QVideoSink *remoteVideoSink() const { return remoteRenderer()->videoSink(); }
-    void setRemoteVideoSink(QVideoSink *sink);
 
     // A tap outside the controls shows or hides the bars.
     Q_INVOKABLE void _toggleControls();

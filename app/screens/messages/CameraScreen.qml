@@ -139,10 +139,10 @@ Rectangle {
         anchors.fill: parent
         visible: cameraState.view === "camera"
 
-        CameraPreview {
+        VideoFrameView {
             objectName: "cameraPreview"
             anchors.fill: parent
-            controller: cameraState.controller
+            videoSink: cameraState.videoSink
         }
         // A tap no control takes shows or hides the controls.
         MouseArea {

@@ -25,6 +25,8 @@ class CameraScreenState : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QObject *controller READ controllerObject NOTIFY changed)
+    // The live picture of the camera in use (none before one is made).
+    Q_PROPERTY(QVideoSink *videoSink READ videoSink NOTIFY changed)
     Q_PROPERTY(int cameraCount READ cameraCount NOTIFY changed)
     Q_PROPERTY(bool showsSwitchCamera READ showsSwitchCamera NOTIFY changed)
     Q_PROPERTY(bool isCameraInitialized READ isCameraInitialized NOTIFY changed)
@@ -52,6 +54,7 @@ public:
     QString view() const;
     QObject *controllerObject() const { return m_controller.get(); }
     platform::CameraController *controller() const { return m_controller.get(); }
+    QVideoSink *videoSink() const { return m_controller ? m_controller->videoSink() : nullptr; }
     int cameraCount() const { return m_cameras ? int(m_cameras->size()) : 0; }
     bool showsSwitchCamera() const { return m_cameras && m_cameras->size() > 1; }
     bool isCameraInitialized() const { return m_isCameraInitialized; }

@@ -13,6 +13,7 @@
 #include "screens/calls/audio_call_screen.h"
 #include "screens/calls/video_call_screen.h"
 #include "services/webrtc_service.h"
+#include "shown_video.h"
 
 using test_support::awaitTask;
 
@@ -362,6 +363,56 @@ private slots:
 
         // The local camera reaches the preview.
         WAIT_FOR(engine().localRenderer()->renderedFrames() > 0);
+    }
+
+    // The call's pictures are drawn by the view itself, so they show under the software scene
+    // graph (offscreen windows use it, and the host picks it on a machine without a GPU): the
+    // camera in the box and full-window, a shared screen in its place, the far party's video
+    // filling the window. Each is a varied picture that moves, never one flat colour.
+    void videoViewsShowTheMovingPicture_data()
+    {
+        QTest::addColumn<QString>("shownVideo");
+        QTest::newRow("camera in the box") << "box";
+        QTest::newRow("camera full-window") << "expanded";
+        QTest::newRow("shared screen in the box") << "share";
+        QTest::newRow("far party's video") << "remote";
+    }
+    void videoViewsShowTheMovingPicture()
+    {
+        QFETCH(QString, shownVideo);
+        startCall(CallType::video);
+        QVERIFY(open<VideoCallScreenState>("VideoCallScreen", true));
+        // The middle of the window, clear of the bars and the box.
+        QRect area(20, 240, 720, 380);
+        std::unique_ptr<LoopbackVideoPeers> far;
+        if (shownVideo == "expanded") {
+            QVERIFY(view->click("localPreviewTapArea"));
+            QTRY_COMPARE(view->find("localPreview")->size(), QSizeF(900, 800));
+        } else if (shownVideo == "remote") {
+            far = std::make_unique<LoopbackVideoPeers>();
+            WAIT_FOR(far->remote != nullptr);
+            // As the engine does when the far end's stream arrives.
+            engine().remoteRenderer()->setSrcObject(far->remote);
+            QVERIFY(shown("remoteVideo"));
+            QVERIFY(!shown("avatarView"));
+        } else {
+            if (shownVideo == "share") {
+                QVERIFY(view->click("screenShareButton"));
+                QTRY_VERIFY(engine().isScreenSharing());
+            }
+            area = test_support::windowRect(view->find("localVideo"), view->grab(), 2);
+            QCOMPARE(area.size(), QSize(114, 154));
+        }
+        QImage first;
+        auto varied = [&] {
+            first = view->grab();
+            return test_support::greySpread(first, area) > 20;
+        };
+        WAIT_FOR(varied());
+        WAIT_FOR(test_support::greyChange(first, view->grab(), area) > 2);
+        // The shared screen (a noise pattern) in place of the camera (scrolling bars).
+        const double changed = test_support::changedShare(first, view->grab(), area);
+        QVERIFY2(shownVideo == "share" ? changed > 0.5 : changed < 0.5, qPrintable(QString::number(changed)));
     }
 
     void videoScreenForAnAudioCall()
