@@ -257,8 +257,9 @@ private slots:
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(16);
-        const QString name = QString::fromUtf8("Aile grubu 👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦 ve kuzenler, "
-                                               "teyzeler, dayılar");
+        const QString name = QString::fromUtf8(
+            "Aile grubu 👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦 ve kuzenler, "
+            "teyzeler, dayılar");
         QCOMPARE(ui::elidedEmojiMarkup(QStringLiteral("Ayşe Yılmaz"), font, 20), QString());
         QCOMPARE(ui::elidedEmojiMarkup(name, font, 2000), ui::emojiMarkup(name));
         const auto shownWidth = [&](const QString &markup, QString *plain) {
