@@ -817,6 +817,57 @@ private slots:
         }
     }
 
+    // The bulk message and add-status sheets show their scroll bar only where their content
+    // goes on below: in a tall window, none; in a low one, one that stays.
+    void sheetScrollBarsShowOnlyWhereTheSheetGoesOn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1100 x 860") << QSize(1100, 860) << false;
+        QTest::newRow("1100 x 860, dark") << QSize(1100, 860) << true;
+        QTest::newRow("360 x 480") << QSize(360, 480) << false;
+    }
+    void sheetScrollBarsShowOnlyWhereTheSheetGoesOn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        app->clock.advance(500);
+        app->ui().window()->resize(size);
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        const auto check = [&](const QString &sheetName) {
+            QVERIFY(pumpUntil([&] { return app->ui().find(sheetName) != nullptr; }));
+            QVERIFY(app->ui().waitForPages());
+            app->ui().settle();
+            drawFrames(app->ui().window(), 2);
+            QQuickItem *bar = app->ui().find(sheetName)->findChild<QQuickItem *>("sheetScrollBar");
+            QVERIFY(bar);
+            auto *body = bar->parentItem();
+            const qreal more = body->property("contentHeight").toReal() - body->height();
+            const bool goesOn = more > 1;
+            QCOMPARE(size.height() < 600, goesOn);
+            // The handle as it is drawn: the bar keeps a full-length one in sight once it showed.
+            auto *handle = bar->property("contentItem").value<QQuickItem *>();
+            QVERIFY(handle);
+            const bool shown = bar->isVisible() && bar->opacity() > 0 && handle->isVisible() && handle->opacity() > 0;
+            QVERIFY2(shown == goesOn,
+                     qPrintable(QStringLiteral("%1 more, bar %2 (size %3)")
+                                    .arg(more)
+                                    .arg(shown)
+                                    .arg(bar->property("size").toReal())));
+            overlays().close();
+            QVERIFY(pumpUntil([&] { return app->ui().find(sheetName) == nullptr; }));
+        };
+        screen->sheets()->_showBulkMessageDialog();
+        check(QStringLiteral("bulkMessageSheet"));
+        screen->statuses()->_showAddStatusDialog();
+        check(QStringLiteral("addStatusSheet"));
+        core::Theme::instance().setMode(core::Theme::Mode::Light);
+        app->clock.advance(500);
+    }
+
     // A tile swiped away to the left through the view deletes its conversation, and the tile's
     // parts go without a warning.
     void swipingATileAwayWarnsOfNothing()
