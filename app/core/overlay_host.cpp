@@ -134,9 +134,10 @@ QColor OverlayHost::snackBarActionColor() const
 {
     if (m_current && m_current->actionColor.isValid())
         return m_current->actionColor;
-    // On a coloured bar the theme's inverse primary can vanish (lavender on orange).
+    // On a coloured bar the theme's inverse primary can vanish (lavender on orange): the action
+    // reads on the bar as it is drawn, the shade of its hue that the text reads on.
     if (m_current && m_current->background.isValid())
-        return Theme::readableOn(m_current->background);
+        return Theme::readableOn(snackBarBackground());
     return Theme::instance().inversePrimary();
 }
 

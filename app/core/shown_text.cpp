@@ -101,27 +101,4 @@ QString bubbleText(const QString &text, bool *cut)
     return isolatedText(cutText(text, maxBubbleLength, cut));
 }
 
-QStringList textPieces(const QString &text)
-{
-    QStringList pieces;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = std::min<qsizetype>(text.size(), start + textPieceLength);
-        if (end < text.size()) {
-            // A line break, else a space, in the piece's last quarter; else a cluster's end.
-            const QStringView piece = QStringView(text).mid(start, end - start);
-            qsizetype split = piece.lastIndexOf(u'\n');
-            if (split < textPieceLength * 3 / 4)
-                split = piece.lastIndexOf(u' ');
-            if (split >= textPieceLength * 3 / 4)
-                end = start + split + 1;
-            else
-                end = start + clusterEndWithin(text.mid(start, textPieceLength + 64), textPieceLength);
-        }
-        pieces << isolatedText(text.mid(start, end - start));
-        start = end;
-    }
-    return pieces;
-}
-
 } // namespace core

@@ -31,9 +31,6 @@ QString cutText(const QString &text, int maxLength, bool *cut = nullptr);
 QString lineText(const QString &text, int maxLength = maxLineLength);
 // A bubble's text: cut to maxBubbleLength, isolated.
 QString bubbleText(const QString &text, bool *cut = nullptr);
-// The whole text in isolated pieces of about textPieceLength, split after a line break or a
-// space where one is near.
-QStringList textPieces(const QString &text);
 
 // The same for QML: ShownText.line(record.name).
 class ShownText : public QObject, public Singleton<ShownText>

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 
 namespace ui {
 
@@ -54,6 +55,20 @@ QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text)
     return runs;
 }
 
+namespace {
+
+// An emoji run as the colour font is given it. The colour font maps no glyph to variation
+// selector 16 (it only asks for the colour picture the font draws anyway): Qt's font fallback
+// would draw it in another font and so shape the sequence in parts ("🏳️‍🌈" as a white flag
+// and a rainbow). Without it the font joins the whole sequence into its one picture.
+QString colourFontRun(QString run)
+{
+    run.remove(QChar(0xFE0F));
+    return run;
+}
+
+} // namespace
+
 QString emojiMarkup(const QString &text)
 {
     const auto runs = emojiRuns(text);
@@ -70,13 +85,63 @@ QString emojiMarkup(const QString &text)
         html += escaped(text.mid(done, start - done));
         // "large" is the text's size times emojiScale.
         html += QStringLiteral("<span style=\"font-family:'%1';font-size:large\">").arg(QLatin1String(emojiFamily));
-        html += text.mid(start, length).toHtmlEscaped();
+        html += colourFontRun(text.mid(start, length)).toHtmlEscaped();
         html += QStringLiteral("</span>");
         done = start + length;
     }
     html += escaped(text.mid(done));
     html += QStringLiteral("</span>");
     return html;
+}
+
+namespace {
+
+// The width markup takes on one line in font.
+qreal markupLineWidth(const QString &markup, const QFont &font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    document.setDefaultTextOption(option);
+    document.setHtml(markup);
+    return document.idealWidth();
+}
+
+} // namespace
+
+QString elidedEmojiMarkup(const QString &text, const QFont &font, qreal width)
+{
+    const QString whole = emojiMarkup(text);
+    if (whole.isEmpty() || markupLineWidth(whole, font) <= width)
+        return whole;
+    // The ends of the text's characters as a person sees them (a joined emoji is one): the text is
+    // cut only there, at the longest start that fits with "…".
+    QList<qsizetype> ends;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary())
+        ends.append(end);
+    const auto fitting = [&](qsizetype end) {
+        const QString cut = text.left(end).trimmed() + QChar(0x2026);
+        QString markup = emojiMarkup(cut);
+        if (markup.isEmpty())
+            markup = cut.toHtmlEscaped();
+        return std::pair{markupLineWidth(markup, font) <= width, markup};
+    };
+    qsizetype low = 0, high = ends.size() - 1; // ends[high] is the whole text, which does not fit
+    QString best = fitting(0).second;
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        if (auto [fits, markup] = fitting(ends.at(middle)); fits) {
+            best = markup;
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return best;
 }
 
 namespace {

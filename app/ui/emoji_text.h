@@ -32,6 +32,11 @@ QList<std::pair<qsizetype, qsizetype>> emojiRuns(const QString &text);
 // (it is then shown as plain text).
 QString emojiMarkup(const QString &text);
 
+// emojiMarkup for one line at most width wide in font: when the text does not fit it is cut after a
+// whole character (a joined emoji stays whole) and ends in "…". Empty when text holds no emoji (it is
+// then shown as plain text, elided by its item).
+QString elidedEmojiMarkup(const QString &text, const QFont &font, qreal width);
+
 // The narrowest whole width (at most maxWidth) at which a Text item lays text out in the same lines
 // as at maxWidth, wrapping at word boundaries and inside a word only where the word is longer than
 // a line: its widest line, and the overhang of a last glyph. Rich text (a bubble's markup) is laid
@@ -54,6 +59,11 @@ public:
     // emojiMarkup for a view that shows a text with emoji outside a bubble (a status): rich text
     // with its emoji in colour, or empty when the text holds none.
     Q_INVOKABLE QString markup(const QString &text) const { return emojiMarkup(text); }
+    // elidedEmojiMarkup for a one-line text with emoji (a name): see NameText.
+    Q_INVOKABLE QString elidedMarkup(const QString &text, const QFont &font, qreal width) const
+    {
+        return elidedEmojiMarkup(text, font, width);
+    }
 };
 
 // "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, filling the picture, for places that

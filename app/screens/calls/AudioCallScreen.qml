@@ -165,13 +165,13 @@ Rectangle {
                 }
             }
 
-            Label {
+            NameText {
+                objectName: "callContactName"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 Layout.maximumWidth: screen.width - 48
-                elide: Text.ElideRight
-                text: callScreen.contactName
-                textFormat: Text.PlainText
+                fitWidth: screen.width - 48
+                plainText: callScreen.contactName
                 color: "white"
                 font.pixelSize: 32
                 font.bold: true

@@ -80,13 +80,13 @@ Rectangle {
                     font.bold: true
                 }
             }
-            Label {
+            NameText {
+                objectName: "callContactName"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
                 Layout.maximumWidth: screen.width - 48
-                elide: Text.ElideRight
-                text: callScreen.contactName
-                textFormat: Text.PlainText
+                fitWidth: screen.width - 48
+                plainText: callScreen.contactName
                 color: "white"
                 font.pixelSize: 28
                 font.bold: true

@@ -66,9 +66,13 @@ Rectangle {
             contentHeight: content.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            // Shown while there is more below: a person sees that the sheet goes on.
+            // Shown while there is more below, and only then: a person sees that the sheet goes on.
+            // (A policy that turns from always on back to as needed would leave the style's bar
+            // in sight, full length, over a sheet that has nothing more.)
             ScrollBar.vertical: ScrollBar {
-                policy: body.contentHeight > body.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                objectName: "sheetScrollBar"
+                visible: body.contentHeight > body.height + 1
+                policy: ScrollBar.AlwaysOn
             }
 
             ColumnLayout {

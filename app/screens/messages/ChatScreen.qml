@@ -100,11 +100,10 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label {
+                NameText {
                     objectName: "chatTitle"
                     Layout.fillWidth: true
-                    text: ShownText.line(screen.contactName)
-                    textFormat: Text.PlainText
+                    plainText: screen.contactName
                     // A narrow window shrinks the name before it cuts it.
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 12
@@ -344,7 +343,7 @@ Rectangle {
             contactAvatar: screen.contactAvatar
             // Room under the last message as tall as the input bar.
             bottomMargin: chat.inputBarHeight
-            onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeTextPieces(row))
+            onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeText(row))
         }
 
         // qmllint disable unqualified
@@ -644,9 +643,9 @@ Rectangle {
 
     // ---- a long message as a whole: its pieces are laid out only as they scroll into view. The
     // view is made the first time a whole text is asked for.
-    property var wholeTextPieces: []
-    function showWholeText(pieces) {
-        wholeTextPieces = pieces
+    property string wholeText
+    function showWholeText(text) {
+        wholeText = text
         wholeTextLoader.active = true
         const view = wholeTextLoader.item as Popup
         view.open()
@@ -662,7 +661,7 @@ Rectangle {
             id: wholeText
             objectName: "wholeTextView"
             // qmllint disable unqualified
-            readonly property var pieces: screen.wholeTextPieces
+            readonly property string text: screen.wholeText
             parent: screen
             anchors.centerIn: parent
             width: Math.min(screen.width - 32, 640)
@@ -671,7 +670,15 @@ Rectangle {
             // It holds the keyboard while open: keys never reach the input behind it.
             focus: true
             padding: 0
-            onClosed: screen.wholeTextPieces = []
+            // The pieces' font: they lay their lines out in it, at the list's width.
+            font.pixelSize: 15
+            readonly property WholeTextPieces pieces: WholeTextPieces {
+                objectName: "wholeTextModel"
+                text: wholeText.text
+                font: wholeText.font
+                width: wholeText.availableWidth - 32
+            }
+            onClosed: screen.wholeText = ""
             // qmllint enable unqualified
             background: Rectangle { radius: 16; color: Theme.surface }
             contentItem: ColumnLayout {
@@ -696,20 +703,23 @@ Rectangle {
                     objectName: "wholeTextPieces"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    // 32 less than the view's width, as the pieces are laid out.
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.bottomMargin: 16
                     clip: true
                     model: wholeText.pieces
                     ScrollBar.vertical: ScrollBar {}
+                    // Emoji in the colour font, as in the bubble.
                     delegate: Label {
-                        required property string modelData
+                        objectName: "wholeTextPiece"
+                        required property string piece
+                        required property string markup
                         width: ListView.view.width
-                        text: modelData
-                        textFormat: Text.PlainText
+                        text: markup.length > 0 ? markup : piece
+                        textFormat: markup.length > 0 ? Text.RichText : Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
-                        font.pixelSize: 15
                         clip: true
                     }
                 }

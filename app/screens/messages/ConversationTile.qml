@@ -96,12 +96,10 @@ SwipeDelegate {
                     visible: tile.record.isPinned === true
                     name: "push_pin"; size: 14; color: Theme.greyInk
                 }
-                Label {
+                NameText {
                     objectName: "conversationName"
                     Layout.fillWidth: true
-                    text: ShownText.line(tile.record.name || "")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    plainText: tile.record.name || ""
                     font.pixelSize: 16
                     font.weight: tile.unread ? Font.Bold : Font.DemiBold
                     color: Theme.onSurface

@@ -190,11 +190,11 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
     };
 }
 
-QStringList ChatMessageModel::wholeTextPieces(int row) const
+QString ChatMessageModel::wholeText(int row) const
 {
     if (row < 0 || row >= m_messages.size())
         return {};
-    return core::textPieces(backend::textValue(m_messages.at(row)->message.text).value_or(QString()));
+    return backend::textValue(m_messages.at(row)->message.text).value_or(QString());
 }
 
 void ChatMessageModel::append(ChatMessagePtr message)

@@ -75,9 +75,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_messages.size()); }
-    // The whole text of the message in row, in pieces for the scrolling whole-text view (a bubble
-    // shows only its start).
-    Q_INVOKABLE QStringList wholeTextPieces(int row) const;
+    // The whole text of the message in row, for the whole-text view (a bubble shows only its start).
+    Q_INVOKABLE QString wholeText(int row) const;
     const QList<ChatMessagePtr> &messages() const { return m_messages; }
     void append(ChatMessagePtr message);
     void reset(QList<ChatMessagePtr> messages);

@@ -64,6 +64,8 @@ Item {
             objectName: "addMoneyScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The fields end before the scroll bar: it is never drawn over a field's end.
+            rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width + 4 : 0
             contentWidth: availableWidth
             clip: true
             ColumnLayout {

@@ -7,6 +7,7 @@
 #include "core/overlay_host.h"
 #include "core/root_window.h"
 #include "core/theme.h"
+#include "drawn_contrast.h"
 #include "ink_share.h"
 #include "qml_view_fixture.h"
 #include "foundation/scheduler.h"
@@ -270,24 +271,39 @@ private slots:
         QFile::remove(page);
     }
 
-    // A snack bar's action on a coloured bar reads on it; on the default bar it keeps the theme's.
+    // A snack bar's action on a coloured bar reads on the bar as it is drawn (the shade of its hue
+    // that its text reads on), in both themes; on the default bar it keeps the theme's.
     void snackBarActionReadsOnItsBar()
     {
         core::ScopedManualScheduler clock;
         QmlViewFixture view;
         QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
-        for (const QColor &background :
-             {core::Theme::orange(), core::Theme::green(), core::Theme::red(), core::Theme::blue()}) {
-            core::SnackBar bar;
-            bar.text = QStringLiteral("Topluluktan ayrıldınız");
-            bar.background = background;
-            bar.actionLabel = QStringLiteral("Geri Al");
-            core::OverlayHost::instance().showSnackBar(bar);
-            QVERIFY(view.waitForText(QStringLiteral("Geri Al")));
-            const QColor action = view.find(QStringLiteral("snackBarAction"))->property("textColor").value<QColor>();
-            QVERIFY2(contrast(action, background) >= 4.5, qPrintable(background.name() + " " + action.name()));
-            core::OverlayHost::instance().clearSnackBars();
+        for (auto mode : {core::Theme::Mode::Light, core::Theme::Mode::Dark}) {
+            core::Theme::instance().setMode(mode);
+            clock.advance(200);
+            for (const QColor &background :
+                 {core::Theme::orange(), core::Theme::green(), core::Theme::red(), core::Theme::blue()}) {
+                core::SnackBar bar;
+                bar.text = QStringLiteral("Topluluktan ayrıldınız");
+                bar.background = background;
+                bar.actionLabel = QStringLiteral("Geri Al");
+                core::OverlayHost::instance().showSnackBar(bar);
+                QVERIFY(view.waitForText(QStringLiteral("Geri Al")));
+                view.settle();
+                auto *label =
+                    view.find(QStringLiteral("snackBarAction"))->property("contentItem").value<QQuickItem *>();
+                QVERIFY(label);
+                const double drawn = test_support::contrastOnDrawnBackground(view.grab(), label);
+                QVERIFY2(drawn >= 4.5,
+                         qPrintable(QStringLiteral("%1 on %2 (dark %3): %4")
+                                        .arg(label->property("color").value<QColor>().name(), background.name())
+                                        .arg(mode == core::Theme::Mode::Dark)
+                                        .arg(drawn)));
+                core::OverlayHost::instance().clearSnackBars();
+            }
         }
+        core::Theme::instance().setMode(core::Theme::Mode::Light);
+        clock.advance(200);
         core::SnackBar plain;
         plain.text = QStringLiteral("Kaydedildi");
         plain.actionLabel = QStringLiteral("Tamam");

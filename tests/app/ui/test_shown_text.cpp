@@ -1,10 +1,16 @@
 // Outside texts as they are shown: cut at a cluster's end, unable to turn the direction of their
 // surroundings, in pieces for the whole-text view; emoji runs in the colour font.
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
 
 #include "core/shown_text.h"
 #include "ui/emoji_text.h"
+#include "ui/whole_text_pieces.h"
 
 namespace {
 
@@ -118,28 +124,164 @@ private slots:
     }
 
     // The whole text comes back in pieces that join to it, each about a piece long, split after a
-    // line break or a space where one is near.
-    void piecesJoinToTheWholeText_data()
+    // line break near a piece's end or where a line of the whole text ends at the view's width: the
+    // pieces laid out one under the other break their lines where the whole text laid out at once
+    // does, and nowhere else.
+    void piecesBreakLinesAsTheWholeText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("minimumPieces");
         QTest::newRow("empty") << QString() << 0;
         QTest::newRow("short") << "kısa" << 1;
-        QTest::newRow("one word of a million") << QString(1000000, u'x') << 500;
-        QTest::newRow("words") << repeated(QStringLiteral("kelime "), 3000) << 11;
-        QTest::newRow("lines") << repeated(QStringLiteral("satır satır satır\n"), 1000) << 10;
+        QString words;
+        for (int i = 0; i < 1500; ++i)
+            words += QStringLiteral("kelime%1 ").arg(i);
+        QTest::newRow("numbered words") << words << 7;
+        QTest::newRow("one word of a hundred thousand") << QString(100000, u'x') << 50;
+        QTest::newRow("lines") << repeated(QStringLiteral("satır satır satır\n"), 1000) << 9;
+        QTest::newRow("emoji among words")
+            << repeated(QString::fromUtf8("güzel 🏳️‍🌈 gün 👨‍👩‍👧‍👦 "), 600) << 6;
         QTest::newRow("emoji across a border") << QString(1999, u'x') + QString::fromUtf8("😀") + QString(10, u'y') << 2;
     }
-    void piecesJoinToTheWholeText()
+    void piecesBreakLinesAsTheWholeText()
     {
         QFETCH(QString, text);
-        QFETCH(int, pieces);
-        const QStringList parts = core::textPieces(text);
-        QCOMPARE(parts.size(), pieces);
-        QCOMPARE(parts.join(QString()), text);
-        for (const QString &part : parts) {
-            QVERIFY(part.size() <= core::textPieceLength);
-            QVERIFY(!part.at(part.size() - 1).isHighSurrogate());
+        QFETCH(int, minimumPieces);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        constexpr qreal width = 560;
+        ui::WholeTextPieces model;
+        model.setFont(font);
+        model.setWidth(width);
+        model.setText(text);
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QStringList pieces;
+        for (int row = 0; row < model.rowCount(); ++row)
+            pieces << model.data(model.index(row), ui::WholeTextPieces::PieceRole).toString();
+        QVERIFY(pieces.size() >= minimumPieces);
+        // A piece that ends at a line break leaves it out: the next piece starts on the next line.
+        QString joined;
+        for (int i = 0; i < pieces.size(); ++i)
+            joined += pieces.at(i)
+                + (i + 1 < pieces.size() && text.at(joined.size() + pieces.at(i).size()) == u'\n' ? "\n" : "");
+        QCOMPARE(joined, text);
+        // Each piece laid out as the view's Text lays it out; the lines' texts, piece after piece.
+        const auto linesOf = [&](const QString &part) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setDocumentMargin(0);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setUseDesignMetrics(true);
+            document.setDefaultTextOption(option);
+            QStringList lines;
+            const QString markup = ui::emojiMarkup(part);
+            if (markup.isEmpty()) {
+                QString shown = part;
+                shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                QTextLayout layout(shown, font);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    lines << shown.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+                }
+                layout.endLayout();
+                return lines;
+            }
+            document.setHtml(markup);
+            document.setTextWidth(width);
+            document.size(); // lays the blocks out
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    const QTextLine line = block.layout()->lineAt(i);
+                    lines << block.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+                }
+            return lines;
+        };
+        QStringList pieceLines;
+        for (const QString &piece : pieces) {
+            QVERIFY(!piece.isEmpty() && piece.size() <= core::textPieceLength);
+            QVERIFY(!piece.at(piece.size() - 1).isHighSurrogate());
+            pieceLines << linesOf(piece);
+        }
+        if (!text.isEmpty() && text.size() <= 20000) // the whole laid out at once, to compare with
+            QCOMPARE(pieceLines, linesOf(text));
+        for (int i = 0; i + 1 < pieceLines.size(); ++i)
+            QVERIFY2(pieceLines.at(i).size() > 40 || text.contains(u'\n'),
+                     qPrintable(QStringLiteral("line %1 ends early: %2").arg(i).arg(pieceLines.at(i))));
+    }
+
+    // A joined emoji (a family, a flag of parts, a skin tone, a keycap, a heart with its variation
+    // selector) is one picture of the colour font, in a bubble's markup as in a name's.
+    void joinedEmojiAreOneColourGlyph_data()
+    {
+        QTest::addColumn<QString>("emoji");
+        QTest::newRow("rainbow flag") << QString::fromUtf8("🏳️‍🌈");
+        QTest::newRow("family") << QString::fromUtf8("👨‍👩‍👧‍👦");
+        QTest::newRow("skin tone and job") << QString::fromUtf8("👩🏽‍💻");
+        QTest::newRow("heart with selector") << QString::fromUtf8("❤️");
+        QTest::newRow("keycap") << QString::fromUtf8("1️⃣");
+        QTest::newRow("country flag") << QString::fromUtf8("🇹🇷");
+        QTest::newRow("pirate flag") << QString::fromUtf8("🏴‍☠️");
+    }
+    void joinedEmojiAreOneColourGlyph()
+    {
+        QFETCH(QString, emoji);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        const QString text = QStringLiteral("Ada ") + emoji + QStringLiteral(" Kaya");
+        const auto colourGlyphs = [&](const QString &markup) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setHtml(markup);
+            document.setTextWidth(2000);
+            document.size(); // lays the block out
+            int glyphs = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                for (int i = 0; i < block.layout()->lineCount(); ++i)
+                    for (const QGlyphRun &run : block.layout()->lineAt(i).glyphRuns())
+                        if (run.rawFont().familyName() == QLatin1String(ui::emojiFamily))
+                            glyphs += int(run.glyphIndexes().size());
+            return glyphs;
+        };
+        QCOMPARE(colourGlyphs(ui::emojiMarkup(text)), 1);
+        const QString name = ui::elidedEmojiMarkup(text + QStringLiteral(" ve arkadaşları"), font, 120);
+        QCOMPARE(colourGlyphs(name), 1);
+    }
+
+    // A name with emoji is cut to its width after a whole character and ends in "…"; a joined emoji
+    // is never cut in half; a name that fits is whole; a name without emoji is left to its item.
+    void namesWithEmojiAreCutToTheirWidth()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        const QString name = QString::fromUtf8(
+            "Aile grubu 👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦 ve kuzenler, "
+            "teyzeler, dayılar");
+        QCOMPARE(ui::elidedEmojiMarkup(QStringLiteral("Ayşe Yılmaz"), font, 20), QString());
+        QCOMPARE(ui::elidedEmojiMarkup(name, font, 2000), ui::emojiMarkup(name));
+        const auto shownWidth = [&](const QString &markup, QString *plain) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setDocumentMargin(0);
+            document.setHtml(markup);
+            *plain = document.toPlainText();
+            return document.idealWidth();
+        };
+        for (const qreal width : {60.0, 110.0, 125.0, 140.0, 200.0}) {
+            const QString cut = ui::elidedEmojiMarkup(name, font, width);
+            QString plain;
+            QVERIFY2(shownWidth(cut, &plain) <= width, qPrintable(plain));
+            QVERIFY2(plain.endsWith(QChar(0x2026)), qPrintable(plain));
+            // What stands before "…" is a start of the name (less its variation selectors), cut
+            // between whole characters.
+            const QString kept = plain.chopped(1);
+            QVERIFY2(QString(name).remove(QChar(0xFE0F)).startsWith(kept), qPrintable(plain));
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, name);
+            clusters.setPosition(kept.size());
+            QVERIFY2(kept.isEmpty() || clusters.isAtBoundary() || name.at(kept.size()) == u' ', qPrintable(plain));
         }
     }
 
@@ -151,11 +293,13 @@ private slots:
         const QString emoji = "<span style=\"font-family:'Noto Color Emoji';font-size:large\">";
         QTest::newRow("no emoji: plain text") << "Merhaba <b>" << QString();
         QTest::newRow("one emoji") << QString::fromUtf8("Selam 😀!") << open + "Selam " + emoji + "😀</span>!</span>";
+        // The colour font has no glyph for variation selector 16: it is left out of the run, which
+        // the font then joins into one picture.
         QTest::newRow("joined family and heart") << QString::fromUtf8("👨\u200D👩\u200D👧 ❤\uFE0F")
                                                  << open + emoji + QString::fromUtf8("👨\u200D👩\u200D👧") + "</span> "
-                + emoji + QString::fromUtf8("❤\uFE0F") + "</span></span>";
+                + emoji + QString::fromUtf8("❤") + "</span></span>";
         QTest::newRow("keycap and flag") << QString::fromUtf8("1\uFE0F\u20E3🇹🇷")
-                                         << open + emoji + QString::fromUtf8("1\uFE0F\u20E3🇹🇷") + "</span></span>";
+                                         << open + emoji + QString::fromUtf8("1\u20E3🇹🇷") + "</span></span>";
         QTest::newRow("markup around is escaped")
             << QString::fromUtf8("<i>a</i>&\n😊") << open + "&lt;i&gt;a&lt;/i&gt;&amp;<br>" + emoji + "😊</span></span>";
     }

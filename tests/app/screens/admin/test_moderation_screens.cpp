@@ -14,7 +14,9 @@
 #include "log_capture.h"
 #include "qml_view_fixture.h"
 #include "foundation/scheduler.h"
+#include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/community_management_screen.h"
+#include "services/conversation_service.h"
 #include "screens/admin/message_moderation_screen.h"
 #include "services/admin_service.h"
 #include "temp_backend.h"
@@ -931,6 +933,55 @@ private slots:
         QCOMPARE(again.status, 404);
         awaitTask(state._deleteMessage(messageId, "spam"));
         QCOMPARE(lastSnack(), QString("Mesaj silinirken hata: Exception: Failed to delete message"));
+    }
+
+    // Two messages sent in a chat, as the chat saves them, and one deleted by a moderator: every
+    // count of the dashboard counts the two sent, the deleted one among them ("Toplam Mesaj",
+    // "Günlük Mesaj", "haftalık" and the quiet day's alert agree), and the deletion share is half.
+    void everyDashboardCountCountsTheMessagesSent()
+    {
+        QTemporaryDir data;
+        AdminServer::Options options;
+        options.port = 0;
+        options.suspendPort = 0;
+        options.dataFolder = data.path();
+        AdminServer server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QString base = QString("http://127.0.0.1:%1/api").arg(server.port());
+        AdminService::apiSettings() = {base, base};
+
+        const QString me = Auth::instance().currentUser()->uid;
+        const QString chatId = conversations::chatIdOf(me, "u2");
+        for (const char *text : {"birinci", "ikinci"}) {
+            conversations::MessageDocument message;
+            message.text = QString::fromUtf8(text);
+            message.senderId = me;
+            message.receiverId = QStringLiteral("u2");
+            QVERIFY(!awaitTask(conversations::save(chatId, message)).isEmpty());
+            m_clock->advance(60'000);
+        }
+        MessageModerationScreenState moderation;
+        awaitTask(moderation._loadLogs());
+        QCOMPARE(moderation.cards().size(), 2);
+        const QString messageId = QString::fromStdString(moderation.logs().front()["messageId"].get<std::string>());
+        awaitTask(moderation._deleteMessage(messageId, "spam"));
+        QCOMPARE(lastSnack(), QString("Mesaj başarıyla silindi"));
+        m_clock->advance(60'000);
+
+        AdminDashboardScreenState dashboard;
+        awaitTask(dashboard._loadDashboardData());
+        QMap<QString, QVariantMap> cards;
+        for (const QVariant &card : dashboard.statisticCards())
+            cards.insert(card.toMap().value("title").toString(), card.toMap());
+        QCOMPARE(cards.value("Toplam Mesaj").value("value").toString(), QString("2"));
+        QCOMPARE(cards.value("Günlük Mesaj").value("value").toString(), QString("2"));
+        QCOMPARE(cards.value("Günlük Mesaj").value("badge").toString(), QString("2 haftalık"));
+        QStringList alerts;
+        for (const QVariant &alert : dashboard.systemAlerts())
+            alerts << alert.toMap().value("description").toString();
+        QVERIFY2(alerts.contains("Son 24 saatte sadece 2 mesaj gönderildi"), qPrintable(alerts.join(" | ")));
+        QVERIFY2(alerts.contains("Mesajların %50'i silindi"), qPrintable(alerts.join(" | ")));
     }
 };
 

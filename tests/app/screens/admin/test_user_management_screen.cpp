@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "core/theme.h"
 #include "await_task.h"
 #include "backend_test_fixture.h"
 #include "core/overlay_host.h"
@@ -624,6 +625,78 @@ private slots:
         QVERIFY(view->findText("Bio:") == nullptr);
         QVERIFY(view->click("closeButton"));
         QTRY_VERIFY(overlays().overlays().isEmpty());
+    }
+
+    // The details' values start at one line as they are drawn, a long unbroken UID's as the
+    // others', wide and narrow.
+    void detailValuesAreDrawnFromOneLine_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("uid");
+        QTest::newRow("1100 x 860, a store's UID") << QSize(1100, 860) << "ZDoopLXtXGGUFG3UiTcNsezORUrb";
+        QTest::newRow("1100 x 860, a very long UID") << QSize(1100, 860) << QString(90, u'W');
+        QTest::newRow("360 x 480, a store's UID") << QSize(360, 480) << "ZDoopLXtXGGUFG3UiTcNsezORUrb";
+    }
+    void detailValuesAreDrawnFromOneLine()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, uid);
+        view.reset(); // the old window lets go of the overlays before the new one takes them
+        view = std::make_unique<QmlViewFixture>(size);
+        awaitTask(console().collection("users").doc("doc-ali").set({{"uid", uid},
+                                                                    {"firstName", "Ali"},
+                                                                    {"lastName", "Yılmaz"},
+                                                                    {"username", "aliy"},
+                                                                    {"phoneNumber", "+905551110001"},
+                                                                    {"joinDate", "2024-03-05T10:00:00.000"}}));
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->setSearchText("aliy");
+        QTRY_COMPARE(state->cardList()->count(), 1);
+        QVERIFY(view->waitForText("Ali Yılmaz"));
+        QVERIFY(view->click("userMenuButton"));
+        QVERIFY(view->waitForText("Profili Görüntüle"));
+        QVERIFY(view->clickText("Profili Görüntüle"));
+        QVERIFY2(view->waitForText("Kullanıcı Adı:"), qPrintable(view->visibleTexts().join(" | ")));
+        QQuickItem *dialog = view->find("userDetailsDialog");
+        QVERIFY(dialog);
+        // Once the dialog stands still, fully in sight.
+        QTRY_VERIFY(view->isShown(dialog) && qFuzzyCompare(dialog->parentItem()->opacity(), 1.0));
+        QVERIFY(drawFrames(view->window(), 3));
+        view->settle();
+        const QImage shot = view->grab();
+        QList<QQuickItem *> values;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("detailValue") && item->isVisible())
+                values << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(dialog);
+        QVERIFY(values.size() >= 6);
+        // Where each value's ink starts: the first column that differs from the dialog's surface.
+        const QColor surface = core::Theme::instance().surface();
+        const auto inkStart = [&](QQuickItem *item) {
+            const QRect box = item->mapRectToScene(item->boundingRect()).toAlignedRect() & shot.rect();
+            for (int x = box.left(); x <= box.right(); ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    if (core::Theme::contrastRatio(shot.pixelColor(x, y), surface) > 1.5)
+                        return x;
+            return -1;
+        };
+        const int first = inkStart(values.first());
+        QVERIFY(first >= 0);
+        QQuickItem *label = view->findText("UID:");
+        QVERIFY(label);
+        QVERIFY(label->mapToScene(QPointF(label->width(), 0)).x() <= first);
+        for (QQuickItem *value : std::as_const(values)) {
+            const int start = inkStart(value);
+            QVERIFY2(start >= 0 && std::abs(start - first) <= 1,
+                     qPrintable(QStringLiteral("%1 starts at %2, the UID at %3")
+                                    .arg(value->property("text").toString())
+                                    .arg(start)
+                                    .arg(first)));
+        }
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/shown_text.h"
 #include "core/theme.h"
 #include "ui/emoji_text.h"
+#include "ui/whole_text_pieces.h"
 #include "services/webrtc_service.h"
 #include "store_write_lock.h"
 
@@ -895,6 +896,52 @@ private slots:
         QVERIFY(waitForBubble(ui, chat->messageRecords().last()));
     }
 
+    // Every own message's mark follows its delivery, a photo's as a text's: the clock while it
+    // is saved, one tick once stored, two once delivered; only a read message's mark is blue, so a
+    // delivered one keeps the muted colour of a sent one.
+    void viewMarksFollowTheDeliveryOfEveryKind()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("foto.png");
+        QImage(640, 480, QImage::Format_RGB32).save(photo);
+        ChatScreenState::SendOptions picture;
+        picture.customText = QStringLiteral("📷 Fotoğraf");
+        picture.messageType = QStringLiteral("image");
+        picture.mediaPath = photo;
+        chat->_sendMessage(picture);
+        f->app->clock.advance(10); // a message's id is its time
+        chat->sendQuickReply(QStringLiteral("Tamam"));
+        QCOMPARE(chat->messageRecords().size(), 2);
+        const QList<ChatMessagePtr> sent = chat->messageRecords();
+        QList<QQuickItem *> marks;
+        for (const ChatMessagePtr &message : sent) {
+            marks << bubblePart(ui, message, "statusMark");
+            QVERIFY(marks.last());
+        }
+        QVERIFY(pump([&] { return statusOf(sent[0]) == "sent" && statusOf(sent[1]) == "sent"; }));
+        QColor sentColour;
+        for (QQuickItem *mark : marks) {
+            QTRY_COMPARE(mark->property("name").toString(), QStringLiteral("done"));
+            QVERIFY(ui.isShown(mark));
+            sentColour = mark->property("color").value<QColor>();
+        }
+        f->app->clock.advance(1000);
+        QVERIFY(pump([&] { return statusOf(sent[0]) == "delivered" && statusOf(sent[1]) == "delivered"; }));
+        for (int i = 0; i < marks.size(); ++i) {
+            QQuickItem *mark = marks[i];
+            QTRY_COMPARE(mark->property("name").toString(), QStringLiteral("done_all"));
+            const QColor bubble = ui.find("bubble_" + sent[i]->text("id"))->property("bubbleColor").value<QColor>();
+            const QColor drawn = mark->property("color").value<QColor>();
+            QCOMPARE(drawn, sentColour);
+            const QColor readBlue = core::Theme::readableShade(core::Theme::blue(), bubble);
+            QVERIFY2(drawn != readBlue, qPrintable(drawn.name()));
+        }
+    }
+
     // A message the store refuses shows the failed mark after its time, and hovering the mark
     // tells why.
     void viewShowsTheFailureOnTheFailedMark()
@@ -1218,9 +1265,15 @@ private slots:
         QObject *view = ui.findObject("wholeTextView");
         QVERIFY(view);
         QTRY_VERIFY(view->property("opened").toBool());
-        QQuickItem *pieces = ui.find("wholeTextPieces");
-        QCOMPARE(pieces->property("count").toInt(), int(core::textPieces(whole).size()));
-        QCOMPARE(view->property("pieces").toStringList().join(QString()), whole);
+        QCOMPARE(view->property("text").toString(), whole);
+        // Only the first pieces are laid out; the rest wait for the view to scroll to them.
+        auto *pieces = ui.find("wholeTextPieces");
+        QTRY_VERIFY(pieces->property("count").toInt() > 0);
+        QVERIFY(pieces->property("count").toInt() < 10);
+        auto *model = ui.find<ui::WholeTextPieces>("wholeTextModel");
+        QVERIFY(model && model->canFetchMore({}));
+        QCOMPARE(model->width(), pieces->width());
+        QVERIFY(ui.waitForText(model->data(model->index(0), ui::WholeTextPieces::PieceRole).toString()));
         QVERIFY(ui.click("wholeTextClose"));
         QTRY_VERIFY(!view->property("visible").toBool());
     }
@@ -1228,7 +1281,7 @@ private slots:
     // A long stored text is kept as its UTF-8 and only its start is converted for the bubble: what
     // the bubble shows, its markup and its "cut" mark are those of the whole text, also where the
     // bubble's cut falls inside an emoji sequence or a right-to-left word; the whole-text view
-    // gets every piece.
+    // gets the whole text.
     void longStoredTextShowsAsTheWholeText()
     {
         f->signIn();
@@ -1258,7 +1311,7 @@ private slots:
             QCOMPARE(model->data(index, ChatMessageModel::MarkupRole).toString(),
                      ui::emojiMarkup(core::bubbleText(whole)));
             QVERIFY(model->data(index, ChatMessageModel::TextCutRole).toBool());
-            QCOMPARE(model->wholeTextPieces(row), core::textPieces(whole));
+            QCOMPARE(model->wholeText(row), whole);
             QCOMPARE(chat->messageRecords().at(row)->text("text"), whole);
         }
     }

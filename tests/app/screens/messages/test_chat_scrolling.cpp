@@ -246,6 +246,49 @@ private slots:
         QTRY_VERIFY2(std::abs(fromEnd(list)) < 1, qPrintable(QString::number(fromEnd(list))));
     }
 
+    // Read back by a step or two of the keys (under a row's height or two), the list is no longer
+    // at its end: a message that comes meanwhile leaves it where the person took it.
+    void aShortReadBackIsNotTheEnd_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::newRow("one step") << 1;
+        QTest::newRow("two steps") << 2;
+    }
+    void aShortReadBackIsNotTheEnd()
+    {
+        QFETCH(int, steps);
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(1100, 860);
+        ChatScreenState *chat = nullptr;
+        QQuickItem *list = openLongChat(&chat);
+        QVERIFY(list);
+        QTRY_VERIFY(ui.find("messageInput")->hasActiveFocus());
+        QVERIFY(list->property("followingEnd").toBool());
+        for (int press = 0; press < steps; ++press)
+            QTest::keyClick(ui.window(), Qt::Key_Up);
+        Track track;
+        record(track, list);
+        const qreal back = fromEnd(list);
+        QVERIFY2(back > 0 && back < 120, qPrintable(QString::number(back)));
+        QVERIFY(!list->property("followingEnd").toBool());
+
+        auto reply = std::make_shared<ChatMessage>();
+        reply->id = QStringLiteral("gelen");
+        reply->message.text = QStringLiteral("Yeni gelen bir mesaj");
+        reply->time = QStringLiteral("9:05");
+        reply->status = conversations::DeliveryStatus::Delivered;
+        chat->messages()->append(reply);
+        for (int frame = 0; frame < 5; ++frame)
+            record(track, list);
+        // (Within a pixel: a row's measured height snaps the list to a whole one.)
+        for (int i = 1; i < track.positions.size(); ++i)
+            QVERIFY2(
+                std::abs(track.positions.at(i) - track.positions.first()) < 1,
+                qPrintable(
+                    QStringLiteral("moved from %1 to %2").arg(track.positions.first()).arg(track.positions.at(i))));
+        QVERIFY2(fromEnd(list) > back + 20, qPrintable(QString::number(fromEnd(list))));
+    }
+
     // Read back, the list stays where the person left it while the rows above are built; a new
     // message from the person brings it to the end again.
     void readingBackStaysUntilASend()

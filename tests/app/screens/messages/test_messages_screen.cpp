@@ -1,3 +1,4 @@
+#include <QTextDocument>
 #include <QtTest>
 
 #include "../../services/refuse_writes.h"
@@ -5,6 +6,7 @@
 #include "backend/backend_values.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/shown_text.h"
 #include "core/theme.h"
 #include "contacts/device_contacts.h"
 #include "backend/firestore.h"
@@ -745,6 +747,125 @@ private slots:
         collectItems(page, "conversationTile", after);
         QCOMPARE(after, before);
         QVERIFY(app->ui().findText("3"));
+    }
+
+    // A name longer than its tile is cut with "…" inside the tile, also far down the list where it
+    // is only seen once the list is scrolled to it; a name with emoji draws them in colour (the
+    // text font's own emoji are black outlines) and is cut the same way.
+    void longNamesAreCutInsideTheirTiles()
+    {
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        // Wider than a tile, but under a line's length limit (which cuts it on its own).
+        const QString longName = QStringLiteral("Mahmut WWMM Şükrü ").repeated(5).trimmed();
+        QVERIFY(longName.size() < core::maxLineLength);
+        const QString emojiName =
+            QString::fromUtf8("Aile 👨‍👩‍👧‍👦 🏳️‍🌈 ") + longName.left(80);
+        // Sent first, so listed last: the newest conversation is at the top.
+        screen->sheets()->_sendBulkMessage("Selam", {longName});
+        screen->sheets()->_sendBulkMessage("Selam", {emojiName});
+        for (int i = 0; i < 14; ++i)
+            screen->sheets()->_sendBulkMessage("Selam", {QStringLiteral("Kişi %1").arg(i)});
+        while (overlays().topOverlay())
+            overlays().close();
+        app->ui().settle();
+        auto *list = app->ui().find("chatList");
+        QVERIFY(list);
+        QVERIFY(list->property("contentHeight").toReal() > list->height());
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        app->ui().settle();
+        const QImage shot = app->ui().grab();
+        for (const QString &name : {longName, emojiName}) {
+            QQuickItem *shown = nullptr;
+            QList<QQuickItem *> names;
+            collectItems(page, "conversationName", names);
+            for (QQuickItem *item : names)
+                if (item->property("plainText").toString() == name)
+                    shown = item;
+            QVERIFY2(shown && app->ui().isShown(shown), qPrintable(name));
+            QCOMPARE(shown->property("elide").toInt(), int(Qt::ElideRight));
+            QQuickItem *tile = shown;
+            while (tile && tile->objectName() != QLatin1String("conversationTile"))
+                tile = tile->parentItem();
+            QVERIFY(tile);
+            // What is drawn stays inside the name's own width, inside the tile.
+            const QRectF drawn =
+                shown->mapRectToItem(tile, QRectF(0, 0, shown->property("contentWidth").toReal(), shown->height()));
+            QVERIFY2(drawn.right() <= shown->mapRectToItem(tile, shown->boundingRect()).right() + 0.5,
+                     qPrintable(QString::number(drawn.width())));
+            QVERIFY(drawn.right() < tile->width());
+            const bool withEmoji = name == emojiName;
+            QCOMPARE(shown->property("textFormat").toInt(), int(withEmoji ? Qt::RichText : Qt::PlainText));
+            if (!withEmoji) {
+                QVERIFY(shown->property("truncated").toBool());
+                continue;
+            }
+            QTextDocument document;
+            document.setDefaultFont(shown->property("font").value<QFont>());
+            document.setDocumentMargin(0);
+            document.setHtml(shown->property("text").toString());
+            QVERIFY2(document.toPlainText().endsWith(QChar(0x2026)), qPrintable(document.toPlainText()));
+            QVERIFY2(document.idealWidth() <= shown->width(), qPrintable(QString::number(document.idealWidth())));
+            // Colour where the emoji stand: the name's own ink is a grey.
+            const QRect area = shown->mapRectToScene(shown->boundingRect()).toAlignedRect() & shot.rect();
+            int coloured = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 120 ? 1 : 0;
+            QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
+        }
+    }
+
+    // The bulk message and add-status sheets show their scroll bar only where their content
+    // goes on below: in a tall window, none; in a low one, one that stays.
+    void sheetScrollBarsShowOnlyWhereTheSheetGoesOn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1100 x 860") << QSize(1100, 860) << false;
+        QTest::newRow("1100 x 860, dark") << QSize(1100, 860) << true;
+        QTest::newRow("360 x 480") << QSize(360, 480) << false;
+    }
+    void sheetScrollBarsShowOnlyWhereTheSheetGoesOn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
+        app->clock.advance(500);
+        app->ui().window()->resize(size);
+        QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
+        auto *screen = page->findChild<MessagesScreenState *>();
+        QVERIFY(screen);
+        const auto check = [&](const QString &sheetName) {
+            QVERIFY(pumpUntil([&] { return app->ui().find(sheetName) != nullptr; }));
+            QVERIFY(app->ui().waitForPages());
+            app->ui().settle();
+            drawFrames(app->ui().window(), 2);
+            QQuickItem *bar = app->ui().find(sheetName)->findChild<QQuickItem *>("sheetScrollBar");
+            QVERIFY(bar);
+            auto *body = bar->parentItem();
+            const qreal more = body->property("contentHeight").toReal() - body->height();
+            const bool goesOn = more > 1;
+            QCOMPARE(size.height() < 600, goesOn);
+            // The handle as it is drawn: the bar keeps a full-length one in sight once it showed.
+            auto *handle = bar->property("contentItem").value<QQuickItem *>();
+            QVERIFY(handle);
+            const bool shown = bar->isVisible() && bar->opacity() > 0 && handle->isVisible() && handle->opacity() > 0;
+            QVERIFY2(shown == goesOn,
+                     qPrintable(QStringLiteral("%1 more, bar %2 (size %3)")
+                                    .arg(more)
+                                    .arg(shown)
+                                    .arg(bar->property("size").toReal())));
+            overlays().close();
+            QVERIFY(pumpUntil([&] { return app->ui().find(sheetName) == nullptr; }));
+        };
+        screen->sheets()->_showBulkMessageDialog();
+        check(QStringLiteral("bulkMessageSheet"));
+        screen->statuses()->_showAddStatusDialog();
+        check(QStringLiteral("addStatusSheet"));
+        core::Theme::instance().setMode(core::Theme::Mode::Light);
+        app->clock.advance(500);
     }
 
     // A tile swiped away to the left through the view deletes its conversation, and the tile's

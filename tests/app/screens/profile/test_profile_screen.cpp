@@ -854,6 +854,22 @@ private slots:
             qPrintable(QStringLiteral("%1 > %2").arg(sceneRect(lastStep).bottom()).arg(sceneRect(scroll).bottom())));
         QVERIFY(app->ui().typeText("descriptionField", phone));
         QCOMPARE(formOfTopDialog<AddMoneyForm>()->property("description").toString(), phone);
+        // The scroll bar, shown while the content goes on, has a strip of its own: it covers no
+        // field's end.
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *child : scroll->findChildren<QQuickItem *>())
+            if (QByteArray(child->metaObject()->className()).contains("ScrollBar")
+                && child->property("orientation").toInt() == Qt::Vertical)
+                bar = child;
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible() || window.height() > 600);
+        for (const char *name : {"descriptionField", "amountField", "accountCard", "howCard"})
+            if (bar->isVisible())
+                QVERIFY2(sceneRect(app->ui().find(name)).right() <= sceneRect(bar).left() + 0.5,
+                         qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3")
+                                        .arg(name)
+                                        .arg(sceneRect(app->ui().find(name)).right())
+                                        .arg(sceneRect(bar).left())));
 
         // A typed sum hides the field's hint: its name stands above it then, in a place kept for
         // it, so the field does not move.
