@@ -30,6 +30,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QQuickItem>
@@ -177,6 +178,18 @@ private:
     qint64 m_changedAt = 0;
 };
 
+// The popups shown (menus, tool tips): their items in the window's overlay, oldest first.
+QList<QQuickItem *> popupItems(QQuickWindow *window)
+{
+    QList<QQuickItem *> popups;
+    for (QQuickItem *layer : window->contentItem()->childItems())
+        if (layer->inherits("QQuickOverlay"))
+            for (QQuickItem *item : layer->childItems())
+                if (item->inherits("QQuickPopupItem") && item->isVisible() && item->opacity() > 0)
+                    popups << item;
+    return popups;
+}
+
 // What the tour looked at and found, written as its report.
 struct Report
 {
@@ -235,7 +248,8 @@ struct Tour
     Report report;
     backend::User user;
     QQuickItem *shellPage = nullptr;
-    MainScreenState *shell = nullptr;
+    QPointer<MainScreenState> shell; // (weakly: the keyboard tour's keys may close it)
+    QSet<QString> recorded;          // the faults found so far, each reported once
 
     // Lets the window come to rest: every animation run to its end (the tour's animation clock
     // jumps a minute a frame), no page sliding, no popup fading in or out, then a frame drawn
@@ -260,20 +274,21 @@ struct Tour
     bool pageSliding() const
     {
         QQuickItem *stack = app.ui().find(QStringLiteral("rootStack"));
-        return stack && (stack->property("busy").toBool()
-                         || stack->property("depth").toInt() != core::Navigator::instance().depth());
+        return stack
+            && (stack->property("busy").toBool()
+                || stack->property("depth").toInt() != core::Navigator::instance().depth());
     }
     bool popupMoving() const
     {
-        for (QObject *popup : app.ui().window()->contentItem()->findChildren<QObject *>())
-            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool()
-                && !popup->property("opened").toBool())
+        for (QQuickItem *item : popupItems(app.ui().window()))
+            if (QObject *popup = item->parent();
+                popup && popup->inherits("QQuickPopup") && !popup->property("opened").toBool())
                 return true;
         return false;
     }
     bool progressShown() const
     {
-        const QList<QQuickItem *> items = app.ui().window()->contentItem()->findChildren<QQuickItem *>();
+        const QList<QQuickItem *> items = test_support::itemsUnder(app.ui().window()->contentItem());
         return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
             return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("ProgressIndicator"))
                 && app.ui().isShown(item);
@@ -303,6 +318,9 @@ struct Tour
     void record(const QString &view, const test_support::ScreenFault &fault)
     {
         const QString line = QStringLiteral("%1: %2 %3: %4").arg(view, fault.kind, fault.item, fault.detail);
+        if (recorded.contains(line))
+            return; // (Tab and Shift+Tab find the same)
+        recorded.insert(line);
         if (const Exception *e = exceptionFor(fault, view)) {
             report.excused << line + QStringLiteral(" [") + QString::fromUtf8(e->why) + u']';
         } else {
@@ -363,14 +381,8 @@ struct Layer
 
 Layer topLayer(QQuickWindow *window)
 {
-    for (QObject *object : window->contentItem()->findChildren<QObject *>())
-        if (object->inherits("QQuickPopup") && object->property("visible").toBool()) {
-            QQuickItem *item = object->property("contentItem").value<QQuickItem *>();
-            while (item && !item->inherits("QQuickPopupItem"))
-                item = item->parentItem();
-            if (item)
-                return {item, QStringLiteral("menu")};
-        }
+    if (const QList<QQuickItem *> popups = popupItems(window); !popups.isEmpty())
+        return {popups.last(), QStringLiteral("menu")};
     if (const core::OverlayEntry *top = core::OverlayHost::instance().topOverlay()) {
         // Its content: the frame around it holds no control of its own.
         return {top->content(), top->isSheet() ? QStringLiteral("sheet") : QStringLiteral("dialog")};
@@ -398,7 +410,7 @@ struct Behind
     static Behind of(QQuickWindow *window, const QQuickItem *layer)
     {
         Behind b;
-        for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>()) {
+        for (QQuickItem *item : test_support::itemsUnder(window->contentItem())) {
             if (holds(layer, item))
                 continue;
             if (test_support::isEditableField(item))
@@ -507,7 +519,7 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
     const Behind before = Behind::of(window, layer.item);
     const QHash<QQuickItem *, QString> drafts = [&] {
         QHash<QQuickItem *, QString> texts;
-        for (QQuickItem *item : layer.item->findChildren<QQuickItem *>())
+        for (QQuickItem *item : test_support::itemsUnder(layer.item))
             if (test_support::isEditableField(item))
                 texts.insert(item, item->property("text").toString());
         return texts;
@@ -515,8 +527,7 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
     const QPointer<QQuickItem> layerItem = layer.item;
     const QString layerName = test_support::describeItem(layer.item);
     const core::Navigator::Page *topPage = core::Navigator::instance().top();
-    const std::optional<core::Screen> topScreen =
-        topPage ? std::optional<core::Screen>(topPage->screen) : std::nullopt;
+    const std::optional<core::Screen> topScreen = topPage ? std::optional<core::Screen>(topPage->screen) : std::nullopt;
     const QPointer<QQuickItem> topItem = core::Navigator::instance().topItem();
     const bool dismissible = layer.kind == QLatin1String("menu")
         || (layer.kind != QLatin1String("page") && core::OverlayHost::instance().topOverlay()->dismissible());
@@ -535,13 +546,14 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
             : dismissible && overlaysClosed == 0   ? QStringLiteral("left the %1 open").arg(layer.kind)
                                                    : QString();
     else
-        escape = pagesClosed > (before.depth > 1 ? 1 : 0) ? QStringLiteral("closed %1 page(s)").arg(pagesClosed)
-                                                          : QString();
+        escape =
+            pagesClosed > (before.depth > 1 ? 1 : 0) ? QStringLiteral("closed %1 page(s)").arg(pagesClosed) : QString();
     if (!escape.isEmpty())
         record(name, {QStringLiteral("escape"), layerName, QStringLiteral("Escape ") + escape});
     for (const QString &change : after.changesSince(before))
         if (!change.startsWith(QLatin1String("the pages")))
-            record(name, {QStringLiteral("escape"), layerName, QStringLiteral("Escape changed what is beneath: ") + change});
+            record(name,
+                   {QStringLiteral("escape"), layerName, QStringLiteral("Escape changed what is beneath: ") + change});
     if (stays)
         for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
             if (it.key()->property("text").toString() != it.value())
@@ -583,7 +595,7 @@ struct Acting
     static Acting watch(QmlViewFixture &ui, QQuickItem *layer)
     {
         Acting a;
-        for (QQuickItem *item : layer->findChildren<QQuickItem *>())
+        for (QQuickItem *item : test_support::itemsUnder(layer))
             if (item->inherits("QQuickAbstractButton"))
                 a.clicks << std::make_shared<QSignalSpy>(item, SIGNAL(clicked()));
         a.overlays = int(core::OverlayHost::instance().overlays().size());
@@ -611,8 +623,13 @@ QString Tour::checkEnter(const QString &name, const std::function<void()> &reope
         return QStringLiteral("Enter: the dialog did not open again");
     // A field given the keyboard on opening holds a name first: a dialog asks for one before it acts.
     QQuickItem *focused = app.ui().window()->activeFocusItem();
-    if (focused && test_support::isEditableField(focused) && focused->property("text").toString().isEmpty())
-        app.ui().typeAtCursor(QStringLiteral("Deneme"));
+    if (focused && test_support::isEditableField(focused) && focused->property("text").toString().isEmpty()) {
+        const int hints = focused->property("inputMethodHints").toInt();
+        app.ui().typeAtCursor(hints & Qt::ImhDialableCharactersOnly ? QStringLiteral("+905551234567")
+                                  : hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly)
+                                  ? QStringLiteral("25")
+                                  : QStringLiteral("Deneme"));
+    }
     // (Described before: what Enter acts on may close the dialog.)
     const QString holder = test_support::describeItem(app.ui().window()->activeFocusItem());
     const Acting watching = Acting::watch(app.ui(), layer.item);
@@ -650,7 +667,8 @@ QString Tour::checkSpace(const QString &name, const std::function<void()> &reope
     app.ui().pressKey(Qt::Key_Space);
     settle();
     if (clicked.isEmpty())
-        record(name, {QStringLiteral("space"), described, QStringLiteral("Space on the focused button did not press it")});
+        record(name,
+               {QStringLiteral("space"), described, QStringLiteral("Space on the focused button did not press it")});
     return QStringLiteral("Space on ") + described;
 }
 
@@ -701,7 +719,7 @@ void Tour::messages()
         return note(QStringLiteral("the main screen did not open"));
     shell->_selectTab(0);
     look(QStringLiteral("10-messages"));
-    auto *messagesState = shellPage->findChild<MessagesScreenState *>();
+    const QPointer<MessagesScreenState> messagesState = shellPage->findChild<MessagesScreenState *>();
     if (messagesState) {
         // More conversations than a page holds, with short, long and Turkish names and a long word.
         for (int i = 0; i < sampleNames.size(); ++i) {
@@ -772,16 +790,41 @@ void Tour::profile()
         return note(QStringLiteral("the main screen did not open"));
     shell->_selectTab(3);
     look(QStringLiteral("13-profile"));
-    auto *profile = shellPage->findChild<ProfileScreenState *>();
+    // (Held weakly: a key of the keyboard tour may take the window elsewhere.)
+    const QPointer<ProfileScreenState> profile = shellPage->findChild<ProfileScreenState *>();
     if (!profile)
         return note(QStringLiteral("the profile did not open"));
     const QList<std::pair<QString, std::function<void()>>> dialogs{
-        {QStringLiteral("15-edit-profile"), [profile] { profile->showEditProfileDialog(); }},
-        {QStringLiteral("16-add-money"), [profile] { profile->showAddMoneyDialog(); }},
-        {QStringLiteral("17-money-transfer"), [profile] { profile->showMoneyTransferDialog(); }},
-        {QStringLiteral("18-language"), [profile] { profile->showLanguageDialog(); }},
-        {QStringLiteral("19-more"), [profile] { profile->showMoreOptionsMenu(); }},
-        {QStringLiteral("19-about"), [profile] { profile->showAboutDialog(); }},
+        {QStringLiteral("15-edit-profile"),
+         [profile] {
+             if (profile)
+                 profile->showEditProfileDialog();
+         }},
+        {QStringLiteral("16-add-money"),
+         [profile] {
+             if (profile)
+                 profile->showAddMoneyDialog();
+         }},
+        {QStringLiteral("17-money-transfer"),
+         [profile] {
+             if (profile)
+                 profile->showMoneyTransferDialog();
+         }},
+        {QStringLiteral("18-language"),
+         [profile] {
+             if (profile)
+                 profile->showLanguageDialog();
+         }},
+        {QStringLiteral("19-more"),
+         [profile] {
+             if (profile)
+                 profile->showMoreOptionsMenu();
+         }},
+        {QStringLiteral("19-about"),
+         [profile] {
+             if (profile)
+                 profile->showAboutDialog();
+         }},
     };
     for (const auto &[name, show] : dialogs) {
         show();
@@ -792,6 +835,8 @@ void Tour::profile()
                                                              {"19-page-blocked", "Engellenen Kullanıcılar"},
                                                              {"19-page-help", "Yardım Merkezi"}};
     for (const auto &[name, title] : pages) {
+        if (!profile)
+            return note(QStringLiteral("the profile was closed"));
         profile->showPlaceholderPage(QString::fromUtf8(title));
         app.ui().waitForPages();
         look(QString::fromLatin1(name));
@@ -801,7 +846,10 @@ void Tour::profile()
         app.ui().waitForPages();
     }
     // Last: the keyboard tour's Enter on it signs out.
-    const auto logout = [profile] { profile->showLogoutDialog(); };
+    const auto logout = [profile] {
+        if (profile)
+            profile->showLogoutDialog();
+    };
     logout();
     look(QStringLiteral("19-logout"), false, logout);
     closeOverlays();
@@ -815,7 +863,8 @@ void Tour::community()
     signIn(phone);
     platform::provideInstance<media::MicrophonePermission>(std::make_shared<GrantedPermission>());
     QQuickItem *page = open(core::Screen::type(QStringLiteral("CommunityScreen")));
-    auto *community = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+    const QPointer<CommunityScreenState> community =
+        page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
     if (!community)
         return note(QStringLiteral("the community screen did not open"));
     community->rail()->selectServer(QStringLiteral("main_server"));
@@ -859,7 +908,8 @@ void Tour::community()
     }
     community->voice()->leaveConnectedChannel();
     if (!QTest::qWaitFor(
-            [] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, stuckCeilingMs))
+            [] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; },
+            stuckCeilingMs))
         note(QStringLiteral("the voice channel did not disconnect"));
 }
 
@@ -1129,7 +1179,8 @@ int main(int argc, char **argv)
     core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
     app.clock.advance(500); // the theme cross-fades on the scheduler
 
-    Tour tour{app, animations, size, out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"), {}, {}};
+    Tour tour{app, animations, size,    out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"),
+              {},  {},         nullptr, {},  {}};
     tour.report.keys = keys;
     tour.report.variant =
         QStringLiteral("%1x%2 %3, %4").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light", part);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QFont>
 #include <QHash>
+#include <QJSValue>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -590,15 +591,15 @@ bool isKeyboardControl(const QQuickItem *item)
 {
     if (isEditableField(item))
         return true;
-    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox")
-        || item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox");
 }
 
 // The texts of every field of the window: a key that changes one typed into it.
 QHash<QQuickItem *, QString> fieldTexts(QQuickWindow *window)
 {
     QHash<QQuickItem *, QString> texts;
-    for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>())
+    for (QQuickItem *item : itemsUnder(window->contentItem()))
         if (isEditableField(item))
             texts.insert(item, item->property("text").toString());
     return texts;
@@ -634,17 +635,59 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
     return changed;
 }
 
-// The most characters the field takes: its own maximumLength, or that of a rule attached to it
-// (an attached object is a child of the item); 0 for none.
-int statedLimit(const QQuickItem *field)
+// What the field states it does to a text typed: the most characters it takes (its own
+// maximumLength, or that of a rule attached to it: an attached object is a child of the item; 0
+// for none), and whether it rewrites what is typed (a validator, an input mask, a rule's rewrite).
+struct StatedRule
 {
+    int limit = 0;
+    bool rewrites = false;
+};
+
+StatedRule statedRule(const QQuickItem *field)
+{
+    StatedRule rule;
     const QVariant own = field->property("maximumLength");
     if (own.isValid() && own.toInt() > 0 && own.toInt() < 32767)
-        return own.toInt();
-    for (const QObject *child : field->children())
-        if (!qobject_cast<const QQuickItem *>(child) && child->property("maximumLength").toInt() > 0)
-            return child->property("maximumLength").toInt();
-    return 0;
+        rule.limit = own.toInt();
+    rule.rewrites =
+        field->property("validator").value<QObject *>() || !field->property("inputMask").toString().isEmpty();
+    for (const QObject *child : field->children()) {
+        if (qobject_cast<const QQuickItem *>(child))
+            continue;
+        if (child->property("maximumLength").toInt() > 0)
+            rule.limit = child->property("maximumLength").toInt();
+        if (child->property("rewrite").value<QJSValue>().isCallable())
+            rule.rewrites = true;
+    }
+    return rule;
+}
+
+// A text quoted with its tabs and line breaks shown.
+QString visibleQuoted(const QString &text)
+{
+    QString shown = text.right(40);
+    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+    return (text.size() > 40 ? QStringLiteral("\"…") : QStringLiteral("\"")) + shown + u'"';
+}
+
+// A list's rows are one stop of Tab: the keyboard goes on among them with the arrow keys. A row is
+// reached when the list, or another of its rows, was.
+QQuickItem *listOf(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickItemView"))
+            return up;
+    return nullptr;
+}
+
+bool reachedThroughList(QQuickItem *control, const QList<QPointer<QQuickItem>> &reached)
+{
+    QQuickItem *list = listOf(control);
+    if (!list || list->property("orientation").toInt() == Qt::Horizontal)
+        return false;
+    return std::any_of(reached.begin(), reached.end(),
+                       [&](QQuickItem *r) { return r && (r == list || isAncestor(list, r)); });
 }
 
 QString keyName(bool forward)
@@ -668,7 +711,16 @@ QString describeItem(const QQuickItem *item)
 
 bool isEditableField(const QQuickItem *item)
 {
-    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        && !item->property("readOnly").toBool();
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items << items[i]->childItems();
+    return items;
 }
 
 void KeyDriver::press(int key, Qt::KeyboardModifiers modifiers) const
@@ -707,9 +759,11 @@ QList<QQuickItem *> keyboardControls(QQuickItem *layer)
         if (!item->isVisible() || item->opacity() <= 0.0 || !item->isEnabled())
             return;
         if (isKeyboardControl(item) && item->width() > 1 && item->height() > 1) {
-            // A control wholly outside the window is not there for a person (a page off to the side).
+            // A control wholly outside the window is not there for a person (a page off to the side),
+            // unless it is further down what scrolls.
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (box.intersects(QRectF(QPointF(), window)) || insideFlickable(item)) {
+            const bool beside = box.right() <= 0 || box.left() >= window.width();
+            if (!beside && (box.intersects(QRectF(QPointF(), window)) || insideFlickable(item))) {
                 controls << item;
                 return; // what a control holds is its own (a field inside a box)
             }
@@ -743,6 +797,7 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
     QImage unjudgedShot;
     QRectF unjudgedBox;
     const int most = int(controls.size()) * 2 + 6;
+    bool cut = false; // the round ended early: stuck, or out of the layer
     for (int step = 0; step < most; ++step) {
         const QHash<QQuickItem *, QString> textsBefore = fieldTexts(keys.window);
         keys.press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -753,7 +808,9 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         for (auto it = textsBefore.cbegin(); it != textsBefore.cend(); ++it)
             if (it.key()->property("text").toString() != it.value())
                 walk.faults.append({QStringLiteral("tab-types"), describeItem(it.key()),
-                                    QStringLiteral("%1 changed its text to %2").arg(keyName(forward), quoted(it.key()->property("text").toString()))});
+                                    QStringLiteral("%1 changed its text from %2 to %3")
+                                        .arg(keyName(forward), visibleQuoted(it.value()),
+                                             visibleQuoted(it.key()->property("text").toString()))});
         if (unjudged && boxes.value(unjudged) == unjudgedBox
             && unjudged->mapRectToScene(QRectF(0, 0, unjudged->width(), unjudged->height())) == unjudgedBox
             && changedPixels(unjudgedShot, after, markArea(unjudged, size)) == 0)
@@ -761,13 +818,22 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
                                 QStringLiteral("it looks the same with the keyboard as without")});
         unjudged = nullptr;
         if (!focus || !isInside(layer, focus)) {
-            walk.faults.append({QStringLiteral("tab-leaves"), describeItem(control),
-                                QStringLiteral("%1 took the keyboard out of %2").arg(keyName(forward), describeItem(layer))});
+            walk.faults.append(
+                {QStringLiteral("tab-leaves"), describeItem(control),
+                 QStringLiteral("%1 took the keyboard out of %2").arg(keyName(forward), describeItem(layer))});
+            cut = true;
             break;
         }
-        if (!walk.reached.isEmpty() && walk.reached.last() == control) {
+        // (Another row of the same list is not left: the rows are one stop.)
+        const bool othersLeft = std::any_of(walk.controls.begin(), walk.controls.end(), [&](QQuickItem *c) {
+            return c && c != control && !walk.reached.contains(c) && !(listOf(c) && listOf(c) == listOf(control));
+        });
+        // (A control alone in the focus chain is a round of one: Tab comes back to it.)
+        const bool alone = focus->nextItemInFocusChain(forward) == focus;
+        if (!walk.reached.isEmpty() && walk.reached.last() == control && othersLeft && !alone) {
             walk.faults.append({QStringLiteral("tab-stuck"), describeItem(control),
                                 QStringLiteral("%1 leaves the keyboard where it was").arg(keyName(forward))});
+            cut = true;
             break;
         }
         if (walk.reached.contains(control))
@@ -790,9 +856,11 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         before = after;
         measure();
     }
-    if (forward)
+    // Past a control Tab is stuck in, or once it left the layer, what it did not reach says
+    // nothing more: the fault named is the cause.
+    if (forward && !cut)
         for (QQuickItem *control : walk.controls)
-            if (control && !walk.reached.contains(control))
+            if (control && !walk.reached.contains(control) && !reachedThroughList(control, walk.reached))
                 walk.faults.append({QStringLiteral("tab-unreached"), describeItem(control),
                                     QStringLiteral("Tab never reaches it (%1 steps round)").arg(walk.reached.size())});
     return walk;
@@ -821,12 +889,10 @@ QList<ScreenFault> typingFaults(const KeyDriver &keys, QQuickItem *field, const 
     keys.type(text);
     const QString now = field->property("text").toString();
     QString expected = held + text;
-    const int limit = statedLimit(field);
-    if (limit > 0 && expected.size() > limit)
-        expected.truncate(limit);
-    const bool rewrites = field->property("validator").value<QObject *>()
-        || !field->property("inputMask").toString().isEmpty();
-    if (now != expected && !rewrites) {
+    const StatedRule rule = statedRule(field);
+    if (rule.limit > 0 && expected.size() > rule.limit)
+        expected.truncate(rule.limit);
+    if (now != expected && !rule.rewrites) {
         qsizetype same = 0;
         while (same < now.size() && same < expected.size() && now.at(same) == expected.at(same))
             ++same;

@@ -75,7 +75,7 @@ struct KeyDriver
 struct KeyWalk
 {
     QList<ScreenFault> faults;
-    QStringList pressed;          // what was pressed and where the keyboard went
+    QStringList pressed; // what was pressed and where the keyboard went
     // (Held weakly: a key may rebuild what it acts on.)
     QList<QPointer<QQuickItem>> reached;  // the controls reached, in order
     QList<QPointer<QQuickItem>> controls; // the layer's controls Tab should reach
@@ -98,6 +98,9 @@ QString mixedText(const QFont &font, qreal width);
 // "Button "Kaydet" in editDialog": an item as the faults name it.
 QString describeItem(const QQuickItem *item);
 bool isEditableField(const QQuickItem *item);
+// root and every item below it, in the order they are drawn in the tree (what findChildren misses:
+// an item whose object parent is elsewhere, as a page's is).
+QList<QQuickItem *> itemsUnder(QQuickItem *root);
 
 // WCAG's contrast ratio of two opaque colours (1 to 21).
 double contrastRatio(QRgb a, QRgb b);
