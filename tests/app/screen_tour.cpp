@@ -135,10 +135,11 @@ const Exception *exceptionFor(const test_support::ScreenFault &fault, const QStr
 constexpr int stuckCeilingMs = 60000;
 constexpr int restCeilingMs = 60000;
 
-// The tour's animation clock: each frame moves it a minute on, so that every animation (a
-// transition, a Behavior, a popup's fade) ends at its first frame, whatever the machine's load.
-// The window has rested once no animation runs, or once a looping one has been moved three
-// minutes on since the last change (every other one has ended by then).
+// The tour's animation clock, made before any window so that it is the one installed (the render
+// loop's own then warns "animation driver already installed"). Each frame moves it a minute on, so
+// that every animation (a transition, a Behavior, a popup's fade) ends at its first frame, whatever
+// the machine's load. The window has rested once no animation runs, or once a looping one has been
+// moved three minutes on since the last change (every other one has ended by then).
 class TourAnimations : public QAnimationDriver
 {
 public:
