@@ -6,11 +6,22 @@
 // notice, contrast below 4.5:1 on the pixels. A fault not named in the exceptions below fails it;
 // so does a view it meant to look at and could not reach. Its report lists every view looked at.
 //
-//   build/bin/screen_tour <out-dir> light|dark <width> <height> [part]
+//   build/bin/screen_tour [--keys] <out-dir> light|dark <width> <height> [part]
+//
+// --keys makes it the keyboard tour: each view is driven with the keys alone in place of being
+// shot. Tab and Shift+Tab go round the top layer (the menu, dialog, sheet or page on top) and
+// stay in it, type nothing, reach every enabled control, show where they are (the control's
+// pixels change) and bring it into sight; every field holds the mixed text typed into it, with
+// its cursor in sight; a key typed while a dialog or sheet is open changes nothing behind it;
+// Escape closes the top layer alone and keeps the drafts of what stays; a dialog acts on Enter
+// and on Space on its focused button. Its report lists per view what it pressed and checked.
 //
 // ctest runs it per size, theme and part (tests/app/CMakeLists.txt). TOLVIX_TOUR_HERE=1 draws
 // where the caller stands (QT_QPA_PLATFORM, DISPLAY) instead of on a private X server.
+#include <QAnimationDriver>
 #include <QDir>
+#include <QTimer>
+#include <algorithm>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -19,11 +30,14 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <QGuiApplication>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "await_task.h"
 #include "media/capture_sources.h"
@@ -116,6 +130,67 @@ const Exception *exceptionFor(const test_support::ScreenFault &fault, const QStr
     return nullptr;
 }
 
+// Waits that end on a condition end at the latest here: only a view that is stuck reaches it, so
+// a loaded machine never decides a run (the voice channel's connection, a loaded list).
+constexpr int stuckCeilingMs = 60000;
+constexpr int restCeilingMs = 60000;
+
+// The tour's animation clock, made before any window so that it is the one installed (the render
+// loop's own then warns "animation driver already installed"). Each frame moves it a minute on, so
+// that every animation (a transition, a Behavior, a popup's fade) ends at its first frame, whatever
+// the machine's load. The window has rested once no animation runs, or once a looping one has been
+// moved three minutes on since the last change (every other one has ended by then).
+class TourAnimations : public QAnimationDriver
+{
+public:
+    TourAnimations()
+    {
+        m_frame.setInterval(16);
+        QObject::connect(&m_frame, &QTimer::timeout, this, [this] {
+            m_elapsed += frameStepMs;
+            ++m_frames;
+            advance();
+        });
+        install();
+    }
+    ~TourAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+    // Marks a change to the window (a key, a view opened): what it started is waited for.
+    void changed() { m_changedAt = m_frames; }
+    bool hasRested() const { return !isRunning() || m_frames - m_changedAt >= 3; }
+
+protected:
+    void start() override
+    {
+        QAnimationDriver::start();
+        m_frame.start();
+    }
+    void stop() override
+    {
+        m_frame.stop();
+        QAnimationDriver::stop();
+    }
+
+private:
+    static constexpr qint64 frameStepMs = 60'000;
+    QTimer m_frame;
+    qint64 m_elapsed = 0;
+    qint64 m_frames = 0;
+    qint64 m_changedAt = 0;
+};
+
+// The popups shown (menus, tool tips): their items in the window's overlay, oldest first.
+QList<QQuickItem *> popupItems(QQuickWindow *window)
+{
+    QList<QQuickItem *> popups;
+    for (QQuickItem *layer : window->contentItem()->childItems())
+        if (layer->inherits("QQuickOverlay"))
+            for (QQuickItem *item : layer->childItems())
+                if (item->inherits("QQuickPopupItem") && item->isVisible() && item->opacity() > 0)
+                    popups << item;
+    return popups;
+}
+
 // What the tour looked at and found, written as its report.
 struct Report
 {
@@ -125,6 +200,8 @@ struct Report
     QStringList faults;
     QStringList excused;
     QStringList notes;
+    bool keys = false;    // the keyboard tour: each view driven with the keys
+    QStringList keyboard; // per view: what was pressed and checked
 
     void expect(const QStringList &views) { expected << views; }
     QStringList unreached() const
@@ -137,7 +214,9 @@ struct Report
     }
     QString text() const
     {
-        QString t = QStringLiteral("Screen tour at %1\n\nLooked at (%2):\n").arg(variant).arg(visited.size());
+        QString t = QStringLiteral("%1 at %2\n\nLooked at (%3):\n")
+                        .arg(keys ? QStringLiteral("Keyboard tour") : QStringLiteral("Screen tour"), variant)
+                        .arg(visited.size());
         for (const QString &view : visited)
             t += QStringLiteral("  ") + view + u'\n';
         const QStringList missing = unreached();
@@ -150,6 +229,8 @@ struct Report
         t += QStringLiteral("\nExcused (%1):\n").arg(excused.size());
         for (const QString &fault : excused)
             t += QStringLiteral("  ") + fault + u'\n';
+        if (!keyboard.isEmpty())
+            t += QStringLiteral("\nKeyboard:\n") + keyboard.join(u'\n') + u'\n';
         if (!notes.isEmpty())
             t += QStringLiteral("\nNotes:\n  ") + notes.join(QStringLiteral("\n  ")) + u'\n';
         return t;
@@ -161,34 +242,91 @@ struct Report
 struct Tour
 {
     StartupFixture &app;
+    TourAnimations &animations;
     QSize size;
     QDir out;
     QString suffix;
     Report report;
     backend::User user;
     QQuickItem *shellPage = nullptr;
-    MainScreenState *shell = nullptr;
+    QPointer<MainScreenState> shell; // (weakly: the keyboard tour's keys may close it)
+    QSet<QString> recorded;          // the faults found so far, each reported once
 
-    // Looks at the window as it is now: a shot, then every check; a fault that is not excused fails the tour.
-    void look(const QString &name, int settleMs = 400)
+    // Lets the window come to rest: every animation run to its end (the tour's animation clock
+    // jumps a minute a frame), no page sliding, no popup fading in or out, then a frame drawn
+    // after that. A view that loads its content (loading) also waits until no progress shows.
+    void settle(bool loading = false)
     {
-        QTest::qWait(settleMs);
-        app.clock.advance(1);
+        animations.changed();
         app.ui().settle();
-        const QImage picture = app.ui().grab();
-        picture.save(out.filePath(name + suffix));
+        app.clock.advance(1);
+        const bool rested = QTest::qWaitFor(
+            [&] {
+                app.ui().settle();
+                return animations.hasRested() && !pageSliding() && !popupMoving() && !(loading && progressShown());
+            },
+            restCeilingMs);
+        if (!rested)
+            note(QStringLiteral("the window did not come to rest within %1 s").arg(restCeilingMs / 1000));
+        if (!drawFrames(app.ui().window(), 1))
+            note(QStringLiteral("the window drew no frame"));
+        app.ui().settle();
+    }
+    bool pageSliding() const
+    {
+        QQuickItem *stack = app.ui().find(QStringLiteral("rootStack"));
+        return stack
+            && (stack->property("busy").toBool()
+                || stack->property("depth").toInt() != core::Navigator::instance().depth());
+    }
+    bool popupMoving() const
+    {
+        for (QQuickItem *item : popupItems(app.ui().window()))
+            if (QObject *popup = item->parent();
+                popup && popup->inherits("QQuickPopup") && !popup->property("opened").toBool())
+                return true;
+        return false;
+    }
+    bool progressShown() const
+    {
+        const QList<QQuickItem *> items = test_support::itemsUnder(app.ui().window()->contentItem());
+        return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
+            return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("ProgressIndicator"))
+                && app.ui().isShown(item);
+        });
+    }
+
+    // Looks at the window once it is at rest: a shot, then every check; a fault that is not
+    // excused fails the tour. The keyboard tour drives the view with the keys instead; reopen
+    // shows a dialog or sheet again after a key closed it.
+    void look(const QString &name, bool loading = false, const std::function<void()> &reopen = {})
+    {
+        settle(loading);
         report.visited << name;
         std::fprintf(stderr, "%s\n", qPrintable(name));
+        if (report.keys)
+            return driveKeys(name, reopen);
+        const QImage picture = app.ui().grab();
+        picture.save(out.filePath(name + suffix));
         test_support::ScreenCheckOptions options;
         options.isMeantToBeCut = isHostileSample;
-        for (const test_support::ScreenFault &fault : test_support::screenFaults(app.ui().window(), picture, options)) {
-            const QString line = QStringLiteral("%1: %2 %3: %4").arg(name, fault.kind, fault.item, fault.detail);
-            if (const Exception *e = exceptionFor(fault, name)) {
-                report.excused << line + QStringLiteral(" [") + QString::fromUtf8(e->why) + u']';
-            } else {
-                report.faults << line;
-                std::fprintf(stderr, "  FAULT %s\n", qPrintable(line));
-            }
+        for (const test_support::ScreenFault &fault : test_support::screenFaults(app.ui().window(), picture, options))
+            record(name, fault);
+    }
+    void driveKeys(const QString &name, const std::function<void()> &reopen);
+    QString checkEnter(const QString &name, const std::function<void()> &reopen);
+    QString checkSpace(const QString &name, const std::function<void()> &reopen);
+    void record(const QString &view, const test_support::ScreenFault &fault)
+    {
+        const QString line = QStringLiteral("%1: %2 %3: %4").arg(view, fault.kind, fault.item, fault.detail);
+        if (recorded.contains(line))
+            return; // (Tab and Shift+Tab find the same)
+        recorded.insert(line);
+        if (const Exception *e = exceptionFor(fault, view)) {
+            report.excused << line + QStringLiteral(" [") + QString::fromUtf8(e->why) + u']';
+        } else {
+            report.faults << line;
+            std::fprintf(stderr, "  FAULT %s\n", qPrintable(line));
         }
     }
     void closeOverlays()
@@ -232,6 +370,309 @@ struct Tour
     void chat();
 };
 
+// ---- the keyboard tour ----
+
+// What is on top and holds the keys: an open menu or popup, else the top dialog or sheet, else
+// the top page.
+struct Layer
+{
+    QQuickItem *item = nullptr;
+    QString kind; // "menu", "dialog", "sheet", "page"
+};
+
+Layer topLayer(QQuickWindow *window)
+{
+    if (const QList<QQuickItem *> popups = popupItems(window); !popups.isEmpty())
+        return {popups.last(), QStringLiteral("menu")};
+    if (const core::OverlayEntry *top = core::OverlayHost::instance().topOverlay()) {
+        // Its content: the frame around it holds no control of its own.
+        return {top->content(), top->isSheet() ? QStringLiteral("sheet") : QStringLiteral("dialog")};
+    }
+    return {core::Navigator::instance().topItem(), QStringLiteral("page")};
+}
+
+bool holds(const QQuickItem *layer, const QQuickItem *item)
+{
+    for (; item; item = item->parentItem())
+        if (item == layer)
+            return true;
+    return false;
+}
+
+// What a key may change behind the top layer: its fields' texts, how far its lists are
+// scrolled, its chosen tabs, and the pages and overlays open.
+struct Behind
+{
+    QHash<QQuickItem *, QString> texts;
+    QHash<QQuickItem *, QVariant> places;
+    int depth = 0;
+    int overlays = 0;
+
+    static Behind of(QQuickWindow *window, const QQuickItem *layer)
+    {
+        Behind b;
+        for (QQuickItem *item : test_support::itemsUnder(window->contentItem())) {
+            if (holds(layer, item))
+                continue;
+            if (test_support::isEditableField(item))
+                b.texts.insert(item, item->property("text").toString());
+            else if (item->inherits("QQuickFlickable"))
+                b.places.insert(item, item->property("contentY"));
+            else if (item->inherits("QQuickContainer") || item->inherits("QQuickStackLayout"))
+                b.places.insert(item, item->property("currentIndex"));
+        }
+        b.depth = core::Navigator::instance().depth();
+        b.overlays = int(core::OverlayHost::instance().overlays().size());
+        return b;
+    }
+    // What changed since was taken: empty when nothing did.
+    QStringList changesSince(const Behind &was) const
+    {
+        QStringList changed;
+        for (auto it = was.texts.cbegin(); it != was.texts.cend(); ++it)
+            if (texts.contains(it.key()) && texts.value(it.key()) != it.value())
+                changed << test_support::describeItem(it.key()) + QStringLiteral(" changed its text");
+        for (auto it = was.places.cbegin(); it != was.places.cend(); ++it)
+            if (places.contains(it.key()) && places.value(it.key()) != it.value())
+                changed << test_support::describeItem(it.key()) + QStringLiteral(" moved");
+        if (depth != was.depth)
+            changed << QStringLiteral("the pages went from %1 to %2").arg(was.depth).arg(depth);
+        return changed;
+    }
+};
+
+bool isDismissingLabel(const QString &text)
+{
+    static const QStringList labels{QStringLiteral("İptal"), QStringLiteral("Kapat"), QStringLiteral("Vazgeç"),
+                                    QStringLiteral("Hayır")};
+    return labels.contains(text);
+}
+
+void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
+{
+    QQuickWindow *window = app.ui().window();
+    // The keys go to the window a person types into: the active one (the window's shortcuts,
+    // Escape and Tab among them, answer only there).
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window, stuckCeilingMs))
+            return note(name + QStringLiteral(": the window did not become active"));
+    }
+    const test_support::KeyDriver keys{window, [this] { settle(); }, [this] { return app.ui().grab(); }};
+    const auto fault = [&](const QString &kind, QQuickItem *item, const QString &detail) {
+        record(name, {kind, test_support::describeItem(item), detail});
+    };
+    Layer layer = topLayer(window);
+    if (!layer.item)
+        return note(name + QStringLiteral(": nothing on top to drive"));
+    QStringList done;
+
+    // Tab round the layer, then Shift+Tab round it the other way.
+    const test_support::KeyWalk forward = test_support::tabRound(keys, layer.item, true);
+    const test_support::KeyWalk backward = test_support::tabRound(keys, layer.item, false);
+    for (const test_support::KeyWalk *walk : {&forward, &backward})
+        for (const test_support::ScreenFault &f : walk->faults)
+            record(name, f);
+    done << QStringLiteral("Tab ×%1 reached %2 of %3 controls, Shift+Tab ×%4 reached %5")
+                .arg(forward.pressed.size())
+                .arg(forward.reached.size())
+                .arg(forward.controls.size())
+                .arg(backward.pressed.size())
+                .arg(backward.reached.size());
+
+    // The mixed text typed into every field Tab should reach.
+    int fields = 0;
+    for (const QPointer<QQuickItem> &field : forward.controls) {
+        if (!field || !test_support::isEditableField(field) || !holds(topLayer(window).item, field))
+            continue;
+        ++fields;
+        const QString text = test_support::mixedText(field->property("font").value<QFont>(), field->width());
+        for (const test_support::ScreenFault &f : test_support::typingFaults(keys, field, text))
+            record(name, f);
+    }
+    if (fields)
+        done << QStringLiteral("typed into %1 field(s)").arg(fields);
+
+    // A character and the scrolling keys, typed with a control of the layer holding the keys,
+    // reach nothing behind it.
+    layer = topLayer(window);
+    if (layer.kind != QLatin1String("page")) {
+        QQuickItem *holder = layer.item;
+        for (QQuickItem *control : forward.reached)
+            if (control && !test_support::isEditableField(control) && holds(layer.item, control)) {
+                holder = control;
+                break;
+            }
+        holder->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        const Behind before = Behind::of(window, layer.item);
+        keys.type(QStringLiteral("k"));
+        keys.press(Qt::Key_PageDown);
+        keys.press(Qt::Key_Down);
+        for (const QString &change : Behind::of(window, layer.item).changesSince(before))
+            fault(QStringLiteral("key-leak"), holder, QStringLiteral("k, Page Down, Down typed here: ") + change);
+        done << QStringLiteral("k, Page Down, Down on ") + test_support::describeItem(holder);
+    }
+
+    // Escape closes the top layer alone (a page that is not pushed stays) and keeps the drafts of
+    // what stays.
+    layer = topLayer(window);
+    const Behind before = Behind::of(window, layer.item);
+    const QHash<QQuickItem *, QString> drafts = [&] {
+        QHash<QQuickItem *, QString> texts;
+        for (QQuickItem *item : test_support::itemsUnder(layer.item))
+            if (test_support::isEditableField(item))
+                texts.insert(item, item->property("text").toString());
+        return texts;
+    }();
+    const QPointer<QQuickItem> layerItem = layer.item;
+    const QString layerName = test_support::describeItem(layer.item);
+    const core::Navigator::Page *topPage = core::Navigator::instance().top();
+    const std::optional<core::Screen> topScreen = topPage ? std::optional<core::Screen>(topPage->screen) : std::nullopt;
+    const QPointer<QQuickItem> topItem = core::Navigator::instance().topItem();
+    const bool dismissible = layer.kind == QLatin1String("menu")
+        || (layer.kind != QLatin1String("page") && core::OverlayHost::instance().topOverlay()->dismissible());
+    keys.press(Qt::Key_Escape);
+    const Behind after = Behind::of(window, layerItem);
+    const int overlaysClosed = before.overlays - after.overlays;
+    const int pagesClosed = before.depth - after.depth;
+    const bool stays = layerItem && topLayer(window).item == layerItem.data();
+    QString escape;
+    if (layer.kind == QLatin1String("menu"))
+        escape = overlaysClosed || pagesClosed ? QStringLiteral("closed what is beneath the menu too")
+            : stays                            ? QStringLiteral("left the menu open")
+                                               : QString();
+    else if (layer.kind != QLatin1String("page"))
+        escape = overlaysClosed > 1 || pagesClosed ? QStringLiteral("closed more than the %1").arg(layer.kind)
+            : dismissible && overlaysClosed == 0   ? QStringLiteral("left the %1 open").arg(layer.kind)
+                                                   : QString();
+    else
+        escape =
+            pagesClosed > (before.depth > 1 ? 1 : 0) ? QStringLiteral("closed %1 page(s)").arg(pagesClosed) : QString();
+    if (!escape.isEmpty())
+        record(name, {QStringLiteral("escape"), layerName, QStringLiteral("Escape ") + escape});
+    for (const QString &change : after.changesSince(before))
+        if (!change.startsWith(QLatin1String("the pages")))
+            record(name,
+                   {QStringLiteral("escape"), layerName, QStringLiteral("Escape changed what is beneath: ") + change});
+    if (stays)
+        for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
+            if (it.key()->property("text").toString() != it.value())
+                fault(QStringLiteral("escape"), it.key(), QStringLiteral("Escape lost its draft"));
+    done << QStringLiteral("Escape");
+    // A page that is not pushed may go back to its area's first page (the administration's
+    // dashboard): the tour opens it again for what it does next.
+    if (layer.kind == QLatin1String("page") && before.depth == 1 && topScreen
+        && core::Navigator::instance().topItem() != topItem.data()) {
+        done.last() += QStringLiteral(" went back to ") + app.topScreen();
+        open(*topScreen);
+        settle();
+    }
+
+    // A dialog acts on Enter, and on Space on its focused button.
+    if (layer.kind == QLatin1String("dialog") && reopen)
+        done << checkEnter(name, reopen) << checkSpace(name, reopen);
+    // The view as it was for what the tour does next (a key closed it).
+    if (layer.kind != QLatin1String("page") && reopen) {
+        closeOverlays();
+        reopen();
+        settle();
+    }
+    report.keyboard << QStringLiteral("  %1 (%2): %3").arg(name, layer.kind, done.join(QStringLiteral("; ")));
+    for (const QString &line : forward.pressed + backward.pressed)
+        report.keyboard << QStringLiteral("      ") + line;
+}
+
+// What a key on a dialog set off: a button clicked, an overlay or page opened or closed, a
+// notice, or a text shown or hidden.
+struct Acting
+{
+    QList<std::shared_ptr<QSignalSpy>> clicks;
+    int overlays = 0;
+    int depth = 0;
+    int notices = 0;
+    QStringList texts;
+
+    static Acting watch(QmlViewFixture &ui, QQuickItem *layer)
+    {
+        Acting a;
+        for (QQuickItem *item : test_support::itemsUnder(layer))
+            if (item->inherits("QQuickAbstractButton"))
+                a.clicks << std::make_shared<QSignalSpy>(item, SIGNAL(clicked()));
+        a.overlays = int(core::OverlayHost::instance().overlays().size());
+        a.depth = core::Navigator::instance().depth();
+        a.notices = int(core::OverlayHost::instance().shownSnackBars().size());
+        a.texts = ui.visibleTexts();
+        return a;
+    }
+    bool acted(QmlViewFixture &ui) const
+    {
+        return std::any_of(clicks.begin(), clicks.end(), [](const auto &spy) { return !spy->isEmpty(); })
+            || overlays != int(core::OverlayHost::instance().overlays().size())
+            || depth != core::Navigator::instance().depth()
+            || notices != int(core::OverlayHost::instance().shownSnackBars().size()) || texts != ui.visibleTexts();
+    }
+};
+
+QString Tour::checkEnter(const QString &name, const std::function<void()> &reopen)
+{
+    closeOverlays();
+    reopen();
+    settle();
+    const Layer layer = topLayer(app.ui().window());
+    if (layer.kind != QLatin1String("dialog"))
+        return QStringLiteral("Enter: the dialog did not open again");
+    // A field given the keyboard on opening holds a name first: a dialog asks for one before it acts.
+    QQuickItem *focused = app.ui().window()->activeFocusItem();
+    if (focused && test_support::isEditableField(focused) && focused->property("text").toString().isEmpty()) {
+        const int hints = focused->property("inputMethodHints").toInt();
+        app.ui().typeAtCursor(hints & Qt::ImhDialableCharactersOnly ? QStringLiteral("+905551234567")
+                                  : hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly)
+                                  ? QStringLiteral("25")
+                                  : QStringLiteral("Deneme"));
+    }
+    // (Described before: what Enter acts on may close the dialog.)
+    const QString holder = test_support::describeItem(app.ui().window()->activeFocusItem());
+    const Acting watching = Acting::watch(app.ui(), layer.item);
+    app.ui().pressKey(Qt::Key_Return);
+    settle();
+    if (!watching.acted(app.ui()))
+        record(name, {QStringLiteral("enter"), holder, QStringLiteral("Enter pressed here did nothing")});
+    return QStringLiteral("Enter on ") + holder;
+}
+
+QString Tour::checkSpace(const QString &name, const std::function<void()> &reopen)
+{
+    closeOverlays();
+    reopen();
+    settle();
+    const Layer layer = topLayer(app.ui().window());
+    if (layer.kind != QLatin1String("dialog"))
+        return QStringLiteral("Space: the dialog did not open again");
+    // The button that dismisses, else the first one, reached with Tab as a person would.
+    QQuickItem *button = nullptr;
+    for (QQuickItem *control : test_support::keyboardControls(layer.item))
+        if (control->inherits("QQuickAbstractButton")
+            && (!button || isDismissingLabel(control->property("text").toString())))
+            button = control;
+    if (!button)
+        return QStringLiteral("Space: no button");
+    for (int i = 0; i < 40 && app.ui().window()->activeFocusItem() != button; ++i) {
+        app.ui().pressKey(Qt::Key_Tab);
+        settle();
+    }
+    if (app.ui().window()->activeFocusItem() != button)
+        button->forceActiveFocus(Qt::TabFocusReason);
+    const QString described = test_support::describeItem(button);
+    QSignalSpy clicked(button, SIGNAL(clicked()));
+    app.ui().pressKey(Qt::Key_Space);
+    settle();
+    if (clicked.isEmpty())
+        record(name,
+               {QStringLiteral("space"), described, QStringLiteral("Space on the focused button did not press it")});
+    return QStringLiteral("Space on ") + described;
+}
+
 const QString phone = QStringLiteral("+905551112233");
 
 // The texts lists are filled with: short, long, Turkish, one long word.
@@ -256,7 +697,7 @@ void Tour::signedOut()
 {
     report.expect({"01-qr-login", "02-phone-login", "03-otp", "04-registration", "05-mandatory-profile"});
     open(core::Screen::type(QStringLiteral("QRLoginScreen")));
-    look(QStringLiteral("01-qr-login"), 900);
+    look(QStringLiteral("01-qr-login"), true);
     open(core::Screen::type(QStringLiteral("LoginScreen")));
     look(QStringLiteral("02-phone-login"));
     open(core::Screen::type(QStringLiteral("OTPVerificationScreen"), {{QStringLiteral("phoneNumber"), phone}}));
@@ -278,8 +719,8 @@ void Tour::messages()
     if (!openShell())
         return note(QStringLiteral("the main screen did not open"));
     shell->_selectTab(0);
-    look(QStringLiteral("10-messages"), 600);
-    auto *messagesState = shellPage->findChild<MessagesScreenState *>();
+    look(QStringLiteral("10-messages"));
+    const QPointer<MessagesScreenState> messagesState = shellPage->findChild<MessagesScreenState *>();
     if (messagesState) {
         // More conversations than a page holds, with short, long and Turkish names and a long word.
         for (int i = 0; i < sampleNames.size(); ++i) {
@@ -289,7 +730,7 @@ void Tour::messages()
                 messagesState->sheets()->_createGroup(sampleNames[i], QStringLiteral("Açıklama"), {});
         }
         closeOverlays();
-        look(QStringLiteral("10-messages-many-chats"), 600);
+        look(QStringLiteral("10-messages-many-chats"));
         const QList<std::pair<QString, std::function<void()>>> sheets{
             {QStringLiteral("10-new-chat"), [&] { messagesState->sheets()->_showNewChatDialog(); }},
             {QStringLiteral("10-new-group"), [&] { messagesState->sheets()->_showNewGroupDialog(); }},
@@ -300,7 +741,7 @@ void Tour::messages()
         };
         for (const auto &[name, show] : sheets) {
             show();
-            look(name, 600);
+            look(name, false, show);
             closeOverlays();
         }
         for (int tab : {1, 2}) {
@@ -310,12 +751,12 @@ void Tour::messages()
         app.ui().click(QStringLiteral("tab0"));
     }
     shell->_selectTab(1);
-    look(QStringLiteral("11-communities"), 600);
+    look(QStringLiteral("11-communities"));
     shell->_selectTab(2);
-    look(QStringLiteral("12-marketplace"), 600);
+    look(QStringLiteral("12-marketplace"));
     shell->_selectTab(0);
     shell->_expandSidebar();
-    look(QStringLiteral("14-sidebar"), 600);
+    look(QStringLiteral("14-sidebar"));
     shell->_collapseSidebar();
     shell->_showMobileDrawer();
     look(QStringLiteral("14-drawer"));
@@ -324,9 +765,9 @@ void Tour::messages()
     MainScreenState::setDesktopPlatformOverride(false);
     if (QQuickItem *railPage = open(core::Screen::type(QStringLiteral("MainScreen")))) {
         if (auto *railShell = railPage->findChild<MainScreenState *>()) {
-            look(QStringLiteral("14-rail"), 600);
+            look(QStringLiteral("14-rail"));
             railShell->_expandSidebar();
-            look(QStringLiteral("14-rail-expanded"), 600);
+            look(QStringLiteral("14-rail-expanded"));
         }
     }
     MainScreenState::setDesktopPlatformOverride(std::nullopt);
@@ -337,7 +778,7 @@ void Tour::messages()
         {QStringLiteral("26-location"), QStringLiteral("LocationPickerScreen")}};
     for (const auto &[name, route] : pages) {
         open(core::Screen::type(route));
-        look(name, 800);
+        look(name, true);
     }
 }
 
@@ -349,34 +790,70 @@ void Tour::profile()
     if (!openShell())
         return note(QStringLiteral("the main screen did not open"));
     shell->_selectTab(3);
-    look(QStringLiteral("13-profile"), 600);
-    auto *profile = shellPage->findChild<ProfileScreenState *>();
+    look(QStringLiteral("13-profile"));
+    // (Held weakly: a key of the keyboard tour may take the window elsewhere.)
+    const QPointer<ProfileScreenState> profile = shellPage->findChild<ProfileScreenState *>();
     if (!profile)
         return note(QStringLiteral("the profile did not open"));
     const QList<std::pair<QString, std::function<void()>>> dialogs{
-        {QStringLiteral("15-edit-profile"), [profile] { profile->showEditProfileDialog(); }},
-        {QStringLiteral("16-add-money"), [profile] { profile->showAddMoneyDialog(); }},
-        {QStringLiteral("17-money-transfer"), [profile] { profile->showMoneyTransferDialog(); }},
-        {QStringLiteral("18-language"), [profile] { profile->showLanguageDialog(); }},
-        {QStringLiteral("19-more"), [profile] { profile->showMoreOptionsMenu(); }},
-        {QStringLiteral("19-about"), [profile] { profile->showAboutDialog(); }},
-        {QStringLiteral("19-logout"), [profile] { profile->showLogoutDialog(); }},
+        {QStringLiteral("15-edit-profile"),
+         [profile] {
+             if (profile)
+                 profile->showEditProfileDialog();
+         }},
+        {QStringLiteral("16-add-money"),
+         [profile] {
+             if (profile)
+                 profile->showAddMoneyDialog();
+         }},
+        {QStringLiteral("17-money-transfer"),
+         [profile] {
+             if (profile)
+                 profile->showMoneyTransferDialog();
+         }},
+        {QStringLiteral("18-language"),
+         [profile] {
+             if (profile)
+                 profile->showLanguageDialog();
+         }},
+        {QStringLiteral("19-more"),
+         [profile] {
+             if (profile)
+                 profile->showMoreOptionsMenu();
+         }},
+        {QStringLiteral("19-about"),
+         [profile] {
+             if (profile)
+                 profile->showAboutDialog();
+         }},
     };
     for (const auto &[name, show] : dialogs) {
         show();
-        look(name);
+        look(name, false, show);
         closeOverlays();
     }
     const QList<std::pair<const char *, const char *>> pages{{"19-page-history", "İşlem Geçmişi"},
                                                              {"19-page-blocked", "Engellenen Kullanıcılar"},
                                                              {"19-page-help", "Yardım Merkezi"}};
     for (const auto &[name, title] : pages) {
+        if (!profile)
+            return note(QStringLiteral("the profile was closed"));
         profile->showPlaceholderPage(QString::fromUtf8(title));
         app.ui().waitForPages();
         look(QString::fromLatin1(name));
-        core::Navigator::instance().pop();
+        // (The keyboard tour's Escape has closed it already.)
+        if (core::Navigator::instance().depth() > 1)
+            core::Navigator::instance().pop();
         app.ui().waitForPages();
     }
+    // Last: the keyboard tour's Enter on it signs out.
+    const auto logout = [profile] {
+        if (profile)
+            profile->showLogoutDialog();
+    };
+    logout();
+    look(QStringLiteral("19-logout"), false, logout);
+    closeOverlays();
 }
 
 void Tour::community()
@@ -387,11 +864,12 @@ void Tour::community()
     signIn(phone);
     platform::provideInstance<media::MicrophonePermission>(std::make_shared<GrantedPermission>());
     QQuickItem *page = open(core::Screen::type(QStringLiteral("CommunityScreen")));
-    auto *community = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+    const QPointer<CommunityScreenState> community =
+        page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
     if (!community)
         return note(QStringLiteral("the community screen did not open"));
     community->rail()->selectServer(QStringLiteral("main_server"));
-    look(QStringLiteral("40-community"), 600);
+    look(QStringLiteral("40-community"));
     const QList<std::pair<QString, std::function<void()>>> overlays{
         {QStringLiteral("41-server-menu"), [&] { community->channels()->showServerMenu(); }},
         {QStringLiteral("42-members"), [&] { community->members()->showMemberManagement(); }},
@@ -406,33 +884,33 @@ void Tour::community()
     };
     for (const auto &[name, show] : overlays) {
         show();
-        look(name, 600);
+        look(name, false, show);
         if (name == QLatin1String("42-members")) {
             // A notice that answers an action inside the sheet, while the sheet stays open.
             community->snack(QStringLiteral("Davet bağlantısı oluşturuldu: https://tolvix.app/davet/ABCD-1234"));
-            look(QStringLiteral("42-members-notice"), 600);
+            look(QStringLiteral("42-members-notice"));
         }
         closeOverlays();
     }
 
     // A joined voice channel: the connected panel beside the channels.
     community->channels()->channelPressed(QStringLiteral("voice_general"));
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     app.clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     community->voice()->joinShownChannel();
     const bool offered =
-        QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, 10000);
+        QTest::qWaitFor([] { return VoiceChannelService::instance().peerConnection() != nullptr; }, stuckCeilingMs);
     app.clock.advance(1000);
-    if (offered && QTest::qWaitFor([&] { return community->voice()->isConnected(); }, 10000)) {
-        look(QStringLiteral("11-communities-joined"), 600);
+    if (offered && QTest::qWaitFor([&] { return community->voice()->isConnected(); }, stuckCeilingMs)) {
+        look(QStringLiteral("11-communities-joined"));
         if (app.ui().window()->width() < 560 && app.ui().click(QStringLiteral("showColumnsButton")))
-            look(QStringLiteral("11-communities-joined-columns"), 600);
+            look(QStringLiteral("11-communities-joined-columns"));
     } else {
         note(QStringLiteral("the voice channel did not connect"));
     }
     community->voice()->leaveConnectedChannel();
     if (!QTest::qWaitFor(
-            [] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; }, 10000))
+            [] { return VoiceChannelService::instance().channelState() == VoiceChannelState::disconnected; },
+            stuckCeilingMs))
         note(QStringLiteral("the voice channel did not disconnect"));
 }
 
@@ -538,21 +1016,25 @@ void Tour::administration()
     for (const auto &[name, route] : adminPages) {
         QElapsedTimer opening;
         opening.start();
-        QQuickItem *page = open(core::Screen::type(route));
-        look(name, 1500);
+        QPointer<QQuickItem> page = open(core::Screen::type(route));
+        look(name, true);
         std::fprintf(stderr, "  %s shown within %lld ms\n", qPrintable(name), opening.elapsed());
+        if (!page) // the keyboard tour's Escape went back to the dashboard, and opened it again
+            page = core::Navigator::instance().topItem();
         if (route == QLatin1String("UserManagementScreen")) {
             if (auto *users = page ? page->findChild<UserManagementScreenState *>() : nullptr) {
-                users->handleUserAction(QStringLiteral("view"), userIds.value(1));
-                look(QStringLiteral("31-admin-user-details"), 600);
+                const auto details = [&] { users->handleUserAction(QStringLiteral("view"), userIds.value(1)); };
+                details();
+                look(QStringLiteral("31-admin-user-details"), false, details);
                 closeOverlays();
-                users->handleUserAction(QStringLiteral("ban"), userIds.value(4));
-                look(QStringLiteral("31-admin-user-ban"), 600);
+                const auto ban = [&] { users->handleUserAction(QStringLiteral("ban"), userIds.value(4)); };
+                ban();
+                look(QStringLiteral("31-admin-user-ban"), false, ban);
                 closeOverlays();
             }
         }
         if (route == QLatin1String("WalletAdminScreen") && app.ui().click(QStringLiteral("tabTransactions")))
-            look(name + QStringLiteral("-transactions"), 800);
+            look(name + QStringLiteral("-transactions"), true);
     }
     AdminService::apiSettings() = saved;
 }
@@ -568,14 +1050,14 @@ void Tour::chat()
                                                         {QStringLiteral("contactAvatar"), QStringLiteral("M")},
                                                         {QStringLiteral("isOnline"), true}});
     open(chatScreen);
-    look(QStringLiteral("20-chat"), 800);
+    look(QStringLiteral("20-chat"));
     for (const auto &[name, route] :
          {std::pair{"23-audio-call", "AudioCallScreen"}, std::pair{"24-video-call", "VideoCallScreen"}}) {
         open(core::Screen::type(QString::fromLatin1(route),
                                 {{QStringLiteral("contactName"), QStringLiteral("Mehmet Demir")},
                                  {QStringLiteral("contactAvatar"), QStringLiteral("MD")},
                                  {QStringLiteral("isOutgoing"), true}}));
-        look(QString::fromLatin1(name), 800);
+        look(QString::fromLatin1(name));
     }
 
     // The chat with messages: every kind of text from both sides, at the list's end and its
@@ -593,10 +1075,11 @@ void Tour::chat()
                                                              {"receiverId", own ? contact : user.uid},
                                                              {"createdAt", start.addSecs(count++)}}));
     QQuickItem *page = open(chatScreen);
-    auto *chat = page ? page->findChild<ChatScreenState *>() : nullptr;
-    if (chat && QTest::qWaitFor([&] { return chat->messageRecords().size() == count; }, 5000)) {
+    // (Held weakly: a call screen's keys may take the tour back to a new chat page.)
+    QPointer<ChatScreenState> chat = page ? page->findChild<ChatScreenState *>() : nullptr;
+    if (chat && QTest::qWaitFor([&] { return chat->messageRecords().size() == count; }, stuckCeilingMs)) {
         app.ui().waitForPages();
-        look(QStringLiteral("20-chat-messages"), 800);
+        look(QStringLiteral("20-chat-messages"), true);
         // A turn of the wheel stops the list following its end; then Page Up, as a person reads
         // back with the keyboard, up to the first message.
         QQuickItem *list = app.ui().find(QStringLiteral("messageList"));
@@ -609,19 +1092,20 @@ void Tour::chat()
                     app.ui().pressKey(Qt::Key_PageUp);
                     return list->property("atYBeginning").toBool();
                 },
-                3000))
+                stuckCeilingMs))
             note(QStringLiteral("the chat's list did not reach its start"));
-        look(QStringLiteral("20-chat-messages-top"), 600);
+        look(QStringLiteral("20-chat-messages-top"));
         if (app.ui().typeText(QStringLiteral("messageInput"), QStringLiteral("Merhaba"))) {
             app.ui().pressKey(Qt::Key_Return);
             if (!QTest::qWaitFor(
                     [&] {
                         app.clock.advance(250);
-                        return chat->messageRecords().size() == count + 2;
+                        return !chat || chat->messageRecords().size() == count + 2;
                     },
-                    10000))
+                    stuckCeilingMs)
+                || !chat)
                 note(QStringLiteral("no reply came to the message sent"));
-            look(QStringLiteral("20-chat-reply"), 800);
+            look(QStringLiteral("20-chat-reply"));
         }
     } else {
         note(QStringLiteral("the chat's messages were not loaded"));
@@ -635,23 +1119,23 @@ void Tour::chat()
             app.ui().pressKey(Qt::Key_Escape);
             // The next click comes once the menu has faded out: until then it holds the clicks.
             QObject *menu = app.ui().findObject(QStringLiteral("chatMenu"));
-            if (!QTest::qWaitFor([&] { return !menu || !menu->property("visible").toBool(); }, 3000))
+            if (!QTest::qWaitFor([&] { return !menu || !menu->property("visible").toBool(); }, stuckCeilingMs))
                 note(QStringLiteral("the chat's menu did not close on Escape"));
         }
         if (app.ui().click(QStringLiteral("attachButton"))
-            && QTest::qWaitFor([&] { return app.ui().findObject(QStringLiteral("attachmentSheet")); }, 3000))
-            look(QStringLiteral("20-chat-attachments"), 600);
+            && QTest::qWaitFor([&] { return app.ui().findObject(QStringLiteral("attachmentSheet")); }, stuckCeilingMs))
+            look(QStringLiteral("20-chat-attachments"));
     }
     // The panels above the input row: the quick camera, then the preview of a long text.
     if (open(chatScreen)) {
         app.ui().waitForPages();
         if (app.ui().click(QStringLiteral("cameraToggle")))
-            look(QStringLiteral("20-chat-camera-panel"), 600);
+            look(QStringLiteral("20-chat-camera-panel"));
         app.ui().click(QStringLiteral("cameraToggle"));
         if (app.ui().typeText(
                 QStringLiteral("messageInput"),
                 QStringLiteral("Yarın sabah dokuzda ofiste buluşalım, sunumu birlikte son kez gözden geçirelim mi?")))
-            look(QStringLiteral("20-chat-text-preview"), 600);
+            look(QStringLiteral("20-chat-text-preview"));
     }
 }
 
@@ -659,9 +1143,15 @@ void Tour::chat()
 
 int main(int argc, char **argv)
 {
+    // --keys: the keyboard tour (each view driven with the keys) in place of the still one.
+    const bool keys = argc > 1 && qstrcmp(argv[1], "--keys") == 0;
+    if (keys) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
         std::fprintf(stderr,
-                     "screen_tour <out-dir> light|dark <width> <height> [parts: all, or some of "
+                     "screen_tour [--keys] <out-dir> light|dark <width> <height> [parts: all, or some of "
                      "signed-out,messages,profile,community,administration,chat]\n");
         return 2;
     }
@@ -680,13 +1170,19 @@ int main(int argc, char **argv)
     platform::provideInstance<media::CaptureSources>(std::make_shared<media::TestPatternCaptureSources>());
     platform::provideInstance<platform::AudioPlayback>(std::make_shared<FakeAudioPlayback>());
 
+    // The animation clock, before any view: every motion ends at once. The text cursor does not
+    // blink, so that a shot never depends on when it was taken.
+    TourAnimations animations;
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     StartupFixture app;
     app::prepareRootView();
     app.view = std::make_unique<QmlViewFixture>(size);
     core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
     app.clock.advance(500); // the theme cross-fades on the scheduler
 
-    Tour tour{app, size, out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"), {}, {}};
+    Tour tour{app, animations, size,    out, dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"),
+              {},  {},         nullptr, {},  {}};
+    tour.report.keys = keys;
     tour.report.variant =
         QStringLiteral("%1x%2 %3, %4").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light", part);
     const QList<std::pair<QString, void (Tour::*)()>> parts{{QStringLiteral("signed-out"), &Tour::signedOut},
@@ -707,8 +1203,8 @@ int main(int argc, char **argv)
         return 2;
 
     const QString text = tour.report.text();
-    QFile file(out.filePath(QStringLiteral("report-%1-%2x%3-%4.txt")
-                                .arg(QString(part).replace(u',', u'+'))
+    QFile file(out.filePath(QStringLiteral("%1report-%2-%3x%4-%5.txt")
+                                .arg(keys ? QStringLiteral("keys-") : QString(), QString(part).replace(u',', u'+'))
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(dark ? "dark" : "light")));

@@ -3,8 +3,13 @@
 #include <optional>
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTest>
 #include <QFont>
 #include <QHash>
+#include <QJSValue>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextOption>
@@ -556,6 +561,361 @@ void checkNotice(const Scene &scene, QQuickItem *root, const QSizeF &window, QLi
 }
 
 } // namespace
+
+// ---- the keyboard ----
+
+namespace {
+
+bool isInside(const QQuickItem *layer, const QQuickItem *item)
+{
+    return item && (item == layer || isAncestor(layer, item));
+}
+
+bool shownAll(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem())
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            return false;
+    return true;
+}
+
+bool insideFlickable(const QQuickItem *item)
+{
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable"))
+            return true;
+    return false;
+}
+
+bool isKeyboardControl(const QQuickItem *item)
+{
+    if (isEditableField(item))
+        return true;
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox");
+}
+
+// The texts of every field of the window: a key that changes one typed into it.
+QHash<QQuickItem *, QString> fieldTexts(QQuickWindow *window)
+{
+    QHash<QQuickItem *, QString> texts;
+    for (QQuickItem *item : itemsUnder(window->contentItem()))
+        if (isEditableField(item))
+            texts.insert(item, item->property("text").toString());
+    return texts;
+}
+
+// The control the keyboard is in: the item with the focus or the nearest control holding it.
+QQuickItem *controlOf(QQuickItem *focus, const QList<QQuickItem *> &controls)
+{
+    for (QQuickItem *item = focus; item; item = item->parentItem())
+        if (controls.contains(item))
+            return item;
+    return focus;
+}
+
+// The part of the window a focus mark of the control is drawn in: its box and a little around it.
+QRect markArea(const QQuickItem *control, const QSize &window)
+{
+    return control->mapRectToScene(QRectF(0, 0, control->width(), control->height()))
+        .adjusted(-4, -4, 4, 4)
+        .toAlignedRect()
+        .intersected(QRect(QPoint(), window));
+}
+
+int changedPixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+// What the field states it does to a text typed: the most characters it takes (its own
+// maximumLength, or that of a rule attached to it: an attached object is a child of the item; 0
+// for none), and whether it rewrites what is typed (a validator, an input mask, a rule's rewrite).
+struct StatedRule
+{
+    int limit = 0;
+    bool rewrites = false;
+};
+
+StatedRule statedRule(const QQuickItem *field)
+{
+    StatedRule rule;
+    const QVariant own = field->property("maximumLength");
+    if (own.isValid() && own.toInt() > 0 && own.toInt() < 32767)
+        rule.limit = own.toInt();
+    rule.rewrites =
+        field->property("validator").value<QObject *>() || !field->property("inputMask").toString().isEmpty();
+    for (const QObject *child : field->children()) {
+        if (qobject_cast<const QQuickItem *>(child))
+            continue;
+        if (child->property("maximumLength").toInt() > 0)
+            rule.limit = child->property("maximumLength").toInt();
+        if (child->property("rewrite").value<QJSValue>().isCallable())
+            rule.rewrites = true;
+    }
+    return rule;
+}
+
+// A text quoted with its tabs and line breaks shown.
+QString visibleQuoted(const QString &text)
+{
+    QString shown = text.right(40);
+    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+    return (text.size() > 40 ? QStringLiteral("\"…") : QStringLiteral("\"")) + shown + u'"';
+}
+
+// A list's rows are one stop of Tab: the keyboard goes on among them with the arrow keys. A row is
+// reached when the list, or another of its rows, was.
+QQuickItem *listOf(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickItemView"))
+            return up;
+    return nullptr;
+}
+
+bool reachedThroughList(QQuickItem *control, const QList<QPointer<QQuickItem>> &reached)
+{
+    QQuickItem *list = listOf(control);
+    if (!list || list->property("orientation").toInt() == Qt::Horizontal)
+        return false;
+    return std::any_of(reached.begin(), reached.end(),
+                       [&](QQuickItem *r) { return r && (r == list || isAncestor(list, r)); });
+}
+
+QString keyName(bool forward)
+{
+    return forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+}
+
+} // namespace
+
+QString describeItem(const QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("nothing");
+    QString d = describe(item);
+    // A button's or a box's own text names it.
+    if (!isText(item) && !item->property("text").toString().isEmpty())
+        d.insert(typeName(item).size() + (item->objectName().isEmpty() ? 0 : item->objectName().size() + 1),
+                 u' ' + quoted(item->property("text").toString()));
+    return d;
+}
+
+bool isEditableField(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        && !item->property("readOnly").toBool();
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items{root};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items << items[i]->childItems();
+    return items;
+}
+
+void KeyDriver::press(int key, Qt::KeyboardModifiers modifiers) const
+{
+    QTest::keyClick(window, Qt::Key(key), modifiers);
+    if (rest)
+        rest();
+    else
+        QCoreApplication::processEvents();
+}
+
+void KeyDriver::type(const QString &text) const
+{
+    // An emoji is one key with both of its UTF-16 halves, as a keyboard delivers it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+    if (rest)
+        rest();
+    else
+        QCoreApplication::processEvents();
+}
+
+QImage KeyDriver::picture() const
+{
+    return shoot ? shoot() : window->grabWindow();
+}
+
+QList<QQuickItem *> keyboardControls(QQuickItem *layer)
+{
+    QList<QQuickItem *> controls;
+    const QSizeF window = layer->window() ? QSizeF(layer->window()->size()) : QSizeF();
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0.0 || !item->isEnabled())
+            return;
+        if (isKeyboardControl(item) && item->width() > 1 && item->height() > 1) {
+            // A control wholly outside the window is not there for a person (a page off to the side),
+            // unless it is further down what scrolls.
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const bool beside = box.right() <= 0 || box.left() >= window.width();
+            if (!beside && (box.intersects(QRectF(QPointF(), window)) || insideFlickable(item))) {
+                controls << item;
+                return; // what a control holds is its own (a field inside a box)
+            }
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(layer);
+    return controls;
+}
+
+KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
+{
+    KeyWalk walk;
+    const QList<QQuickItem *> controls = keyboardControls(layer);
+    for (QQuickItem *control : controls)
+        walk.controls << control;
+    const QSize size = keys.window->size();
+    QImage before = keys.picture();
+    QHash<QQuickItem *, QRectF> boxes;
+    const auto measure = [&] {
+        boxes.clear();
+        for (QQuickItem *control : walk.controls)
+            if (control)
+                boxes.insert(control, control->mapRectToScene(QRectF(0, 0, control->width(), control->height())));
+    };
+    measure();
+    // A control whose box moved while it took the focus (scrolled into view) is judged when the
+    // focus leaves it, unless that moves it too.
+    QPointer<QQuickItem> unjudged;
+    QImage unjudgedShot;
+    QRectF unjudgedBox;
+    const int most = int(controls.size()) * 2 + 6;
+    bool cut = false; // the round ended early: stuck, or out of the layer
+    for (int step = 0; step < most; ++step) {
+        const QHash<QQuickItem *, QString> textsBefore = fieldTexts(keys.window);
+        keys.press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        const QImage after = keys.picture();
+        QQuickItem *focus = keys.window->activeFocusItem();
+        QQuickItem *control = controlOf(focus, controls);
+        walk.pressed << keyName(forward) + QStringLiteral(" → ") + describeItem(control);
+        for (auto it = textsBefore.cbegin(); it != textsBefore.cend(); ++it)
+            if (it.key()->property("text").toString() != it.value())
+                walk.faults.append({QStringLiteral("tab-types"), describeItem(it.key()),
+                                    QStringLiteral("%1 changed its text from %2 to %3")
+                                        .arg(keyName(forward), visibleQuoted(it.value()),
+                                             visibleQuoted(it.key()->property("text").toString()))});
+        if (unjudged && boxes.value(unjudged) == unjudgedBox
+            && unjudged->mapRectToScene(QRectF(0, 0, unjudged->width(), unjudged->height())) == unjudgedBox
+            && changedPixels(unjudgedShot, after, markArea(unjudged, size)) == 0)
+            walk.faults.append({QStringLiteral("focus-mark"), describeItem(unjudged),
+                                QStringLiteral("it looks the same with the keyboard as without")});
+        unjudged = nullptr;
+        if (!focus || !isInside(layer, focus)) {
+            walk.faults.append(
+                {QStringLiteral("tab-leaves"), describeItem(control),
+                 QStringLiteral("%1 took the keyboard out of %2").arg(keyName(forward), describeItem(layer))});
+            cut = true;
+            break;
+        }
+        // (Another row of the same list is not left: the rows are one stop.)
+        const bool othersLeft = std::any_of(walk.controls.begin(), walk.controls.end(), [&](QQuickItem *c) {
+            return c && c != control && !walk.reached.contains(c) && !(listOf(c) && listOf(c) == listOf(control));
+        });
+        // (A control alone in the focus chain is a round of one: Tab comes back to it.)
+        const bool alone = focus->nextItemInFocusChain(forward) == focus;
+        if (!walk.reached.isEmpty() && walk.reached.last() == control && othersLeft && !alone) {
+            walk.faults.append({QStringLiteral("tab-stuck"), describeItem(control),
+                                QStringLiteral("%1 leaves the keyboard where it was").arg(keyName(forward))});
+            cut = true;
+            break;
+        }
+        if (walk.reached.contains(control))
+            break; // round
+        walk.reached << control;
+        const QRectF box = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        const QRectF seen = visibleRect(control, size);
+        if (!shownAll(control) || seen.width() * seen.height() < box.width() * box.height() * 0.5 - 1)
+            walk.faults.append({QStringLiteral("tab-out-of-view"), describeItem(control),
+                                QStringLiteral("%1 in sight of its box %2").arg(rectText(seen), rectText(box))});
+        else if (!boxes.contains(control) || boxes.value(control) == box) {
+            if (changedPixels(before, after, markArea(control, size)) == 0)
+                walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),
+                                    QStringLiteral("it looks the same with the keyboard as without")});
+        } else {
+            unjudged = control;
+            unjudgedShot = after;
+            unjudgedBox = box;
+        }
+        before = after;
+        measure();
+    }
+    // Past a control Tab is stuck in, or once it left the layer, what it did not reach says
+    // nothing more: the fault named is the cause.
+    if (forward && !cut)
+        for (QQuickItem *control : walk.controls)
+            if (control && !walk.reached.contains(control) && !reachedThroughList(control, walk.reached))
+                walk.faults.append({QStringLiteral("tab-unreached"), describeItem(control),
+                                    QStringLiteral("Tab never reaches it (%1 steps round)").arg(walk.reached.size())});
+    return walk;
+}
+
+QList<ScreenFault> cursorFaults(QQuickItem *field)
+{
+    QList<ScreenFault> faults;
+    const QRectF cursor = field->mapRectToScene(field->property("cursorRectangle").toRectF());
+    const QSizeF window = field->window()->size();
+    const QRectF seen = visibleRect(field, window).adjusted(-1, -1, 1, 1);
+    const QPointF middle = cursor.center();
+    if (!seen.contains(QPointF(cursor.left() + std::min<qreal>(cursor.width(), 1) / 2, middle.y())))
+        faults.append({QStringLiteral("cursor-outside"), describeItem(field),
+                       QStringLiteral("its cursor at %1 is outside the part of it in sight %2")
+                           .arg(rectText(cursor), rectText(seen))});
+    return faults;
+}
+
+QList<ScreenFault> typingFaults(const KeyDriver &keys, QQuickItem *field, const QString &text)
+{
+    QList<ScreenFault> faults;
+    field->forceActiveFocus(Qt::TabFocusReason);
+    keys.press(Qt::Key_End, Qt::ControlModifier);
+    const QString held = field->property("text").toString();
+    keys.type(text);
+    const QString now = field->property("text").toString();
+    QString expected = held + text;
+    const StatedRule rule = statedRule(field);
+    if (rule.limit > 0 && expected.size() > rule.limit)
+        expected.truncate(rule.limit);
+    if (now != expected && !rule.rewrites) {
+        qsizetype same = 0;
+        while (same < now.size() && same < expected.size() && now.at(same) == expected.at(same))
+            ++same;
+        faults.append({QStringLiteral("typed-text"), describeItem(field),
+                       QStringLiteral("holds %1 characters, %2 expected; from character %3 it holds %4 for %5")
+                           .arg(now.size())
+                           .arg(expected.size())
+                           .arg(same)
+                           .arg(quoted(now.mid(same)), quoted(expected.mid(same)))});
+    }
+    faults << cursorFaults(field);
+    return faults;
+}
+
+QString mixedText(const QFont &font, qreal width)
+{
+    const QString part = QStringLiteral("İstanbul ŞĞÜÇÖı 👨‍👩‍👧 مرحبا بالعالم ");
+    const QFontMetricsF metrics(font);
+    QString text = part;
+    while (metrics.horizontalAdvance(text) < width * 1.5)
+        text += part;
+    return text;
+}
 
 double contrastRatio(QRgb a, QRgb b)
 {

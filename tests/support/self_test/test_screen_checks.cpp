@@ -50,6 +50,41 @@ class TestScreenChecks : public QObject
         return found;
     }
 
+    // Loads a planted layer (the item named "layer", or the whole view), gives the keyboard to the
+    // item named "start", and goes round it with Tab and Shift+Tab; then types into every field.
+    QStringList keyFaultsOf(const QString &qml)
+    {
+        QmlViewFixture view(QSize(400, 480));
+        QQmlComponent component(&view.engine());
+        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/Planted.qml")));
+        auto *root = qobject_cast<QQuickItem *>(component.create());
+        if (!root)
+            return {QStringLiteral("not built: ") + component.errorString()};
+        root->setParent(view.window());
+        root->setParentItem(view.window()->contentItem());
+        root->setSize(view.window()->size());
+        view.settle();
+        auto *layer = view.find(QStringLiteral("layer"));
+        if (auto *start = view.find(QStringLiteral("start")))
+            start->forceActiveFocus(Qt::TabFocusReason);
+        view.settle();
+        const test_support::KeyDriver keys{view.window(), [&view] { view.settle(); }, {}};
+        QList<test_support::ScreenFault> faults;
+        for (bool forward : {true, false})
+            faults << test_support::tabRound(keys, layer ? layer : root, forward).faults;
+        for (QQuickItem *item : test_support::itemsUnder(root))
+            if (test_support::isEditableField(item))
+                faults << test_support::typingFaults(
+                    keys, item, test_support::mixedText(item->property("font").value<QFont>(), item->width()));
+        QStringList found;
+        for (const test_support::ScreenFault &fault : faults) {
+            qInfo().noquote() << fault.kind << fault.item << fault.detail;
+            found << fault.kind;
+        }
+        found.removeDuplicates();
+        return found;
+    }
+
 private slots:
     void eachPlantedFaultIsFound_data()
     {
@@ -157,6 +192,75 @@ private slots:
             R"(        )");
         const QList<test_support::ScreenFault> faults = faultsOf(qml);
         QVERIFY2(faults.isEmpty(), qPrintable(kinds(faults).join(u',')));
+    }
+
+    // ---- the keyboard ----
+
+    void eachPlantedKeyFaultIsFound_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a Tab that types a tab into a text area")
+            << wrapped(R"(Column { Button { text: "Tamam" } TextArea { objectName: "start"; width: 200 } })")
+            << "tab-types";
+        QTest::newRow("a control whose focus shows nothing") << wrapped(
+            "Column { spacing: 8\n"
+            "    Button { objectName: \"start\"; text: \"Bir\"\n"
+            "        Rectangle { anchors.fill: parent; color: \"transparent\"; border.width: 2; visible: "
+            "parent.visualFocus } }\n"
+            "    Button { focusPolicy: Qt.StrongFocus; contentItem: Text { text: \"İki\" }\n"
+            "        background: Rectangle { implicitWidth: 80; implicitHeight: 40; color: \"lightgrey\" } } }")
+                                                             << "focus-mark";
+        QTest::newRow("a control Tab never reaches") << wrapped(
+            R"(Column { Button { objectName: "start"; text: "Bir" } Button { focusPolicy: Qt.NoFocus; text: "İki" } })")
+                                                     << "tab-unreached";
+        QTest::newRow("a Tab out of the top layer") << wrapped(
+            R"(Column { Button { text: "Arkada" })"
+            "\n"
+            R"(    Item { objectName: "layer"; width: 200; height: 60; Button { objectName: "start"; text: "Üstte" } } })")
+                                                    << "tab-leaves";
+        QTest::newRow("a control Tab leaves out of sight")
+            << wrapped(R"(Flickable { width: 400; height: 200; clip: true; contentHeight: 1200; interactive: false)"
+                       "\n"
+                       R"(    Button { objectName: "start"; text: "Üst" } Button { y: 1000; text: "Alt" } })")
+            << "tab-out-of-view";
+        QTest::newRow("a cursor outside its field")
+            << wrapped(R"(Rectangle { width: 120; height: 30; border.width: 1; clip: true)"
+                       "\n"
+                       R"(    TextInput { objectName: "start"; width: 120; height: 30; autoScroll: false } })")
+            << "cursor-outside";
+        QTest::newRow("a field that rewrites what is typed, unstated") << wrapped(
+            R"(TextField { objectName: "start"; width: 300; onTextChanged: if (text !== text.toUpperCase()) text = text.toUpperCase() })")
+                                                                       << "typed-text";
+    }
+    void eachPlantedKeyFaultIsFound()
+    {
+        QFETCH(QString, qml);
+        QFETCH(QString, kind);
+        const QStringList found = keyFaultsOf(qml);
+        QVERIFY2(found.contains(kind), qPrintable(found.join(u',')));
+    }
+
+    // Controls that show their focus, stay in their layer and scroll into sight, and fields that
+    // hold what is typed (a stated limit cuts it): nothing to report.
+    void aRightLayerHasNoKeyFault()
+    {
+        // Each stop rings itself while it has the keyboard and scrolls itself into sight.
+        const QStringList found = keyFaultsOf(wrapped(
+            "Flickable { id: flick; objectName: \"layer\"; width: 400; height: 300; clip: true; contentHeight: "
+            "column.height\n"
+            "    component Stop: Button { Rectangle { anchors.fill: parent; color: \"transparent\"; border.width: 2;"
+            " border.color: \"blue\"; visible: parent.visualFocus }\n"
+            "        onActiveFocusChanged: if (activeFocus) flick.show(this) }\n"
+            "    component Field: TextField { width: 300; onActiveFocusChanged: if (activeFocus) flick.show(this) }\n"
+            "    function show(item) { contentY = Math.max(0, Math.min(item.y - 20, contentHeight - height)) }\n"
+            "    Column { id: column; spacing: 8\n"
+            "        Field { objectName: \"start\" }\n"
+            "        Field { maximumLength: 12 }\n"
+            "        Stop { text: \"İptal\" } Stop { text: \"Kaydet\" }\n"
+            "        Item { width: 1; height: 400 }\n"
+            "        Stop { text: \"En altta\" } } }"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u',')));
     }
 
     void contrastRatiosAreWcags()
