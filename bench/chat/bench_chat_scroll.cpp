@@ -8,6 +8,7 @@
 // end. The machine's load is printed with the figures.
 //   QT_QPA_PLATFORM=offscreen bench_chat_scroll [messages, default 1100] [readings, default 3] [steps]
 // "steps" prints every step: the position, the list's first position and end, and its time.
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -200,17 +201,25 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int i = stored; i < count; i += 2)
             chat->sendQuickReply(textOf(i));
-        // Every message and reply in, and settled at the end (the last scroll run, the rows there built).
+        // Every message and reply in, each send saved and marked delivered (no row changed for a
+        // second), and settled at the end (the last scroll run, the rows there built).
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        const auto changed = [&] { sinceChange.restart(); };
+        QAbstractItemModel *model = chat->messages();
+        QObject::connect(model, &QAbstractItemModel::dataChanged, page, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, page, changed);
+        QObject::connect(model, &QAbstractItemModel::modelReset, page, changed);
         qreal settledAt = -1;
         int stillFrames = 0;
-        while (opening.elapsed() < 60000 && stillFrames < 10) {
+        while (opening.elapsed() < 120000 && (stillFrames < 10 || sinceChange.elapsed() < 1000)) {
             untilFrame(window);
             const bool atEnd =
                 int(chat->messageRecords().size()) >= count && std::abs(real(list, "contentY") - endOf(list)) < 1;
             stillFrames = atEnd && real(list, "contentY") == settledAt ? stillFrames + 1 : 0;
             settledAt = real(list, "contentY");
         }
-        if (stillFrames < 10) {
+        if (stillFrames < 10 || sinceChange.elapsed() < 1000) {
             std::printf("reading %d: the chat did not open at its end (%d records)\n", run + 1,
                         int(chat->messageRecords().size()));
             return 1;
