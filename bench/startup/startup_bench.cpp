@@ -128,8 +128,8 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
     return nullptr;
 }
 
-// With TOLVIX_BENCH_SMAPS=<file>, the resident memory by mapping (each file, the heap, the stacks,
-// anonymous memory), largest first, is appended to the file under the given label.
+// With TOLVIX_BENCH_SMAPS=<file>, the resident memory by mapping (each file's code and the rest of
+// it, the heap, the stacks, anonymous memory), largest first, is appended to the file under the given label.
 void writeResidentByMapping(const char *label)
 {
     const QByteArray target = qgetenv("TOLVIX_BENCH_SMAPS");
@@ -141,8 +141,12 @@ void writeResidentByMapping(const char *label)
     // A line at a time: the whole text (near a megabyte) would itself stay in the figures after it.
     for (QByteArray line = smaps.readLine(); !line.isEmpty(); line = smaps.readLine()) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':'))
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
             mapping = fields.size() > 5 ? fields.mid(5).join(' ') : QByteArrayLiteral("[anonymous]");
+            // A library's code apart from its data.
+            if (fields[1].contains('x'))
+                mapping += " (code)";
+        }
         else if (fields.value(0) == "Rss:")
             residentKb[mapping] += fields.value(1).toLongLong();
     }

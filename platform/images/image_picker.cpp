@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLibrary>
 #include <QJSValue>
 #include <QCameraDevice>
 #include <QMediaDevices>
@@ -17,9 +18,11 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QCoroSignal>
+#include <dlfcn.h>
 #include <memory>
 
 #include "foundation/failure.h"
+#include "foundation/log.h"
 #include "foundation/scheduler.h"
 
 namespace platform {
@@ -226,8 +229,36 @@ QQuickWindow *findApplicationWindow()
     return nullptr;
 }
 
+namespace {
+
+// Loads the dialogs' library, which lies beside this one, once: its resources and compiled code are
+// there from then on. A failure is logged; the dialog's URL then cannot be loaded and says so.
+void loadDialogViews()
+{
+    static const bool loaded = [] {
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<const void *>(&dialogUrl), &self) || !self.dli_fname) {
+            core::log(QStringLiteral("❌ Dialog views not loaded: the platform library's folder is unknown"));
+            return false;
+        }
+        // Held for the life of the process: a dialog's code may run until the program ends.
+        static QLibrary views(QFileInfo(QString::fromLocal8Bit(self.dli_fname))
+                                  .dir()
+                                  .filePath(QStringLiteral(TOLVIX_PLATFORM_VIEWS_FILE)));
+        if (!views.load()) {
+            core::log(QStringLiteral("❌ Dialog views not loaded: ") + views.errorString());
+            return false;
+        }
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
+} // namespace
+
 QUrl dialogUrl(const QString &fileName)
 {
+    loadDialogViews();
     return QUrl(QStringLiteral("qrc:/platform/Tolvix/PlatformViews/qml/") + fileName);
 }
 

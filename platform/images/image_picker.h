@@ -89,8 +89,8 @@ QString defaultImageFolder();
 using WindowFinder = std::function<QQuickWindow *()>;
 QQuickWindow *findApplicationWindow();
 
-// The platform's own dialog views (platform/qml, compiled into this library), by file name:
-// "GalleryDialog.qml", "CameraDialog.qml", "ImageCropDialog.qml".
+// The platform's own dialog views (platform/qml, compiled into a library of their own that the
+// first call loads), by file name: "GalleryDialog.qml", "CameraDialog.qml", "ImageCropDialog.qml".
 QUrl dialogUrl(const QString &fileName);
 
 // Creates a QML component in the window's engine and waits for its answer. The component's root

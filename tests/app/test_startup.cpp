@@ -6,6 +6,7 @@
 #include "log_capture.h"
 #include "main.h"
 #include "foundation/registry.h"
+#include "images/image_picker.h"
 #include "screens/auth/qr_login_screen.h"
 #include "screens/home/main_screen.h"
 #include "services/call_readiness.h"
@@ -207,6 +208,24 @@ private slots:
         const QByteArray loaded = maps.readAll();
         for (const char *library : {"/libnice.so", "/libgnutls.so", "/libgupnp-", "/libsoup-"})
             QVERIFY2(!loaded.contains(library), library);
+    }
+
+    // The QR screen's process holds none of the image dialogs (the gallery's, the camera's, the
+    // crop's): their compiled code and resources come when the first of them is asked for.
+    void theQrScreenLoadsNoImageDialog()
+    {
+        StartupFixture app;
+        awaitTask(app::startUp());
+        app.openRootView();
+        QVERIFY(app.pumpUntil([&] { return app.ui().findText("QR kodu telefonunuzla tarayın") != nullptr; }));
+        QVERIFY(drawFrames(app.ui().window(), 3));
+        const QString crop = QStringLiteral(":/platform/Tolvix/PlatformViews/qml/ImageCropDialog.qml");
+        QVERIFY(!QFile::exists(crop));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("/libtolvix_platform_views"));
+        QCOMPARE(QLatin1Char(':') + platform::dialogUrl(QStringLiteral("ImageCropDialog.qml")).path(), crop);
+        QVERIFY(QFile::exists(crop));
     }
 
     // A stored sign-in is known from the installation's folder before the backend starts: the

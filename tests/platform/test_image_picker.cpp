@@ -236,7 +236,7 @@ private slots:
     }
 
     // The dialogs are the platform's own files (the camera's is shown nowhere else here): each one
-    // is in the platform library's resources and compiles.
+    // is in the resources of the dialogs' library, which asking for its address loads, and compiles.
     void dialogsLoadFromThePlatformsFiles()
     {
         QQmlEngine engine;

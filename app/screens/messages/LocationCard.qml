@@ -27,7 +27,11 @@ Item {
     implicitWidth: Math.max(280, Math.min(320, availableWidth))
     implicitHeight: implicitWidth >= 320 ? 220 : 200
 
-    Component.onCompleted: addresses = chatState ? chatState.mapCard(latitude, longitude) : ({})
+    // Once the point is set: when the card is made, and when a list hands it another message.
+    function showPoint() {
+        addresses = chatState ? chatState.mapCard(latitude, longitude) : ({})
+    }
+    Component.onCompleted: showPoint()
 
     Item {
         id: layers

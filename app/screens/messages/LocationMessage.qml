@@ -9,6 +9,8 @@ MessageBubble {
     property var chatState
     contentWidth: card.implicitWidth
     contentHeight: card.height
+    // A row of the list made again for another message shows that message's map.
+    ListView.onReused: card.showPoint()
 
     LocationCard {
         id: card

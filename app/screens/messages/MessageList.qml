@@ -28,6 +28,10 @@ ListView {
     readonly property bool heldByPerson: moving || scrollBar.pressed
 
     clip: true
+    // Rows that leave sight are handed the messages coming into it instead of new rows being built:
+    // reading back builds a row or two at every step, and building them missed frames. A row takes
+    // all it shows from its message's roles (a location's map on ListView.reused).
+    reuseItems: true
     spacing: 6
     topMargin: 8
     // A wheel or a flick stops at the first and the last message; only a drag goes past them.

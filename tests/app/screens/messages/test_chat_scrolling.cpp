@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "chat_fixture.h"
+#include "screens/messages/chat_media.h"
 
 using test_support::awaitTask;
 
@@ -41,6 +42,50 @@ struct Track
         return faults;
     }
 };
+
+
+// What is wrong with the rows in sight as a person reads them: a row that shows another message's
+// text, time or map, or the other side's avatar or delivery mark.
+QStringList shownRowFaults(QQuickItem *list, const QAbstractItemModel *model)
+{
+    const QHash<int, QByteArray> roles = model->roleNames();
+    QStringList faults;
+    const QRectF inSight = list->mapRectToScene(list->boundingRect());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        if (!item || !inSight.intersects(item->mapRectToScene(item->boundingRect())))
+            continue;
+        const auto value = [&](const char *role) { return model->data(model->index(row, 0), roles.key(role)); };
+        const auto shown = [&](const char *objectName) {
+            auto *child = item->findChild<QObject *>(QString::fromLatin1(objectName));
+            return child ? child->property("text").toString() : QStringLiteral("(none)");
+        };
+        const QString name = QStringLiteral("row %1").arg(row);
+        if (item->objectName() != QStringLiteral("bubble_") + value("messageId").toString())
+            faults << name + QStringLiteral(" is ") + item->objectName();
+        if (shown("bubbleTime") != value("time").toString())
+            faults << name + QStringLiteral(" shows the time ") + shown("bubbleTime");
+        const QString kind = value("kind").toString();
+        const QString text =
+            value("markup").toString().isEmpty() ? value("text").toString() : value("markup").toString();
+        if ((kind == QLatin1String("text") || kind == QLatin1String("longText")) && shown("bubbleText") != text)
+            faults << name + QStringLiteral(" shows the text ") + shown("bubbleText");
+        if (bool(item->findChild<QObject *>(QStringLiteral("statusMark"))) != value("isMe").toBool())
+            faults << name + QStringLiteral(" has the other side's avatar or mark");
+        if (kind == QLatin1String("location")) {
+            auto *card = item->findChild<QObject *>(QStringLiteral("locationCard"));
+            const QString map = card ? card->property("addresses").toMap().value("source").toString() : QString();
+            // Past its point the address counts failed fetches: "/<n>".
+            const QString point =
+                chat_media::staticMapImageSource(value("latitude").toDouble(), value("longitude").toDouble())
+                    .section(u'/', 0, 3);
+            if (map.section(u'/', 0, 3) != point)
+                faults << name + QStringLiteral(" shows the map of ") + map + QStringLiteral(", not ") + point;
+        }
+    }
+    return faults;
+}
 
 } // namespace
 
@@ -287,6 +332,58 @@ private slots:
                 qPrintable(
                     QStringLiteral("moved from %1 to %2").arg(track.positions.first()).arg(track.positions.at(i))));
         QVERIFY2(fromEnd(list) > back + 20, qPrintable(QString::number(fromEnd(list))));
+    }
+
+    // Rows leaving sight are made again for the rows coming into it: while the person reads back
+    // to the first message and returns to the end, every row in sight shows its own message.
+    void rowsInSightShowTheirOwnMessages()
+    {
+        QmlViewFixture &ui = f->app->ui();
+        ui.window()->resize(360, 480);
+        f->signIn();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        std::vector<QCoro::Task<backend::DocumentReference>> adding;
+        for (int i = 0; i < 50; ++i) {
+            QVariantMap message{{"senderId", i % 2 ? QStringLiteral("uid9") : partner},
+                                {"receiverId", i % 2 ? partner : QStringLiteral("uid9")},
+                                {"createdAt", start.addSecs(i)}};
+            // A map of its own point every few rows, on both sides.
+            if (i % 6 == 2 || i % 6 == 5) {
+                message.insert({{"text", QStringLiteral("📍 Konum paylaşıldı")},
+                                {"type", "location"},
+                                {"latitude", 41.0 + i / 100.0},
+                                {"longitude", 29.0 - i / 100.0}});
+            } else {
+                message.insert("text",
+                               QStringLiteral("mesaj %1").arg(i) + (i % 4 == 0 ? QStringLiteral(" 😀") : QString()));
+            }
+            adding.push_back(f->app->backend->console().collection("chats/" + chatOfUid9 + "/messages").add(message));
+        }
+        for (auto &task : adding)
+            awaitTask(std::move(task));
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QVERIFY(f->app->pumpUntil([&] { return chat->messageRecords().size() == 50; }));
+        QQuickItem *list = ui.find("messageList");
+        QTRY_VERIFY(std::abs(fromEnd(list)) < 1);
+        QStringList faults;
+        Track track;
+        const auto look = [&] {
+            record(track, list);
+            faults << shownRowFaults(list, chat->messages());
+        };
+        look();
+        while (contentY(list) > list->property("originY").toReal() - list->property("topMargin").toReal() + 1) {
+            QTest::keyClick(ui.window(), Qt::Key_PageUp);
+            look();
+        }
+        while (fromEnd(list) > 1) {
+            QTest::keyClick(ui.window(), Qt::Key_PageDown);
+            look();
+        }
+        QVERIFY2(track.positions.size() > 20, qPrintable(QString::number(track.positions.size())));
+        faults.removeDuplicates();
+        QVERIFY2(report(faults), "a row showed another message");
     }
 
     // Read back, the list stays where the person left it while the rows above are built; a new
