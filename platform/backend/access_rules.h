@@ -12,11 +12,11 @@
 // and write of every caller (a write within its transaction, against the stored document; a
 // listener at each delivery, with its caller's rights at that moment). The caller's uid is the one
 // its credential proves (credentials.h), never what its process claims. Nothing is read or written
-// without a signed-in caller, except what the QR login needs before sign-in (creating, reading by
-// id, cancelling and deleting one's own request). The rules are one table, one row per collection
-// (access_rules.cpp); "admin" is a signed-in caller whose `admins/<uid>` has `isActive` true. The
-// server time is the backend's own clock (server_clock.h), read inside the store. A refusal throws
-// BackendFailure ("permission-denied").
+// without a signed-in caller, except what the QR login needs before sign-in (creating, at a bounded
+// rate (qr_request_quota.h), reading by id, cancelling and deleting one's own request). The rules
+// are one table, one row per collection (access_rules.cpp); "admin" is a signed-in caller whose
+// `admins/<uid>` has `isActive` true. The server time is the backend's own clock (server_clock.h),
+// read inside the store. A refusal throws BackendFailure ("permission-denied").
 namespace backend::detail {
 
 struct Caller
