@@ -12,6 +12,7 @@
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "screenshots.h"
+#include "shown_video.h"
 #include "screens/messages/camera_screen.h"
 #include "camera/test_camera_capture.h"
 
@@ -77,6 +78,26 @@ private slots:
         m_camera.reset();
         m_folder.reset();
         m_clock.reset();
+    }
+
+    // The live picture is drawn by the view itself (offscreen: the software scene graph), and
+    // it moves with the camera's frames.
+    void livePictureIsDrawnAndMoves()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen"))));
+        QCoro::Task<QVariant> page =
+            core::Navigator::instance().push(core::Screen::type(QStringLiteral("CameraScreen")));
+        QVERIFY(view.waitForPages());
+        QQuickItem *preview = view.find(QStringLiteral("cameraPreview"));
+        QVERIFY(preview);
+        QTRY_VERIFY(view.isShown(preview) && preview->property("hasFrame").toBool());
+        const QImage first = view.grab();
+        const QRect area = test_support::windowRect(preview, first).adjusted(0, 120, 0, -200);
+        QVERIFY2(test_support::greySpread(first, area) > 20, "a flat picture");
+        m_clock->advance(100); // the next frame of the test camera
+        QTRY_VERIFY(test_support::greyChange(first, view.grab(), area) > 0.5);
+        core::Navigator::instance().pop();
     }
 
     void formatDuration_data()
