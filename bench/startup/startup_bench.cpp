@@ -146,8 +146,7 @@ void writeResidentByMapping(const char *label)
             // A library's code apart from its data.
             if (fields[1].contains('x'))
                 mapping += " (code)";
-        }
-        else if (fields.value(0) == "Rss:")
+        } else if (fields.value(0) == "Rss:")
             residentKb[mapping] += fields.value(1).toLongLong();
     }
     QList<std::pair<qint64, QByteArray>> sorted;
