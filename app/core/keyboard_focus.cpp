@@ -184,10 +184,11 @@ bool KeyboardFocus::isControl(const QQuickItem *item) const
     return isInside(item, m_host) && (isTextField(item) || item->activeFocusOnTab());
 }
 
-// Outside the pages and overlays: the window's own items, where a closed popup leaves the focus.
+// On none of the window's controls: no item, or one of the items that hold the pages and overlays
+// (the window's content items, where a closed popup leaves the focus).
 bool KeyboardFocus::isNowhere(const QQuickItem *item) const
 {
-    return !item || !isInside(item, m_host);
+    return !item || (m_host && item->isAncestorOf(m_host));
 }
 
 QQuickItem *KeyboardFocus::topOverlayContent()

@@ -10,6 +10,8 @@ import Tolvix
 TextArea {
     id: area
     property real radius: 6
+    // The frame's colour while the field has the focus.
+    property color focusColor: Theme.primary
     Keys.onTabPressed: KeyboardFocus.moveFocus(area, true)
     Keys.onBacktabPressed: KeyboardFocus.moveFocus(area, false)
     leftPadding: 12
@@ -22,6 +24,6 @@ TextArea {
         radius: area.radius
         color: "transparent"
         border.width: area.activeFocus ? 2 : 1
-        border.color: area.activeFocus ? Theme.primary : Theme.outline
+        border.color: area.activeFocus ? area.focusColor : Theme.outline
     }
 }

@@ -99,8 +99,11 @@ Item {
     function markFocusedControl(item: Item) {
         const control = item as T.Control
         let marked = control !== null
-        for (let i = 0; marked && i < control.children.length; ++i)
-            marked = control.children[i] === roamingMark || control.children[i].objectName !== "focusMark"
+        // (A child may be gone already while the window closes.)
+        for (let i = 0; marked && i < control.children.length; ++i) {
+            const child = control.children[i]
+            marked = !child || child === roamingMark || child.objectName !== "focusMark"
+        }
         roamingMark.parent = marked ? control : host
     }
     TapHandler {

@@ -22,13 +22,16 @@ Item {
     property string confirmLabel: "Tamam"
     implicitWidth: 440
     implicitHeight: column.implicitHeight + 40
-    // The text of the field shown: one line or several.
-    readonly property string fieldText: dialog.lines === 1 ? lineField.text : areaField.text
+    // The text of the field shown: one line or several (read when asked: an area's text changes
+    // as its document is edited).
+    function fieldText(): string {
+        return dialog.lines === 1 ? lineField.text : areaField.text
+    }
 
     function confirm() {
-        if (!dialog.allowBlank && dialog.fieldText.trim().length === 0)
+        if (!dialog.allowBlank && dialog.fieldText().trim().length === 0)
             return
-        OverlayHost.finish(dialog, dialog.fieldText)
+        OverlayHost.finish(dialog, dialog.fieldText())
     }
 
     ColumnLayout {
@@ -49,7 +52,8 @@ Item {
         // One line is a TextField, which keeps its cursor in view; more lines wrap in an area.
         OutlinedTextField {
             id: lineField
-            objectName: "dialogField"
+            // Only the field shown carries the name.
+            objectName: visible ? "dialogField" : ""
             visible: dialog.lines === 1
             Layout.fillWidth: true
             text: dialog.text
@@ -62,7 +66,7 @@ Item {
         }
         OutlinedTextArea {
             id: areaField
-            objectName: "dialogField"
+            objectName: visible ? "dialogField" : ""
             visible: dialog.lines > 1
             Layout.fillWidth: true
             // As many lines as asked for, no more.
@@ -74,7 +78,7 @@ Item {
             MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
             FieldRule.maximumLength: dialog.maxLength
         }
-        Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: dialog.fieldText.length + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }
+        Label { visible: dialog.maxLength > 0; Layout.alignment: Qt.AlignRight; text: (dialog.lines === 1 ? lineField.length : areaField.length) + "/" + dialog.maxLength; font.pixelSize: 11; color: Theme.secondaryText }
         Label { visible: dialog.note.length > 0; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: dialog.note; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.secondaryText }
         CheckBox { visible: dialog.checkLabel.length > 0; text: dialog.checkLabel }
         RowLayout {

@@ -69,6 +69,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     leftPadding: 44
                     Material.accent: Theme.purpleInk
+                    focusColor: Theme.purpleInk
                     onTextChanged: bulk.message = text
                     // At a narrow width the hint wraps onto a second line rather than being cut.
                     Component.onCompleted: {
