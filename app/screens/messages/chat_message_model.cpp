@@ -5,8 +5,9 @@
 #include "screens/messages/chat_media.h"
 #include "ui/emoji_text.h"
 
-namespace {
+namespace chat_messages = backend::chat_messages;
 
+namespace {
 
 const QString keyId = QStringLiteral("id");
 const QString keyText = QStringLiteral("text");
@@ -82,13 +83,13 @@ OrderedRecord ChatMessage::fields() const
 
 ChatMessageModel::Kind ChatMessageModel::kindOf(const conversations::MessageDocument &m)
 {
-    if (m.type == QLatin1String("image") || m.type == QLatin1String("video"))
+    if (m.type == chat_messages::typeImage || m.type == chat_messages::typeVideo)
         return Kind::Media;
-    if (m.type == QLatin1String("audio"))
+    if (m.type == chat_messages::typeAudio)
         return Kind::Audio;
-    if (m.type == QLatin1String("file"))
+    if (m.type == chat_messages::typeFile)
         return Kind::File;
-    if (m.type == QLatin1String("location") && m.latitude && m.longitude)
+    if (m.type == chat_messages::typeLocation && m.latitude && m.longitude)
         return Kind::Location;
     return isLongerThanBubble(m.text) ? Kind::LongText : Kind::Text;
 }

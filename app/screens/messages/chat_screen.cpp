@@ -20,9 +20,9 @@
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
 
-namespace {
+namespace chat_messages = backend::chat_messages;
 
-const QString typeText = QStringLiteral("text");
+namespace {
 
 using backend::isText;
 using conversations::DeliveryStatus;
@@ -240,8 +240,8 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
     QPointer<ChatScreenState> self(this);
     try {
         const QString text = options.customText ? *options.customText : m_messageText.trimmed();
-        const QString type = options.messageType.value_or(typeText);
-        if (text.isEmpty() && type != QLatin1String("audio"))
+        const QString type = options.messageType.value_or(chat_messages::typeText);
+        if (text.isEmpty() && type != chat_messages::typeAudio)
             co_return;
         const QString sender = senderId();
         const QString receiver = m_contactName;
@@ -533,15 +533,15 @@ void ChatScreenState::runAttachmentOption(const QString &option)
     if (option == QLatin1String("camera"))
         _openCamera();
     else if (option == QLatin1String("gallery"))
-        send(QString::fromUtf8("\U0001F5BC\uFE0F Galeri"), QStringLiteral("image"));
+        send(QString::fromUtf8("\U0001F5BC\uFE0F Galeri"), chat_messages::typeImage);
     else if (option == QLatin1String("file"))
-        send(QStringLiteral("📄 Dosya"), QStringLiteral("file"));
+        send(QStringLiteral("📄 Dosya"), chat_messages::typeFile);
     else if (option == QLatin1String("location"))
         _openLocationPicker();
     else if (option == QLatin1String("contact"))
-        send(QStringLiteral("👤 Kişi bilgisi"), QStringLiteral("contact"));
+        send(QStringLiteral("👤 Kişi bilgisi"), chat_messages::typeContact);
     else if (option == QLatin1String("poll"))
-        send(QStringLiteral("📊 Anket oluşturuldu"), QStringLiteral("poll"));
+        send(QStringLiteral("📊 Anket oluşturuldu"), chat_messages::typePoll);
 }
 
 QCoro::Task<> ChatScreenState::_openCamera()
@@ -577,10 +577,10 @@ QCoro::Task<> ChatScreenState::_openCameraScreen(bool videoRoad)
         SendOptions options;
         if (videoRoad) {
             options.customText = QStringLiteral("🎥 Video");
-            options.messageType = QStringLiteral("video");
+            options.messageType = chat_messages::typeVideo;
         } else {
             options.customText =
-                kind.toString() == QLatin1String("image") ? QStringLiteral("📷 Fotoğraf") : QStringLiteral("🎥 Video");
+                kind.toString() == chat_messages::typeImage ? QStringLiteral("📷 Fotoğraf") : QStringLiteral("🎥 Video");
             options.messageType = kind.toString();
         }
         options.mediaPath = path.toString();
@@ -612,7 +612,7 @@ QCoro::Task<> ChatScreenState::_openLocationPicker()
             co_return;
         SendOptions options;
         options.customText = QStringLiteral("📍 Konum paylaşıldı");
-        options.messageType = QStringLiteral("location");
+        options.messageType = chat_messages::typeLocation;
         options.latitude = *latitude;
         options.longitude = *longitude;
         _sendMessage(options);
