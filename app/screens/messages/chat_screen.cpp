@@ -149,7 +149,8 @@ QString ChatScreenState::callTargetId(const QString &contactName)
 {
     // FNV-1a over the name's UTF-8: the same name gives the same id on every run.
     quint32 hash = 2166136261u;
-    for (const char byte : contactName.toUtf8()) {
+    const QByteArray utf8 = contactName.toUtf8();
+    for (const char byte : utf8) {
         hash ^= quint8(byte);
         hash *= 16777619u;
     }
