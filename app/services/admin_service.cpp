@@ -228,11 +228,13 @@ QCoro::Task<bool> AdminService::isAdmin()
     co_return false;
 }
 
-backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *context, std::function<void(bool)> onChange)
+void AdminService::watchAdminStatus(const QObject *context, std::function<void(bool)> onChange)
 {
     const std::optional<backend::User> user = m_auth.currentUser();
-    if (!user)
-        return {};
+    if (!user) {
+        m_adminWatches.erase(context);
+        return;
+    }
     auto onSnapshot = [onChange](const backend::DocumentSnapshot &admin) {
         onChange(backend::rules::isActiveAdministrator(admin.exists(), admin.data()));
     };
@@ -240,9 +242,11 @@ backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *cont
         core::log(txt("❌ Admin check failed: ") + failure.toString());
         onChange(false);
     };
-    return m_firestore.collection(QLatin1String(backend::rules::adminsCollection))
-        .doc(user->uid)
-        .snapshots(context, std::move(onSnapshot), std::move(onError));
+    if (!m_adminWatches.contains(context))
+        connect(context, &QObject::destroyed, this, [this, context] { m_adminWatches.erase(context); });
+    m_adminWatches[context] = m_firestore.collection(QLatin1String(backend::rules::adminsCollection))
+                                  .doc(user->uid)
+                                  .snapshots(context, std::move(onSnapshot), std::move(onError));
 }
 
 // ---- statistics and alerts ----

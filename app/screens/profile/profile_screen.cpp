@@ -86,7 +86,7 @@ ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), m_use
     // A grant or a withdrawal while the page is shown changes the entry at once; a check stood
     // in by a test answers alone.
     if (!adminCheckOverride)
-        m_adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
+        AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
 }
 
 ProfileScreenState::~ProfileScreenState() = default;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "backend/listener_registration.h"
 #include "core/ordered_record.h"
 #include "screens/profile/add_money_form.h"
 #include "screens/profile/edit_profile_form.h"
@@ -131,7 +130,6 @@ private:
 
     UserService &m_userService;
     bool m_isAdmin = false;
-    backend::ListenerRegistration m_adminWatch;
     double m_walletBalance = 1250.75;
     double m_lockedBalance = 450.25;
     bool m_notificationsEnabled = true;
