@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin_routes.h"
+#include "foundation/payment_amount.h"
 #include "http_server.h"
 #include "wallet_store.h"
 
@@ -62,7 +63,7 @@ public:
     // Payment requests: an amount in (0, maxPaymentAmount] written with at most two decimals, at
     // most maxPaymentRequestsPerMinute from one person (whose ID token the request carries: no
     // caller spends another's).
-    static constexpr double maxPaymentAmount = 100'000.0;
+    static constexpr double maxPaymentAmount = payments::maxAmount;
     static constexpr int maxPaymentRequestsPerMinute = 3;
     // A community suspension lasts at most this many hours (ten years); longer ones are refused.
     static constexpr qint64 maxSuspensionHours = 87'600;
@@ -85,11 +86,6 @@ private:
     QCoro::Task<Response> deleteCommunity(RouteCall call);
     QCoro::Task<Response> suspendCommunity(RouteCall call);
     QCoro::Task<Response> paymentRequest(RouteCall call);
-    // The amount of a request body as its JSON text wrote it, in whole cents; none when it is not
-    // a plain decimal with at most two decimals inside the bounds above.
-    static std::optional<qint64> paymentCents(const QByteArray &body);
-    // A stored amount rounded to whole cents, none when it breaks the bounds above.
-    static std::optional<double> paymentAmount(double amount);
     Response paymentRequests(const RouteCall &call);
     Response walletTransactions(const RouteCall &call);
     Response walletStats(const RouteCall &call);

@@ -12,6 +12,7 @@
 #include "foundation/failure.h"
 #include "images/image_picker.h"
 #include "foundation/log.h"
+#include "foundation/payment_amount.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/admin_service.h"
@@ -604,8 +605,7 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     }
     // A number that is no amount of money is refused here; one that is no number at all fails in
     // the request, as the parse does.
-    if (const std::optional<double> amount = parseAmount(form->amount);
-        amount && !(std::isfinite(*amount) && *amount > 0)) {
+    if (const std::optional<double> amount = parseAmount(form->amount); amount && !payments::isAmountOfMoney(*amount)) {
         _showErrorSnackbar(QStringLiteral("Geçerli bir tutar girin"));
         co_return;
     }
@@ -663,7 +663,7 @@ QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QStr
         const std::optional<double> amount = parseAmount(amountText);
         if (!amount)
             throw Failure(QStringLiteral("Geçersiz sayı: ") + amountText);
-        if (!std::isfinite(*amount))
+        if (!payments::isAmountOfMoney(*amount))
             throw Failure(QStringLiteral("Geçerli bir tutar girin"));
         const QVariant phone = _userData().value(QStringLiteral("phoneNumber"));
         QCoro::Task<void> sending = AdminService::requestPayment(textOf(phone), *amount, descriptionText);
