@@ -15,10 +15,12 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <cstdio>
-#if __has_include(<valgrind/callgrind.h>)
+// Without valgrind's headers (or with TOLVIX_WITHOUT_OPTIONAL_HEADERS, which CI compiles too) the
+// toggle is a statement that does nothing, so that `if (...) CALLGRIND_TOGGLE_COLLECT;` has a body.
+#if __has_include(<valgrind/callgrind.h>) && !defined(TOLVIX_WITHOUT_OPTIONAL_HEADERS)
 #include <valgrind/callgrind.h>
 #else
-#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_TOGGLE_COLLECT ((void)0)
 #endif
 
 #include "../bench_figures.h"

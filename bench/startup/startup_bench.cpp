@@ -49,7 +49,8 @@
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
-#if __has_include(<valgrind/valgrind.h>)
+// TOLVIX_WITHOUT_OPTIONAL_HEADERS compiles the branch of a machine without valgrind's headers (CI does).
+#if __has_include(<valgrind/valgrind.h>) && !defined(TOLVIX_WITHOUT_OPTIONAL_HEADERS)
 #include <valgrind/valgrind.h>
 #else
 #define RUNNING_ON_VALGRIND 0

@@ -102,9 +102,7 @@ void DirectStatements::forEachRow(const QString &sql, const QVariantList &bindin
         if (result == SQLITE_DONE)
             return;
         if (result != SQLITE_ROW) {
-            const int primary = result & 0xFF;
-            throw storeFailure(QStringLiteral("statement"), errorOf(statement),
-                               primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+            throw statementFailure(errorOf(statement), result & 0xFF);
         }
         if (!onRow(statement))
             return;

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "backend/credentials.h"
@@ -47,6 +48,15 @@ struct DocumentStore::Statements
 
     explicit Statements(const QString &connectionName) : direct(connectionName) {}
 };
+
+BackendFailure statementFailure(const QString &detail, int primaryCode)
+{
+    if (primaryCode == SQLITE_FULL)
+        return BackendFailure(QStringLiteral("resource-exhausted"),
+                              QStringLiteral("The store is full (the disk has no room): %1").arg(detail));
+    return storeFailure(QStringLiteral("statement"), detail,
+                        primaryCode == SQLITE_BUSY || primaryCode == SQLITE_LOCKED);
+}
 
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy)
 {
@@ -252,9 +262,7 @@ void DocumentStore::execute(QSqlQuery &query)
 {
     if (!query.exec()) {
         const QSqlError error = query.lastError();
-        const QString code = error.nativeErrorCode();
-        throw storeFailure(QStringLiteral("statement"), error.text(),
-                           code == QLatin1String("5") || code == QLatin1String("6"));
+        throw statementFailure(error.text(), error.nativeErrorCode().toInt() & 0xFF);
     }
 }
 

@@ -77,6 +77,9 @@ struct QueryRow
 
 // A failure for SQL errors: "unavailable" while the file is locked, "internal" otherwise.
 BackendFailure storeFailure(const QString &what, const QString &detail, bool busy);
+// A statement that failed with SQLite's primary result code: busy or locked as above, a full disk
+// as "resource-exhausted" (nothing of its transaction is kept), anything else "internal".
+BackendFailure statementFailure(const QString &detail, int primaryCode);
 
 // The store as a collection's upkeep sees it (access_rules.h), inside a write's transaction: the
 // collection's other documents, found through the field index, read and replaced or deleted.

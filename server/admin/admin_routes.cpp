@@ -26,7 +26,7 @@ std::optional<QStringList> AdminRouter::match(const QString &pattern, const QStr
     return ids;
 }
 
-QCoro::Task<HttpResponse> AdminRouter::handle(HttpRequest request, bool onSuspendPort, bool hasSuspendPort) const
+QCoro::Task<HttpResponse> AdminRouter::handle(HttpRequest request, bool onSuspendPort, bool hasSuspendPort)
 {
     const QString path = QString::fromUtf8(request.rawPath);
     const AdminRoute *route = nullptr;
@@ -64,14 +64,14 @@ QCoro::Task<HttpResponse> AdminRouter::handle(HttpRequest request, bool onSuspen
 
 // An ID token says whose it is through the authentication service (unexpired, not revoked, an
 // enabled account), as a hosted deployment verifies one: no shared secret opens any route.
-QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::person(QByteArray token, const char *callName)
+QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::person(QByteArray token, RefusalLog &refusals)
 {
     try {
         QCoro::Task<QString> verifying = backend::Auth::instance().verifyIdToken(QString::fromLatin1(token));
         const QString uid = co_await verifying;
         co_return uid;
     } catch (const std::exception &e) {
-        core::log(QStringLiteral("⚠️ %1 refused: ").arg(QLatin1String(callName)) + failureText(e));
+        refusals.refused(failureText(e));
     }
     co_return fail(401, "Unauthorized");
 }
@@ -84,13 +84,12 @@ QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::caller(const HttpR
         // The standard form: "Bearer" and the token, one space apart.
         const QByteArray authorization = request.headers.value("authorization");
         const QByteArray token = authorization.startsWith("Bearer ") ? authorization.mid(7) : QByteArray();
-        std::variant<QString, HttpResponse> proven = co_await person(token, "Payment request");
+        std::variant<QString, HttpResponse> proven = co_await person(token, m_paymentRefusals);
         co_return proven;
     }
     // The `admin-token` header holds the caller's own ID token, and that person's `admins`
     // document must be active.
-    std::variant<QString, HttpResponse> proven =
-        co_await person(request.headers.value("admin-token"), "Administration call");
+    std::variant<QString, HttpResponse> proven = co_await person(request.headers.value("admin-token"), m_callRefusals);
     if (std::holds_alternative<HttpResponse>(proven))
         co_return proven;
     const QString uid = std::get<QString>(proven);
@@ -108,6 +107,6 @@ QCoro::Task<std::variant<QString, HttpResponse>> AdminRouter::caller(const HttpR
         core::log(QStringLiteral("⚠️ Administrator check failed: ") + failureText(e));
         co_return fail(503, "Service unavailable");
     }
-    core::log(QStringLiteral("⚠️ Administration call refused: not an active administrator"));
+    m_callRefusals.refused(QStringLiteral("not an active administrator"));
     co_return fail(403, "Forbidden");
 }

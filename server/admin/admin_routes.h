@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "http_server.h"
+#include "refusal_log.h"
 
 // Who may call a route.
 enum class RouteAccess {
@@ -41,19 +42,25 @@ struct AdminRoute
 // administrator, before any handler runs), then calls the handler. A path of no route is 404
 // (405 for a known path and another method); any "/api/admin/..." path is refused to a caller who
 // is no administrator before that.
+//
+// Refusals are logged as a count per minute (RefusalLog): those of payment requests, whose
+// handler logs its own through paymentRefusals(), and those of administration calls.
 class AdminRouter
 {
 public:
     explicit AdminRouter(QList<AdminRoute> routes) : m_routes(std::move(routes)) {}
 
-    QCoro::Task<HttpResponse> handle(HttpRequest request, bool onSuspendPort, bool hasSuspendPort) const;
+    QCoro::Task<HttpResponse> handle(HttpRequest request, bool onSuspendPort, bool hasSuspendPort);
+    RefusalLog &paymentRefusals() { return m_paymentRefusals; }
 
 private:
     // The uid the request's credential proves for access, or the refusal.
-    static QCoro::Task<std::variant<QString, HttpResponse>> caller(const HttpRequest &request, RouteAccess access);
-    static QCoro::Task<std::variant<QString, HttpResponse>> person(QByteArray token, const char *callName);
+    QCoro::Task<std::variant<QString, HttpResponse>> caller(const HttpRequest &request, RouteAccess access);
+    static QCoro::Task<std::variant<QString, HttpResponse>> person(QByteArray token, RefusalLog &refusals);
     // The ids of path's "{id}" segments when path fits pattern.
     static std::optional<QStringList> match(const QString &pattern, const QString &path);
 
     QList<AdminRoute> m_routes;
+    RefusalLog m_paymentRefusals{QStringLiteral("Payment request")};
+    RefusalLog m_callRefusals{QStringLiteral("Administration call")};
 };

@@ -1,25 +1,19 @@
 #pragma once
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
-#include <QSqlDatabase>
 #include <QString>
 #include <QUrlQuery>
-#include <optional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include "admin_routes.h"
 #include "foundation/payment_amount.h"
 #include "http_server.h"
-#include "wallet_store.h"
 
-// The administration HTTP API over loopback: statistics and message logs from the backend store
-// (read through the store's document API as its trusted operator, like any other client), community
-// logs (none are stored: an empty page), payment requests and wallet transactions kept in the
-// server's own database, and the user-side payment request. The HTTP layer is HttpServer, who may
-// call what is the route table this class gives AdminRouter, the server's own SQL is WalletStore;
-// this class holds the handlers.
+class AdminApi;
+
+// The administration HTTP API over loopback: HttpServer takes the connections, AdminApi answers
+// them (see there for what it serves).
 //
 // It runs on the Qt event loop of its process, like the store's client: no thread of its own.
 class AdminServer : public QObject
@@ -70,30 +64,11 @@ public:
     int openConnections() const { return m_http->openConnections(); }
     // Connections whose headers have arrived and whose body is still coming.
     int requestsInProgress() const { return m_http->requestsInProgress(); }
+    // Connections whose whole request is being answered.
+    int requestsBeingAnswered() const { return m_http->requestsBeingAnswered(); }
 
 private:
-    // The table the router answers from: every path, who may call it, its handler.
-    QList<AdminRoute> routeTable();
-
-    QCoro::Task<Response> stats(RouteCall call);
-    QCoro::Task<Response> messageLogs(RouteCall call);
-    // The name a message log shows for its sender; empty when unknown or unreadable.
-    QCoro::Task<QString> senderName(QString senderId);
-    // A document that cannot be read is left out, and said once per path.
-    void logUnreadable(const QString &path);
-    QCoro::Task<Response> deleteMessage(RouteCall call);
-    Response communityLogs(const RouteCall &call);
-    QCoro::Task<Response> deleteCommunity(RouteCall call);
-    QCoro::Task<Response> suspendCommunity(RouteCall call);
-    QCoro::Task<Response> paymentRequest(RouteCall call);
-    Response paymentRequests(const RouteCall &call);
-    Response walletTransactions(const RouteCall &call);
-    Response walletStats(const RouteCall &call);
-    Response decide(const RouteCall &call, bool approve);
-
     Options m_options;
-    WalletStore m_wallet;
-    AdminRouter m_router;
+    std::shared_ptr<AdminApi> m_api; // shared with every request in flight
     HttpServer *m_http;
-    QSet<QString> m_unreadableLogged;
 };

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-class QTcpSocket;
+class ClientSocket;
 
 // One HTTP/1.1 request, as the connection hands it over.
 struct HttpRequest
@@ -71,6 +71,8 @@ public:
     int openConnections() const { return int(m_connections.size()); }
     // Connections whose headers have arrived and whose body is still coming.
     int requestsInProgress() const;
+    // Connections whose whole request is with the handler.
+    int requestsBeingAnswered() const;
 
     // The request once its headers are complete, or the refusal that answers it.
     static std::variant<HttpRequest, HttpResponse> parseHead(const QByteArray &head, quint16 localPort,
@@ -79,18 +81,21 @@ public:
 
 private:
     struct Connection;
-    void accept(QTcpServer &server);
+    class Listener;
+    void accept(qintptr descriptor);
+    // Answers 503 and closes: every place holds a request being answered.
+    void refuseForNow(qintptr descriptor);
     // Closes the oldest connection whose request is not with the handler; false when there is none.
     bool evictIdlest();
-    void readFrom(QTcpSocket *socket);
-    void armDeadline(QTcpSocket *socket, qint64 ms);
-    void drop(QTcpSocket *socket);
-    static void finishWriting(QTcpSocket *socket);
-    QCoro::Task<void> answer(QTcpSocket *socket, std::variant<HttpRequest, HttpResponse> request);
+    void readFrom(ClientSocket *socket, const QByteArray &bytes);
+    void ended(ClientSocket *socket, bool failed);
+    void armDeadline(ClientSocket *socket, qint64 ms);
+    void drop(ClientSocket *socket);
+    QCoro::Task<void> answer(ClientSocket *socket, std::variant<HttpRequest, HttpResponse> request);
 
     Limits m_limits;
     Handler m_handler;
     QList<QTcpServer *> m_listeners;
-    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
+    QHash<ClientSocket *, std::shared_ptr<Connection>> m_connections;
     quint64 m_accepted = 0;
 };

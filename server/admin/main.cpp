@@ -24,6 +24,15 @@ void print(const QString &line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
+// Ends the program with code once its event loop runs. A failure can come before the first await,
+// before main() has started the loop: QCoreApplication::exit() alone would be lost then, and the
+// program would stay alive doing nothing.
+void finish(int code)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<void> setAdmin(QString uid, bool active, int *exitCode)
 {
     try {
@@ -47,7 +56,7 @@ QCoro::Task<void> setAdmin(QString uid, bool active, int *exitCode)
         core::logUnexpected(QStringLiteral("changing an administrator"));
         *exitCode = 1;
     }
-    QCoreApplication::exit(*exitCode);
+    finish(*exitCode);
 }
 
 QCoro::Task<void> serve(AdminServer::Options options)
@@ -58,7 +67,7 @@ QCoro::Task<void> serve(AdminServer::Options options)
         QString error;
         if (!server->start(&error)) {
             print(QStringLiteral("❌ ") + error);
-            QCoreApplication::exit(1);
+            finish(1);
             co_return;
         }
         print(QStringLiteral("🔄 Administration server listening on %1:%2 (suspension on %3)")
@@ -67,10 +76,10 @@ QCoro::Task<void> serve(AdminServer::Options options)
                   .arg(server->suspendPort()));
     } catch (const std::exception &e) {
         print(QStringLiteral("❌ ") + failureText(e));
-        QCoreApplication::exit(1);
+        finish(1);
     } catch (...) {
         core::logUnexpected(QStringLiteral("the admin server"));
-        QCoreApplication::exit(1);
+        finish(1);
     }
 }
 

@@ -21,10 +21,18 @@ using admin_replies::dayMs;
 using admin_replies::utf8;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// A failed statement; a full disk (SQLite's SQLITE_FULL) is told apart, as "resource-exhausted".
+Failure sqlFailure(const QSqlError &error)
+{
+    constexpr int sqliteFull = 13;
+    const bool full = error.nativeErrorCode().toInt() == sqliteFull;
+    return Failure(error.text(), full ? QStringLiteral("resource-exhausted") : QString());
+}
+
 void exec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw Failure(query.lastError().text());
+        throw sqlFailure(query.lastError());
 }
 
 qint64 scalar(QSqlQuery &query)
@@ -157,13 +165,13 @@ bool WalletStore::inWriteTransaction(const std::function<bool(QSqlDatabase &)> &
     // IMMEDIATE: the write lock first (waiting for a busy database within the timeout). A read
     // that began a deferred transaction could not become a write once another server wrote.
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw Failure(begin.lastError().text());
+        throw sqlFailure(begin.lastError());
     QSqlQuery end(db);
     bool committed = false;
     try {
         if (work(db)) {
             if (!end.exec(QStringLiteral("COMMIT")))
-                throw Failure(end.lastError().text());
+                throw sqlFailure(end.lastError());
             committed = true;
         }
     } catch (...) {

@@ -2,11 +2,14 @@
 // and plain requests: payment requests decided once and checked, the token check, message logs from
 // stored chat messages and their deletion, and what a hostile client can hold or break.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QtTest>
+#include <sys/socket.h>
 
 #include "admin_server.h"
+#include "wallet_store.h"
 #include "backend/shared_rules.h"
 #include "await_task.h"
 #include "helper_process.h"
@@ -132,6 +135,41 @@ private:
     static QByteArray payment(const QByteArray &amount, const QByteArray &phone = "+905551112233")
     {
         return "{\"phoneNumber\":\"" + phone + "\",\"amount\":" + amount + ",\"description\":\"havale\"}";
+    }
+
+    // The server's own records on a full disk: SQLite is let grow no further (the limit on its
+    // pages, which fails a write as a full disk does) once their tables have no room left.
+    void fillTheServersRecords()
+    {
+        const QStringList names = QSqlDatabase::connectionNames().filter("admin-server-wallet-");
+        QCOMPARE(names.size(), 1);
+        QSqlDatabase db = QSqlDatabase::database(names.first());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("PRAGMA page_count") && query.next());
+        const int pages = query.value(0).toInt();
+        query.finish();
+        QVERIFY(query.exec(QString("PRAGMA max_page_count = %1").arg(pages + 2)));
+        query.finish();
+        for (const char *insert :
+             {"INSERT INTO payment_requests (id, amount, status, phone_number, description, created_at, created_ms,"
+              " requester_uid) VALUES (?, 1, 'rejected', '', 'filler', '', 0, 'filler')",
+              "INSERT INTO wallet_transactions (id, amount, type, from_phone, to_phone, description, created_at,"
+              " created_ms) VALUES (?, 0, 'filler', '', '', 'filler', '', 0)"}) {
+            QSqlQuery filler(db);
+            filler.prepare(insert);
+            int rows = 0;
+            for (; rows < 100'000; ++rows) {
+                filler.addBindValue(QString("filler-%1").arg(rows));
+                if (!filler.exec())
+                    break;
+            }
+            QCOMPARE(filler.lastError().nativeErrorCode(), QString("13")); // SQLITE_FULL
+        }
+    }
+    static QList<WalletRecord> withoutFillers(QList<WalletRecord> records)
+    {
+        records.removeIf([](const WalletRecord &r) { return r["description"] == "filler"; });
+        return records;
     }
 
 private slots:
@@ -327,6 +365,88 @@ private slots:
         }
         QCOMPARE(passed, 14);
         QCOMPARE(awaitTask(service().getWalletStats())["pendingRequests"], 14);
+    }
+
+    // A full disk answers 507 with its cause, and what the call would have written is not there
+    // in part: the request stays pending, no deposit is made.
+    void aFullDiskIsInsufficientStorage()
+    {
+        QCOMPARE(postPayment(payment("150")).status, 200);
+        const QString id =
+            QString::fromStdString(awaitTask(service().getPaymentRequests()).first()["id"].get<std::string>());
+        fillTheServersRecords();
+        m_clock->advance(60'000);
+
+        const AdminService::HttpReply posted = postPayment(payment("20"));
+        QCOMPARE(posted.status, 507);
+        QCOMPARE(json(posted)["success"], false);
+        QVERIFY2(QString::fromStdString(json(posted)["error"]).contains("full"), posted.body.constData());
+        const AdminService::HttpReply approval = call("POST", "/admin/payment-requests/" + id + "/approve");
+        QCOMPARE(approval.status, 507);
+        QVERIFY2(QString::fromStdString(json(approval)["error"]).startsWith("Insufficient storage: "),
+                 approval.body.constData());
+
+        const QList<WalletRecord> requests = withoutFillers(awaitTask(service().getPaymentRequests()));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first()["status"], "pending");
+        QCOMPARE(withoutFillers(awaitTask(service().getWalletTransactions())).size(), 0);
+    }
+
+    // A store bound met is the caller's to know, not an internal error: a suspension that would
+    // make the community's document larger than the store allows is 413 and names the bound.
+    void aDocumentTooLargeIsRefusedWithItsBound()
+    {
+        Firestore &console = m_backend->console();
+        // 1 MiB less 200 bytes as the store measures it: the text and the document's own JSON.
+        const QString padding(1024 * 1024 - 200 - 30, 'a');
+        awaitTask(console.doc("communities/k1").set({{"name", "Kod"}, {"about", padding}}));
+        const QString reason(5000, 'r');
+        const AdminService::HttpReply reply =
+            call("POST", "/admin/communities/k1/suspend", "{\"reason\":\"" + reason.toUtf8() + "\"}");
+        QCOMPARE(reply.status, 413);
+        QCOMPARE(json(reply)["success"], false);
+        QVERIFY2(QString::fromStdString(json(reply)["error"]).contains("1 MiB"), reply.body.constData());
+        QVERIFY(!awaitTask(console.doc("communities/k1").get()).get("isSuspended").isValid()); // nothing written
+    }
+
+    // A flood of refused calls is logged as a count a minute, so it cannot fill the disk; the first
+    // refusal of a minute is still logged at once with its cause.
+    void aFloodOfRefusalsIsLoggedAsACount()
+    {
+        const QByteArray other = anotherPersonsToken();
+        m_fixture->log.clear();
+        const auto post = [this](const QByteArray &body, const QByteArray &authorization) {
+            AdminServer::Request request;
+            request.method = "POST";
+            request.rawPath = "/api/payment-request";
+            request.localPort = m_server->port();
+            request.headers.insert("authorization", authorization);
+            request.body = body;
+            return awaitTask(m_server->handle(request)).status;
+        };
+        for (int i = 0; i < 1001; ++i) {
+            QCOMPARE(post(payment("10"), ""), 401);
+            QCOMPARE(post(payment("10"), "Bearer forged-" + QByteArray::number(i)), 401);
+            QCOMPARE(post(payment("10", "+905551112233"), "Bearer " + other), 403); // not their number
+        }
+        QCOMPARE(statusWith(QByteArray("forged")), 401);
+        QCOMPARE(statusWith(other), 403);
+        const auto refusals = [this] {
+            QStringList lines = m_fixture->log.startingWith("⚠️ Payment request refused");
+            return lines + m_fixture->log.startingWith("⚠️ Administration call refused");
+        };
+        QCOMPARE(refusals().size(), 2); // the first of each kind
+        m_clock->advance(60'000);
+        QCOMPARE(refusals().size(), 4);
+        QVERIFY2(refusals().contains("⚠️ Payment request refused 3002 more times in 60 s; the last: the phone "
+                                     "number is not the caller's"),
+                 qPrintable(refusals().join('\n')));
+        QVERIFY(refusals().contains("⚠️ Administration call refused 1 more times in 60 s; the last: not an active "
+                                    "administrator"));
+        // A quiet minute later, a refusal is logged at once again.
+        QCOMPARE(post(payment("10"), ""), 401);
+        QCOMPARE(refusals().size(), 5);
+        QVERIFY(m_fixture->log.lines().last().startsWith("⚠️ Payment request refused: "));
     }
 
     void paymentRequestsArePaged_data()
@@ -963,6 +1083,77 @@ private slots:
         }
     }
 
+    // The server stops while requests are in flight (the caller still being checked, the store
+    // still reading): each finishes its work without touching the server that is gone, so what it
+    // changed is whole (the message removed and its deletion recorded), and its client's
+    // connection is closed rather than left waiting.
+    void requestsInFlightFinishWhenTheServerStops()
+    {
+        Firestore &console = m_backend->console();
+        QList<DocumentReference> messages;
+        QByteArrayList paths;
+        for (int i = 0; i < 2; ++i) {
+            messages << awaitTask(
+                console.collection("chats/c1/messages")
+                    .add({{"text", "spam"}, {"senderId", "u1"}, {"createdAt", FieldValue::serverTimestamp()}}));
+            paths << "/api/admin/messages/" + AdminService::pathSegment("c1/" + messages.last().id())->toUtf8();
+        }
+        AdminServer::Request deletion;
+        deletion.method = "DELETE";
+        deletion.rawPath = paths[0];
+        deletion.localPort = m_server->port();
+        deletion.headers.insert("admin-token", idToken());
+        deletion.body = R"({"reason":"spam"})";
+        QCoro::Task<AdminServer::Response> deleting = m_server->handle(deletion);
+
+        // And one over HTTP, with its handler when the server stops.
+        std::unique_ptr<QTcpSocket> client = connectRaw();
+        QVERIFY(client);
+        const QByteArray body = R"({"reason":"spam"})";
+        client->write("DELETE " + paths[1] + " HTTP/1.1\r\nadmin-token: " + idToken()
+                      + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(client->waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsBeingAnswered(), 1, 10000);
+
+        m_server.reset();
+        QCOMPARE(awaitTask(std::move(deleting)).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+        WalletStore records;
+        QString error;
+        QVERIFY2(records.open(m_data->path(), &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(records.deletedMessages({}).total, 2, 10000);
+        for (const DocumentReference &message : messages)
+            QVERIFY(!awaitTask(message.get()).exists());
+    }
+
+    // A backend that cannot be set up (its folder would be under a regular file) ends the program
+    // with the cause, whether it serves or changes an administrator: it never stays alive idle.
+    void anUnusableBackendEndsTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("serving") << QStringList{"--port", "0", "--suspend-port", "0"};
+        QTest::newRow("granting") << QStringList{"--grant", "u1"};
+        QTest::newRow("revoking") << QStringList{"--revoke", "u1"};
+    }
+    void anUnusableBackendEndsTheProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        QFile regularFile(folder.filePath("file"));
+        QVERIFY(regularFile.open(QIODevice::WriteOnly));
+        regularFile.close();
+        test_support::HelperProcess server("admin-server");
+        server.environment().insert("TOLVIX_ADMIN_SERVER_DIR", folder.filePath("data"));
+        server.environment().insert("TOLVIX_INSTALLATION_DIR", folder.filePath("installation"));
+        server.environment().insert("TOLVIX_BACKEND_DIR", folder.filePath("file/backend"));
+        server.start(ADMIN_SERVER_PATH, arguments);
+        // It ends within a second here; the wait is long only for a loaded machine.
+        QVERIFY2(server.waitForFinished(15000), qPrintable(server.diagnostics()));
+        QCOMPARE(server.exitCode(), 1);
+        QVERIFY2(server.errors().contains("❌") && server.errors().contains("the backend folder cannot be created"),
+                 qPrintable(server.diagnostics()));
+    }
+
     void malformedHeadsAreRefused_data()
     {
         QTest::addColumn<QList<QByteArray>>("writes");
@@ -985,6 +1176,23 @@ private slots:
             QByteArray>{"POST /api/payment-request HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 90\r\n\r\n{}"}
                                           << 400;
         QTest::newRow("no request line") << QList<QByteArray>{"\r\n\r\n"} << 400;
+        QTest::newRow("a chunked body") << QList<QByteArray>{"POST /api/payment-request HTTP/1.1\r\n"
+                                                             "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"}
+                                        << 411;
+        QTest::newRow("a damaged version")
+            << QList<QByteArray>{"GET /api/admin/stats HTXP/1.1\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("a version with letters")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/1.x\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("another major version")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/2.0\r\n" + tokenHeader + "\r\n"} << 505;
+        QTest::newRow("a header line without a colon")
+            << QList<QByteArray>{line + tokenHeader + "this is no header\r\n\r\n"} << 400;
+        QTest::newRow("a blank before the colon") << QList<QByteArray>{line + "admin-token : @token@\r\n\r\n"} << 400;
+        QTest::newRow("a folded header") << QList<QByteArray>{line + tokenHeader + "X-A: 1\r\n 2\r\n\r\n"} << 400;
+        QTest::newRow("two blanks in the request line")
+            << QList<QByteArray>{"GET  /api/admin/stats HTTP/1.1\r\n" + tokenHeader + "\r\n"} << 400;
+        QTest::newRow("HTTP/1.0 is served")
+            << QList<QByteArray>{"GET /api/admin/stats HTTP/1.0\r\n" + tokenHeader + "\r\n"} << 200;
         QTest::newRow("the same call, well formed") << QList<QByteArray>{line + tokenHeader + "\r\n"} << 200;
     }
     void malformedHeadsAreRefused()
@@ -995,6 +1203,33 @@ private slots:
         for (QByteArray &write : writes)
             write.replace("@token@", token);
         QCOMPARE(statusOf(writes), status);
+    }
+
+    // A client may close its sending side once its request is out (as `curl -T` or a shell's
+    // `printf ... | nc -N` do): it still gets its answer, refused or served.
+    void aClientThatHalfClosesGetsItsAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("served") << QByteArray("GET /api/admin/stats HTTP/1.1\r\nadmin-token: @token@\r\n\r\n") << 200;
+        QTest::newRow("with a body") << QByteArray(
+            "DELETE /api/admin/communities/none HTTP/1.1\r\nadmin-token: @token@\r\n"
+            "Content-Length: 2\r\n\r\n{}")
+                                     << 404;
+        QTest::newRow("refused as it is read") << QByteArray("GET /api/admin/stats HTTP/9.9\r\n\r\n") << 505;
+    }
+    void aClientThatHalfClosesGetsItsAnswer()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        request.replace("@token@", idToken());
+        std::unique_ptr<QTcpSocket> socket = connectRaw();
+        QVERIFY(socket);
+        socket->write(request);
+        QVERIFY(socket->waitForBytesWritten(5000));
+        QCOMPARE(::shutdown(int(socket->socketDescriptor()), SHUT_WR), 0);
+        const QByteArray reply = exchange(*socket, {});
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status) + " "), reply.constData());
     }
 
     void idsThatCannotBeDocumentIdsAreBadRequests_data()
