@@ -11,10 +11,14 @@
 #include "foundation/failure.h"
 #include "backend/firestore.h"
 #include "backend/shared_rules.h"
+#include "backend/user_ban_fields.h"
+#include "backend/user_session_document.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 
 using nlohmann::ordered_json;
+
+namespace user_sessions = backend::user_sessions;
 
 namespace {
 
@@ -224,11 +228,13 @@ QCoro::Task<bool> AdminService::isAdmin()
     co_return false;
 }
 
-backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *context, std::function<void(bool)> onChange)
+void AdminService::watchAdminStatus(const QObject *context, std::function<void(bool)> onChange)
 {
     const std::optional<backend::User> user = m_auth.currentUser();
-    if (!user)
-        return {};
+    if (!user) {
+        m_adminWatches.erase(context);
+        return;
+    }
     auto onSnapshot = [onChange](const backend::DocumentSnapshot &admin) {
         onChange(backend::rules::isActiveAdministrator(admin.exists(), admin.data()));
     };
@@ -236,9 +242,11 @@ backend::ListenerRegistration AdminService::watchAdminStatus(const QObject *cont
         core::log(txt("❌ Admin check failed: ") + failure.toString());
         onChange(false);
     };
-    return m_firestore.collection(QLatin1String(backend::rules::adminsCollection))
-        .doc(user->uid)
-        .snapshots(context, std::move(onSnapshot), std::move(onError));
+    if (!m_adminWatches.contains(context))
+        connect(context, &QObject::destroyed, this, [this, context] { m_adminWatches.erase(context); });
+    m_adminWatches[context] = m_firestore.collection(QLatin1String(backend::rules::adminsCollection))
+                                  .doc(user->uid)
+                                  .snapshots(context, std::move(onSnapshot), std::move(onError));
 }
 
 // ---- statistics and alerts ----
@@ -732,11 +740,7 @@ QCoro::Task<void> AdminService::banUser(QString userId, std::optional<std::chron
             days = qint64(duration->count() / dayMs);
             expires = QVariant::fromValue(backend::Timestamp(core::scheduler().nowMs() + duration->count()));
         }
-        const QVariantMap fields{
-            {txt("isBanned"), true},         {txt("bannedAt"), backend::FieldValue::serverTimestamp()},
-            {txt("bannedBy"), currentUid()}, {txt("banReason"), reason},
-            {txt("banDuration"), days},      {txt("banExpiresAt"), expires},
-        };
+        const QVariantMap fields = backend::user_bans::banFields(currentUid(), reason, days, expires);
         QCoro::Task<void> updating = m_firestore.collection(txt("users")).doc(userId).update(fields);
         co_await updating;
     } catch (const std::exception &e) {
@@ -757,14 +761,7 @@ QCoro::Task<void> AdminService::unbanUser(QString userId)
     try {
         refuseOwnAccount(userId);
         co_await requireAdmin();
-        const QVariantMap fields{
-            {txt("isBanned"), false},
-            {txt("unbannedAt"), backend::FieldValue::serverTimestamp()},
-            {txt("unbannedBy"), currentUid()},
-            {txt("banReason"), backend::FieldValue::deleteField()},
-            {txt("banDuration"), backend::FieldValue::deleteField()},
-            {txt("banExpiresAt"), backend::FieldValue::deleteField()},
-        };
+        const QVariantMap fields = backend::user_bans::unbanFields(currentUid());
         QCoro::Task<void> updating = m_firestore.collection(txt("users")).doc(userId).update(fields);
         co_await updating;
     } catch (const std::exception &e) {
@@ -786,8 +783,9 @@ QCoro::Task<void> AdminService::deleteUser(QString userId)
         QCoro::Task<void> deleting = m_firestore.collection(txt("users")).doc(userId).remove();
         co_await deleting;
         // The sign-in writes the owner's id into `uid` of every session document.
-        QCoro::Task<backend::QuerySnapshot> finding =
-            m_firestore.collection(txt("user_sessions")).where(txt("uid"), backend::Op::Equal, userId).get();
+        QCoro::Task<backend::QuerySnapshot> finding = m_firestore.collection(user_sessions::collection)
+                                                          .where(user_sessions::keyUid, backend::Op::Equal, userId)
+                                                          .get();
         const backend::QuerySnapshot sessions = co_await finding;
         for (const backend::DocumentSnapshot &session : sessions.docs()) {
             QCoro::Task<void> removing = session.reference().remove();
@@ -847,8 +845,8 @@ QCoro::Task<void> AdminService::cleanupSystem()
             co_await removing;
         }
         QCoro::Task<backend::QuerySnapshot> findingSessions =
-            m_firestore.collection(txt("user_sessions"))
-                .where(txt("lastActivity"), backend::Op::LessThan,
+            m_firestore.collection(user_sessions::collection)
+                .where(user_sessions::keyLastActivity, backend::Op::LessThan,
                        QVariant::fromValue(backend::Timestamp(now - 7 * dayMs)))
                 .get();
         const backend::QuerySnapshot sessions = co_await findingSessions;

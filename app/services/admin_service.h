@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <unordered_map>
 
 #include "core/http_client.h"
 #include "core/ordered_record.h"
@@ -62,10 +63,11 @@ public:
 
     // Whether the signed-in user has an active `admins/<uid>` document; false on any failure.
     QCoro::Task<bool> isAdmin();
-    // Follows the signed-in user's `admins/<uid>` document: onChange gets whether it is active,
-    // for its current state first and then at every change (false when it goes or cannot be
-    // read). Nothing is followed without a signed-in user.
-    backend::ListenerRegistration watchAdminStatus(const QObject *context, std::function<void(bool)> onChange);
+    // Follows the signed-in user's `admins/<uid>` document for as long as context lives: onChange
+    // gets whether it is active, for its current state first and then at every change (false when
+    // it goes or cannot be read). Nothing is followed without a signed-in user. A second watch
+    // for the same context takes the place of the first.
+    void watchAdminStatus(const QObject *context, std::function<void(bool)> onChange);
     QCoro::Task<DashboardStatistics> getDashboardStatistics();
     QCoro::Task<QList<SystemAlert>> getSystemAlerts();
     QCoro::Task<QList<ActivityItem>> getRecentActivities();
@@ -143,4 +145,6 @@ private:
 
     backend::Firestore &m_firestore;
     backend::Auth &m_auth;
+    // The administrator watches, by the object they live for.
+    std::unordered_map<const QObject *, backend::ListenerRegistration> m_adminWatches;
 };

@@ -1,6 +1,7 @@
 #include "session_manager.h"
 
 #include "backend/backend_values.h"
+#include "backend/user_session_document.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "foundation/unexpected_failure.h"
 
 using backend::FieldValue;
+namespace user_sessions = backend::user_sessions;
 
 namespace {
 
@@ -194,11 +196,7 @@ QCoro::Task<> SessionManager::_clearSession(std::optional<quint64> event)
             // (or from another device, which ended the document itself) leaves it as it is.
             if (m_auth.currentUser() && !m_leaving) {
                 const QString uid = ended->value(QStringLiteral("uid")).toString();
-                const QVariantMap loggedOut{
-                    {QStringLiteral("isActive"), false},
-                    {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-                };
-                co_await sessionDocument(uid, _getOrCreateDeviceId()).update(loggedOut);
+                co_await sessionDocument(uid, _getOrCreateDeviceId()).update(user_sessions::signedOutFields());
             }
         } catch (const std::exception &e) {
             core::log("❌ Failed to clear session: " + failureText(e));
@@ -273,25 +271,26 @@ QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
     const std::optional<QString> uid = currentUserId();
     if (!uid)
         throw Failure(QStringLiteral("Oturum bulunamadı"));
-    const QString ownDocumentId = *uid + u'_' + _getOrCreateDeviceId();
-    const backend::QuerySnapshot documents = co_await m_firestore.collection(QStringLiteral("user_sessions"))
-                                                 .where(QStringLiteral("uid"), backend::Op::Equal, *uid)
-                                                 .where(QStringLiteral("isActive"), backend::Op::Equal, true)
+    const QString ownDocumentId = user_sessions::documentId(*uid, _getOrCreateDeviceId());
+    const backend::QuerySnapshot documents = co_await m_firestore.collection(user_sessions::collection)
+                                                 .where(user_sessions::keyUid, backend::Op::Equal, *uid)
+                                                 .where(user_sessions::keyIsActive, backend::Op::Equal, true)
                                                  .get();
     QList<SignedInDevice> devices;
     for (const backend::DocumentSnapshot &document : documents.docs()) {
         const QVariantMap data = document.data();
-        const QVariant storedDeviceId = data.value(QStringLiteral("deviceId"));
+        const QVariant storedDeviceId = data.value(user_sessions::keyDeviceId);
         SignedInDevice device;
-        device.deviceId = storedDeviceId.typeId() == QMetaType::QString ? storedDeviceId.toString()
-                                                                        : document.id().mid(uid->size() + 1);
+        device.deviceId = storedDeviceId.typeId() == QMetaType::QString
+            ? storedDeviceId.toString()
+            : user_sessions::deviceIdIn(document.id(), *uid);
         device.path = document.reference().path();
-        device.platform = data.value(QStringLiteral("platform")).toString();
-        const QVariant deviceType = data.value(QStringLiteral("deviceType"));
+        device.platform = data.value(user_sessions::keyPlatform).toString();
+        const QVariant deviceType = data.value(user_sessions::keyDeviceType);
         if (deviceType.typeId() == QMetaType::QString)
             device.deviceType = deviceType.toString();
-        device.isWeb = data.value(QStringLiteral("isWeb")).toBool();
-        device.lastActivityMs = storedTimeMs(data.value(QStringLiteral("lastActivity")));
+        device.isWeb = data.value(user_sessions::keyIsWeb).toBool();
+        device.lastActivityMs = storedTimeMs(data.value(user_sessions::keyLastActivity));
         device.isCurrent = document.id() == ownDocumentId;
         devices.append(device);
     }
@@ -300,16 +299,12 @@ QCoro::Task<QList<SignedInDevice>> SessionManager::activeDevices()
 
 QCoro::Task<> SessionManager::signOutDevice(QString devicePath)
 {
-    const QVariantMap loggedOut{
-        {QStringLiteral("isActive"), false},
-        {QStringLiteral("loggedOutAt"), FieldValue::serverTimestamp()},
-    };
-    co_await m_firestore.doc(devicePath).update(loggedOut);
+    co_await m_firestore.doc(devicePath).update(user_sessions::signedOutFields());
 }
 
 backend::DocumentReference SessionManager::sessionDocument(const QString &uid, const QString &deviceId) const
 {
-    return m_firestore.collection(QStringLiteral("user_sessions")).doc(uid + u'_' + deviceId);
+    return m_firestore.collection(user_sessions::collection).doc(user_sessions::documentId(uid, deviceId));
 }
 
 QCoro::Task<> SessionManager::_saveSessionToFirestore(LocalSessionRecord record)
@@ -317,11 +312,11 @@ QCoro::Task<> SessionManager::_saveSessionToFirestore(LocalSessionRecord record)
     try {
         const QString deviceId = _getOrCreateDeviceId();
         QVariantMap document = record.toVariantMap();
-        document.insert(QStringLiteral("deviceId"), deviceId);
+        document.insert(user_sessions::keyDeviceId, deviceId);
         if (!installationDeviceType().isEmpty())
-            document.insert(QStringLiteral("deviceType"), installationDeviceType());
-        document.insert(QStringLiteral("lastActivity"), FieldValue::serverTimestamp());
-        document.insert(QStringLiteral("isActive"), true);
+            document.insert(user_sessions::keyDeviceType, installationDeviceType());
+        document.insert(user_sessions::keyLastActivity, FieldValue::serverTimestamp());
+        document.insert(user_sessions::keyIsActive, true);
         co_await sessionDocument(record.value(QStringLiteral("uid")).toString(), deviceId)
             .set(document, backend::SetOptions{.merge = true});
         core::log(QStringLiteral("☁️ Session saved to Firestore"));
@@ -350,7 +345,7 @@ QCoro::Task<> SessionManager::_updateLastActivity()
         co_return;
     try {
         const QString uid = m_currentSession->value(QStringLiteral("uid")).toString();
-        const QVariantMap activity{{QStringLiteral("lastActivity"), FieldValue::serverTimestamp()}};
+        const QVariantMap activity{{user_sessions::keyLastActivity, FieldValue::serverTimestamp()}};
         co_await sessionDocument(uid, _getOrCreateDeviceId()).update(activity);
     } catch (const std::exception &e) {
         core::log("❌ Failed to update last activity: " + failureText(e));
@@ -476,8 +471,7 @@ std::optional<QString> SessionManager::currentUserId() const
 
 bool SessionManager::_markedInactive(const QVariantMap &sessionDocument)
 {
-    const QVariant active = sessionDocument.value(QStringLiteral("isActive"));
-    return active.typeId() == QMetaType::Bool && !active.toBool();
+    return user_sessions::isSignedOut(sessionDocument);
 }
 
 // A sign-in after the sign-out (the person signed this installation in again) is not undone by it.
@@ -487,7 +481,7 @@ QCoro::Task<bool> SessionManager::_wasSignedOutElsewhere(QString uid, std::optio
         const backend::DocumentSnapshot stored = co_await sessionDocument(uid, _getOrCreateDeviceId()).get();
         if (!stored.exists() || !_markedInactive(stored.data()))
             co_return false;
-        const QVariant loggedOutAt = stored.data().value(QStringLiteral("loggedOutAt"));
+        const QVariant loggedOutAt = stored.data().value(user_sessions::keyLoggedOutAt);
         const bool signedInSince = signedInAt && loggedOutAt.metaType() == QMetaType::fromType<backend::Timestamp>()
             && *signedInAt > loggedOutAt.value<backend::Timestamp>().toDateTime();
         co_return !signedInSince;

@@ -9,16 +9,13 @@
 
 #include "core/singleton.h"
 #include "services/audio_settings.h"
+#include "services/voice_channel_control.h"
 #include "media/media_stream.h"
 #include "media/peer_connection.h"
 #include "foundation/scheduler.h"
 #include "media/video_renderer.h"
 
 namespace voice {
-Q_NAMESPACE
-
-enum class VoiceChannelState { disconnected, connecting, connected, failed };
-Q_ENUM_NS(VoiceChannelState)
 
 QString voiceChannelStateName(VoiceChannelState state);
 
@@ -32,7 +29,6 @@ struct VoiceChannelParticipant
 } // namespace voice
 
 using voice::VoiceChannelParticipant;
-using voice::VoiceChannelState;
 
 // Connects the user to one community voice channel at a time: microphone capture, a WebRTC peer
 // connection with the STUN server, the audio settings (AudioSettings) applied to the microphone, and the
@@ -40,7 +36,7 @@ using voice::VoiceChannelState;
 //
 // The three broadcast streams are the signals channelStateStream, participantsStream and
 // audioMuteStream; changed() follows every change of a member that screens show.
-class VoiceChannelService : public QObject, public core::Singleton<VoiceChannelService>
+class VoiceChannelService : public VoiceChannelControl, public core::Singleton<VoiceChannelService>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -60,15 +56,15 @@ public:
     explicit VoiceChannelService(core::SingletonKey);
     ~VoiceChannelService() override;
 
-    VoiceChannelState channelState() const { return m_channelState; }
+    VoiceChannelState channelState() const override { return m_channelState; }
     QString channelStateName() const { return voice::voiceChannelStateName(m_channelState); }
     // Text, or null when no channel is joined.
-    QVariant currentChannelName() const { return m_currentChannelName; }
+    QVariant currentChannelName() const override { return m_currentChannelName; }
     // The id given to the join under way or done, or null: a screen made later shows it as joined.
-    QVariant currentChannelId() const { return m_currentChannelId; }
-    bool isAudioMuted() const { return m_isAudioMuted; }
+    QVariant currentChannelId() const override { return m_currentChannelId; }
+    bool isAudioMuted() const override { return m_isAudioMuted; }
     double inputVolume() const { return settings().inputVolume; }
-    bool pushToTalkEnabled() const { return settings().pushToTalk; }
+    bool pushToTalkEnabled() const override { return settings().pushToTalk; }
     bool voiceActivationEnabled() const { return settings().voiceActivation; }
     bool continuousModeEnabled() const { return settings().continuousMode; }
     double voiceThreshold() const { return settings().voiceThreshold; }
@@ -86,11 +82,11 @@ public:
     // Never throws.
     QCoro::Task<void> initialize();
     // Rethrows its failure after the state became failed. The channel id is only remembered.
-    QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString communityName);
+    QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString communityName) override;
     // Never throws; always ends disconnected.
-    QCoro::Task<void> leaveChannel();
-    QCoro::Task<void> toggleAudioMute();
-    void handlePushToTalk(bool pressed);
+    QCoro::Task<void> leaveChannel() override;
+    QCoro::Task<void> toggleAudioMute() override;
+    void handlePushToTalk(bool pressed) override;
     // One voice level sample, 0-100.
     void handleVoiceActivation(double level);
     void setMicrophoneEnabled(bool enabled);
@@ -102,7 +98,6 @@ public:
 signals:
     void channelStateStream(voice::VoiceChannelState state);
     void participantsStream(const QList<voice::VoiceChannelParticipant> &participants);
-    void audioMuteStream(bool muted);
     void changed();
 
 private:

@@ -464,7 +464,8 @@ QCoro::Task<void> WebRTCService::endCall()
         if (!self)
             co_return;
     }
-    for (media::StreamPtr stream : {std::exchange(m_localStream, nullptr), std::exchange(m_screenStream, nullptr)}) {
+    for (const media::StreamPtr &stream :
+         {std::exchange(m_localStream, nullptr), std::exchange(m_screenStream, nullptr)}) {
         if (!stream)
             continue;
         try {

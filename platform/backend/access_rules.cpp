@@ -10,6 +10,8 @@
 #include "backend/qr_session_document.h"
 #include "backend/qr_session_upkeep.h"
 #include "backend/shared_rules.h"
+#include "backend/user_ban_fields.h"
+#include "backend/user_session_document.h"
 
 namespace backend::detail {
 namespace {
@@ -183,15 +185,11 @@ bool writeUser(const Access &access)
 {
     if (!access.atTop())
         return access.documentId() == access.uid();
-    static const QSet<QString> banFields{QStringLiteral("isBanned"),    QStringLiteral("bannedAt"),
-                                         QStringLiteral("bannedBy"),    QStringLiteral("banReason"),
-                                         QStringLiteral("banDuration"), QStringLiteral("banExpiresAt"),
-                                         QStringLiteral("unbannedAt"),  QStringLiteral("unbannedBy")};
     if (!access.after)
         return access.admin();
     const bool owner = access.documentId() == access.uid();
     for (const QString &field : changedFields(access.stored.data.value_or(QVariantMap()), *access.after)) {
-        if (banFields.contains(field) ? !access.admin() : !owner)
+        if (user_bans::fieldNames().contains(field) ? !access.admin() : !owner)
             return false;
     }
     return access.stored.data || owner;
@@ -205,19 +203,13 @@ bool readUser(const Access &access)
 
 // ---- user_sessions ----
 
-// "<uid>_<device id>": uids hold no "_".
-bool sessionIdOf(const QString &id, const QString &uid)
-{
-    return id.size() > uid.size() + 1 && id.startsWith(uid + QLatin1Char('_'));
-}
-
 // A session document belongs to the user named in its `uid`; before it exists, to the user whose
 // uid starts its id.
 bool sessionBelongsTo(const QString &id, const std::optional<QVariantMap> &stored, const QString &uid)
 {
-    if (stored && stored->contains(QStringLiteral("uid")))
-        return text(*stored, "uid") == uid;
-    return id.startsWith(uid + QLatin1Char('_'));
+    if (stored && stored->contains(user_sessions::keyUid))
+        return user_sessions::ownerOf(*stored) == uid;
+    return user_sessions::idNamesUser(id, uid);
 }
 
 bool readUserSession(const Access &access)
@@ -233,7 +225,7 @@ bool listUserSessions(const Access &access)
     if (!access.atTop())
         return sessionBelongsTo(access.documentId(), std::nullopt, access.uid()) || access.admin();
     const bool ownOnly = std::any_of(access.filters.cbegin(), access.filters.cend(), [&](const QueryFilter &filter) {
-        return filter.field == QLatin1String("uid") && filter.op == Op::Equal
+        return filter.field == user_sessions::keyUid && filter.op == Op::Equal
             && filter.value.metaType().id() == QMetaType::QString && filter.value.toString() == access.uid();
     });
     return ownOnly || access.admin();
@@ -245,13 +237,14 @@ bool listUserSessions(const Access &access)
 bool writeUserSession(const Access &access)
 {
     const QString &uid = access.uid();
-    if (!sessionIdOf(access.documentId(), uid))
+    if (!user_sessions::isIdOf(access.documentId(), uid))
         return access.atTop() && access.admin();
     if (!access.atTop())
         return true;
     const std::optional<QVariantMap> &before = access.stored.data;
-    const bool wasCallers = !before || !before->contains(QStringLiteral("uid")) || text(*before, "uid") == uid;
-    const bool staysCallers = !access.after || text(*access.after, "uid") == uid;
+    const bool wasCallers =
+        !before || !before->contains(user_sessions::keyUid) || user_sessions::ownerOf(*before) == uid;
+    const bool staysCallers = !access.after || user_sessions::ownerOf(*access.after) == uid;
     return (wasCallers && staysCallers) || access.admin();
 }
 
@@ -355,7 +348,7 @@ struct CollectionRules
 const CollectionRules rulesTable[] = {
     // collection       signed out  read                list                write
     {"users", false, readUser, readUser, writeUser},
-    {"user_sessions", false, readUserSession, listUserSessions, writeUserSession},
+    {user_sessions::collection.data(), false, readUserSession, listUserSessions, writeUserSession},
     {"admins", false, ownAdminsDocument, nobody, nobody, nullptr, true},
     // Requests are found by scanning their code, never by listing.
     {"qr_sessions", true, readQrRequest, nobody, writeQrRequest, keepQrRequests},

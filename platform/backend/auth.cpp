@@ -98,4 +98,9 @@ QCoro::Task<std::optional<User>> Auth::operatorGetUser(const QString &uid)
     return detail::AuthEngine::findUser(m_engine, uid);
 }
 
+std::optional<QString> Auth::canonicalPhoneNumber(const QString &phoneNumber)
+{
+    return detail::AuthEngine::canonicalPhoneNumber(phoneNumber);
+}
+
 } // namespace backend

@@ -146,6 +146,9 @@ public:
     QCoro::Task<void> operatorDeleteUser(const QString &uid);
     // Trusted server code: the account of uid, none when there is no such account.
     QCoro::Task<std::optional<User>> operatorGetUser(const QString &uid);
+    // The one spelling of a phone number the accounts keep; none when it is no number ("+" and 8
+    // to 15 digits, the first not 0).
+    static std::optional<QString> canonicalPhoneNumber(const QString &phoneNumber);
 
 private:
     friend class BackendApp;

@@ -28,6 +28,16 @@ inline constexpr QLatin1String keyMediaPath("mediaPath");
 inline constexpr QLatin1String keyLatitude("latitude");
 inline constexpr QLatin1String keyLongitude("longitude");
 
+// The kinds of message, the words of its type field.
+inline constexpr QLatin1String typeText("text");
+inline constexpr QLatin1String typeImage("image");
+inline constexpr QLatin1String typeVideo("video");
+inline constexpr QLatin1String typeAudio("audio");
+inline constexpr QLatin1String typeFile("file");
+inline constexpr QLatin1String typeLocation("location");
+inline constexpr QLatin1String typeContact("contact");
+inline constexpr QLatin1String typePoll("poll");
+
 // A message document as it is written and as it is read back. A stored value is outside input:
 // what a field cannot hold reads as its absence.
 struct MessageDocument
@@ -35,7 +45,7 @@ struct MessageDocument
     QVariant text = QString(); // the message text; a long stored one as backend::Utf8Text
     QVariant senderId;         // text; null when a stored document has none
     QVariant receiverId;       // text; null when a stored document has none
-    QString type = QStringLiteral("text");
+    QString type = typeText;
     bool isRead = false;
     std::optional<QDateTime>
         createdAt;      // read back only (written as the server's time); none when absent or of another kind

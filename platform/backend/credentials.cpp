@@ -7,6 +7,7 @@
 #include "backend/document_store.h"
 #include "backend/secure_random.h"
 #include "backend/shared_rules.h"
+#include "backend/user_session_document.h"
 
 namespace backend::detail {
 namespace {
@@ -14,20 +15,6 @@ namespace {
 AuthFailure authFailure(const char *code, const char *message)
 {
     return AuthFailure(QString::fromLatin1(code), QString::fromLatin1(message));
-}
-
-QString text(const std::optional<QVariantMap> &map, const char *key)
-{
-    if (!map)
-        return {};
-    const QVariant value = map->value(QString::fromLatin1(key));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
-}
-
-bool isFalse(const std::optional<QVariantMap> &map, const char *key)
-{
-    const QVariant value = map ? map->value(QString::fromLatin1(key)) : QVariant();
-    return value.metaType().id() == QMetaType::Bool && !value.toBool();
 }
 
 } // namespace
@@ -181,10 +168,10 @@ Caller authenticated(DocumentStore &store, Caller caller)
 void afterWrite(DocumentStore &store, const Caller &caller, const QStringList &segments, const StoredState &before,
                 const std::optional<QVariantMap> &after, qint64 nowMs)
 {
-    if (segments.size() != 2 || segments.first() != QLatin1String("user_sessions") || !before.data || !after)
+    if (segments.size() != 2 || segments.first() != user_sessions::collection || !before.data || !after)
         return;
-    const QString uid = text(before.data, "uid");
-    const bool signedOutNow = isFalse(after, "isActive") && !isFalse(before.data, "isActive");
+    const QString uid = user_sessions::ownerOf(*before.data);
+    const bool signedOutNow = user_sessions::isSignedOut(*after) && !user_sessions::isSignedOut(*before.data);
     if (uid.isEmpty() || !signedOutNow || before.owner.isEmpty() || before.owner == caller.installationId)
         return;
     QSqlQuery &revoke = store.statement(QStringLiteral(

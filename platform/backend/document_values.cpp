@@ -99,40 +99,31 @@ QVariantList normalizeList(const QVariantList &list, const QString &fieldPath, i
     return result;
 }
 
-QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, MarkerRules rules, bool inArray)
+// A marker is kept where its kind may stand: the server's time at a field, a delete at a field
+// of an update or a merge; neither inside an array.
+QVariant normalizeMarker(const QVariant &value, const QString &fieldPath, MarkerRules rules, bool inArray)
 {
-    if (depth > maxDepth)
-        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2")
-                 .arg(maxDepth)
-                 .arg(at(fieldPath)));
-    if (isNull(value))
-        return QVariant::fromValue(nullptr);
-
-    const int type = value.metaType().id();
-    if (type == qMetaTypeId<FieldValue>()) {
-        const FieldValue marker = value.value<FieldValue>();
-        const bool allowed = marker.kind() == FieldValue::Kind::ServerTimestamp ? rules.serverTimestamp && !inArray
-                                                                                : rules.deleteField && !inArray;
-        if (!allowed) {
-            const char *name = marker.kind() == FieldValue::Kind::ServerTimestamp ? "FieldValue.serverTimestamp()"
-                                                                                  : "FieldValue.delete()";
-            fail(
-                inArray ? QStringLiteral("Invalid data: %1 cannot be used inside an array%2")
-                              .arg(QLatin1String(name), at(fieldPath))
-                    : marker.kind() == FieldValue::Kind::Delete
-                    ? QStringLiteral("Invalid data: FieldValue.delete() can only be used with update() and set() "
-                                     "with merge: true, at the top level of a field%1")
-                          .arg(at(fieldPath))
-                    : QStringLiteral("Invalid data: %1 is not allowed here%2").arg(QLatin1String(name), at(fieldPath)));
-        }
-        return value;
+    const FieldValue marker = value.value<FieldValue>();
+    const bool allowed = marker.kind() == FieldValue::Kind::ServerTimestamp ? rules.serverTimestamp && !inArray
+                                                                            : rules.deleteField && !inArray;
+    if (!allowed) {
+        const char *name =
+            marker.kind() == FieldValue::Kind::ServerTimestamp ? "FieldValue.serverTimestamp()" : "FieldValue.delete()";
+        fail(inArray ? QStringLiteral("Invalid data: %1 cannot be used inside an array%2")
+                           .arg(QLatin1String(name), at(fieldPath))
+                 : marker.kind() == FieldValue::Kind::Delete
+                 ? QStringLiteral("Invalid data: FieldValue.delete() can only be used with update() and set() "
+                                  "with merge: true, at the top level of a field%1")
+                       .arg(at(fieldPath))
+                 : QStringLiteral("Invalid data: %1 is not allowed here%2").arg(QLatin1String(name), at(fieldPath)));
     }
-    if (type == qMetaTypeId<Timestamp>())
-        return value;
+    return value;
+}
 
-    switch (type) {
-    case QMetaType::Bool:
-        return value.toBool();
+// Every integer kind is stored as a 64-bit signed integer; an unsigned one beyond it is refused.
+std::optional<QVariant> normalizeInteger(const QVariant &value, const QString &fieldPath)
+{
+    switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -150,6 +141,52 @@ QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, M
                      .arg(value.toULongLong())
                      .arg(at(fieldPath)));
         return QVariant::fromValue(value.toLongLong());
+    default:
+        return std::nullopt;
+    }
+}
+
+// A JSON value as the plain value it holds (a map, a list, a text, a number, ...).
+QVariant plainOfJson(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QJsonValue:
+        return value.toJsonValue().toVariant();
+    case QMetaType::QJsonObject:
+        return value.toJsonObject().toVariantMap();
+    case QMetaType::QJsonArray:
+        return value.toJsonArray().toVariantList();
+    default:
+        return value.toJsonDocument().toVariant();
+    }
+}
+
+[[noreturn]] void unsupported(const QVariant &value, const QString &fieldPath)
+{
+    fail(QStringLiteral("Invalid data: unsupported field value of type %1%2")
+             .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "unknown"), at(fieldPath)));
+}
+
+QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, MarkerRules rules, bool inArray)
+{
+    if (depth > maxDepth)
+        fail(QStringLiteral("Invalid data: values are nested more than %1 levels deep%2")
+                 .arg(maxDepth)
+                 .arg(at(fieldPath)));
+    if (isNull(value))
+        return QVariant::fromValue(nullptr);
+
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<FieldValue>())
+        return normalizeMarker(value, fieldPath, rules, inArray);
+    if (type == qMetaTypeId<Timestamp>())
+        return value;
+    if (std::optional<QVariant> integer = normalizeInteger(value, fieldPath))
+        return *integer;
+
+    switch (type) {
+    case QMetaType::Bool:
+        return value.toBool();
     case QMetaType::Double:
     case QMetaType::Float:
         return value.toDouble();
@@ -167,24 +204,15 @@ QVariant normalize(const QVariant &value, const QString &fieldPath, int depth, M
     case QMetaType::QVariantList:
         return normalizeList(value.toList(), fieldPath, depth);
     case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        QVariantMap map = value.toMap();
-        return normalizeMap(map, fieldPath, depth, rules);
-    }
+    case QMetaType::QVariantHash:
+        return normalizeMap(value.toMap(), fieldPath, depth, rules);
     case QMetaType::QJsonValue:
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
-    case QMetaType::QJsonDocument: {
-        QVariant plain = type == QMetaType::QJsonValue ? value.toJsonValue().toVariant()
-            : type == QMetaType::QJsonObject           ? QVariant(value.toJsonObject().toVariantMap())
-            : type == QMetaType::QJsonArray            ? QVariant(value.toJsonArray().toVariantList())
-                                                       : value.toJsonDocument().toVariant();
-        return normalize(plain, fieldPath, depth, rules, inArray);
-    }
+    case QMetaType::QJsonDocument:
+        return normalize(plainOfJson(value), fieldPath, depth, rules, inArray);
     default:
-        fail(QStringLiteral("Invalid data: unsupported field value of type %1%2")
-                 .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "unknown"),
-                      at(fieldPath)));
+        unsupported(value, fieldPath);
     }
 }
 

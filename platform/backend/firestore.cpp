@@ -6,6 +6,11 @@
 #include "backend/document_values.h"
 
 namespace backend {
+
+bool isValidDocumentId(const QString &id)
+{
+    return detail::segmentError(id).isEmpty();
+}
 namespace {
 
 QString childError(const QString &parentError, const QString &id, const char *kind)

@@ -39,6 +39,10 @@ namespace detail {
 class Database;
 } // namespace detail
 
+// Whether id can be a document or collection id: not empty, no "/", not "." or "..", not a
+// reserved name "__...__", at most 1,500 bytes.
+bool isValidDocumentId(const QString &id);
+
 struct SetOptions
 {
     // Merge into an existing document (maps deeply) instead of replacing it.

@@ -5,18 +5,15 @@
 
 #include <QDateTime>
 #include <QUrl>
-#include <QRegularExpression>
 #include <algorithm>
-#include <cmath>
 
 #include "backend/auth.h"
-#include "backend/auth_engine.h"
 #include "backend/backend_values.h"
 #include "backend/chat_message_document.h"
-#include "backend/document_path.h"
 #include "foundation/failure.h"
 #include "backend/firestore.h"
 #include "foundation/log.h"
+#include "foundation/payment_amount.h"
 #include "foundation/scheduler.h"
 
 using nlohmann::ordered_json;
@@ -62,7 +59,7 @@ QString queryValue(const QUrlQuery &query, const char *key)
 // over 1,500 bytes, ...): the caller's mistake, answered 400.
 bool isDocumentId(const QString &id)
 {
-    return backend::detail::segmentError(id).isEmpty();
+    return backend::isValidDocumentId(id);
 }
 
 std::optional<QString> segment(const QString &encoded)
@@ -110,6 +107,87 @@ ordered_json parseObject(const QByteArray &body)
     if (value.is_discarded() || !value.is_object())
         throw Failure(QStringLiteral("The body is not a JSON object"));
     return value;
+}
+
+// A payment request's body, read once: the object, and its amount as the text wrote it (none
+// when the object has no amount at its top; empty when the amount is no number).
+struct PaymentBody
+{
+    ordered_json request;
+    std::optional<std::string> amountLexeme;
+};
+
+// Builds the object as the plain parse does and keeps the lexeme of the top-level "amount".
+class PaymentBodyReader : public nlohmann::json_sax<ordered_json>
+{
+public:
+    explicit PaymentBodyReader(ordered_json &result) : m_dom(result, false) {}
+    std::optional<std::string> amountLexeme;
+
+    bool null() override { return value({}) && m_dom.null(); }
+    bool boolean(bool v) override { return value({}) && m_dom.boolean(v); }
+    bool number_integer(number_integer_t v) override { return value(std::to_string(v)) && m_dom.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(std::to_string(v)) && m_dom.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t &lexeme) override
+    {
+        return value(lexeme) && m_dom.number_float(v, lexeme);
+    }
+    bool string(string_t &v) override { return value({}) && m_dom.string(v); }
+    bool binary(binary_t &v) override { return value({}) && m_dom.binary(v); }
+    bool start_object(std::size_t size) override
+    {
+        value({});
+        ++m_depth;
+        return m_dom.start_object(size);
+    }
+    bool end_object() override
+    {
+        --m_depth;
+        return m_dom.end_object();
+    }
+    bool start_array(std::size_t size) override
+    {
+        value({});
+        ++m_depth;
+        return m_dom.start_array(size);
+    }
+    bool end_array() override
+    {
+        --m_depth;
+        return m_dom.end_array();
+    }
+    bool key(string_t &name) override
+    {
+        m_atAmount = m_depth == 1 && name == "amount";
+        return m_dom.key(name);
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    // A value at the top-level "amount" is kept as written; any other value passes.
+    bool value(std::string lexeme)
+    {
+        if (m_depth == 1 && m_atAmount)
+            amountLexeme = std::move(lexeme);
+        m_atAmount = false;
+        return true;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<ordered_json> m_dom;
+    int m_depth = 0;
+    bool m_atAmount = false;
+};
+
+// None when the body is no JSON object.
+std::optional<PaymentBody> parsePaymentBody(const QByteArray &body)
+{
+    PaymentBody parsed;
+    PaymentBodyReader reader(parsed.request);
+    if (!ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &reader)
+        || !parsed.request.is_object())
+        return std::nullopt;
+    parsed.amountLexeme = std::move(reader.amountLexeme);
+    return parsed;
 }
 
 } // namespace
@@ -401,124 +479,17 @@ QCoro::Task<HttpResponse> AdminApi::suspendCommunity(RouteCall call)
 
 // ---- payment requests and wallet transactions ----
 
-std::optional<qint64> AdminApi::paymentCents(const QByteArray &body)
-{
-    // The number as the body wrote it: a double has already rounded 99999.999 to 100000.
-    struct AmountText : nlohmann::json_sax<ordered_json>
-    {
-        int depth = 0;
-        bool atAmount = false;
-        std::optional<std::string> text;
-        void value(std::string lexeme)
-        {
-            if (depth == 1 && atAmount)
-                text = std::move(lexeme);
-            atAmount = false;
-        }
-        bool null() override
-        {
-            value({});
-            return true;
-        }
-        bool boolean(bool) override
-        {
-            value({});
-            return true;
-        }
-        bool number_integer(number_integer_t v) override
-        {
-            value(std::to_string(v));
-            return true;
-        }
-        bool number_unsigned(number_unsigned_t v) override
-        {
-            value(std::to_string(v));
-            return true;
-        }
-        bool number_float(number_float_t, const string_t &lexeme) override
-        {
-            value(lexeme);
-            return true;
-        }
-        bool string(string_t &) override
-        {
-            value({});
-            return true;
-        }
-        bool binary(binary_t &) override
-        {
-            value({});
-            return true;
-        }
-        bool start_object(std::size_t) override
-        {
-            value({});
-            ++depth;
-            return true;
-        }
-        bool end_object() override
-        {
-            --depth;
-            return true;
-        }
-        bool start_array(std::size_t) override
-        {
-            value({});
-            ++depth;
-            return true;
-        }
-        bool end_array() override
-        {
-            --depth;
-            return true;
-        }
-        bool key(string_t &name) override
-        {
-            atAmount = depth == 1 && name == "amount";
-            return true;
-        }
-        bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
-        {
-            return false;
-        }
-    } sax;
-    if (!ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &sax) || !sax.text)
-        return std::nullopt;
-    static const QRegularExpression plainDecimal(QStringLiteral("^(0|[1-9][0-9]{0,8})(?:\\.([0-9]{1,2}))?$"));
-    const QRegularExpressionMatch match = plainDecimal.match(QString::fromStdString(*sax.text));
-    if (!match.hasMatch())
-        return std::nullopt;
-    const qint64 cents = match.captured(1).toLongLong() * 100 + match.captured(2).leftJustified(2, u'0').toLongLong();
-    if (cents < 1 || cents > qint64(AdminServer::maxPaymentAmount) * 100)
-        return std::nullopt;
-    return cents;
-}
-
-std::optional<double> AdminApi::paymentAmount(double amount)
-{
-    // Whole cents, so that no total ever leaves what a double holds exactly.
-    if (!std::isfinite(amount) || amount <= 0 || amount > AdminServer::maxPaymentAmount)
-        return std::nullopt;
-    const double cents = amount * 100;
-    const double whole = std::round(cents);
-    if (whole < 1 || std::abs(cents - whole) > 1e-6 * whole)
-        return std::nullopt;
-    return whole / 100;
-}
-
 QCoro::Task<HttpResponse> AdminApi::paymentRequest(RouteCall call)
 {
-    const QByteArray &body = call.request.body;
-    ordered_json request;
-    try {
-        request = parseObject(body);
-    } catch (const std::exception &) {
+    const std::optional<PaymentBody> body = parsePaymentBody(call.request.body);
+    if (!body)
         co_return fail(400, "Geçersiz istek gövdesi");
-    }
+    const ordered_json &request = body->request;
     if (!request.contains("phoneNumber") || !request["phoneNumber"].is_string() || !request.contains("amount")
         || !request["amount"].is_number() || !request.contains("description") || !request["description"].is_string())
         co_return fail(400, "Eksik ya da hatalı alanlar");
-    const std::optional<qint64> cents = paymentCents(body);
+    const std::optional<qint64> cents =
+        body->amountLexeme ? payments::writtenAmountCents(*body->amountLexeme) : std::nullopt;
     if (!cents)
         co_return fail(400, "Geçersiz tutar");
     // The number is the caller's own, from the account its token proved: a number in the body is
@@ -529,7 +500,7 @@ QCoro::Task<HttpResponse> AdminApi::paymentRequest(RouteCall call)
     const QString named = QString::fromStdString(request["phoneNumber"].get<std::string>());
     if (phone.isEmpty())
         co_return fail(403, "Forbidden");
-    if (!named.isEmpty() && backend::detail::AuthEngine::canonicalPhoneNumber(named) != phone) {
+    if (!named.isEmpty() && backend::Auth::canonicalPhoneNumber(named) != phone) {
         m_router.paymentRefusals().refused(QStringLiteral("the phone number is not the caller's"));
         co_return fail(403, "Forbidden");
     }
@@ -571,7 +542,7 @@ HttpResponse AdminApi::decide(const RouteCall &call, bool approve)
     const std::optional<QString> id = segment(call.ids.value(0));
     if (!id)
         return fail(400, "Geçersiz istek kimliği");
-    const auto allowed = [](double amount) { return paymentAmount(amount).has_value(); };
+    const auto allowed = [](double amount) { return payments::storedAmount(amount).has_value(); };
     switch (m_wallet.decide(*id, approve, core::scheduler().nowMs(), allowed)) {
     case WalletStore::Decision::NotFound:
         return fail(404, "Ödeme isteği bulunamadı");

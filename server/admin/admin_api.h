@@ -53,11 +53,6 @@ private:
     QCoro::Task<HttpResponse> deleteCommunity(RouteCall call);
     QCoro::Task<HttpResponse> suspendCommunity(RouteCall call);
     QCoro::Task<HttpResponse> paymentRequest(RouteCall call);
-    // The amount of a request body as its JSON text wrote it, in whole cents; none when it is not
-    // a plain decimal with at most two decimals inside the server's bounds.
-    static std::optional<qint64> paymentCents(const QByteArray &body);
-    // A stored amount rounded to whole cents, none when it breaks those bounds.
-    static std::optional<double> paymentAmount(double amount);
     HttpResponse paymentRequests(const RouteCall &call);
     HttpResponse walletTransactions(const RouteCall &call);
     HttpResponse walletStats(const RouteCall &call);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "foundation/payment_amount.h"
 #include "http_server.h"
 
 class AdminApi;
@@ -56,7 +57,7 @@ public:
     // Payment requests: an amount in (0, maxPaymentAmount] written with at most two decimals, at
     // most maxPaymentRequestsPerMinute from one person (whose ID token the request carries: no
     // caller spends another's).
-    static constexpr double maxPaymentAmount = 100'000.0;
+    static constexpr double maxPaymentAmount = payments::maxAmount;
     static constexpr int maxPaymentRequestsPerMinute = 3;
     // A community suspension lasts at most this many hours (ten years); longer ones are refused.
     static constexpr qint64 maxSuspensionHours = 87'600;

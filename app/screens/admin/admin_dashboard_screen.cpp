@@ -124,7 +124,7 @@ QCoro::Task<void> AdminDashboardScreenState::_checkAdminAndLoad()
 // given does when it opens.
 void AdminDashboardScreenState::followAdminRight()
 {
-    m_adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) {
+    AdminService::instance().watchAdminStatus(this, [this](bool admin) {
         if (admin || std::exchange(m_closed, true))
             return;
         core::log(txt("❌ Admin dashboard closed: the administrator right was withdrawn"));

@@ -7,8 +7,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-#include "backend/firestore.h"
-
 // The administrator's start page: counters, recent activity and alerts from AdminService, the
 // sidebar's screens and the four maintenance actions. It checks the administrator status itself
 // when it is made and closes when the answer is no, or when the right is withdrawn while it is open.
@@ -52,7 +50,6 @@ private:
 
     bool m_started = false;
     bool m_closed = false;
-    backend::ListenerRegistration m_adminWatch;
     bool m_isLoading = true;
     QVariantMap m_statistics;
     QVariantList m_recentActivities;

@@ -12,6 +12,9 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "backend/backend_values.h"
+#include "backend/user_ban_fields.h"
+
+namespace user_bans = backend::user_bans;
 
 namespace {
 
@@ -79,7 +82,7 @@ UserManagementScreenState::~UserManagementScreenState()
 
 bool UserManagementScreenState::isBanned(const AdminUserEntry &entry)
 {
-    const QVariant value = entry.value(QStringLiteral("isBanned"));
+    const QVariant value = entry.value(user_bans::keyIsBanned);
     return value.metaType().id() == QMetaType::Bool && value.toBool();
 }
 
@@ -146,8 +149,10 @@ QVariantList UserManagementScreenState::cards() const
             {txt("status"), banned ? txt("Banlı") : txt("Aktif")},
         };
         if (banned) {
-            card.insert(txt("banReason"), txt("Sebep: ") + fieldOr(entry, "banReason", "Belirtilmemiş"));
-            for (const auto &[key, label] : {std::pair{"bannedAt", "Tarih: "}, std::pair{"banExpiresAt", "Bitiş: "}}) {
+            card.insert(user_bans::keyBanReason,
+                        txt("Sebep: ") + fieldOr(entry, user_bans::keyBanReason.data(), "Belirtilmemiş"));
+            for (const auto &[key, label] : {std::pair{user_bans::keyBannedAt.data(), "Tarih: "},
+                                             std::pair{user_bans::keyBanExpiresAt.data(), "Bitiş: "}}) {
                 const QVariant value = entry.value(QString::fromLatin1(key));
                 if (value.isValid() && !value.isNull())
                     card.insert(QString::fromLatin1(key), txt(label) + _formatTimestamp(value));

@@ -12,6 +12,7 @@
 #include "desktop/held_keys.h"
 #include "services/call_readiness.h"
 #include "services/user_service.h"
+#include "core/navigator.h"
 #include "services/voice_channel_service.h"
 #include "services/webrtc_camera_service.h"
 
@@ -23,7 +24,7 @@ CommunityScreenState::CommunityScreenState(QObject *parent)
 {
     m_rail = new CommunityRail(*m_selection, this);
     m_channels = new ChannelColumn(*m_selection, this);
-    m_voice = new CommunityVoice(*m_selection, this);
+    m_voice = new CommunityVoice(*m_selection, VoiceChannelService::instance(), core::Navigator::instance(), this);
     m_settings = new CommunitySettings(*m_selection, this);
     m_members = new CommunityMembers(*m_selection, this);
     connect(m_selection, &CommunitySelection::changed, this, &CommunityScreenState::refresh);

@@ -12,7 +12,6 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "services/capture_failure_reason.h"
-#include "services/voice_channel_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +40,9 @@ QString avatarFor(const QString &name)
 
 } // namespace
 
-CommunityVoice::CommunityVoice(CommunitySelection &selection, QObject *parent)
-    : QObject(parent), m_selection(selection), m_voiceChannelService(VoiceChannelService::instance()),
+CommunityVoice::CommunityVoice(CommunitySelection &selection, VoiceChannelControl &voiceChannel,
+                               core::Navigator &navigator, QObject *parent)
+    : QObject(parent), m_selection(selection), m_voiceChannel(&voiceChannel), m_navigator(navigator),
       m_participants(new RecordListModel(
           {u"name"_s, u"shortName"_s, u"isMuted"_s, u"isSpeaking"_s, u"hasCamera"_s, u"isScreenSharing"_s, u"avatar"_s},
           u"name"_s, this)),
@@ -51,8 +51,7 @@ CommunityVoice::CommunityVoice(CommunitySelection &selection, QObject *parent)
       m_streamerList(new StreamerList(this))
 {
     // The mute button's icon and the user's own tile follow the microphone at once.
-    connect(&m_voiceChannelService, &VoiceChannelService::audioMuteStream, this,
-            [this] { m_selection.notifyChanged(); });
+    connect(&voiceChannel, &VoiceChannelControl::audioMuteStream, this, [this] { m_selection.notifyChanged(); });
     // A left community's channels: no streamers either.
     connect(&m_selection, &CommunitySelection::voiceChannelsForgotten, this, [this] {
         m_watchedStreamIds.clear();
@@ -65,8 +64,8 @@ CommunityVoice::~CommunityVoice()
     if (m_voiceActivityTimer)
         m_voiceActivityTimer->cancel();
     // A key held while the screen goes (another area) must not leave the channel's microphone on.
-    if (m_isPushToTalkActive && VoiceChannelService::hasInstance())
-        VoiceChannelService::instance().handlePushToTalk(false);
+    if (m_isPushToTalkActive && m_voiceChannel)
+        m_voiceChannel->handlePushToTalk(false);
 }
 
 void CommunityVoice::sync()
@@ -100,14 +99,14 @@ QString CommunityVoice::connectedVoiceChannelNameText() const
 
 void CommunityVoice::restoreJoinedChannel()
 {
-    const VoiceChannelState state = m_voiceChannelService.channelState();
+    const VoiceChannelState state = m_voiceChannel->channelState();
     if (state != VoiceChannelState::connecting && state != VoiceChannelState::connected)
         return;
-    const QVariant id = m_voiceChannelService.currentChannelId();
+    const QVariant id = m_voiceChannel->currentChannelId();
     if (!id.isValid() || id.isNull())
         return;
     const QString channelId = id.toString();
-    const QString channelName = m_voiceChannelService.currentChannelName().toString();
+    const QString channelName = m_voiceChannel->currentChannelName().toString();
     m_selection.setJoinedVoiceChannel(channelId, channelName);
     _addMemberToChannel(channelId, m_selection.displayName());
     m_selection.setCounter(channelId, int(_getActiveChannelMembers(channelId).size()));
@@ -187,7 +186,7 @@ bool CommunityVoice::userInShownChannel() const
 
 bool CommunityVoice::isAudioMuted() const
 {
-    return m_voiceChannelService.isAudioMuted();
+    return m_voiceChannel->isAudioMuted();
 }
 
 QVariantList CommunityVoice::participantRows() const
@@ -198,7 +197,7 @@ QVariantList CommunityVoice::participantRows() const
         for (const VoiceMemberRecord &member : _getActiveChannelMembers(*shown)) {
             const QString name = member.name.isEmpty() ? u"Unknown"_s : member.name;
             // The user's own tile shows the microphone as it is: muted through the mute button.
-            const bool muted = member.isMuted || (name == me && m_voiceChannelService.isAudioMuted());
+            const bool muted = member.isMuted || (name == me && m_voiceChannel->isAudioMuted());
             entries.append(QVariantMap{{u"name"_s, name},
                                        {u"shortName"_s, name.split(QLatin1Char(' ')).first()},
                                        {u"isMuted"_s, muted},
@@ -262,14 +261,14 @@ void CommunityVoice::leaveConnectedChannel()
 
 void CommunityVoice::toggleMute()
 {
-    [](QPointer<VoiceChannelService> voice) -> QCoro::Task<> {
+    [](QPointer<VoiceChannelControl> voice) -> QCoro::Task<> {
         try {
             if (voice)
                 co_await voice->toggleAudioMute();
         } catch (...) {
             core::log(u"❌ Mikrofon sessize alınamadı: "_s + failureText(std::current_exception()));
         }
-    }(&m_voiceChannelService);
+    }(m_voiceChannel);
 }
 
 void CommunityVoice::setJoiningChannelId(const QString &id)
@@ -287,7 +286,7 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
         co_return;
     setJoiningChannelId(channel->id);
     QPointer<CommunityVoice> self(this);
-    QPointer<VoiceChannelService> voice(&m_voiceChannelService);
+    QPointer<VoiceChannelControl> voice(m_voiceChannel);
     const QString name = m_selection.displayName();
     std::exception_ptr failure;
     try {
@@ -338,7 +337,7 @@ QCoro::Task<> CommunityVoice::_joinVoiceChannel(ChannelPtr channel)
 QCoro::Task<> CommunityVoice::_leaveVoiceChannel(QString channelId, QString channelName, ChannelPtr record)
 {
     QPointer<CommunityVoice> self(this);
-    QPointer<VoiceChannelService> voice(&m_voiceChannelService);
+    QPointer<VoiceChannelControl> voice(m_voiceChannel);
     try {
         _removeMemberFromChannel(channelId, m_selection.displayName());
         m_selection.clearJoinedVoiceChannel();
@@ -395,9 +394,9 @@ void CommunityVoice::_simulateVoiceActivity()
 
 void CommunityVoice::_handlePushToTalkStart()
 {
-    if (!m_selection.joinedVoiceChannelId() || !m_voiceChannelService.pushToTalkEnabled())
+    if (!m_selection.joinedVoiceChannelId() || !m_voiceChannel->pushToTalkEnabled())
         return;
-    m_voiceChannelService.handlePushToTalk(true);
+    m_voiceChannel->handlePushToTalk(true);
     m_isPushToTalkActive = true;
     m_speakingUsers.insert(m_selection.displayName(), true);
     m_selection.notifyChanged();
@@ -406,12 +405,12 @@ void CommunityVoice::_handlePushToTalkStart()
 
 void CommunityVoice::_handlePushToTalkEnd()
 {
-    const bool applies = m_selection.joinedVoiceChannelId() && m_voiceChannelService.pushToTalkEnabled();
+    const bool applies = m_selection.joinedVoiceChannelId() && m_voiceChannel->pushToTalkEnabled();
     // Speaking that was started always ends with the release, even when the mode was switched
     // off or the channel left meanwhile.
     if (!applies && !m_isPushToTalkActive)
         return;
-    m_voiceChannelService.handlePushToTalk(false);
+    m_voiceChannel->handlePushToTalk(false);
     m_isPushToTalkActive = false;
     m_speakingUsers.insert(m_selection.displayName(), false);
     m_selection.notifyChanged();
@@ -459,7 +458,7 @@ void CommunityVoice::openBulkWatchingWindow()
             if (!channel->name.isEmpty())
                 channelName = channel->name;
     }
-    core::Navigator::instance().push(core::Screen::type(
+    m_navigator.push(core::Screen::type(
         u"BulkWatchingScreen"_s,
         {{u"streamers"_s, QVariant::fromValue<QObject *>(m_streamerList)}, {u"channelName"_s, channelName}}));
 }

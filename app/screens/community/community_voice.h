@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,14 +14,18 @@
 #include "core/record_list_model.h"
 #include "foundation/scheduler.h"
 #include "screens/community/community_records.h"
+#include "services/voice_channel_control.h"
 
 class CommunitySelection;
-class VoiceChannelService;
+namespace core {
+class Navigator;
+}
 
 // The voice view: joining and leaving a voice channel through the voice-channel service, who is
 // in which channel, the participants' tiles with the speaking simulation, push-to-talk, the
 // streamers and the sliding community panel. Who is in which channel is kept with the selection,
-// where the channel column and the information panel read it too.
+// where the channel column and the information panel read it too. It works through the voice
+// channel and the navigator it is given.
 class CommunityVoice : public QObject
 {
     Q_OBJECT
@@ -44,7 +49,8 @@ class CommunityVoice : public QObject
 public:
     static constexpr int simulationIntervalMs = 2000;
 
-    CommunityVoice(CommunitySelection &selection, QObject *parent);
+    CommunityVoice(CommunitySelection &selection, VoiceChannelControl &voiceChannel, core::Navigator &navigator,
+                   QObject *parent);
     ~CommunityVoice() override;
 
     bool isConnected() const;
@@ -117,7 +123,9 @@ private:
     void _handlePushToTalkEnd();
 
     CommunitySelection &m_selection;
-    VoiceChannelService &m_voiceChannelService;
+    // Gone only when its service is reset (tests) while the screen still stands.
+    QPointer<VoiceChannelControl> m_voiceChannel;
+    core::Navigator &m_navigator;
     RecordListModel *m_participants;
     RecordListModel *m_streamers;
     RecordListModel *m_watchedStreamers;

@@ -8,8 +8,6 @@
 #include "screens/messages/chat_media.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
-#include "core/shown_text.h"
-#include "ui/emoji_text.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -22,61 +20,12 @@
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
 
+namespace chat_messages = backend::chat_messages;
+
 namespace {
-
-const QString keyId = QStringLiteral("id");
-const QString keyText = QStringLiteral("text");
-const QString keyIsMe = QStringLiteral("isMe");
-const QString keySenderId = QStringLiteral("senderId");
-const QString keyReceiverId = QStringLiteral("receiverId");
-const QString keyTime = QStringLiteral("time");
-const QString keyIsRead = QStringLiteral("isRead");
-const QString keyType = QStringLiteral("type");
-const QString keyStatus = QStringLiteral("status");
-const QString keyTimestamp = QStringLiteral("timestamp");
-const QString keyAudioPath = QStringLiteral("audioPath");
-const QString keyDuration = QStringLiteral("duration");
-const QString keyMediaPath = QStringLiteral("mediaPath");
-const QString keyMediaBytes = QStringLiteral("mediaBytes");
-const QString keyLatitude = QStringLiteral("latitude");
-const QString keyLongitude = QStringLiteral("longitude");
-
-const QString typeText = QStringLiteral("text");
 
 using backend::isText;
 using conversations::DeliveryStatus;
-
-bool isLongText(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<backend::Utf8Text>();
-}
-
-// As much of a message's text as a bubble reads (cutText looks no further than its limit and
-// the cluster slack): a long stored text is converted only that far.
-constexpr qsizetype bubbleReach = core::maxBubbleLength + core::clusterSlack + 1;
-QString bubbleSource(const QVariant &text)
-{
-    return isLongText(text) ? text.value<backend::Utf8Text>().head(bubbleReach) : text.toString();
-}
-bool isLongerThanBubble(const QVariant &text)
-{
-    return isLongText(text) ? text.value<backend::Utf8Text>().longerThan(core::maxBubbleLength)
-                            : text.toString().size() > core::maxBubbleLength;
-}
-
-// Which delegate shows the message: "text", "longText" (a text longer than its bubble shows),
-// "media" (a photo or a video), "audio", "file", "location" (with its point; without one it
-// shows as text).
-QString kindOf(const conversations::MessageDocument &m)
-{
-    if (m.type == QLatin1String("image") || m.type == QLatin1String("video"))
-        return QStringLiteral("media");
-    if (m.type == QLatin1String("audio") || m.type == QLatin1String("file"))
-        return m.type;
-    if (m.type == QLatin1String("location") && m.latitude && m.longitude)
-        return m.type;
-    return isLongerThanBubble(m.text) ? QStringLiteral("longText") : QStringLiteral("text");
-}
 
 QString fromCodePoints(std::initializer_list<char32_t> points)
 {
@@ -87,141 +36,6 @@ QString fromCodePoints(std::initializer_list<char32_t> points)
 }
 
 } // namespace
-
-// ---- the record
-
-OrderedRecord ChatMessage::fields() const
-{
-    OrderedRecord f;
-    f.insert(keyId, id);
-    f.insert(keyText, message.text);
-    f.insert(keyIsMe, isMe);
-    if (hasParties) {
-        f.insert(keySenderId, message.senderId);
-        f.insert(keyReceiverId, message.receiverId);
-    }
-    f.insert(keyTime, time);
-    f.insert(keyIsRead, message.isRead);
-    f.insert(keyType, message.type);
-    f.insert(keyStatus, conversations::deliveryStatusName(status));
-    if (timestamp)
-        f.insert(keyTimestamp, *timestamp);
-    if (message.audioPath.isValid())
-        f.insert(keyAudioPath, message.audioPath);
-    if (message.duration.isValid())
-        f.insert(keyDuration, message.duration);
-    if (message.mediaPath)
-        f.insert(keyMediaPath, *message.mediaPath);
-    if (mediaBytes)
-        f.insert(keyMediaBytes, *mediaBytes);
-    if (message.latitude)
-        f.insert(keyLatitude, *message.latitude);
-    if (message.longitude)
-        f.insert(keyLongitude, *message.longitude);
-    return f;
-}
-
-// ---- model
-
-QVariant ChatMessageModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_messages.size())
-        return {};
-    const ChatMessage &message = *m_messages.at(index.row());
-    const conversations::MessageDocument &m = message.message;
-    switch (role) {
-    case IdRole:
-        return message.id;
-    case TextRole:
-        return core::bubbleText(bubbleSource(m.text));
-    case TextCutRole:
-        return isLongerThanBubble(m.text);
-    // The shown text with its emoji in the colour font; empty when it has none.
-    case MarkupRole:
-        return ui::emojiMarkup(core::bubbleText(bubbleSource(m.text)));
-    case IsMeRole:
-        return message.isMe;
-    case TimeRole:
-        return message.time;
-    case TypeRole:
-        return m.type;
-    case StatusRole:
-        return int(message.status);
-    case FailureRole:
-        return message.failure;
-    case MediaSourceRole:
-        return m.mediaPath && !m.mediaPath->isEmpty() ? chat_media::mediaImageSource(*m.mediaPath) : QString();
-    case HasMediaRole:
-        return m.mediaPath && !m.mediaPath->isEmpty();
-    case DurationRole:
-        return backend::isNull(m.duration) ? QString() : m.duration.toString();
-    case HasLocationRole:
-        return m.latitude && m.longitude;
-    case LatitudeRole:
-        return m.latitude.value_or(0);
-    case LongitudeRole:
-        return m.longitude.value_or(0);
-    case KindRole:
-        return kindOf(m);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> ChatMessageModel::roleNames() const
-{
-    return {
-        {IdRole, "messageId"},
-        {TextRole, "text"},
-        {IsMeRole, "isMe"},
-        {TimeRole, "time"},
-        {TypeRole, "type"},
-        {StatusRole, "status"},
-        {FailureRole, "failure"},
-        {MediaSourceRole, "mediaSource"},
-        {HasMediaRole, "hasMedia"},
-        {DurationRole, "duration"},
-        {HasLocationRole, "hasLocation"},
-        {LatitudeRole, "latitude"},
-        {LongitudeRole, "longitude"},
-        {TextCutRole, "textCut"},
-        {MarkupRole, "markup"},
-        {KindRole, "kind"},
-    };
-}
-
-QString ChatMessageModel::wholeText(int row) const
-{
-    if (row < 0 || row >= m_messages.size())
-        return {};
-    return backend::textValue(m_messages.at(row)->message.text).value_or(QString());
-}
-
-void ChatMessageModel::append(ChatMessagePtr message)
-{
-    beginInsertRows({}, int(m_messages.size()), int(m_messages.size()));
-    m_messages.append(std::move(message));
-    endInsertRows();
-    emit countChanged();
-}
-
-void ChatMessageModel::reset(QList<ChatMessagePtr> messages)
-{
-    beginResetModel();
-    m_messages = std::move(messages);
-    endResetModel();
-    emit countChanged();
-}
-
-void ChatMessageModel::changed(const ChatMessage *message)
-{
-    for (int row = 0; row < m_messages.size(); ++row) {
-        if (m_messages.at(row).get() == message) {
-            emit dataChanged(index(row), index(row));
-            return;
-        }
-    }
-}
 
 // ---- construction
 
@@ -335,7 +149,8 @@ QString ChatScreenState::callTargetId(const QString &contactName)
 {
     // FNV-1a over the name's UTF-8: the same name gives the same id on every run.
     quint32 hash = 2166136261u;
-    for (const char byte : contactName.toUtf8()) {
+    const QByteArray utf8 = contactName.toUtf8();
+    for (const char byte : utf8) {
         hash ^= quint8(byte);
         hash *= 16777619u;
     }
@@ -426,8 +241,8 @@ QCoro::Task<> ChatScreenState::_sendMessage(SendOptions options)
     QPointer<ChatScreenState> self(this);
     try {
         const QString text = options.customText ? *options.customText : m_messageText.trimmed();
-        const QString type = options.messageType.value_or(typeText);
-        if (text.isEmpty() && type != QLatin1String("audio"))
+        const QString type = options.messageType.value_or(chat_messages::typeText);
+        if (text.isEmpty() && type != chat_messages::typeAudio)
             co_return;
         const QString sender = senderId();
         const QString receiver = m_contactName;
@@ -719,15 +534,15 @@ void ChatScreenState::runAttachmentOption(const QString &option)
     if (option == QLatin1String("camera"))
         _openCamera();
     else if (option == QLatin1String("gallery"))
-        send(QString::fromUtf8("\U0001F5BC\uFE0F Galeri"), QStringLiteral("image"));
+        send(QString::fromUtf8("\U0001F5BC\uFE0F Galeri"), chat_messages::typeImage);
     else if (option == QLatin1String("file"))
-        send(QStringLiteral("📄 Dosya"), QStringLiteral("file"));
+        send(QStringLiteral("📄 Dosya"), chat_messages::typeFile);
     else if (option == QLatin1String("location"))
         _openLocationPicker();
     else if (option == QLatin1String("contact"))
-        send(QStringLiteral("👤 Kişi bilgisi"), QStringLiteral("contact"));
+        send(QStringLiteral("👤 Kişi bilgisi"), chat_messages::typeContact);
     else if (option == QLatin1String("poll"))
-        send(QStringLiteral("📊 Anket oluşturuldu"), QStringLiteral("poll"));
+        send(QStringLiteral("📊 Anket oluşturuldu"), chat_messages::typePoll);
 }
 
 QCoro::Task<> ChatScreenState::_openCamera()
@@ -763,10 +578,10 @@ QCoro::Task<> ChatScreenState::_openCameraScreen(bool videoRoad)
         SendOptions options;
         if (videoRoad) {
             options.customText = QStringLiteral("🎥 Video");
-            options.messageType = QStringLiteral("video");
+            options.messageType = chat_messages::typeVideo;
         } else {
             options.customText =
-                kind.toString() == QLatin1String("image") ? QStringLiteral("📷 Fotoğraf") : QStringLiteral("🎥 Video");
+                kind.toString() == chat_messages::typeImage ? QStringLiteral("📷 Fotoğraf") : QStringLiteral("🎥 Video");
             options.messageType = kind.toString();
         }
         options.mediaPath = path.toString();
@@ -798,7 +613,7 @@ QCoro::Task<> ChatScreenState::_openLocationPicker()
             co_return;
         SendOptions options;
         options.customText = QStringLiteral("📍 Konum paylaşıldı");
-        options.messageType = QStringLiteral("location");
+        options.messageType = chat_messages::typeLocation;
         options.latitude = *latitude;
         options.longitude = *longitude;
         _sendMessage(options);

@@ -300,10 +300,8 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutDevice(DeviceSessionRecord dev
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);
         co_return;
     }
-    m_connectedDevices.erase(
-        std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
-                       [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; }),
-        m_connectedDevices.end());
+    m_connectedDevices.removeIf(
+        [&id](const DeviceSessionRecord &d) { return d.value(QStringLiteral("id")).toString() == id; });
     emit changed();
     showSnackBar(name + QStringLiteral(" oturumu kapatıldı"), true);
 }
@@ -339,11 +337,9 @@ QCoro::Task<> ConnectedDevicesScreenState::_logoutAllDevices()
         if (!self)
             co_return;
     }
-    m_connectedDevices.erase(std::remove_if(m_connectedDevices.begin(), m_connectedDevices.end(),
-                                            [&signedOut](const DeviceSessionRecord &d) {
-                                                return signedOut.contains(d.value(QStringLiteral("id")).toString());
-                                            }),
-                             m_connectedDevices.end());
+    m_connectedDevices.removeIf([&signedOut](const DeviceSessionRecord &d) {
+        return signedOut.contains(d.value(QStringLiteral("id")).toString());
+    });
     emit changed();
     if (failure) {
         showSnackBar(QStringLiteral("Oturum kapatılamadı: ") + *failure, false);

@@ -12,36 +12,23 @@
 #include "foundation/failure.h"
 #include "images/image_picker.h"
 #include "foundation/log.h"
+#include "foundation/payment_amount.h"
 #include "foundation/registry.h"
 #include "foundation/scheduler.h"
 #include "services/admin_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
 #include "foundation/unexpected_failure.h"
+#include "screens/profile/profile_record_values.h"
 
 namespace {
 
+using profile_values::isList;
+using profile_values::textList;
+using profile_values::textOf;
+
 const QString dayFormat = QStringLiteral("yyyy-MM-dd");
 std::function<QCoro::Task<bool>()> adminCheckOverride;
-
-QString textOf(const QVariant &value)
-{
-    return !backend::isNull(value) ? value.toString() : QString();
-}
-
-QStringList textList(const QVariant &value)
-{
-    QStringList items;
-    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
-        for (const QVariant &item : value.toList())
-            items.append(textOf(item));
-    return items;
-}
-
-bool isList(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
-}
 
 core::Screen infoDialog(const QString &title, const QString &text, const QStringList &buttons,
                         int destructiveIndex = -1)
@@ -92,164 +79,6 @@ core::Screen progressDialog()
 
 } // namespace
 
-// ---- EditProfileForm ----
-
-ProfileDialogForm::ProfileDialogForm(ProfileScreenState *owner) : QObject(owner), m_owner(owner) {}
-
-void ProfileDialogForm::cancel()
-{
-    if (entry)
-        core::OverlayHost::instance().finish(entry);
-}
-
-EditProfileForm::EditProfileForm(ProfileScreenState *owner, const UserProfileRecord &record)
-    : ProfileDialogForm(owner), m_initials(UserService::instance().initials())
-{
-    firstName = textOf(record.value(QStringLiteral("firstName")));
-    lastName = textOf(record.value(QStringLiteral("lastName")));
-    bio = textOf(record.value(QStringLiteral("bio")));
-    email = textOf(record.value(QStringLiteral("email")));
-    education = textOf(record.value(QStringLiteral("education")));
-    profession = textOf(record.value(QStringLiteral("profession")));
-    country = textOf(record.value(QStringLiteral("country")));
-    city = textOf(record.value(QStringLiteral("city")));
-    const QVariant genderValue = record.value(QStringLiteral("gender"));
-    gender = !backend::isNull(genderValue) ? genderValue.toString() : QStringLiteral("Belirtilmemiş");
-    const QVariant relationship = record.value(QStringLiteral("relationshipStatus"));
-    relationshipStatus = !backend::isNull(relationship) ? relationship.toString() : QStringLiteral("Belirtilmemiş");
-    const QString birth = textOf(record.value(QStringLiteral("birthDate")));
-    if (!birth.isEmpty()) {
-        try {
-            birthDate = parseIsoDateTime(birth).date();
-        } catch (const std::exception &e) {
-            core::log("Error parsing birth date in edit dialog: " + failureText(e));
-        }
-    }
-    languages = textList(record.value(QStringLiteral("languages")));
-    interests = textList(record.value(QStringLiteral("interests")));
-}
-
-QString EditProfileForm::birthDateText() const
-{
-    return birthDate ? QStringLiteral("%1/%2/%3").arg(birthDate->day()).arg(birthDate->month()).arg(birthDate->year())
-                     : QString();
-}
-
-QUrl EditProfileForm::photoUrl() const
-{
-    if (newPhoto)
-        return QUrl::fromLocalFile(*newPhoto);
-    const std::optional<QString> &stored = UserService::instance().profileImage();
-    return stored ? QUrl::fromLocalFile(*stored) : QUrl();
-}
-
-QStringList EditProfileForm::genderOptions()
-{
-    return {QStringLiteral("Erkek"), QStringLiteral("Kadın"), QStringLiteral("Belirtmek istemiyorum"),
-            QStringLiteral("Belirtilmemiş")};
-}
-
-QStringList EditProfileForm::relationshipOptions()
-{
-    return {QStringLiteral("Bekar"),
-            QStringLiteral("Evli"),
-            QStringLiteral("İlişkide"),
-            QStringLiteral("Karışık"),
-            QStringLiteral("Belirtmek istemiyorum"),
-            QStringLiteral("Belirtilmemiş")};
-}
-
-QStringList EditProfileForm::languageOptions()
-{
-    return {QStringLiteral("Türkçe"),    QStringLiteral("İngilizce"),  QStringLiteral("Almanca"),
-            QStringLiteral("Fransızca"), QStringLiteral("İspanyolca"), QStringLiteral("İtalyanca"),
-            QStringLiteral("Rusça"),     QStringLiteral("Arapça")};
-}
-
-QStringList EditProfileForm::interestOptions()
-{
-    return {QStringLiteral("Spor"),      QStringLiteral("Müzik"),   QStringLiteral("Sinema"),
-            QStringLiteral("Kitap"),     QStringLiteral("Seyahat"), QStringLiteral("Yemek"),
-            QStringLiteral("Teknoloji"), QStringLiteral("Sanat"),   QStringLiteral("Fotoğrafçılık"),
-            QStringLiteral("Oyun")};
-}
-
-void EditProfileForm::removeLanguage(const QString &item)
-{
-    QStringList copy = languages;
-    copy.removeOne(item);
-    languages = copy;
-    emit changed();
-}
-
-void EditProfileForm::removeInterest(const QString &item)
-{
-    QStringList copy = interests;
-    copy.removeOne(item);
-    interests = copy;
-    emit changed();
-}
-
-void EditProfileForm::addLanguages()
-{
-    if (m_owner)
-        m_owner->_showChipSelectionDialog(this, true);
-}
-
-void EditProfileForm::addInterests()
-{
-    if (m_owner)
-        m_owner->_showChipSelectionDialog(this, false);
-}
-
-void EditProfileForm::selectBirthDate()
-{
-    if (m_owner)
-        m_owner->_selectBirthDate(this);
-}
-
-void EditProfileForm::pickPhoto()
-{
-    if (m_owner)
-        m_owner->_showImagePickerDialog(this);
-}
-
-void EditProfileForm::save()
-{
-    if (m_owner)
-        m_owner->_saveProfileChanges(this);
-}
-
-// ---- AddMoneyForm ----
-
-AddMoneyForm::AddMoneyForm(ProfileScreenState *owner) : ProfileDialogForm(owner)
-{
-    descriptionHint = owner ? [&] {
-        const QVariant phone = owner->_userData().value(QStringLiteral("phoneNumber"));
-        return !backend::isNull(phone) ? phone.toString() : QStringLiteral("Telefon numaranız");
-    }()
-                            : QString();
-}
-
-QString AddMoneyForm::payeeName()
-{
-    return QString::fromUtf8(build_settings::walletPayeeName);
-}
-QString AddMoneyForm::payeeBank()
-{
-    return QString::fromUtf8(build_settings::walletPayeeBank);
-}
-QString AddMoneyForm::payeeIban()
-{
-    return QString::fromUtf8(build_settings::walletPayeeIban);
-}
-
-void AddMoneyForm::submit()
-{
-    if (m_owner)
-        m_owner->_requestApproval(this);
-}
-
 // ---- ProfileScreenState: the record ----
 
 ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), m_userService(UserService::instance())
@@ -258,7 +87,7 @@ ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), m_use
     // A grant or a withdrawal while the page is shown changes the entry at once; a check stood
     // in by a test answers alone.
     if (!adminCheckOverride)
-        m_adminWatch = AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
+        AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
 }
 
 ProfileScreenState::~ProfileScreenState() = default;
@@ -776,8 +605,7 @@ QCoro::Task<> ProfileScreenState::_requestApproval(QPointer<AddMoneyForm> form)
     }
     // A number that is no amount of money is refused here; one that is no number at all fails in
     // the request, as the parse does.
-    if (const std::optional<double> amount = parseAmount(form->amount);
-        amount && !(std::isfinite(*amount) && *amount > 0)) {
+    if (const std::optional<double> amount = parseAmount(form->amount); amount && !payments::isAmountOfMoney(*amount)) {
         _showErrorSnackbar(QStringLiteral("Geçerli bir tutar girin"));
         co_return;
     }
@@ -835,7 +663,7 @@ QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QStr
         const std::optional<double> amount = parseAmount(amountText);
         if (!amount)
             throw Failure(QStringLiteral("Geçersiz sayı: ") + amountText);
-        if (!std::isfinite(*amount))
+        if (!payments::isAmountOfMoney(*amount))
             throw Failure(QStringLiteral("Geçerli bir tutar girin"));
         const QVariant phone = _userData().value(QStringLiteral("phoneNumber"));
         QCoro::Task<void> sending = AdminService::requestPayment(textOf(phone), *amount, descriptionText);

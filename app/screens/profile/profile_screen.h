@@ -11,138 +11,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "backend/listener_registration.h"
 #include "core/ordered_record.h"
+#include "screens/profile/add_money_form.h"
+#include "screens/profile/edit_profile_form.h"
 
 class UserService;
-class ProfileScreenState;
-namespace core {
-class OverlayEntry;
-}
-
-// What the profile page's dialog forms share: the page that does their work and the dialog that
-// shows them, which cancel closes (the working values go with it).
-class ProfileDialogForm : public QObject
-{
-    Q_OBJECT
-    QML_ANONYMOUS
-
-public:
-    QPointer<core::OverlayEntry> entry; // the dialog showing this form
-    Q_INVOKABLE void cancel();
-    // Shows the form's submit as running or not: its own busy flag, then a change notice.
-    virtual void setBusy(bool busy) = 0;
-
-protected:
-    explicit ProfileDialogForm(ProfileScreenState *owner);
-    QPointer<ProfileScreenState> m_owner;
-};
-
-// The working values of the edit-profile dialog, read from the record when the dialog opens and
-// discarded when it closes. EditProfileDialog.qml binds to it; the profile state does the work.
-class EditProfileForm : public ProfileDialogForm
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the profile page")
-    Q_PROPERTY(QString firstName MEMBER firstName NOTIFY changed)
-    Q_PROPERTY(QString lastName MEMBER lastName NOTIFY changed)
-    Q_PROPERTY(QString bio MEMBER bio NOTIFY changed)
-    Q_PROPERTY(QString email MEMBER email NOTIFY changed)
-    Q_PROPERTY(QString education MEMBER education NOTIFY changed)
-    Q_PROPERTY(QString profession MEMBER profession NOTIFY changed)
-    Q_PROPERTY(QString country MEMBER country NOTIFY changed)
-    Q_PROPERTY(QString city MEMBER city NOTIFY changed)
-    Q_PROPERTY(QString gender MEMBER gender NOTIFY changed)
-    Q_PROPERTY(QString relationshipStatus MEMBER relationshipStatus NOTIFY changed)
-    Q_PROPERTY(QStringList languages MEMBER languages NOTIFY changed)
-    Q_PROPERTY(QStringList interests MEMBER interests NOTIFY changed)
-    Q_PROPERTY(QString birthDateText READ birthDateText NOTIFY changed)
-    Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY changed)
-    Q_PROPERTY(QString initials READ initials CONSTANT)
-    Q_PROPERTY(bool isSaving READ isSaving NOTIFY changed)
-    Q_PROPERTY(QStringList genderOptions READ genderOptions CONSTANT)
-    Q_PROPERTY(QStringList relationshipOptions READ relationshipOptions CONSTANT)
-    Q_PROPERTY(QStringList languageOptions READ languageOptions CONSTANT)
-    Q_PROPERTY(QStringList interestOptions READ interestOptions CONSTANT)
-
-public:
-    EditProfileForm(ProfileScreenState *owner, const UserProfileRecord &record);
-
-    QString firstName, lastName, bio, email, education, profession, country, city;
-    QString gender, relationshipStatus;
-    QStringList languages, interests;
-    std::optional<QDate> birthDate;
-    std::optional<QString> newPhoto; // the cropped file, until saved
-    bool saving = false;
-
-    // "5/3/1999", empty when there is no birth date.
-    QString birthDateText() const;
-    QUrl photoUrl() const;
-    QString initials() const { return m_initials; }
-    bool isSaving() const { return saving; }
-    static QStringList genderOptions();
-    static QStringList relationshipOptions();
-    static QStringList languageOptions();
-    static QStringList interestOptions();
-
-    // The list editors: a copy without the first occurrence of item.
-    Q_INVOKABLE void removeLanguage(const QString &item);
-    Q_INVOKABLE void removeInterest(const QString &item);
-    Q_INVOKABLE void addLanguages();
-    Q_INVOKABLE void addInterests();
-    Q_INVOKABLE void selectBirthDate();
-    Q_INVOKABLE void pickPhoto();
-    Q_INVOKABLE void save();
-    void notify() { emit changed(); }
-    void setBusy(bool busy) override
-    {
-        saving = busy;
-        notify();
-    }
-
-signals:
-    void changed();
-
-private:
-    QString m_initials;
-};
-
-// The add-money dialog's texts and its submitting flag, new for every opening.
-class AddMoneyForm : public ProfileDialogForm
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the profile page")
-    Q_PROPERTY(QString amount MEMBER amount NOTIFY changed)
-    Q_PROPERTY(QString description MEMBER description NOTIFY changed)
-    Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY changed)
-    Q_PROPERTY(QString descriptionHint MEMBER descriptionHint CONSTANT)
-    Q_PROPERTY(QString payeeName READ payeeName CONSTANT)
-    Q_PROPERTY(QString payeeBank READ payeeBank CONSTANT)
-    Q_PROPERTY(QString payeeIban READ payeeIban CONSTANT)
-
-public:
-    explicit AddMoneyForm(ProfileScreenState *owner);
-
-    QString amount, description, descriptionHint;
-    bool submitting = false;
-
-    bool isSubmitting() const { return submitting; }
-    static QString payeeName();
-    static QString payeeBank();
-    static QString payeeIban();
-    Q_INVOKABLE void submit();
-    void notify() { emit changed(); }
-    void setBusy(bool busy) override
-    {
-        submitting = busy;
-        notify();
-    }
-
-signals:
-    void changed();
-};
 
 // The Profile tab: the user record's header, statistics and personal information, the wallet
 // card with its payment request, the settings, the privacy switches, support and account actions,
@@ -257,7 +130,6 @@ private:
 
     UserService &m_userService;
     bool m_isAdmin = false;
-    backend::ListenerRegistration m_adminWatch;
     double m_walletBalance = 1250.75;
     double m_lockedBalance = 450.25;
     bool m_notificationsEnabled = true;

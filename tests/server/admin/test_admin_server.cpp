@@ -661,10 +661,12 @@ private slots:
         QCOMPARE(statusWith(idToken()), administrator ? 200 : 403);
         QCOMPARE(awaitTask(service().isAdmin()), administrator);
         std::optional<bool> watched;
-        ListenerRegistration watch = service().watchAdminStatus(this, [&watched](bool active) { watched = active; });
-        QTRY_VERIFY(watched);
-        QCOMPARE(*watched, administrator);
-        watch.remove();
+        {
+            QObject watcher; // the watch lives as long as it does
+            service().watchAdminStatus(&watcher, [&watched](bool active) { watched = active; });
+            QTRY_VERIFY(watched);
+            QCOMPARE(*watched, administrator);
+        }
         // The store's rules: only an administrator writes the administration logs.
         const QString written =
             test_support::failureOf(m_backend->firestore().collection("admin_logs").add({{"action", "x"}}));

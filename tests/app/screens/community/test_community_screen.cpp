@@ -14,6 +14,7 @@
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
+#include "foundation/failure.h"
 #include "media/microphone_permission.h"
 #include "notice_check.h"
 #include "qml_view_fixture.h"
@@ -21,10 +22,13 @@
 #include "screens/community/bulk_watching_screen.h"
 #include "screens/community/channel_chat_screen.h"
 #include "screens/community/community_screen.h"
+#include "screens/community/community_selection.h"
 #include "screens/community/community_sheet_rows.h"
+#include "screens/community/community_voice.h"
 #include "screens/home/main_screen.h"
 #include "services/audio_settings.h"
 #include "services/call_readiness.h"
+#include "services/user_service.h"
 #include "services/voice_channel_service.h"
 
 using test_support::awaitTask;
@@ -35,6 +39,49 @@ class ScriptedPermission : public media::MicrophonePermission
 public:
     bool grant = true;
     QCoro::Task<bool> request() override { co_return grant; }
+};
+
+// A voice channel that answers as a test tells it: a join connects or fails, and every call is
+// counted.
+class FakeVoiceChannel : public VoiceChannelControl
+{
+public:
+    std::optional<QString> joinFailure;
+    bool pushToTalk = false;
+    QStringList joined;
+    int leaves = 0;
+    QList<bool> pushToTalkCalls;
+
+    VoiceChannelState channelState() const override { return m_state; }
+    QVariant currentChannelName() const override { return m_name; }
+    QVariant currentChannelId() const override { return m_id; }
+    bool isAudioMuted() const override { return false; }
+    bool pushToTalkEnabled() const override { return pushToTalk; }
+    QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString) override
+    {
+        joined << channelId;
+        if (joinFailure) {
+            m_state = VoiceChannelState::failed;
+            throw Failure(*joinFailure);
+        }
+        m_state = VoiceChannelState::connected;
+        m_id = channelId;
+        m_name = channelName;
+        co_return;
+    }
+    QCoro::Task<void> leaveChannel() override
+    {
+        ++leaves;
+        m_state = VoiceChannelState::disconnected;
+        m_id = m_name = QVariant();
+        co_return;
+    }
+    QCoro::Task<void> toggleAudioMute() override { co_return; }
+    void handlePushToTalk(bool pressed) override { pushToTalkCalls << pressed; }
+
+private:
+    VoiceChannelState m_state = VoiceChannelState::disconnected;
+    QVariant m_id, m_name;
 };
 
 core::OverlayHost &overlays()
@@ -140,6 +187,42 @@ private slots:
         overlays().reset();
         core::Navigator::instance().clear();
         f.reset();
+    }
+
+    // The voice view works through the voice channel it is given: a join that connects shows the
+    // channel joined with the person in it and talks on the held key; one that fails leaves
+    // nothing joined and the channel left again.
+    void voiceViewThroughTheChannelItIsGiven()
+    {
+        QObject screen;
+        CommunitySelection selection(&screen, UserService::instance());
+        const auto channel = std::make_shared<ChannelRecord>(ChannelRecord{"voice_a", "sesli-a", "voice", "volume_up"});
+        {
+            FakeVoiceChannel fake;
+            fake.joinFailure = "Mikrofon yok";
+            CommunityVoice voice(selection, fake, core::Navigator::instance(), &screen);
+            awaitTask(voice._joinVoiceChannel(channel));
+            QCOMPARE(fake.joined, QStringList{"voice_a"});
+            QCOMPARE(fake.leaves, 1);
+            QVERIFY(!voice.isConnected());
+            QVERIFY(voice._getActiveChannelMembers("voice_a").isEmpty());
+            QVERIFY2(lastSnack().startsWith("Kanala katılırken hata oluştu"), qPrintable(lastSnack()));
+        }
+        FakeVoiceChannel fake;
+        fake.pushToTalk = true;
+        {
+            CommunityVoice voice(selection, fake, core::Navigator::instance(), &screen);
+            awaitTask(voice._joinVoiceChannel(channel));
+            QVERIFY(voice.isConnected());
+            QCOMPARE(voice.connectedVoiceChannelNameText(), QStringLiteral("sesli-a"));
+            QCOMPARE(voice._getActiveChannelMembers("voice_a").size(), 1);
+            QCOMPARE(voice._getActiveChannelMembers("voice_a").first().name, selection.displayName());
+            QCOMPARE(lastSnack(), QStringLiteral("sesli-a kanalına katıldınız"));
+            QVERIFY(voice._handleKeyEvent(Qt::Key_Space, true, false, false));
+            QCOMPARE(fake.pushToTalkCalls, QList<bool>{true});
+        }
+        // The view went while the key was held: the microphone is not left on.
+        QCOMPARE(fake.pushToTalkCalls, (QList<bool>{true, false}));
     }
 
     void pureRules()
