@@ -545,6 +545,15 @@ QCoro::Task<QList<TimedDocument>> Database::newest(std::shared_ptr<Database> dat
     co_return result;
 }
 
+QCoro::Task<std::optional<Timestamp>> Database::createTime(std::shared_ptr<Database> database, QStringList segments)
+{
+    checkedEquality(database, database && database->m_trusted, std::nullopt);
+    QFuture<std::optional<qint64>> pending = database->m_store->run<std::optional<qint64>>(
+        [segments](DocumentStore &documents) { return documents.createTime(segments); });
+    const std::optional<qint64> created = co_await pending;
+    co_return created ? std::optional<Timestamp>(Timestamp(*created)) : std::nullopt;
+}
+
 ListenerRegistration Database::listen(const DocumentReference &reference, const QObject *context,
                                       DocumentReference::SnapshotHandler onNext,
                                       DocumentReference::ErrorHandler onError)

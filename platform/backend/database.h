@@ -111,6 +111,8 @@ public:
                                             QList<qint64> createdAfterMs, std::optional<QueryFilter> equalTo);
     static QCoro::Task<QList<TimedDocument>> newest(std::shared_ptr<Database> database, QStringList pattern,
                                                     std::optional<QueryFilter> equalTo, qint64 offset, int limit);
+    // Trusted callers only.
+    static QCoro::Task<std::optional<Timestamp>> createTime(std::shared_ptr<Database> database, QStringList segments);
     ListenerRegistration listen(const DocumentReference &reference, const QObject *context,
                                 DocumentReference::SnapshotHandler onNext, DocumentReference::ErrorHandler onError);
 

@@ -567,6 +567,24 @@ QList<NewestRow> DocumentStore::newest(const QStringList &pattern, const std::op
     return rows;
 }
 
+std::optional<qint64> DocumentStore::createTime(const QStringList &segments)
+{
+    if (segments.size() < 2)
+        return std::nullopt;
+    std::optional<qint64> created;
+    inReadTransaction([&] {
+        const QString parent = segments.mid(0, segments.size() - 1).join(QLatin1Char('/'));
+        QSqlQuery &query = statement(QStringLiteral("SELECT create_time FROM documents WHERE parent = ? AND id = ?"));
+        query.bindValue(0, parent);
+        query.bindValue(1, segments.last());
+        execute(query);
+        if (query.next())
+            created = query.value(0).toLongLong();
+        query.finish();
+    });
+    return created;
+}
+
 qint64 DocumentStore::createTimeOf(const QString &parent, const QString &id)
 {
     QSqlQuery &query = statement(QStringLiteral("SELECT create_time FROM documents WHERE parent = ? AND id = ?"));

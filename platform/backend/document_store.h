@@ -51,6 +51,8 @@ public:
                         const std::optional<QueryFilter> &equalTo = std::nullopt);
     QList<NewestRow> newest(const QStringList &pattern, const std::optional<QueryFilter> &equalTo, qint64 offset,
                             int limit);
+    // When the document at segments was created (ms since the epoch); none when it does not exist.
+    std::optional<qint64> createTime(const QStringList &segments);
     // Whether another connection committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
 

@@ -241,6 +241,16 @@ QCoro::Task<DocumentCount> Firestore::countDocuments(QString pattern, QList<qint
     co_return counted;
 }
 
+QCoro::Task<std::optional<Timestamp>> Firestore::documentCreateTime(QString documentPath) const
+{
+    const detail::ParsedPath path = detail::parseDocumentPath(documentPath);
+    if (!path.ok())
+        throw BackendFailure::invalidArgument(path.error);
+    QCoro::Task<std::optional<Timestamp>> reading = detail::Database::createTime(m_database, path.segments);
+    const std::optional<Timestamp> created = co_await reading;
+    co_return created;
+}
+
 QCoro::Task<QList<TimedDocument>> Firestore::newestDocuments(QString pattern, std::optional<QueryFilter> equalTo,
                                                              qint64 offset, int limit) const
 {

@@ -251,6 +251,9 @@ public:
     // whose field equals a value: offset skipped, at most limit (> 0) returned.
     QCoro::Task<QList<TimedDocument>> newestDocuments(QString collectionPattern, std::optional<QueryFilter> equalTo,
                                                       qint64 offset, int limit) const;
+    // Trusted server code only: the store's own create time of the document at documentPath (the
+    // time countDocuments counts it by); none when it does not exist.
+    QCoro::Task<std::optional<Timestamp>> documentCreateTime(QString documentPath) const;
 
 private:
     friend class BackendApp;

@@ -415,8 +415,10 @@ QCoro::Task<HttpResponse> AdminApi::deleteMessage(RouteCall call)
     const backend::DocumentSnapshot message = co_await reading;
     if (!message.exists())
         co_return fail(404, "Mesaj bulunamadı");
-    const std::optional<QDateTime> sent =
-        backend::chat_messages::MessageDocument::fromDocument(message.data()).createdAt;
+    // When it was sent, as the counts of the messages still stored take it: the store's own time
+    // of the message (its createdAt field may be missing or anything a client wrote).
+    QCoro::Task<std::optional<backend::Timestamp>> timing = console().documentCreateTime(path);
+    const std::optional<backend::Timestamp> sent = co_await timing;
     QCoro::Task<void> removing = console().doc(path).remove();
     co_await removing;
     m_wallet.recordMessageDeletion(path, reasonText, core::scheduler().nowMs(),

@@ -64,8 +64,11 @@ Item {
             objectName: "addMoneyScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // The fields end before the scroll bar: it is never drawn over a field's end.
-            rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width + 4 : 0
+            // The scroll bar has a strip of its own in the dialog's margin: it is never drawn over
+            // a field's end, and the fields keep their width (the IBAN its one line).
+            readonly property real barStrip: ScrollBar.vertical.width + 4
+            Layout.rightMargin: -barStrip
+            rightPadding: barStrip
             contentWidth: availableWidth
             clip: true
             ColumnLayout {

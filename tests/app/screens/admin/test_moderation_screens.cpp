@@ -935,11 +935,19 @@ private slots:
         QCOMPARE(lastSnack(), QString("Mesaj silinirken hata: Exception: Failed to delete message"));
     }
 
-    // Two messages sent in a chat, as the chat saves them, and one deleted by a moderator: every
-    // count of the dashboard counts the two sent, the deleted one among them ("Toplam Mesaj",
-    // "Günlük Mesaj", "haftalık" and the quiet day's alert agree), and the deletion share is half.
+    // Two messages sent in a chat and one deleted by a moderator: every count of the dashboard
+    // counts the two sent, the deleted one among them ("Toplam Mesaj", "Günlük Mesaj", "haftalık"
+    // and the quiet day's alert agree), and the deletion share is half; also for messages stored
+    // without a sending time of their own (seeded ones): the store's time of a message counts.
+    void everyDashboardCountCountsTheMessagesSent_data()
+    {
+        QTest::addColumn<bool>("asTheChatSaves");
+        QTest::newRow("as the chat saves them") << true;
+        QTest::newRow("stored without createdAt") << false;
+    }
     void everyDashboardCountCountsTheMessagesSent()
     {
+        QFETCH(bool, asTheChatSaves);
         QTemporaryDir data;
         AdminServer::Options options;
         options.port = 0;
@@ -958,7 +966,13 @@ private slots:
             message.text = QString::fromUtf8(text);
             message.senderId = me;
             message.receiverId = QStringLiteral("u2");
-            QVERIFY(!awaitTask(conversations::save(chatId, message)).isEmpty());
+            if (asTheChatSaves) {
+                QVERIFY(!awaitTask(conversations::save(chatId, message)).isEmpty());
+            } else {
+                QVariantMap document = message.toDocument();
+                document.remove("createdAt");
+                awaitTask(m_backend->console().collection(conversations::messagesPath(chatId)).add(document));
+            }
             m_clock->advance(60'000);
         }
         MessageModerationScreenState moderation;

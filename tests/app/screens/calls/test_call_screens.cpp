@@ -1,7 +1,9 @@
 // The audio and video call screens over the real call engine (test-pattern capture, loopback ICE,
 // manual clock), drawn offscreen.
+#include <QTextDocument>
 #include <QtTest>
 
+#include "ui/emoji_text.h"
 #include "call_fixture.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -260,6 +262,39 @@ private slots:
                     QVERIFY2(box.left() - previousRight >= 12, qPrintable(type + " before " + name));
                 previousRight = box.right();
             }
+            navigator().pop();
+            QVERIFY(view->waitForPages());
+        }
+    }
+
+    // The caller's name draws its emoji in the colour font, a joined one whole, and a long name is
+    // cut with "…" inside the window, on both call screens.
+    void namesWithEmojiAreInColourAndCut()
+    {
+        view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        view->loadPage(core::Screen::type(QStringLiteral("MarketplaceScreen")));
+        startCall(CallType::video);
+        const QString name = QString::fromUtf8("Ayşe 🏳️‍🌈 Yıldırım Karadeniz Ereğlisi");
+        for (const QString &type : {QStringLiteral("AudioCallScreen"), QStringLiteral("VideoCallScreen")}) {
+            QVERIFY(view->loadPage(
+                core::Screen::type(type, {{"contactName", name}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
+            QVERIFY(view->waitForPages());
+            view->settle();
+            QQuickItem *shown = view->find("callContactName");
+            QVERIFY2(shown && view->isShown(shown), qPrintable(type));
+            QCOMPARE(shown->property("textFormat").toInt(), int(Qt::RichText));
+            const QString markup = shown->property("text").toString();
+            QVERIFY2(markup.contains(QLatin1String(ui::emojiFamily)), qPrintable(markup));
+            QTextDocument document;
+            document.setDefaultFont(shown->property("font").value<QFont>());
+            document.setDocumentMargin(0);
+            document.setHtml(markup);
+            const QString plain = document.toPlainText();
+            QVERIFY2(plain.endsWith(QChar(0x2026)) && plain.contains(QString::fromUtf8("🏳\u200D🌈")),
+                     qPrintable(plain));
+            const QRectF box = shown->mapRectToScene(QRectF(0, 0, document.idealWidth(), shown->height()));
+            QVERIFY2(box.left() >= 24 - 0.5 && box.right() <= 360 - 24 + 0.5,
+                     qPrintable(QStringLiteral("%1: %2 to %3").arg(type).arg(box.left()).arg(box.right())));
             navigator().pop();
             QVERIFY(view->waitForPages());
         }

@@ -942,6 +942,33 @@ private slots:
         }
     }
 
+    // The chat's title draws a name's emoji in the colour font, a joined one whole, and cuts a
+    // long name with "…" inside the bar.
+    void titleWithEmojiIsInColourAndCut()
+    {
+        f->signIn();
+        const QString name =
+            QString::fromUtf8("Aile 👨‍👩‍👧‍👦 ") + QStringLiteral("Mahmut WWMM Şükrü ").repeated(4);
+        ChatScreenState *chat = f->open(name, "A", true);
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.waitForPages());
+        ui.settle();
+        QQuickItem *title = ui.find("chatTitle");
+        QVERIFY(title && ui.isShown(title));
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::RichText));
+        const QString markup = title->property("text").toString();
+        QVERIFY2(markup.contains(QLatin1String(ui::emojiFamily)), qPrintable(markup));
+        QTextDocument document;
+        document.setDefaultFont(title->property("font").value<QFont>());
+        document.setDocumentMargin(0);
+        document.setHtml(markup);
+        const QString plain = document.toPlainText();
+        QVERIFY2(plain.endsWith(QChar(0x2026)) && plain.contains(QString::fromUtf8("👨‍👩‍👧‍👦")),
+                 qPrintable(plain));
+        QVERIFY2(document.idealWidth() <= title->width() + 0.5, qPrintable(QString::number(document.idealWidth())));
+    }
+
     // A message the store refuses shows the failed mark after its time, and hovering the mark
     // tells why.
     void viewShowsTheFailureOnTheFailedMark()

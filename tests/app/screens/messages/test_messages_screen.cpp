@@ -317,10 +317,32 @@ private slots:
         app->ui().settle();
         for (char key : QByteArray("Aile"))
             QTest::keyClick(app->ui().window(), key);
-        QTRY_COMPARE(app->ui().find("groupNameField")->property("text").toString(), QStringLiteral("Aile"));
-
+        QQuickItem *nameField = app->ui().find("groupNameField");
+        QTRY_COMPARE(nameField->property("text").toString(), QStringLiteral("Aile"));
         auto *group = app->ui().find("newGroupSheet")->findChild<GroupSheetState *>();
         QVERIFY(group);
+        // An emoji in the name is drawn in colour as it is typed (the text font has black ones of
+        // its own for these); Enter adds no second line.
+        const auto colouredPixels = [&] {
+            app->ui().settle();
+            const QImage shot = app->ui().grab();
+            const QRect area =
+                nameField->mapRectToScene(QRectF(0, 0, nameField->width(), nameField->height())).toAlignedRect()
+                & shot.rect();
+            int coloured = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 120 ? 1 : 0;
+            return coloured;
+        };
+        const int before = colouredPixels(); // the focused field's underline and caret
+        app->ui().typeAtCursor(QString::fromUtf8(" ❤️⚽☀️"));
+        QTest::keyClick(app->ui().window(), Qt::Key_Return);
+        QTRY_COMPARE(nameField->property("text").toString(), QString::fromUtf8("Aile ❤️⚽☀️"));
+        QCOMPARE(group->property("groupName").toString(), QString::fromUtf8("Aile ❤️⚽☀️"));
+        const int after = colouredPixels();
+        QVERIFY2(after - before > 150,
+                 qPrintable(QStringLiteral("%1 coloured pixels, %2 before").arg(after).arg(before)));
         QList<QQuickItem *> rows;
         collectItems(app->ui().window()->contentItem(), "memberRow", rows);
         QVERIFY(rows.size() >= 3);
