@@ -155,6 +155,7 @@ public:
     }
     ~TourAnimations() override { uninstall(); }
     qint64 elapsed() const override { return m_elapsed; }
+    qint64 frames() const { return m_frames; }
     // Marks a change to the window (a key, a view opened): what it started is waited for.
     void changed() { m_changedAt = m_frames; }
     bool hasRested() const { return !isRunning() || m_frames - m_changedAt >= 3; }
@@ -238,6 +239,8 @@ struct Report
 };
 
 
+struct Layer;
+
 // One walk of the tour: the application at one window size and theme, one part of it.
 struct Tour
 {
@@ -248,7 +251,7 @@ struct Tour
     QString suffix;
     Report report;
     backend::User user;
-    QQuickItem *shellPage = nullptr;
+    QPointer<QQuickItem> shellPage;
     QPointer<MainScreenState> shell; // (weakly: the keyboard tour's keys may close it)
     QSet<QString> recorded;          // the faults found so far, each reported once
 
@@ -260,16 +263,28 @@ struct Tour
         animations.changed();
         app.ui().settle();
         app.clock.advance(1);
-        const bool rested = QTest::qWaitFor(
-            [&] {
-                app.ui().settle();
-                return animations.hasRested() && !pageSliding() && !popupMoving() && !(loading && progressShown());
-            },
-            restCeilingMs);
-        if (!rested)
-            note(QStringLiteral("the window did not come to rest within %1 s").arg(restCeilingMs / 1000));
-        if (!drawFrames(app.ui().window(), 1))
-            note(QStringLiteral("the window drew no frame"));
+        const auto rested = [&] {
+            app.ui().settle();
+            return animations.hasRested() && !pageSliding() && !popupMoving() && !(loading && progressShown());
+        };
+        // At rest before a frame and still after it: what the frame started (a list scrolling to
+        // the control that took the keyboard) is waited for too.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (!QTest::qWaitFor(rested, int(std::max<qint64>(1, restCeilingMs - waited.elapsed())))) {
+                note(QStringLiteral("the window did not come to rest within %1 s").arg(restCeilingMs / 1000));
+                break;
+            }
+            const qint64 framesBefore = animations.frames();
+            if (!drawFrames(app.ui().window(), 1)) {
+                note(QStringLiteral("the window drew no frame"));
+                break;
+            }
+            if (animations.frames() == framesBefore && rested())
+                break;
+            animations.changed();
+        }
         app.ui().settle();
     }
     bool pageSliding() const
@@ -314,6 +329,13 @@ struct Tour
             record(name, fault);
     }
     void driveKeys(const QString &name, const std::function<void()> &reopen);
+    test_support::KeyWalk checkTabs(const QString &name, const test_support::KeyDriver &keys, const Layer &layer,
+                                    QStringList &done, QStringList &steps);
+    void checkTyping(const QString &name, const test_support::KeyDriver &keys, const test_support::KeyWalk &walk,
+                     QStringList &done);
+    void checkKeysStayOnTop(const QString &name, const test_support::KeyDriver &keys, const test_support::KeyWalk &walk,
+                            QStringList &done);
+    void checkEscape(const QString &name, const test_support::KeyDriver &keys, QStringList &done);
     QString checkEnter(const QString &name, const std::function<void()> &reopen);
     QString checkSpace(const QString &name, const std::function<void()> &reopen);
     void record(const QString &view, const test_support::ScreenFault &fault)
@@ -342,6 +364,13 @@ struct Tour
         closeOverlays();
         app.ui().waitForPages();
         return app.ui().loadPage(screen);
+    }
+    // Empties the chat's message field: a draft typed there hides the buttons beside it.
+    void clearDraft()
+    {
+        if (QQuickItem *input = app.ui().find(QStringLiteral("messageInput")))
+            input->setProperty("text", QString());
+        settle();
     }
     void note(const QString &text)
     {
@@ -458,16 +487,32 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
         if (!QTest::qWaitForWindowActive(window, stuckCeilingMs))
             return note(name + QStringLiteral(": the window did not become active"));
     }
-    const test_support::KeyDriver keys{window, [this] { settle(); }, [this] { return app.ui().grab(); }};
-    const auto fault = [&](const QString &kind, QQuickItem *item, const QString &detail) {
-        record(name, {kind, test_support::describeItem(item), detail});
-    };
-    Layer layer = topLayer(window);
+    const Layer layer = topLayer(window);
     if (!layer.item)
         return note(name + QStringLiteral(": nothing on top to drive"));
-    QStringList done;
+    const test_support::KeyDriver keys{window, [this] { settle(); }, [this] { return app.ui().grab(); }};
+    QStringList done, steps;
+    const test_support::KeyWalk forward = checkTabs(name, keys, layer, done, steps);
+    checkTyping(name, keys, forward, done);
+    if (layer.kind != QLatin1String("page"))
+        checkKeysStayOnTop(name, keys, forward, done);
+    checkEscape(name, keys, done);
+    // A dialog acts on Enter, and on Space on its focused button.
+    if (layer.kind == QLatin1String("dialog") && reopen)
+        done << checkEnter(name, reopen) << checkSpace(name, reopen);
+    // The view as it was, for what the tour does next (a key closed it).
+    if (layer.kind != QLatin1String("page") && reopen) {
+        closeOverlays();
+        reopen();
+        settle();
+    }
+    report.keyboard << QStringLiteral("  %1 (%2): %3").arg(name, layer.kind, done.join(QStringLiteral("; "))) << steps;
+}
 
-    // Tab round the layer, then Shift+Tab round it the other way.
+// Tab round the layer, then Shift+Tab round it the other way; the steps go to the report.
+test_support::KeyWalk Tour::checkTabs(const QString &name, const test_support::KeyDriver &keys, const Layer &layer,
+                                      QStringList &done, QStringList &steps)
+{
     const test_support::KeyWalk forward = test_support::tabRound(keys, layer.item, true);
     const test_support::KeyWalk backward = test_support::tabRound(keys, layer.item, false);
     for (const test_support::KeyWalk *walk : {&forward, &backward})
@@ -479,11 +524,18 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
                 .arg(forward.controls.size())
                 .arg(backward.pressed.size())
                 .arg(backward.reached.size());
+    for (const QString &line : forward.pressed + backward.pressed)
+        steps << QStringLiteral("      ") + line;
+    return forward;
+}
 
-    // The mixed text typed into every field Tab should reach.
+// The mixed text typed into every field Tab should reach.
+void Tour::checkTyping(const QString &name, const test_support::KeyDriver &keys, const test_support::KeyWalk &walk,
+                       QStringList &done)
+{
     int fields = 0;
-    for (const QPointer<QQuickItem> &field : forward.controls) {
-        if (!field || !test_support::isEditableField(field) || !holds(topLayer(window).item, field))
+    for (const QPointer<QQuickItem> &field : walk.controls) {
+        if (!field || !test_support::isEditableField(field) || !holds(topLayer(keys.window).item, field))
             continue;
         ++fields;
         const QString text = test_support::mixedText(field->property("font").value<QFont>(), field->width());
@@ -492,39 +544,57 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
     }
     if (fields)
         done << QStringLiteral("typed into %1 field(s)").arg(fields);
+}
 
-    // A character and the scrolling keys, typed with a control of the layer holding the keys,
-    // reach nothing behind it.
-    layer = topLayer(window);
-    if (layer.kind != QLatin1String("page")) {
-        QQuickItem *holder = layer.item;
-        for (QQuickItem *control : forward.reached)
-            if (control && !test_support::isEditableField(control) && holds(layer.item, control)) {
-                holder = control;
-                break;
-            }
-        holder->forceActiveFocus(Qt::TabFocusReason);
-        settle();
-        const Behind before = Behind::of(window, layer.item);
-        keys.type(QStringLiteral("k"));
-        keys.press(Qt::Key_PageDown);
-        keys.press(Qt::Key_Down);
-        for (const QString &change : Behind::of(window, layer.item).changesSince(before))
-            fault(QStringLiteral("key-leak"), holder, QStringLiteral("k, Page Down, Down typed here: ") + change);
-        done << QStringLiteral("k, Page Down, Down on ") + test_support::describeItem(holder);
-    }
+// A character and the scrolling keys, typed while a control of the dialog, sheet or menu holds the
+// keyboard, reach nothing behind it.
+void Tour::checkKeysStayOnTop(const QString &name, const test_support::KeyDriver &keys,
+                              const test_support::KeyWalk &walk, QStringList &done)
+{
+    const Layer layer = topLayer(keys.window);
+    QQuickItem *holder = layer.item;
+    for (QQuickItem *control : walk.reached)
+        if (control && !test_support::isEditableField(control) && holds(layer.item, control)) {
+            holder = control;
+            break;
+        }
+    holder->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    const QString described = test_support::describeItem(holder);
+    const Behind before = Behind::of(keys.window, layer.item);
+    keys.type(QStringLiteral("k"));
+    keys.press(Qt::Key_PageDown);
+    keys.press(Qt::Key_Down);
+    for (const QString &change : Behind::of(keys.window, layer.item).changesSince(before))
+        record(name,
+               {QStringLiteral("key-leak"), described, QStringLiteral("k, Page Down, Down typed here: ") + change});
+    done << QStringLiteral("k, Page Down, Down on ") + described;
+}
 
-    // Escape closes the top layer alone (a page that is not pushed stays) and keeps the drafts of
-    // what stays.
-    layer = topLayer(window);
-    const Behind before = Behind::of(window, layer.item);
-    const QHash<QQuickItem *, QString> drafts = [&] {
-        QHash<QQuickItem *, QString> texts;
-        for (QQuickItem *item : test_support::itemsUnder(layer.item))
-            if (test_support::isEditableField(item))
-                texts.insert(item, item->property("text").toString());
-        return texts;
-    }();
+// What Escape on the top layer did wrong: empty when it closed that layer alone (a menu, a
+// dismissible dialog or sheet, a pushed page) or, for a page that is not pushed, nothing.
+QString escapeFault(const QString &kind, bool dismissible, bool stays, int overlaysClosed, int pagesClosed, int depth)
+{
+    if (kind == QLatin1String("menu"))
+        return overlaysClosed || pagesClosed ? QStringLiteral("closed what is beneath the menu too")
+            : stays                          ? QStringLiteral("left the menu open")
+                                             : QString();
+    if (kind != QLatin1String("page"))
+        return overlaysClosed > 1 || pagesClosed ? QStringLiteral("closed more than the %1").arg(kind)
+            : dismissible && overlaysClosed == 0 ? QStringLiteral("left the %1 open").arg(kind)
+                                                 : QString();
+    return pagesClosed > (depth > 1 ? 1 : 0) ? QStringLiteral("closed %1 page(s)").arg(pagesClosed) : QString();
+}
+
+// Escape closes the top layer alone and keeps the drafts of what stays.
+void Tour::checkEscape(const QString &name, const test_support::KeyDriver &keys, QStringList &done)
+{
+    const Layer layer = topLayer(keys.window);
+    const Behind before = Behind::of(keys.window, layer.item);
+    QList<std::pair<QPointer<QQuickItem>, QString>> drafts;
+    for (QQuickItem *item : test_support::itemsUnder(layer.item))
+        if (test_support::isEditableField(item))
+            drafts.append({item, item->property("text").toString()});
     const QPointer<QQuickItem> layerItem = layer.item;
     const QString layerName = test_support::describeItem(layer.item);
     const core::Navigator::Page *topPage = core::Navigator::instance().top();
@@ -532,23 +602,12 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
     const QPointer<QQuickItem> topItem = core::Navigator::instance().topItem();
     const bool dismissible = layer.kind == QLatin1String("menu")
         || (layer.kind != QLatin1String("page") && core::OverlayHost::instance().topOverlay()->dismissible());
+
     keys.press(Qt::Key_Escape);
-    const Behind after = Behind::of(window, layerItem);
-    const int overlaysClosed = before.overlays - after.overlays;
-    const int pagesClosed = before.depth - after.depth;
-    const bool stays = layerItem && topLayer(window).item == layerItem.data();
-    QString escape;
-    if (layer.kind == QLatin1String("menu"))
-        escape = overlaysClosed || pagesClosed ? QStringLiteral("closed what is beneath the menu too")
-            : stays                            ? QStringLiteral("left the menu open")
-                                               : QString();
-    else if (layer.kind != QLatin1String("page"))
-        escape = overlaysClosed > 1 || pagesClosed ? QStringLiteral("closed more than the %1").arg(layer.kind)
-            : dismissible && overlaysClosed == 0   ? QStringLiteral("left the %1 open").arg(layer.kind)
-                                                   : QString();
-    else
-        escape =
-            pagesClosed > (before.depth > 1 ? 1 : 0) ? QStringLiteral("closed %1 page(s)").arg(pagesClosed) : QString();
+    const Behind after = Behind::of(keys.window, layerItem);
+    const bool stays = layerItem && topLayer(keys.window).item == layerItem.data();
+    const QString escape = escapeFault(layer.kind, dismissible, stays, before.overlays - after.overlays,
+                                       before.depth - after.depth, before.depth);
     if (!escape.isEmpty())
         record(name, {QStringLiteral("escape"), layerName, QStringLiteral("Escape ") + escape});
     for (const QString &change : after.changesSince(before))
@@ -556,9 +615,11 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
             record(name,
                    {QStringLiteral("escape"), layerName, QStringLiteral("Escape changed what is beneath: ") + change});
     if (stays)
-        for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
-            if (it.key()->property("text").toString() != it.value())
-                fault(QStringLiteral("escape"), it.key(), QStringLiteral("Escape lost its draft"));
+        for (const auto &[field, draft] : drafts)
+            if (field && field->property("text").toString() != draft)
+                record(name,
+                       {QStringLiteral("escape"), test_support::describeItem(field),
+                        QStringLiteral("Escape lost its draft")});
     done << QStringLiteral("Escape");
     // A page that is not pushed may go back to its area's first page (the administration's
     // dashboard): the tour opens it again for what it does next.
@@ -568,19 +629,6 @@ void Tour::driveKeys(const QString &name, const std::function<void()> &reopen)
         open(*topScreen);
         settle();
     }
-
-    // A dialog acts on Enter, and on Space on its focused button.
-    if (layer.kind == QLatin1String("dialog") && reopen)
-        done << checkEnter(name, reopen) << checkSpace(name, reopen);
-    // The view as it was for what the tour does next (a key closed it).
-    if (layer.kind != QLatin1String("page") && reopen) {
-        closeOverlays();
-        reopen();
-        settle();
-    }
-    report.keyboard << QStringLiteral("  %1 (%2): %3").arg(name, layer.kind, done.join(QStringLiteral("; ")));
-    for (const QString &line : forward.pressed + backward.pressed)
-        report.keyboard << QStringLiteral("      ") + line;
 }
 
 // What a key on a dialog set off: a button clicked, an overlay or page opened or closed, a
@@ -791,40 +839,48 @@ void Tour::profile()
         return note(QStringLiteral("the main screen did not open"));
     shell->_selectTab(3);
     look(QStringLiteral("13-profile"));
-    // (Held weakly: a key of the keyboard tour may take the window elsewhere.)
-    const QPointer<ProfileScreenState> profile = shellPage->findChild<ProfileScreenState *>();
-    if (!profile)
+    // The profile tab as it is now: a key of the keyboard tour (Enter on an earlier sheet, which
+    // opens a chat once it is made) may have taken the window elsewhere; then it is opened again.
+    const auto profile = [this]() -> ProfileScreenState * {
+        auto *state = shellPage ? shellPage->findChild<ProfileScreenState *>() : nullptr;
+        if (!state && openShell()) {
+            shell->_selectTab(3);
+            state = shellPage->findChild<ProfileScreenState *>();
+        }
+        return state;
+    };
+    if (!profile())
         return note(QStringLiteral("the profile did not open"));
     const QList<std::pair<QString, std::function<void()>>> dialogs{
         {QStringLiteral("15-edit-profile"),
-         [profile] {
-             if (profile)
-                 profile->showEditProfileDialog();
+         [&] {
+             if (auto *state = profile())
+                 state->showEditProfileDialog();
          }},
         {QStringLiteral("16-add-money"),
-         [profile] {
-             if (profile)
-                 profile->showAddMoneyDialog();
+         [&] {
+             if (auto *state = profile())
+                 state->showAddMoneyDialog();
          }},
         {QStringLiteral("17-money-transfer"),
-         [profile] {
-             if (profile)
-                 profile->showMoneyTransferDialog();
+         [&] {
+             if (auto *state = profile())
+                 state->showMoneyTransferDialog();
          }},
         {QStringLiteral("18-language"),
-         [profile] {
-             if (profile)
-                 profile->showLanguageDialog();
+         [&] {
+             if (auto *state = profile())
+                 state->showLanguageDialog();
          }},
         {QStringLiteral("19-more"),
-         [profile] {
-             if (profile)
-                 profile->showMoreOptionsMenu();
+         [&] {
+             if (auto *state = profile())
+                 state->showMoreOptionsMenu();
          }},
         {QStringLiteral("19-about"),
-         [profile] {
-             if (profile)
-                 profile->showAboutDialog();
+         [&] {
+             if (auto *state = profile())
+                 state->showAboutDialog();
          }},
     };
     for (const auto &[name, show] : dialogs) {
@@ -836,9 +892,10 @@ void Tour::profile()
                                                              {"19-page-blocked", "Engellenen Kullanıcılar"},
                                                              {"19-page-help", "Yardım Merkezi"}};
     for (const auto &[name, title] : pages) {
-        if (!profile)
-            return note(QStringLiteral("the profile was closed"));
-        profile->showPlaceholderPage(QString::fromUtf8(title));
+        ProfileScreenState *state = profile();
+        if (!state)
+            return note(QStringLiteral("the profile did not open again"));
+        state->showPlaceholderPage(QString::fromUtf8(title));
         app.ui().waitForPages();
         look(QString::fromLatin1(name));
         // (The keyboard tour's Escape has closed it already.)
@@ -847,9 +904,9 @@ void Tour::profile()
         app.ui().waitForPages();
     }
     // Last: the keyboard tour's Enter on it signs out.
-    const auto logout = [profile] {
-        if (profile)
-            profile->showLogoutDialog();
+    const auto logout = [&] {
+        if (auto *state = profile())
+            state->showLogoutDialog();
     };
     logout();
     look(QStringLiteral("19-logout"), false, logout);
@@ -1019,8 +1076,11 @@ void Tour::administration()
         QPointer<QQuickItem> page = open(core::Screen::type(route));
         look(name, true);
         std::fprintf(stderr, "  %s shown within %lld ms\n", qPrintable(name), opening.elapsed());
-        if (!page) // the keyboard tour's Escape went back to the dashboard, and opened it again
-            page = core::Navigator::instance().topItem();
+        // (The keyboard tour's Escape goes back to the dashboard: the page is opened again.)
+        if (app.topScreen() != route) {
+            page = open(core::Screen::type(route));
+            settle(true);
+        }
         if (route == QLatin1String("UserManagementScreen")) {
             if (auto *users = page ? page->findChild<UserManagementScreenState *>() : nullptr) {
                 const auto details = [&] { users->handleUserAction(QStringLiteral("view"), userIds.value(1)); };
@@ -1122,6 +1182,7 @@ void Tour::chat()
             if (!QTest::qWaitFor([&] { return !menu || !menu->property("visible").toBool(); }, stuckCeilingMs))
                 note(QStringLiteral("the chat's menu did not close on Escape"));
         }
+        clearDraft(); // (the keyboard tour's typing stays as the chat's draft)
         if (app.ui().click(QStringLiteral("attachButton"))
             && QTest::qWaitFor([&] { return app.ui().findObject(QStringLiteral("attachmentSheet")); }, stuckCeilingMs))
             look(QStringLiteral("20-chat-attachments"));
@@ -1129,6 +1190,7 @@ void Tour::chat()
     // The panels above the input row: the quick camera, then the preview of a long text.
     if (open(chatScreen)) {
         app.ui().waitForPages();
+        clearDraft();
         if (app.ui().click(QStringLiteral("cameraToggle")))
             look(QStringLiteral("20-chat-camera-panel"));
         app.ui().click(QStringLiteral("cameraToggle"));

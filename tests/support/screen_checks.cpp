@@ -614,11 +614,11 @@ QQuickItem *controlOf(QQuickItem *focus, const QList<QQuickItem *> &controls)
     return focus;
 }
 
-// The part of the window a focus mark of the control is drawn in: its box and a little around it.
+// The part of the window a focus mark of the control is drawn in: its own box (a mark drawn
+// around it would meet what changes beside it, a field's cursor going).
 QRect markArea(const QQuickItem *control, const QSize &window)
 {
     return control->mapRectToScene(QRectF(0, 0, control->width(), control->height()))
-        .adjusted(-4, -4, 4, 4)
         .toAlignedRect()
         .intersected(QRect(QPoint(), window));
 }
@@ -633,6 +633,18 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
                 ++changed;
         }
     return changed;
+}
+
+// A control over or beside a live picture (the camera) is not judged by its pixels: they change
+// by themselves.
+bool nearLivePicture(const QQuickItem *control)
+{
+    const QRect area = markArea(control, control->window()->size());
+    const QList<QQuickItem *> items = itemsUnder(control->window()->contentItem());
+    return std::any_of(items.begin(), items.end(), [&](const QQuickItem *item) {
+        return item->inherits("QQuickVideoOutput") && shownAll(item)
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect().intersects(area);
+    });
 }
 
 // What the field states it does to a text typed: the most characters it takes (its own
@@ -813,7 +825,7 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
                                              visibleQuoted(it.key()->property("text").toString()))});
         if (unjudged && boxes.value(unjudged) == unjudgedBox
             && unjudged->mapRectToScene(QRectF(0, 0, unjudged->width(), unjudged->height())) == unjudgedBox
-            && changedPixels(unjudgedShot, after, markArea(unjudged, size)) == 0)
+            && changedPixels(unjudgedShot, after, markArea(unjudged, size)) == 0 && !nearLivePicture(unjudged))
             walk.faults.append({QStringLiteral("focus-mark"), describeItem(unjudged),
                                 QStringLiteral("it looks the same with the keyboard as without")});
         unjudged = nullptr;
@@ -845,7 +857,7 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
             walk.faults.append({QStringLiteral("tab-out-of-view"), describeItem(control),
                                 QStringLiteral("%1 in sight of its box %2").arg(rectText(seen), rectText(box))});
         else if (!boxes.contains(control) || boxes.value(control) == box) {
-            if (changedPixels(before, after, markArea(control, size)) == 0)
+            if (changedPixels(before, after, markArea(control, size)) == 0 && !nearLivePicture(control))
                 walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),
                                     QStringLiteral("it looks the same with the keyboard as without")});
         } else {

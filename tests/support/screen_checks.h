@@ -53,7 +53,8 @@ QList<ScreenFault> screenFaults(QQuickWindow *window, const QImage &picture, con
 //   tab-leaves      Tab or Shift+Tab moves the keyboard out of the top layer (or to nothing)
 //   tab-types       Tab or Shift+Tab changes the text of a field (types a tab or a character)
 //   tab-stuck       Tab or Shift+Tab leaves the keyboard where it was
-//   focus-mark      the control Tab lands on looks the same focused as not (no pixel changes)
+//   focus-mark      the control Tab lands on looks the same focused as not (no pixel changes;
+//                   one over a live picture is not judged)
 //   tab-out-of-view the control Tab lands on is not in sight (not scrolled into view)
 //   tab-unreached   an enabled control of the layer that Tab never reaches
 //   typed-text      a field does not hold what was typed into it (apart from its maximumLength
