@@ -39,25 +39,13 @@ Rectangle {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                // A one-line text area rather than a text field: its document gives the emoji of
-                // the name the colour font as it is typed (a text field has no document). Enter
-                // adds no line and Tab moves on, as in a text field.
-                TextArea {
-                    id: groupNameField
+                EmojiLineField {
                     objectName: "groupNameField"
                     Layout.fillWidth: true
                     placeholderText: "Grup adı (zorunlu)"
                     // The style's hint colour is too faint to read on the sheet.
                     placeholderTextColor: Theme.secondaryText
-                    wrapMode: TextEdit.NoWrap
-                    textFormat: TextEdit.PlainText
-                    Keys.onReturnPressed: event => event.accepted = true
-                    Keys.onEnterPressed: event => event.accepted = true
-                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                    // A pasted line break stands as a space in the name.
-                    onTextChanged: group.groupName = text.replace(/[\r\n]+/g, " ")
-                    EmojiFormatter { document: groupNameField.textDocument }
+                    onLineChanged: group.groupName = line
                 }
                 OutlinedTextArea {
                     objectName: "groupDescriptionField"

@@ -31,6 +31,7 @@ Rectangle {
         TextField { objectName: "lineField"; width: 300 }
         OutlinedTextArea { objectName: "outlinedArea"; width: 300; height: 80 }
         GrowingTextArea { objectName: "growingArea"; width: 300 }
+        EmojiLineField { objectName: "emojiLine"; width: 300 }
         TextButton { objectName: "afterButton"; text: "Sonra" }
         ToolButton {
             objectName: "menuButton"; text: "Menü"
@@ -142,6 +143,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("outlined area") << "outlinedArea";
         QTest::newRow("growing area") << "growingArea";
+        QTest::newRow("one-line emoji field") << "emojiLine";
     }
     void tabLeavesAMultiLineField()
     {
@@ -171,7 +173,9 @@ private slots:
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            if (path.endsWith(QLatin1String("/ui/OutlinedTextArea.qml")))
+            // The shared fields themselves.
+            if (path.endsWith(QLatin1String("/ui/OutlinedTextArea.qml"))
+                || path.endsWith(QLatin1String("/ui/EmojiLineField.qml")))
                 continue;
             QFile source(path);
             QVERIFY(source.open(QIODevice::ReadOnly));

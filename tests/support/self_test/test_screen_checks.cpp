@@ -203,14 +203,16 @@ private slots:
         QTest::newRow("a Tab that types a tab into a text area")
             << wrapped(R"(Column { Button { text: "Tamam" } TextArea { objectName: "start"; width: 200 } })")
             << "tab-types";
-        QTest::newRow("a control whose focus shows nothing") << wrapped(
-            "Column { spacing: 8\n"
-            "    Button { objectName: \"start\"; text: \"Bir\"\n"
-            "        Rectangle { anchors.fill: parent; color: \"transparent\"; border.width: 2; visible: "
-            "parent.visualFocus } }\n"
-            "    Button { focusPolicy: Qt.StrongFocus; contentItem: Text { text: \"İki\" }\n"
-            "        background: Rectangle { implicitWidth: 80; implicitHeight: 40; color: \"lightgrey\" } } }")
-                                                             << "focus-mark";
+        QTest::newRow("a control whose focus shows nothing")
+            << wrapped("Column { spacing: 8\n"
+                       "    Button { objectName: \"start\"; text: \"Bir\"\n"
+                       "        Rectangle { anchors.fill: parent; color: \"transparent\"; border.width: 2; visible: "
+                       "parent.visualFocus } }\n"
+                       "    Button { focusPolicy: Qt.StrongFocus; contentItem: Text { text: \"İki\" }\n"
+                       "        background: Rectangle { implicitWidth: 80; implicitHeight: 40; color: \"lightgrey\" }\n"
+                       // It says it draws its own mark, so the window's shared mark leaves it alone, and draws none.
+                       "        Item { objectName: \"focusMark\" } } }")
+            << "focus-mark";
         QTest::newRow("a control Tab never reaches") << wrapped(
             R"(Column { Button { objectName: "start"; text: "Bir" } Button { focusPolicy: Qt.NoFocus; text: "İki" } })")
                                                      << "tab-unreached";
