@@ -41,9 +41,9 @@ public:
     explicit MainScreenState(QObject *parent = nullptr);
     ~MainScreenState() override;
 
-    // Desktops (macOS, Windows, Linux) get the desktop layout; tests force either layout.
+    // Desktops (macOS, Windows, Linux) get the desktop layout, unless a test registered another
+    // core::FormFactor.
     static bool platformIsDesktop();
-    static void setDesktopPlatformOverride(std::optional<bool> desktop);
 
     int selectedIndex() const { return m_selectedIndex; }
     bool isSidebarExpanded() const { return m_isSidebarExpanded; }
