@@ -4,7 +4,6 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "foundation/scheduler.h"

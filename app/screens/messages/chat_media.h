@@ -3,8 +3,6 @@
 #include <QQuickImageProvider>
 #include <QString>
 #include <QUrl>
-#include <functional>
-#include <optional>
 
 class QQmlEngine;
 
