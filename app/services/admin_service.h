@@ -18,6 +18,7 @@
 #include "core/ordered_record.h"
 #include "core/singleton.h"
 #include "backend/listener_registration.h"
+#include "services/admin_status.h"
 
 namespace backend {
 class Auth;
@@ -45,7 +46,7 @@ struct WalletPage
 // (statistics, alerts, recent activity, wallet records and decisions) and the user moderation and
 // maintenance actions that work directly on the document database. It keeps no state between calls.
 // Reading operations never throw; the moderation and maintenance actions log and rethrow.
-class AdminService : public QObject, public core::Singleton<AdminService>
+class AdminService : public QObject, public core::Singleton<AdminService>, public AdminStatus
 {
     Q_OBJECT
     QML_ELEMENT
@@ -62,12 +63,12 @@ public:
     static constexpr qint64 callTimeoutMs = 30'000;
 
     // Whether the signed-in user has an active `admins/<uid>` document; false on any failure.
-    QCoro::Task<bool> isAdmin();
+    QCoro::Task<bool> isAdmin() override;
     // Follows the signed-in user's `admins/<uid>` document for as long as context lives: onChange
     // gets whether it is active, for its current state first and then at every change (false when
     // it goes or cannot be read). Nothing is followed without a signed-in user. A second watch
     // for the same context takes the place of the first.
-    void watchAdminStatus(const QObject *context, std::function<void(bool)> onChange);
+    void watchAdminStatus(const QObject *context, std::function<void(bool)> onChange) override;
     QCoro::Task<DashboardStatistics> getDashboardStatistics();
     QCoro::Task<QList<SystemAlert>> getSystemAlerts();
     QCoro::Task<QList<ActivityItem>> getRecentActivities();

@@ -41,6 +41,7 @@
 
 #include "await_task.h"
 #include "media/capture_sources.h"
+#include "core/form_factor.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -810,7 +811,7 @@ void Tour::messages()
     look(QStringLiteral("14-drawer"));
 
     // The other platforms' shell: the icon rail and the quick-access tab.
-    MainScreenState::setDesktopPlatformOverride(false);
+    platform::provideInstance<core::FormFactor>(std::make_shared<core::FixedFormFactor>(false));
     if (QQuickItem *railPage = open(core::Screen::type(QStringLiteral("MainScreen")))) {
         if (auto *railShell = railPage->findChild<MainScreenState *>()) {
             look(QStringLiteral("14-rail"));
@@ -818,7 +819,8 @@ void Tour::messages()
             look(QStringLiteral("14-rail-expanded"));
         }
     }
-    MainScreenState::setDesktopPlatformOverride(std::nullopt);
+    // Withdrawn: the build's form factor again.
+    platform::provideInstance<core::FormFactor>(nullptr);
 
     const QList<std::pair<QString, QString>> pages{
         {QStringLiteral("21-devices"), QStringLiteral("ConnectedDevicesScreen")},

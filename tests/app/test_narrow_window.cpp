@@ -8,6 +8,7 @@
 #include "main.h"
 #include "screens/home/main_screen.h"
 #include "media/peer_connection.h"
+#include "core/form_factor.h"
 #include "foundation/registry.h"
 #include "services/user_service.h"
 #include "startup_fixture.h"
@@ -68,8 +69,8 @@ private slots:
         StartupFixture app;
         app::prepareRootView();
         app.view = std::make_unique<QmlViewFixture>(QSize(360, 480));
-        MainScreenState::setDesktopPlatformOverride(false);
-        const auto restore = qScopeGuard([] { MainScreenState::setDesktopPlatformOverride(std::nullopt); });
+        platform::provideInstance<core::FormFactor>(std::make_shared<core::FixedFormFactor>(false));
+        const auto restore = qScopeGuard([] { platform::provideInstance<core::FormFactor>(nullptr); });
         QQuickItem *page = app.ui().loadPage(core::Screen::type("MainScreen"));
         QVERIFY(page);
         auto *shell = page->findChild<MainScreenState *>();

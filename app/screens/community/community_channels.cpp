@@ -2,7 +2,6 @@
 
 #include "core/record_list_model.h"
 #include "screens/community/community_selection.h"
-#include "services/voice_channel_service.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -15,8 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
-ChannelColumn::ChannelColumn(CommunitySelection &selection, QObject *parent)
-    : QObject(parent), m_selection(selection),
+ChannelColumn::ChannelColumn(CommunitySelection &selection, VoiceChannelControl &voiceChannel,
+                             core::Navigator &navigator, QObject *parent)
+    : QObject(parent), m_selection(selection), m_voiceChannel(&voiceChannel), m_navigator(navigator),
       m_textChannels(
           new RecordListModel({u"id"_s, u"name"_s, u"icon"_s, u"selected"_s, u"badge"_s, u"members"_s}, u"id"_s, this)),
       m_voiceChannels(
@@ -68,7 +68,7 @@ QVariantList ChannelColumn::channelRows(const QString &type) const
 {
     const QString me = m_selection.displayName();
     const std::optional<QString> shown = m_selection.shownChannelId();
-    const bool audioMuted = VoiceChannelService::instance().isAudioMuted();
+    const bool audioMuted = m_voiceChannel && m_voiceChannel->isAudioMuted();
     QVariantList items;
     for (const ChannelPtr &channel : m_selection._selectedServerChannels()) {
         if (channel->type != type)
@@ -294,7 +294,7 @@ QCoro::Task<> ChannelColumn::_deleteChannel(ChannelPtr channel)
 
 void ChannelColumn::openAudioSettings()
 {
-    core::Navigator::instance().push(core::Screen::type(u"CommunityAudioSettingsScreen"_s));
+    m_navigator.push(core::Screen::type(u"CommunityAudioSettingsScreen"_s));
 }
 
 void ChannelColumn::openChannelChat()
@@ -305,5 +305,5 @@ void ChannelColumn::openChannelChat()
     QString name = channel ? channel->name : u"Bilinmeyen Kanal"_s;
     if (name.isEmpty())
         name = u"Bilinmeyen Kanal"_s;
-    core::Navigator::instance().push(core::Screen::type(u"ChannelChatScreen"_s, {{u"channelName"_s, name}}));
+    m_navigator.push(core::Screen::type(u"ChannelChatScreen"_s, {{u"channelName"_s, name}}));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -12,13 +13,19 @@
 #include "core/record_list_model.h"
 #include "foundation/scheduler.h"
 #include "screens/community/community_records.h"
+#include "services/voice_channel_control.h"
 
 class CommunitySelection;
+namespace core {
+class Navigator;
+}
 
 // The selected community's channel column: its text and voice channels, which one is shown,
 // taps and double taps on them, the community menu, adding, reordering and deleting channels,
 // and the pages the column opens. What it asks of the other parts (a voice channel to join, the
-// settings, the members, leaving) it signals; the screen passes it on.
+// settings, the members, leaving) it signals; the screen passes it on. It reads the voice channel
+// it is given (a muted person shows muted in the channel's row) and opens pages through the
+// navigator it is given.
 class ChannelColumn : public QObject
 {
     Q_OBJECT
@@ -31,7 +38,8 @@ class ChannelColumn : public QObject
     Q_PROPERTY(QVariantMap shownChannel READ shownChannel NOTIFY shownChannelChanged)
 
 public:
-    ChannelColumn(CommunitySelection &selection, QObject *parent);
+    ChannelColumn(CommunitySelection &selection, VoiceChannelControl &voiceChannel, core::Navigator &navigator,
+                  QObject *parent);
     ~ChannelColumn() override;
 
     RecordListModel *textChannels() const { return m_textChannels; }
@@ -80,6 +88,9 @@ private:
     QCoro::Task<> _deleteChannel(ChannelPtr channel);
 
     CommunitySelection &m_selection;
+    // Gone only when its service is reset (tests) while the screen still stands.
+    QPointer<VoiceChannelControl> m_voiceChannel;
+    core::Navigator &m_navigator;
     RecordListModel *m_textChannels;
     RecordListModel *m_voiceChannels;
     RecordListModel *m_managementChannels;

@@ -13,7 +13,6 @@
 #include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
-#include "services/voice_channel_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +78,8 @@ core::Screen addCommunityChoices()
 
 } // namespace
 
-CommunityRail::CommunityRail(CommunitySelection &selection, QObject *parent)
-    : QObject(parent), m_selection(selection),
+CommunityRail::CommunityRail(CommunitySelection &selection, VoiceChannelControl &voiceChannel, QObject *parent)
+    : QObject(parent), m_selection(selection), m_voiceChannel(&voiceChannel),
       m_communities(
           new RecordListModel({u"id"_s, u"icon"_s, u"name"_s, u"selected"_s, u"hasNotification"_s}, u"id"_s, this))
 {
@@ -419,8 +418,8 @@ QCoro::Task<> CommunityRail::_leaveCommunity()
         if (!self || answer.toBool() != true)
             co_return;
 
-        if (m_selection.joinedVoiceChannelId()) {
-            QPointer<VoiceChannelService> voice(&VoiceChannelService::instance());
+        if (m_selection.joinedVoiceChannelId() && m_voiceChannel) {
+            QPointer<VoiceChannelControl> voice(m_voiceChannel);
             co_await voice->leaveChannel();
             if (!self)
                 co_return;

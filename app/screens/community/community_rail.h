@@ -11,12 +11,14 @@
 #include "core/property_notifier.h"
 #include "core/record_list_model.h"
 #include "screens/community/community_records.h"
+#include "services/voice_channel_control.h"
 
 class CommunitySelection;
 
 // The rail of joined communities and which one is selected, with everything that brings a
 // community in or takes it out: the add, create, join-with-code and invite-code dialogs, the
-// public directory shown while no community is selected, and leaving with its undo.
+// public directory shown while no community is selected, and leaving with its undo. Leaving a
+// community first leaves its joined voice channel, through the voice channel it is given.
 class CommunityRail : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ class CommunityRail : public QObject
     Q_PROPERTY(QVariantList publicCommunities READ publicCommunities CONSTANT)
 
 public:
-    CommunityRail(CommunitySelection &selection, QObject *parent);
+    CommunityRail(CommunitySelection &selection, VoiceChannelControl &voiceChannel, QObject *parent);
 
     RecordListModel *communities() const { return m_communities; }
     bool homeSelected() const;
@@ -85,6 +87,8 @@ private:
     void select(std::optional<QString> id);
 
     CommunitySelection &m_selection;
+    // Gone only when its service is reset (tests) while the screen still stands.
+    QPointer<VoiceChannelControl> m_voiceChannel;
     RecordListModel *m_communities;
     PropertyNotifier m_notifier{this};
 };

@@ -22,9 +22,11 @@ CommunityScreenState::CommunityScreenState(QObject *parent)
     : QObject(parent), m_cameraService(WebRTCCameraService::instance()),
       m_selection(new CommunitySelection(this, UserService::instance()))
 {
-    m_rail = new CommunityRail(*m_selection, this);
-    m_channels = new ChannelColumn(*m_selection, this);
-    m_voice = new CommunityVoice(*m_selection, VoiceChannelService::instance(), core::Navigator::instance(), this);
+    VoiceChannelService &voiceChannel = VoiceChannelService::instance();
+    core::Navigator &navigator = core::Navigator::instance();
+    m_rail = new CommunityRail(*m_selection, voiceChannel, this);
+    m_channels = new ChannelColumn(*m_selection, voiceChannel, navigator, this);
+    m_voice = new CommunityVoice(*m_selection, voiceChannel, navigator, this);
     m_settings = new CommunitySettings(*m_selection, this);
     m_members = new CommunityMembers(*m_selection, this);
     connect(m_selection, &CommunitySelection::changed, this, &CommunityScreenState::refresh);

@@ -3,9 +3,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "core/form_factor.h"
 #include "core/freed_memory.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/provided.h"
 #include "core/screen.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -40,11 +42,19 @@ const QList<NavigationItem> &navigationItemList()
     return items;
 }
 
-std::optional<bool> &desktopOverride()
+// Desktops (macOS, Windows, Linux) get the desktop layout.
+class BuildFormFactor : public core::FormFactor
 {
-    static std::optional<bool> value;
-    return value;
-}
+public:
+    bool isDesktop() const override
+    {
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN) || defined(Q_OS_LINUX)
+        return true;
+#else
+        return false;
+#endif
+    }
+};
 
 CallIndicatorInput currentCallInput()
 {
@@ -84,18 +94,8 @@ MainScreenState::~MainScreenState()
 
 bool MainScreenState::platformIsDesktop()
 {
-    if (desktopOverride())
-        return *desktopOverride();
-#if defined(Q_OS_MACOS) || defined(Q_OS_WIN) || defined(Q_OS_LINUX)
-    return true;
-#else
-    return false;
-#endif
-}
-
-void MainScreenState::setDesktopPlatformOverride(std::optional<bool> desktop)
-{
-    desktopOverride() = desktop;
+    static BuildFormFactor build;
+    return core::providedOr<core::FormFactor>(build).isDesktop();
 }
 
 QStringList MainScreenState::areaScreenTypes()

@@ -4,7 +4,6 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "foundation/scheduler.h"
@@ -41,9 +40,9 @@ public:
     explicit MainScreenState(QObject *parent = nullptr);
     ~MainScreenState() override;
 
-    // Desktops (macOS, Windows, Linux) get the desktop layout; tests force either layout.
+    // Desktops (macOS, Windows, Linux) get the desktop layout, unless a test registered another
+    // core::FormFactor.
     static bool platformIsDesktop();
-    static void setDesktopPlatformOverride(std::optional<bool> desktop);
 
     int selectedIndex() const { return m_selectedIndex; }
     bool isSidebarExpanded() const { return m_isSidebarExpanded; }

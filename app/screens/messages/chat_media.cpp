@@ -14,23 +14,19 @@
 #include "foundation/bounded_image.h"
 #include "ui/emoji_text.h"
 #include "build_settings.h"
+#include "core/provided.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 
 namespace chat_media {
 namespace {
 
-std::optional<MapSettings> &settingsOverride()
+// There is no in-app web view on this platform: the system's browser opens the page.
+class SystemBrowser : public UrlOpener
 {
-    static std::optional<MapSettings> value;
-    return value;
-}
-
-UrlOpener &urlOpener()
-{
-    static UrlOpener opener;
-    return opener;
-}
+public:
+    bool open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+};
 
 constexpr qint64 fetchTimeoutMs = 15000;
 
@@ -139,15 +135,10 @@ private:
 
 MapSettings mapSettings()
 {
-    if (settingsOverride())
-        return *settingsOverride();
+    if (const MapSettings *registered = platform::find<MapSettings>())
+        return *registered;
     return {QString::fromUtf8(build_settings::staticMapBaseUrl), QString::fromUtf8(build_settings::staticMapApiKey),
             QString::fromUtf8(build_settings::mapSearchBaseUrl)};
-}
-
-void setMapSettingsOverride(std::optional<MapSettings> settings)
-{
-    settingsOverride() = std::move(settings);
 }
 
 QString coordinateText(double value)
@@ -246,17 +237,10 @@ void registerImageProviders(QQmlEngine &engine)
         engine.addImageProvider(QStringLiteral("emoji"), new ui::EmojiImageProvider);
 }
 
-void setUrlOpenerOverride(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
 bool openExternalUrl(const QUrl &url)
 {
-    if (urlOpener())
-        return urlOpener()(url);
-    // There is no in-app web view on this platform: the system's browser opens the page.
-    return QDesktopServices::openUrl(url);
+    static SystemBrowser browser;
+    return core::providedOr<UrlOpener>(browser).open(url);
 }
 
 } // namespace chat_media

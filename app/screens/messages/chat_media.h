@@ -3,23 +3,22 @@
 #include <QQuickImageProvider>
 #include <QString>
 #include <QUrl>
-#include <functional>
-#include <optional>
 
 class QQmlEngine;
 
 // The location message's map addresses and the images a chat bubble shows.
 namespace chat_media {
 
+// The build's settings, unless a test registered its own with platform::provideInstance.
 struct MapSettings
 {
+    static constexpr const char *kind = "map_settings";
     QString staticMapBaseUrl;
     QString staticMapApiKey;
     QString mapSearchBaseUrl;
 };
-// The settings supplied with the build, unless a test replaced them.
+// The settings registered in the platform registry, else those supplied with the build.
 MapSettings mapSettings();
-void setMapSettingsOverride(std::optional<MapSettings> settings);
 
 // The shortest decimal text that reads back as the same number; a whole number ends in ".0".
 QString coordinateText(double value);
@@ -63,10 +62,17 @@ public:
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
 
-// Opens the map search page; tests replace the opener. False when nothing opened it (no web
-// browser on this machine, or it refused the address).
-using UrlOpener = std::function<bool(const QUrl &)>;
-void setUrlOpenerOverride(UrlOpener opener);
+// What opens a page outside the application. The system's web browser does, unless a test
+// registered its own opener with platform::provideInstance.
+class UrlOpener
+{
+public:
+    static constexpr const char *kind = "url_opener";
+    virtual ~UrlOpener() = default;
+    // False when nothing opened it (no web browser on this machine, or it refused the address).
+    virtual bool open(const QUrl &url) = 0;
+};
+// Opens the map search page through the registered opener, else the system's browser.
 bool openExternalUrl(const QUrl &url);
 
 } // namespace chat_media

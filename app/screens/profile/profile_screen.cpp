@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
+#include "core/provided.h"
 #include "core/theme.h"
 #include "foundation/failure.h"
 #include "images/image_picker.h"
@@ -28,7 +29,6 @@ using profile_values::textList;
 using profile_values::textOf;
 
 const QString dayFormat = QStringLiteral("yyyy-MM-dd");
-std::function<QCoro::Task<bool>()> adminCheckOverride;
 
 core::Screen infoDialog(const QString &title, const QString &text, const QStringList &buttons,
                         int destructiveIndex = -1)
@@ -84,10 +84,8 @@ core::Screen progressDialog()
 ProfileScreenState::ProfileScreenState(QObject *parent) : QObject(parent), m_userService(UserService::instance())
 {
     _checkAdminStatus();
-    // A grant or a withdrawal while the page is shown changes the entry at once; a check stood
-    // in by a test answers alone.
-    if (!adminCheckOverride)
-        AdminService::instance().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
+    // A grant or a withdrawal while the page is shown changes the entry at once.
+    adminStatus().watchAdminStatus(this, [this](bool admin) { _setAdmin(admin); });
 }
 
 ProfileScreenState::~ProfileScreenState() = default;
@@ -235,16 +233,17 @@ void ProfileScreenState::setPrivacySwitch(const QString &key, bool value)
 QCoro::Task<> ProfileScreenState::_checkAdminStatus()
 {
     QPointer<ProfileScreenState> self(this);
-    bool admin = false;
-    if (adminCheckOverride)
-        admin = co_await adminCheckOverride();
-    else
-        admin = co_await AdminService::instance().isAdmin();
+    const bool admin = co_await adminStatus().isAdmin();
     if (!self) {
         core::log(QStringLiteral("❌ Admin status check failed: the profile page is no longer shown"));
         co_return;
     }
     _setAdmin(admin);
+}
+
+AdminStatus &ProfileScreenState::adminStatus()
+{
+    return core::providedOr<AdminStatus>(AdminService::instance());
 }
 
 void ProfileScreenState::_setAdmin(bool admin)
@@ -649,11 +648,6 @@ QCoro::Task<> ProfileScreenState::finishSubmit(QPointer<ProfileDialogForm> form,
     if (form && form->entry)
         core::OverlayHost::instance().finish(form->entry);
     showSuccess();
-}
-
-void ProfileScreenState::setAdminCheckForTesting(std::function<QCoro::Task<bool>()> check)
-{
-    adminCheckOverride = std::move(check);
 }
 
 QCoro::Task<> ProfileScreenState::_submitPaymentRequest(QString amountText, QString descriptionText)

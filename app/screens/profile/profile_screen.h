@@ -15,6 +15,7 @@
 #include "screens/profile/add_money_form.h"
 #include "screens/profile/edit_profile_form.h"
 
+class AdminStatus;
 class UserService;
 
 // The Profile tab: the user record's header, statistics and personal information, the wallet
@@ -109,13 +110,13 @@ public:
     // The platform's floating-point parse: blanks around, sign, decimal point, exponent; also
     // "Infinity" and "NaN". Nothing when the text is not a number.
     static std::optional<double> parseAmount(const QString &text);
-    // Answers the administrator check in place of AdminService (tests); empty: AdminService.
-    static void setAdminCheckForTesting(std::function<QCoro::Task<bool>()> check);
 
 signals:
     void changed();
 
 private:
+    // AdminService, or the administrator check a test registered in the platform registry.
+    static AdminStatus &adminStatus();
     bool privacySwitch(const QString &key) const;
     QString recordText(const QString &key) const;
     void _showErrorSnackbar(const QString &text);

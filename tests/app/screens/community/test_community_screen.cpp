@@ -48,6 +48,7 @@ class FakeVoiceChannel : public VoiceChannelControl
 public:
     std::optional<QString> joinFailure;
     bool pushToTalk = false;
+    bool muted = false;
     QStringList joined;
     int leaves = 0;
     QList<bool> pushToTalkCalls;
@@ -55,7 +56,7 @@ public:
     VoiceChannelState channelState() const override { return m_state; }
     QVariant currentChannelName() const override { return m_name; }
     QVariant currentChannelId() const override { return m_id; }
-    bool isAudioMuted() const override { return false; }
+    bool isAudioMuted() const override { return muted; }
     bool pushToTalkEnabled() const override { return pushToTalk; }
     QCoro::Task<void> joinChannel(QString channelId, QString channelName, QString) override
     {
@@ -223,6 +224,38 @@ private slots:
         }
         // The view went while the key was held: the microphone is not left on.
         QCOMPARE(fake.pushToTalkCalls, (QList<bool>{true, false}));
+    }
+
+    // The channel column and the rail work through the voice channel they are given: a muted
+    // channel shows this person muted in the row of the channel they are in, and leaving the
+    // community leaves the joined voice channel first.
+    void columnAndRailThroughTheChannelTheyAreGiven()
+    {
+        QObject screen;
+        CommunitySelection selection(&screen, UserService::instance());
+        FakeVoiceChannel fake;
+        CommunityRail rail(selection, fake, &screen);
+        ChannelColumn column(selection, fake, core::Navigator::instance(), &screen);
+        rail.selectServer("main_server");
+        QVERIFY(selection.addVoiceMember("voice_general", selection.displayName(), "K"));
+        selection.setJoinedVoiceChannel("voice_general", "sesli-sohbet");
+        const auto myRowMuted = [&] {
+            for (const QVariant &row : column.channelRows("voice"))
+                if (row.toMap().value("id") == "voice_general")
+                    for (const QVariant &member : row.toMap().value("members").toList())
+                        if (member.toMap().value("name") == selection.displayName())
+                            return member.toMap().value("isMuted").toBool();
+            return false;
+        };
+        QVERIFY(!myRowMuted());
+        fake.muted = true;
+        QVERIFY(myRowMuted());
+
+        QCoro::Task<> leaving = rail._leaveCommunity();
+        answer("LeaveCommunityDialog", true);
+        awaitTask(std::move(leaving));
+        QCOMPARE(fake.leaves, 1);
+        QVERIFY(rail.servers().isEmpty());
     }
 
     void pureRules()

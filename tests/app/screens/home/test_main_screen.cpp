@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include "core/form_factor.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
 #include "core/theme.h"
@@ -53,7 +54,7 @@ private slots:
     {
         shell = nullptr;
         app.reset();
-        MainScreenState::setDesktopPlatformOverride(std::nullopt);
+        platform::provideInstance<core::FormFactor>(nullptr);
     }
 
     void indicator_data()
@@ -391,7 +392,7 @@ private slots:
 
     void narrowLayoutUsesRailDrawerAndTab()
     {
-        MainScreenState::setDesktopPlatformOverride(false);
+        platform::provideInstance<core::FormFactor>(std::make_shared<core::FixedFormFactor>(false));
         QVERIFY(openShell());
         QVERIFY(!shell->isDesktop());
         QVERIFY(app->ui().find("iconRail"));
@@ -424,7 +425,7 @@ private slots:
     {
         QFETCH(bool, desktop);
         QFETCH(bool, dark);
-        MainScreenState::setDesktopPlatformOverride(desktop);
+        platform::provideInstance<core::FormFactor>(std::make_shared<core::FixedFormFactor>(desktop));
         core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
         app->clock.advance(500);
         QVERIFY(openShell());

@@ -3,6 +3,7 @@
 #include "chat_fixture.h"
 #include "core/navigator.h"
 #include "core/theme.h"
+#include "foundation/registry.h"
 #include "http_fixture_server.h"
 #include "screens/messages/chat_media.h"
 
@@ -25,7 +26,8 @@ int main(int argc, char **argv)
     const bool gallery = argc > 3 && qstrcmp(argv[3], "gallery") == 0;
     const QSize size = argc > 5 ? QSize(std::atoi(argv[4]), std::atoi(argv[5])) : QSize(1100, 860);
     HttpFixtureServer maps;
-    chat_media::setMapSettingsOverride(chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()});
+    platform::provideInstance(std::make_shared<chat_media::MapSettings>(
+        chat_media::MapSettings{maps.baseUrl(), QStringLiteral("k"), maps.baseUrl()}));
     {
         ChatFixture f;
         core::Theme::instance().setMode(dark ? core::Theme::Mode::Dark : core::Theme::Mode::Light);
@@ -196,6 +198,6 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         f.app->ui().grab().save(out);
     }
-    chat_media::setMapSettingsOverride(std::nullopt);
+    platform::provideInstance<chat_media::MapSettings>(nullptr);
     return 0;
 }

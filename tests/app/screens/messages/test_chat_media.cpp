@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "chat_fixture.h"
+#include "foundation/registry.h"
 #include "http_fixture_server.h"
 #include "screens/messages/chat_media.h"
 #include "screens/messages/realistic_map_painter.h"
@@ -20,6 +21,19 @@ void collect(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     warnings() << message;
 }
+
+// Stands in for the web browser: remembers what it was asked to open and answers as told.
+class FakeBrowser : public chat_media::UrlOpener
+{
+public:
+    QList<QUrl> opened;
+    bool opens = true;
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return opens;
+    }
+};
 } // namespace
 
 // The location card's addresses and images, the local pictures and the drawn map.
@@ -32,13 +46,13 @@ private slots:
     void init()
     {
         maps = std::make_unique<HttpFixtureServer>();
-        chat_media::setMapSettingsOverride(
-            chat_media::MapSettings{maps->baseUrl(), key, QStringLiteral("https://search.test")});
+        platform::provideInstance(std::make_shared<chat_media::MapSettings>(
+            chat_media::MapSettings{maps->baseUrl(), key, QStringLiteral("https://search.test")}));
     }
     void cleanup()
     {
-        chat_media::setMapSettingsOverride(std::nullopt);
-        chat_media::setUrlOpenerOverride({});
+        platform::provideInstance<chat_media::MapSettings>(nullptr);
+        platform::provideInstance<chat_media::UrlOpener>(nullptr);
         maps.reset();
     }
 
@@ -113,11 +127,8 @@ private slots:
     {
         warnings().clear();
         QtMessageHandler previous = qInstallMessageHandler(collect);
-        QList<QUrl> opened;
-        chat_media::setUrlOpenerOverride([&](const QUrl &url) {
-            opened << url;
-            return true;
-        });
+        const auto browser = std::make_shared<FakeBrowser>();
+        platform::provideInstance<chat_media::UrlOpener>(browser);
         {
             ChatFixture f;
             f.signIn();
@@ -140,7 +151,8 @@ private slots:
             QVERIFY(f.log.contains("🗺️ Loading map: " + chat_media::staticMapUrlWithoutKey(41.0082, 28.9784)));
             QVERIFY(f.log.contains("❌ Map loading error: HTTP 404"));
             QVERIFY(f.app->ui().click("locationCardTap"));
-            QCOMPARE(opened, QList<QUrl>({QUrl("https://search.test/maps/search/?api=1&query=41.0082,28.9784")}));
+            QCOMPARE(browser->opened,
+                     QList<QUrl>({QUrl("https://search.test/maps/search/?api=1&query=41.0082,28.9784")}));
             for (const QString &line : f.log.lines() + warnings())
                 QVERIFY2(!line.contains(key), qPrintable(line));
             // The failure is said once, in the log line above: Qt adds no warning of its own.
@@ -172,12 +184,8 @@ private slots:
     // opens the page says nothing.
     void locationCardTapWithoutBrowserSaysSo()
     {
-        bool browserOpens = false;
-        int calls = 0;
-        chat_media::setUrlOpenerOverride([&](const QUrl &) {
-            ++calls;
-            return browserOpens;
-        });
+        const auto browser = std::make_shared<FakeBrowser>();
+        platform::provideInstance<chat_media::UrlOpener>(browser);
         ChatFixture f;
         f.signIn();
         awaitTask(f.app->backend->console()
@@ -192,14 +200,14 @@ private slots:
         const QString notice =
             QStringLiteral("Harita açılamadı: bu bilgisayarda bağlantıyı açacak bir tarayıcı bulunamadı");
 
-        browserOpens = true;
+        browser->opens = true;
         QVERIFY(f.app->ui().click("locationCardTap"));
-        QCOMPARE(calls, 1);
+        QCOMPARE(browser->opened.size(), 1);
         QVERIFY(!f.app->ui().findText(notice));
 
-        browserOpens = false;
+        browser->opens = false;
         QVERIFY(f.app->ui().click("locationCardTap"));
-        QCOMPARE(calls, 2);
+        QCOMPARE(browser->opened.size(), 2);
         QVERIFY(f.app->ui().waitForText(notice));
         QVERIFY(f.log.contains("❌ Map search page not opened: no web browser accepted "
                                "https://search.test/maps/search/?api=1&query=41.0082,28.9784"));

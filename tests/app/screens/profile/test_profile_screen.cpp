@@ -48,6 +48,22 @@ public:
     }
 };
 
+// An administrator check that answers after a while, as a test tells it; it follows no changes.
+class SlowAdminStatus : public AdminStatus
+{
+public:
+    explicit SlowAdminStatus(bool answer) : m_answer(answer) {}
+    QCoro::Task<bool> isAdmin() override
+    {
+        co_await core::sleep(500);
+        co_return m_answer;
+    }
+    void watchAdminStatus(const QObject *, std::function<void(bool)>) override {}
+
+private:
+    bool m_answer;
+};
+
 core::OverlayHost &overlays()
 {
     return core::OverlayHost::instance();
@@ -163,14 +179,12 @@ private slots:
         cropper = std::make_shared<FakeCropper>();
         platform::provideInstance<platform::ImagePicker>(picker);
         platform::provideInstance<platform::ImageCropper>(cropper);
-        ProfileScreenState::setAdminCheckForTesting({});
     }
     void cleanup()
     {
         state = nullptr;
         app.reset();
         platform::resetRegistry();
-        ProfileScreenState::setAdminCheckForTesting({});
         AdminService::apiSettings() = m_savedApiSettings;
     }
 
@@ -334,10 +348,7 @@ private slots:
     void adminEntryOnlyAfterTrueAnswer()
     {
         QFETCH(bool, answer);
-        ProfileScreenState::setAdminCheckForTesting([answer]() -> QCoro::Task<bool> {
-            co_await core::sleep(500);
-            co_return answer;
-        });
+        platform::provideInstance<AdminStatus>(std::make_shared<SlowAdminStatus>(answer));
         QVERIFY(openPage());
         QVERIFY(!state->isAdmin());
         QVERIFY(!app->ui().findText("Admin Paneli"));
