@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -126,6 +127,8 @@ XServer::XServer()
 XServer::~XServer()
 {
     stop();
+    if (!m_heldLock.isEmpty())
+        QFile::remove(m_heldLock);
 }
 
 void XServer::start()
@@ -194,6 +197,22 @@ void XServer::stop()
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+bool XServer::stopAndHoldDisplay()
+{
+    stop();
+    // The lock file as X servers write it: the holder's process id in ten columns. A server that
+    // finds it naming a live process leaves the number alone.
+    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(m_display.mid(1));
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+    if (fd < 0)
+        return false;
+    const QByteArray pid = QByteArray::number(qint64(getpid())).rightJustified(10, ' ') + '\n';
+    const bool written = ::write(fd, pid.constData(), size_t(pid.size())) == pid.size();
+    ::close(fd);
+    m_heldLock = lock;
+    return written;
 }
 
 QImage XServer::grabScreen() const

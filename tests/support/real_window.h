@@ -73,6 +73,11 @@ public:
 
     // Ends the server now: its clients' connections break. Also done when it goes.
     void stop();
+    // Ends the server as stop() does and keeps its display number from every other server of the
+    // machine until this one goes (its lock file then names this process): suites side by side
+    // start servers of their own, and one could otherwise take the number over at once and answer
+    // on the display that went away. False when another server took it first.
+    bool stopAndHoldDisplay();
 
     ~XServer();
     XServer(const XServer &) = delete;
@@ -85,6 +90,7 @@ private:
     long m_pid = 0;
     QString m_display;
     QString m_error;
+    QString m_heldLock;
 };
 
 // Input through the X server, as a person gives it: the server moves its pointer, delivers the

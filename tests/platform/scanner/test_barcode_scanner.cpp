@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(failureOf(controller.start()), QString());
         QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 30000);
 
-        server->stop();
+        // Held, so that no server another suite starts meanwhile answers on the number again.
+        QVERIFY2(server->stopAndHoldDisplay(), "another X server took the display number as it went");
         QTRY_VERIFY_WITH_TIMEOUT(failures.size() == 1, 30000);
         const QString lost = QStringLiteral("Ekran bağlantısı koptu (%1)").arg(display);
         QCOMPARE(failures.first().first().toString(), lost);
