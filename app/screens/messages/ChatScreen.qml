@@ -1,14 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Tolvix
 
 // The one-to-one chat: app bar with presence and call buttons, quick replies, the messages, the
 // emoji grid and the input bar, and the floating call indicator while a call runs.
-// The parts built by loaders (and the quick replies' and emoji grid's delegates) reach this file's
-// ids without the file being bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot build a bound component. Where
-// they do, qmllint is told to leave the ids it cannot place.
+// The panels that are made only when first shown are files of their own, loaded by name: Qt 6.4's
+// Loader cannot build a component bound to this file (pragma ComponentBehavior: Bound). Each is
+// handed what it shows when it is loaded, and tells this file by its signals what was chosen.
 Rectangle {
     id: screen
     objectName: "chatScreen"
@@ -157,7 +156,7 @@ Rectangle {
                     chatMenuLoader.active = true
                     // Opened leftwards from the button's right edge: the menu is wider than the
                     // space to the right of the button.
-                    const menu = chatMenuLoader.item
+                    const menu = chatMenuLoader.item as ChatMenu
                     menu.popup(menuButton, menuButton.width - menu.width, menuButton.height)
                 }
             }
@@ -165,54 +164,16 @@ Rectangle {
     }
 
     // Built when first opened: most chats never open their menu.
-    // qmllint disable unqualified
     Loader {
         id: chatMenuLoader
         active: false
-        sourceComponent: Menu {
-            objectName: "chatMenu"
-            // A click beside the open menu only closes it: it starts no call and sends no quick
-            // reply. The barrier that takes that click is clear, the chat beneath is not dimmed.
-            modal: true
-            dim: true
-            T.Overlay.modal: Rectangle { color: "transparent" }
-            // Kept inside the window, also where it is narrower than the menu's items.
-            margins: 8
-            width: Math.min(320, screen.width - 16)
-            Repeater {
-                model: [
-                    { value: "view_contact", icon: "person", label: "Kişi bilgisi" },
-                    { value: "media", icon: "photo_library", label: "Medya, bağlantılar ve dökümanlar" },
-                    { value: "search", icon: "search", label: "Ara" },
-                    { value: "mute", icon: "notifications_off", label: "Sessiz" },
-                    { value: "wallpaper", icon: "wallpaper", label: "Duvar kağıdı" },
-                    { value: "clear_chat", icon: "delete_sweep", label: "Sohbeti temizle", red: true }
-                ]
-                MenuItem {
-                    id: menuEntry
-                    required property var modelData
-                    objectName: "menu_" + modelData.value
-                    width: parent ? parent.width : implicitWidth
-                    contentItem: RowLayout {
-                        spacing: 12
-                        MaterialIcon {
-                            name: menuEntry.modelData.icon
-                            size: 20
-                            color: menuEntry.modelData.red ? Theme.redInk : Theme.onSurface
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            text: menuEntry.modelData.label
-                            wrapMode: Text.Wrap
-                            color: menuEntry.modelData.red ? Theme.redInk : Theme.onSurface
-                        }
-                    }
-                    onTriggered: chat.onMenuSelected(menuEntry.modelData.value)
-                }
-            }
+        source: "ChatMenu.qml"
+        onLoaded: {
+            const menu = item as ChatMenu
+            menu.screenWidth = Qt.binding(() => screen.width)
+            menu.entryChosen.connect(value => chat.onMenuSelected(value))
         }
     }
-    // qmllint enable unqualified
 
     // ---- body
     ColumnLayout {
@@ -276,62 +237,11 @@ Rectangle {
             }
         }
 
-        ListView {
-            id: quickReplies
-            objectName: "quickReplies"
+        QuickReplyStrip {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
-            visible: chat.quickReplies.length > 0
-            orientation: ListView.Horizontal
-            spacing: 8
-            leftMargin: 8
-            rightMargin: 8
-            clip: true
-            model: chat.quickReplies
-            delegate: Rectangle {
-                id: chip
-                required property string modelData
-                required property int index
-                objectName: "quickReply_" + index
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                height: 32
-                radius: 16
-                color: Theme.surfaceVariant
-                border.color: Theme.outlineVariant
-                // The emoji chips in colour, as pictures the image cache keeps from one opening
-                // to the next (the text font has monochrome emoji of its own).
-                readonly property bool emoji: index < 6
-                // As tall as the text chips' line (the picture fills its square). From the font as
-                // set: the fontInfo of a Label that holds no text is never brought up to date.
-                readonly property int emojiSide: Math.round(chipText.font.pixelSize * 1.2)
-                width: (emoji ? emojiSide : chipText.implicitWidth) + 24
-                Image {
-                    objectName: "quickReplyEmoji"
-                    visible: chip.emoji
-                    anchors.centerIn: parent
-                    width: chip.emojiSide
-                    height: chip.emojiSide
-                    sourceSize.width: chip.emojiSide * 2
-                    sourceSize.height: chip.emojiSide * 2
-                    source: chip.emoji ? "image://emoji/" + encodeURIComponent(chip.modelData) : ""
-                }
-                Label {
-                    id: chipText
-                    objectName: "quickReplyText"
-                    visible: !chip.emoji
-                    anchors.centerIn: parent
-                    text: chip.emoji ? "" : chip.modelData
-                    textFormat: Text.PlainText
-                    color: Theme.onSurfaceVariant
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    // qmllint disable unqualified
-                    onClicked: chat.sendQuickReply(chip.modelData)
-                    // qmllint enable unqualified
-                }
-            }
+            replies: chat.quickReplies
+            onReplyChosen: reply => chat.sendQuickReply(reply)
         }
 
         MessageList {
@@ -346,7 +256,6 @@ Rectangle {
             onWholeTextRequested: row => screen.showWholeText(chat.messages.wholeText(row))
         }
 
-        // qmllint disable unqualified
         Loader {
             id: emojiPanel
             objectName: "emojiGrid"
@@ -357,35 +266,14 @@ Rectangle {
             PanelScope.onCloseRequested: chat._toggleEmojiPicker()
             Layout.fillWidth: true
             Layout.preferredHeight: active ? 250 : 0
-            sourceComponent: GridView {
-                id: emojiGrid
-                clip: true
-                cellWidth: width / 8
-                cellHeight: Math.min(cellWidth, 250 / 4)
-                model: chat.emojis
-                Keys.forwardTo: [input]
-                delegate: Item {
-                    id: emojiCell
-                    required property string modelData
-                    required property int index
-                    objectName: "emoji_" + index
-                    width: emojiGrid.cellWidth
-                    height: emojiGrid.cellHeight
-                    Text {
-                        anchors.centerIn: parent
-                        text: emojiCell.modelData
-                        textFormat: Text.PlainText
-                        font.family: "Noto Color Emoji"
-                        font.pixelSize: Math.min(parent.height * 0.55, 30)
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: chat.insertEmoji(emojiCell.modelData)
-                    }
-                }
+            source: "EmojiGridPanel.qml"
+            onLoaded: {
+                const grid = item as EmojiGridPanel
+                grid.emojis = chat.emojis
+                grid.typingTarget = input
+                grid.emojiChosen.connect(emoji => chat.insertEmoji(emoji))
             }
         }
-        // qmllint enable unqualified
 
         Rectangle {
             id: inputBar
@@ -414,7 +302,12 @@ Rectangle {
                     active: chat.showTextPreview || item !== null
                     visible: chat.showTextPreview
                     Layout.fillWidth: true
-                    sourceComponent: previewPanel
+                    source: "TextPreviewPanel.qml"
+                    onLoaded: {
+                        const panel = item as TextPreviewPanel
+                        panel.shown = Qt.binding(() => chat.showTextPreview)
+                        panel.previewText = Qt.binding(() => chat.previewText)
+                    }
                 }
 
                 // Quick camera panel, built when first shown.
@@ -422,7 +315,14 @@ Rectangle {
                     active: chat.showCameraQuickAccess || item !== null
                     visible: chat.showCameraQuickAccess
                     Layout.fillWidth: true
-                    sourceComponent: cameraPanel
+                    source: "CameraQuickAccessPanel.qml"
+                    onLoaded: {
+                        const panel = item as CameraQuickAccessPanel
+                        panel.shown = Qt.binding(() => chat.showCameraQuickAccess)
+                        panel.photoRequested.connect(() => chat._quickCameraPhoto())
+                        panel.videoRequested.connect(() => chat._quickCameraVideo())
+                        panel.galleryRequested.connect(() => chat._quickCameraGallery())
+                    }
                 }
 
                 // Input row
@@ -517,213 +417,21 @@ Rectangle {
         }
     }
 
-    // The panels above the input row. Each is made the first time it is shown and kept; it
-    // grows in from nothing each time it appears, as it did when it was always there.
-    // qmllint disable unqualified
-    Component {
-        id: previewPanel
-        Rectangle {
-            objectName: "textPreview"
-            // Shown from its first frame on: the scale grows from 0 on the first showing too.
-            property bool built: false
-            Component.onCompleted: built = true
-            implicitHeight: previewColumn.implicitHeight + 16
-            radius: 12
-            color: Theme.primaryContainer
-            scale: built && chat.showTextPreview ? 1 : 0
-            Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            ColumnLayout {
-                id: previewColumn
-                anchors.fill: parent
-                anchors.margins: 8
-                spacing: 4
-                RowLayout {
-                    spacing: 6
-                    MaterialIcon { name: "preview"; size: 16; color: Theme.onPrimaryContainer }
-                    Label {
-                        text: "Mesaj Önizlemesi"
-                        font.pixelSize: 12
-                        font.bold: true
-                        color: Theme.onPrimaryContainer
-                    }
-                }
-                Label {
-                    objectName: "previewText"
-                    Layout.fillWidth: true
-                    text: chat.previewText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: Theme.onPrimaryContainer
-                }
-            }
-        }
-    }
-
-    Component {
-        id: cameraPanel
-        Rectangle {
-            objectName: "cameraQuickAccess"
-            property bool built: false
-            Component.onCompleted: built = true
-            implicitHeight: cameraColumn.implicitHeight + 24
-            radius: 12
-            color: Theme.surfaceVariant
-            scale: built && chat.showCameraQuickAccess ? 1 : 0
-            Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            ColumnLayout {
-                id: cameraColumn
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 10
-                RowLayout {
-                    spacing: 6
-                    MaterialIcon { name: "camera_alt"; size: 18; color: Theme.primary }
-                    Label {
-                        text: "Hızlı Kamera Erişimi"
-                        font.bold: true
-                        color: Theme.onSurface
-                    }
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-                    Repeater {
-                        model: [
-                            { key: "photo", color: Theme.blue, icon: "photo_camera", label: "Fotoğraf" },
-                            { key: "video", color: Theme.red, icon: "videocam", label: "Video" },
-                            { key: "gallery", color: Theme.green, icon: "photo_library", label: "Galeri" }
-                        ]
-                        Rectangle {
-                            id: cameraTile
-                            required property var modelData
-                            objectName: "quickCamera_" + modelData.key
-                            Layout.fillWidth: true
-                            implicitHeight: 64
-                            radius: 12
-                            // The panel tinted with the tile's hue; the icon and the label in the
-                            // shade of that hue that reads on the tile.
-                            color: Qt.tint(Theme.surfaceVariant, Qt.rgba(cameraTile.modelData.color.r, cameraTile.modelData.color.g, cameraTile.modelData.color.b, 0.12))
-                            readonly property color ink: Theme.readableShade(cameraTile.modelData.color, cameraTile.color)
-                            Column {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                MaterialIcon {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    name: cameraTile.modelData.icon
-                                    color: cameraTile.ink
-                                }
-                                Label {
-                                    objectName: "quickCamera_" + cameraTile.modelData.key + "Label"
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: cameraTile.modelData.label
-                                    color: cameraTile.ink
-                                    font.pixelSize: 12
-                                }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: {
-                                    if (cameraTile.modelData.key === "photo")
-                                        chat._quickCameraPhoto()
-                                    else if (cameraTile.modelData.key === "video")
-                                        chat._quickCameraVideo()
-                                    else
-                                        chat._quickCameraGallery()
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-    // qmllint enable unqualified
-
-    // ---- a long message as a whole: its pieces are laid out only as they scroll into view. The
-    // view is made the first time a whole text is asked for.
+    // ---- a long message as a whole, in a view made the first time a whole text is asked for.
     property string wholeText
     function showWholeText(text) {
         wholeText = text
-        wholeTextLoader.active = true
-        const view = wholeTextLoader.item as Popup
+        if (!wholeTextLoader.item)
+            wholeTextLoader.setSource("WholeTextView.qml", { parent: screen })
+        const view = wholeTextLoader.item as WholeTextView
         view.open()
     }
     Loader {
         id: wholeTextLoader
-        active: false
-        sourceComponent: wholeTextView
-    }
-    Component {
-        id: wholeTextView
-        Popup {
-            id: wholeText
-            objectName: "wholeTextView"
-            // qmllint disable unqualified
-            readonly property string text: screen.wholeText
-            parent: screen
-            anchors.centerIn: parent
-            width: Math.min(screen.width - 32, 640)
-            height: screen.height - 48
-            modal: true
-            // It holds the keyboard while open: keys never reach the input behind it.
-            focus: true
-            padding: 0
-            // The pieces' font: they lay their lines out in it, at the list's width.
-            font.pixelSize: 15
-            readonly property WholeTextPieces pieces: WholeTextPieces {
-                objectName: "wholeTextModel"
-                text: wholeText.text
-                font: wholeText.font
-                width: wholeText.availableWidth - 32
-            }
-            onClosed: screen.wholeText = ""
-            // qmllint enable unqualified
-            background: Rectangle { radius: 16; color: Theme.surface }
-            contentItem: ColumnLayout {
-                spacing: 0
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.margins: 12
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Mesajın tamamı"
-                        font.pixelSize: 17
-                        font.bold: true
-                        color: Theme.onSurface
-                    }
-                    ToolButton {
-                        objectName: "wholeTextClose"
-                        contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
-                        onClicked: wholeText.close()
-                    }
-                }
-                ListView {
-                    objectName: "wholeTextPieces"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    // 32 less than the view's width, as the pieces are laid out.
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    Layout.bottomMargin: 16
-                    clip: true
-                    model: wholeText.pieces
-                    ScrollBar.vertical: ScrollBar {}
-                    // Emoji in the colour font, as in the bubble.
-                    delegate: Label {
-                        objectName: "wholeTextPiece"
-                        required property string piece
-                        required property string markup
-                        width: ListView.view.width
-                        text: markup.length > 0 ? markup : piece
-                        textFormat: markup.length > 0 ? Text.RichText : Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: Theme.onSurface
-                        clip: true
-                    }
-                }
-            }
+        onLoaded: {
+            const view = item as WholeTextView
+            view.text = Qt.binding(() => screen.wholeText)
+            view.closed.connect(() => { screen.wholeText = "" })
         }
     }
 
