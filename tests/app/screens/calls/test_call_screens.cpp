@@ -499,8 +499,8 @@ private slots:
 
     // The keyboard on a call screen: the page hands it to the microphone button; Tab goes round
     // every control of both bars, each drawn differently while it has the keyboard; Space and
-    // Enter press the focused one. On the video screen a control Tab reaches while the bars are
-    // slid off brings them back.
+    // Enter press the focused one, the options sheet's entries too. On the video screen a control
+    // Tab reaches while the bars are slid off brings them back.
     void keyboardGoesRoundTheControls_data()
     {
         QTest::addColumn<QString>("route");
@@ -546,6 +546,22 @@ private slots:
         QCOMPARE(view->window()->activeFocusItem(), view->find("speakerButton"));
         view->pressKey(Qt::Key_Return);
         QTRY_VERIFY(engine().isSpeakerOn());
+
+        // The options sheet from the keys: Enter on "more", Tab to its speaker entry, Enter there;
+        // the keyboard is back on "more" once the sheet has closed.
+        QQuickItem *more = view->find("moreButton");
+        for (int i = 0; i < round.size() && view->window()->activeFocusItem() != more; ++i)
+            view->pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        view->pressKey(Qt::Key_Return);
+        QTRY_COMPARE(overlays().overlays().size(), 1);
+        QQuickItem *speakerOption = view->find("speakerOption");
+        for (int i = 0; i < 4 && view->window()->activeFocusItem() != speakerOption; ++i)
+            view->pressKey(Qt::Key_Tab);
+        QCOMPARE(view->window()->activeFocusItem(), speakerOption);
+        view->pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!engine().isSpeakerOn());
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+        QTRY_COMPARE(view->window()->activeFocusItem(), more);
 
         if (type == int(CallType::video)) {
             auto *screen = view->find("videoCallScreen")->findChild<VideoCallScreenState *>();
