@@ -27,6 +27,10 @@ Rectangle {
         page: screen
     }
 
+    // The keyboard the page gets goes on to the microphone button, the first of the call's own
+    // controls: no key is lost on the page, and Tab goes round the controls from there.
+    onActiveFocusChanged: if (activeFocus) muteButton.forceActiveFocus()
+
     // The avatar's pulse (1.0 to 1.3 and back) and the rings' wave (0 to 1).
     property real pulse: 1.0
     property real wave: 0.0
@@ -53,15 +57,13 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: 12
         spacing: 4
-        ToolButton {
+        CallBarButton {
             objectName: "backButton"
-            focusPolicy: Qt.NoFocus
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: callScreen.closeScreen()
         }
-        ToolButton {
+        CallBarButton {
             objectName: "minimizeButton"
-            focusPolicy: Qt.NoFocus
             contentItem: MaterialIcon { name: "remove"; color: "white" }
             ToolTip.visible: hovered
             ToolTip.text: "Küçült"
@@ -76,9 +78,8 @@ Rectangle {
             font.pixelSize: 18
             font.weight: Font.DemiBold
         }
-        ToolButton {
+        CallBarButton {
             objectName: "speakerButton"
-            focusPolicy: Qt.NoFocus
             contentItem: MaterialIcon {
                 objectName: "speakerIcon"
                 name: callScreen.isSpeakerOn ? "volume_up" : "volume_mute"
@@ -238,6 +239,7 @@ Rectangle {
         spacing: 0
         Item { Layout.fillWidth: true }
         CallControlButton {
+            id: muteButton
             objectName: "muteButton"
             diameter: Math.floor(60 * controls.scale)
             iconSize: Math.round(28 * controls.scale)

@@ -4,6 +4,7 @@ import Tolvix
 
 // A round call control: an icon in a circle with a white border. An active button has a light
 // translucent background, an inactive one a dark translucent background; fillColor overrides both.
+// Tab reaches it, a white ring around it marks it then, and Space or Enter presses it.
 AbstractButton {
     id: button
     property string glyph
@@ -15,8 +16,9 @@ AbstractButton {
 
     implicitWidth: diameter
     implicitHeight: diameter
-    focusPolicy: Qt.NoFocus
     hoverEnabled: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     background: Rectangle {
         radius: width / 2
@@ -33,5 +35,12 @@ AbstractButton {
             size: button.iconSize
             color: "white"
         }
+    }
+    // Round like the button, just outside its border: it reads on the gradient, the live picture
+    // and the red fill alike.
+    FocusMark {
+        anchors.margins: -4
+        radius: width / 2
+        border.color: "white"
     }
 }

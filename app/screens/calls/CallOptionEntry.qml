@@ -4,14 +4,13 @@ import QtQuick.Layouts
 import Tolvix
 
 // One entry of a call screen's options sheet: answers its sheet with `answer`.
-ItemDelegate {
+SheetRow {
     id: entry
     property string glyph
     property string answer
     property Item sheet
     Layout.fillWidth: true
     implicitHeight: 56
-    focusPolicy: Qt.NoFocus
     onClicked: OverlayHost.finish(sheet, answer)
     contentItem: RowLayout {
         spacing: 24

@@ -22,6 +22,19 @@ Rectangle {
         page: screen
     }
 
+    // The keyboard the page gets goes on to the microphone button, the first of the call's own
+    // controls: no key is lost on the page, and Tab goes round the controls from there.
+    onActiveFocusChanged: if (activeFocus) muteButton.forceActiveFocus()
+    // A control the keyboard reaches while the bars are slid off brings them back into sight.
+    readonly property Item keyboardItem: Window.activeFocusItem
+    onKeyboardItemChanged: {
+        let item = keyboardItem
+        while (item && item !== topControls && item !== bottomControls)
+            item = item.parent
+        if (item && !callScreen.showVideoControls)
+            callScreen._toggleControls()
+    }
+
     // 1 = bars in place, 0 = slid off; slides in once when the screen opens.
     property real controls: 0
     Behavior on controls { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
@@ -149,6 +162,7 @@ Rectangle {
 
     // 3. Top control bar
     Rectangle {
+        id: topControls
         objectName: "topControls"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -165,25 +179,22 @@ Rectangle {
             anchors.top: parent.top
             anchors.margins: 12
             spacing: 4
-            ToolButton {
+            CallBarButton {
                 objectName: "backButton"
-                focusPolicy: Qt.NoFocus
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: callScreen.closeScreen()
             }
-            ToolButton {
+            CallBarButton {
                 objectName: "minimizeButton"
-                focusPolicy: Qt.NoFocus
                 contentItem: MaterialIcon { name: "remove"; color: "white" }
                 ToolTip.visible: hovered
                 ToolTip.text: "Küçült"
                 onClicked: callScreen.closeScreen()
             }
             Item { Layout.fillWidth: true }
-            ToolButton {
+            CallBarButton {
                 objectName: "screenShareButton"
                 visible: callScreen.isVideoCall
-                focusPolicy: Qt.NoFocus
                 contentItem: MaterialIcon {
                     objectName: "screenShareIcon"
                     name: callScreen.isScreenSharing ? "stop_screen_share" : "screen_share"
@@ -191,16 +202,14 @@ Rectangle {
                 }
                 onClicked: callScreen.toggleScreenShare()
             }
-            ToolButton {
+            CallBarButton {
                 objectName: "flipCameraButton"
                 visible: callScreen.isVideoCall
-                focusPolicy: Qt.NoFocus
                 contentItem: MaterialIcon { name: "flip_camera_ios"; color: "white" }
                 onClicked: callScreen.switchCamera()
             }
-            ToolButton {
+            CallBarButton {
                 objectName: "speakerButton"
-                focusPolicy: Qt.NoFocus
                 contentItem: MaterialIcon {
                     objectName: "speakerIcon"
                     name: callScreen.isSpeakerOn ? "volume_up" : "volume_mute"
@@ -213,6 +222,7 @@ Rectangle {
 
     // 4. Bottom control bar
     Rectangle {
+        id: bottomControls
         objectName: "bottomControls"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -230,6 +240,7 @@ Rectangle {
             anchors.bottomMargin: 32
             Item { Layout.fillWidth: true }
             CallControlButton {
+                id: muteButton
                 objectName: "muteButton"
                 diameter: 56
                 borderWidth: 1

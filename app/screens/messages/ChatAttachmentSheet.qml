@@ -65,13 +65,20 @@ Item {
                             { key: "contact", label: "Kişi", icon: "contacts", color: Theme.orangeFill },
                             { key: "poll", label: "Anket", icon: "poll", color: Theme.tealFill }
                         ]
-                        Item {
+                        // Reached with Tab and marked then; Space or Enter chooses it, as a click does.
+                        AbstractButton {
                             id: option
                             required property var modelData
                             objectName: "attach_" + modelData.key
                             Layout.fillWidth: true
                             // The icon, its label and a little air: the rows do not grow with the width.
                             implicitHeight: 92
+                            focusPolicy: Qt.StrongFocus
+                            Keys.onReturnPressed: option.clicked()
+                            Keys.onEnterPressed: option.clicked()
+                            onClicked: OverlayHost.finish(sheet, option.modelData.key)
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            FocusMark { radius: 12 }
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 8
@@ -92,11 +99,6 @@ Item {
                                     text: option.modelData.label
                                     color: Theme.onSurface
                                 }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: OverlayHost.finish(sheet, option.modelData.key)
                             }
                         }
                     }

@@ -49,6 +49,8 @@ Rectangle {
         // The messages area's bar colour: white text needs the deep shade of the primary colour
         // in the dark theme.
         color: Theme.dark ? Theme.primaryContainer : Theme.primary
+        // Its texts, icons and buttons' focus marks (the shared mark's primary colour would not
+        // show on the bar).
         readonly property color contentColor: "white"
         z: 2
         // In a narrow window the buttons sit closer, leaving the contact's name its room.
@@ -65,6 +67,7 @@ Rectangle {
                 implicitWidth: appBar.buttonWidth
                 visible: Navigator.canPop
                 contentItem: MaterialIcon { name: "arrow_back"; color: appBar.contentColor }
+                FocusMark { border.color: appBar.contentColor }
                 onClicked: Navigator.maybePop()
             }
             Item {
@@ -139,12 +142,14 @@ Rectangle {
                 objectName: "videoCallButton"
                 implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "videocam"; color: appBar.contentColor }
+                FocusMark { border.color: appBar.contentColor }
                 onClicked: chat.startVideoCall()
             }
             ToolButton {
                 objectName: "audioCallButton"
                 implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "call"; color: appBar.contentColor }
+                FocusMark { border.color: appBar.contentColor }
                 onClicked: chat.startAudioCall()
             }
             ToolButton {
@@ -152,6 +157,7 @@ Rectangle {
                 objectName: "chatMenuButton"
                 implicitWidth: appBar.buttonWidth
                 contentItem: MaterialIcon { name: "more_vert"; color: appBar.contentColor }
+                FocusMark { border.color: appBar.contentColor }
                 onClicked: {
                     chatMenuLoader.active = true
                     // Opened leftwards from the button's right edge: the menu is wider than the
@@ -331,7 +337,9 @@ Rectangle {
                     spacing: 6
                     ToolButton {
                         objectName: "emojiButton"
-                        focusPolicy: Qt.NoFocus
+                        // Tab reaches it; a click leaves the keyboard in the input (the grid takes
+                        // it when it opens).
+                        focusPolicy: Qt.TabFocus
                         contentItem: MaterialIcon {
                             name: chat.showEmojiGrid ? "keyboard" : "insert_emoticon"
                             color: Theme.primary

@@ -497,6 +497,82 @@ private slots:
         QTRY_COMPARE(top->y(), 0.0);
     }
 
+    // The keyboard on a call screen: the page hands it to the microphone button; Tab goes round
+    // every control of both bars, each drawn differently while it has the keyboard; Space and
+    // Enter press the focused one, the options sheet's entries too. On the video screen a control
+    // Tab reaches while the bars are slid off brings them back.
+    void keyboardGoesRoundTheControls_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("round"); // from the microphone button on
+        QTest::newRow("audio") << "AudioCallScreen" << int(CallType::audio)
+                               << QStringList{"addParticipantButton", "endCallButton",  "messageButton", "moreButton",
+                                              "backButton",           "minimizeButton", "speakerButton", "muteButton"};
+        QTest::newRow("video") << "VideoCallScreen" << int(CallType::video)
+                               << QStringList{"cameraButton",     "endCallButton",  "moreButton",
+                                              "backButton",       "minimizeButton", "screenShareButton",
+                                              "flipCameraButton", "speakerButton",  "muteButton"};
+    }
+    void keyboardGoesRoundTheControls()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, type);
+        QFETCH(QStringList, round);
+        startCall(CallType(type));
+        QVERIFY(view->loadPage(
+            core::Screen::type(route, {{"contactName", "Ayşe"}, {"contactAvatar", "AY"}, {"isOutgoing", true}})));
+        QTRY_COMPARE(view->window()->activeFocusItem(), view->find("muteButton"));
+
+        for (const QString &name : round) {
+            QQuickItem *control = view->find(name);
+            QVERIFY2(control, qPrintable(name));
+            const QRect box =
+                control->mapRectToScene(QRectF(0, 0, control->width(), control->height())).toAlignedRect();
+            const QImage unfocused = view->grab().copy(box);
+            view->pressKey(Qt::Key_Tab);
+            QVERIFY2(view->window()->activeFocusItem() == control,
+                     qPrintable(name + " not reached, the keyboard is on "
+                                + view->window()->activeFocusItem()->objectName()));
+            QVERIFY2(view->grab().copy(box) != unfocused, qPrintable(name + " looks the same with the keyboard"));
+        }
+
+        // Space and Enter on the focused microphone button, Enter on the speaker button.
+        view->pressKey(Qt::Key_Space);
+        QTRY_VERIFY(engine().isAudioMuted());
+        view->pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!engine().isAudioMuted());
+        view->pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view->window()->activeFocusItem(), view->find("speakerButton"));
+        view->pressKey(Qt::Key_Return);
+        QTRY_VERIFY(engine().isSpeakerOn());
+
+        // The options sheet from the keys: Enter on "more", Tab to its speaker entry, Enter there;
+        // the keyboard is back on "more" once the sheet has closed.
+        QQuickItem *more = view->find("moreButton");
+        for (int i = 0; i < round.size() && view->window()->activeFocusItem() != more; ++i)
+            view->pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        view->pressKey(Qt::Key_Return);
+        QTRY_COMPARE(overlays().overlays().size(), 1);
+        QQuickItem *speakerOption = view->find("speakerOption");
+        for (int i = 0; i < 4 && view->window()->activeFocusItem() != speakerOption; ++i)
+            view->pressKey(Qt::Key_Tab);
+        QCOMPARE(view->window()->activeFocusItem(), speakerOption);
+        view->pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!engine().isSpeakerOn());
+        QTRY_VERIFY(overlays().overlays().isEmpty());
+        QTRY_COMPARE(view->window()->activeFocusItem(), more);
+
+        if (type == int(CallType::video)) {
+            auto *screen = view->find("videoCallScreen")->findChild<VideoCallScreenState *>();
+            QTest::mouseClick(view->window(), Qt::LeftButton, {}, QPoint(300, 400));
+            QVERIFY(!screen->showVideoControls());
+            view->pressKey(Qt::Key_Tab);
+            QVERIFY(screen->showVideoControls());
+            QTRY_COMPARE(view->find("bottomControls")->y(), 800.0 - 140.0);
+        }
+    }
+
 #ifdef TOLVIX_PICTURES
     // Pictures for a person to judge: call_screens_pictures looks, with TOLVIX_SCREENSHOTS=<folder>.
     void looks()
