@@ -1,6 +1,7 @@
 #include "emoji_text.h"
 
 #include <QCache>
+#include <QMutex>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -261,36 +262,63 @@ qreal layOutFittedWidth(const QString &text, bool richText, const QFont &font, q
 
 } // namespace
 
+namespace {
+
+// One emoji drawn in the colour font, side x side, the picture filling it.
+QImage drawnEmoji(const QString &emoji, int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (emoji.isEmpty() || emoji.size() > 32)
+        return image;
+    // Drawn on a larger canvas first: the picture fills the image, whatever part of its line
+    // the font puts it in.
+    QImage canvas(side * 2, side * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    QFont font(QString::fromLatin1(emojiFamily));
+    font.setPixelSize(side);
+    painter.setFont(font);
+    painter.drawText(canvas.rect(), Qt::AlignCenter, emoji);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(canvas.pixel(x, y)) > 0)
+                ink |= QRect(x, y, 1, 1);
+    if (!ink.isEmpty()) {
+        QPainter scaled(&image);
+        scaled.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF fitted = QSizeF(ink.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted);
+        scaled.drawImage(target, canvas, ink);
+    }
+    return image;
+}
+
+} // namespace
+
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QString emoji = QUrl::fromPercentEncoding(id.toUtf8());
     const int side =
         std::clamp(requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 32, 8, 256);
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (!emoji.isEmpty() && emoji.size() <= 32) {
-        // Drawn on a larger canvas first: the picture fills the image, whatever part of its line
-        // the font puts it in.
-        QImage canvas(side * 2, side * 2, QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        QPainter painter(&canvas);
-        QFont font(QString::fromLatin1(emojiFamily));
-        font.setPixelSize(side);
-        painter.setFont(font);
-        painter.drawText(canvas.rect(), Qt::AlignCenter, emoji);
-        painter.end();
-        QRect ink;
-        for (int y = 0; y < canvas.height(); ++y)
-            for (int x = 0; x < canvas.width(); ++x)
-                if (qAlpha(canvas.pixel(x, y)) > 0)
-                    ink |= QRect(x, y, 1, 1);
-        if (!ink.isEmpty()) {
-            QPainter scaled(&image);
-            scaled.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QSizeF fitted = QSizeF(ink.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio);
-            const QRectF target(QPointF((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted);
-            scaled.drawImage(target, canvas, ink);
-        }
+    // The colour font decodes a PNG for each emoji it draws: a picture once drawn is kept, by emoji
+    // and size, for every view (up to 4 MB of pictures; the view's own cache forgets a picture no
+    // item shows). Asynchronous images ask from the loader's thread.
+    static QMutex keptLock;
+    static QCache<QString, QImage> kept(4 << 20);
+    const QString key = QString::number(side) + u' ' + emoji;
+    QImage image;
+    {
+        QMutexLocker locked(&keptLock);
+        if (const QImage *known = kept.object(key))
+            image = *known;
+    }
+    if (image.isNull()) {
+        image = drawnEmoji(emoji, side);
+        QMutexLocker locked(&keptLock);
+        kept.insert(key, new QImage(image), int(image.sizeInBytes()));
     }
     if (size)
         *size = image.size();

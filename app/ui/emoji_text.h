@@ -67,8 +67,8 @@ public:
 };
 
 // "image://emoji/<percent-encoded emoji>": one emoji drawn in the colour font, filling the picture, for places that
-// show the same few emoji on every opening (the chat's quick replies). The view's image cache
-// keeps the picture, so the colour font's PNG glyphs are not decoded again on each opening.
+// show the same few emoji on every opening (the chat's quick replies). Each emoji is drawn once
+// per size and kept for every engine, so the colour font's PNG glyphs are not decoded again.
 class EmojiImageProvider : public QQuickImageProvider
 {
 public:

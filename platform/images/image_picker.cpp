@@ -6,8 +6,6 @@
 #include <QImageWriter>
 #include <QLibrary>
 #include <QJSValue>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPointer>
 #include <QQmlComponent>
@@ -21,7 +19,10 @@
 #include <dlfcn.h>
 #include <memory>
 
+#include "camera/camera_capture.h"
 #include "foundation/failure.h"
+#include "foundation/registry.h"
+#include "images/dialog_camera.h"
 #include "foundation/log.h"
 #include "foundation/scheduler.h"
 
@@ -311,11 +312,27 @@ QCoro::Task<std::optional<QString>> QuickImagePicker::pickImage(ImageSource sour
     QQuickWindow *window = requireWindow(m_findWindow());
     QVariant answer;
     if (source == ImageSource::Camera) {
-        if (QMediaDevices::videoInputs().isEmpty())
+        CameraCapture &capture = require<CameraCapture>();
+        const QList<CameraDescription> cameras = co_await capture.availableCameras();
+        if (cameras.isEmpty())
             throw Failure(QStringLiteral("Kamera bulunamadı"), QStringLiteral("no_available_camera"));
+        auto camera =
+            std::make_unique<DialogCamera>(capture.createController(cameras.first(), ResolutionPreset::high, false));
         QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
-                               {QStringLiteral("captureFile"), freshPath(folder, QStringLiteral("camera"))}};
-        answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("CameraDialog.qml")), properties);
+                               {QStringLiteral("camera"), QVariant::fromValue(camera.get())}};
+        std::exception_ptr failure;
+        try {
+            answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("CameraDialog.qml")), properties);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The camera is released whatever the answer; a failure to release it changes nothing for the picture.
+        try {
+            co_await camera->close();
+        } catch (...) {
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     } else {
         QVariantMap properties{{QStringLiteral("parentWindow"), QVariant::fromValue<QWindow *>(window)}};
         answer = co_await presentQuickDialog(window, dialogUrl(QStringLiteral("GalleryDialog.qml")), properties);

@@ -99,7 +99,8 @@ QUrl dialogUrl(const QString &fileName);
 // once it has answered. Throws Failure when there is no window or the component cannot be made.
 QCoro::Task<QVariant> presentQuickDialog(QQuickWindow *window, QUrl url, QVariantMap properties);
 
-// The gallery through a file dialog, the camera through Qt Multimedia where a camera exists.
+// The gallery through a file dialog, the camera through the platform's first camera (CameraCapture)
+// where one exists.
 class QuickImagePicker : public ImagePicker
 {
 public:

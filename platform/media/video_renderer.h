@@ -16,7 +16,7 @@ namespace media {
 class UiGate;
 
 // Shows the first video track of a stream. Its frames go to its video sink, which a view watches
-// (the app's VideoFrameView { videoSink: renderer.videoSink }); the sink is made when a view first
+// (VideoFrameView { videoSink: renderer.videoSink }, media/view); the sink is made when a view first
 // asks for it, since Qt Multimedia's backend loads with the first sink.
 // Frames are converted on GStreamer's thread and handed over on the UI thread; a frame that
 // arrives while the previous one is still on its way is dropped rather than queued.

@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtMultimedia
+import Tolvix.Video
 
-// The camera: a preview over the window with "Fotoğraf Çek" and "İptal". Answers, by the signal
-// done, with the path of the photo written to captureFile, null when cancelled, or {error} when the
-// camera fails.
+// The camera: its live picture over the window with "Fotoğraf Çek" and "İptal". camera is the
+// started camera (a DialogCamera). Answers, by the signal done, with the path of the photo taken,
+// null when cancelled, or {error} when the camera fails.
 Popup {
     id: root
     signal done(var result)
-    property string captureFile
+    required property var camera
     property bool answered: false
     objectName: "cameraDialog"
     modal: true
@@ -28,42 +28,40 @@ Popup {
     }
     onClosed: answer(null)
 
-    CaptureSession {
-        camera: Camera {
-            active: true
-            onErrorOccurred: (error, errorString) => root.answer({ error: errorString })
-        }
-        imageCapture: ImageCapture {
-            id: capture
-            onImageSaved: (requestId, path) => root.answer(path)
-            onErrorOccurred: (requestId, error, message) => root.answer({ error: message })
-        }
-        videoOutput: preview
+    Connections {
+        target: root.camera
+        function onPictureTaken(path) { root.answer(path) }
+        function onFailed(message) { root.answer({ error: message }) }
     }
 
     // A child of the popup, not its contentItem: ids inside a deferred property are not allowed.
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
-        VideoOutput {
-            id: preview
+        // Painted by the item itself: Qt Multimedia's VideoOutput draws nothing under the
+        // software scene graph.
+        VideoFrameView {
+            objectName: "cameraDialogPreview"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            videoSink: root.camera.videoSink
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button {
+                objectName: "cameraCancelButton"
                 text: "İptal"
                 font.capitalization: Font.MixedCase
                 flat: true
                 onClicked: root.answer(null)
             }
             Button {
+                objectName: "cameraShootButton"
                 text: "Fotoğraf Çek"
                 font.capitalization: Font.MixedCase
                 highlighted: true
-                enabled: capture.readyForCapture
-                onClicked: capture.captureToFile(root.captureFile)
+                enabled: root.camera.ready
+                onClicked: root.camera.takePicture()
             }
         }
     }

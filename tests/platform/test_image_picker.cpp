@@ -1,6 +1,4 @@
-#include <QCameraDevice>
 #include <QImageReader>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -8,9 +6,13 @@
 #include <QtTest>
 
 #include "await_task.h"
+#include "camera/test_camera_capture.h"
 #include "foundation/failure.h"
+#include "foundation/registry.h"
+#include "foundation/scheduler.h"
 #include "images/image_picker.h"
 #include "qml_view_fixture.h"
+#include "shown_video.h"
 
 using test_support::awaitTask;
 using test_support::failureOf;
@@ -66,7 +68,11 @@ class ImagePickerTest : public QObject
 
 private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        platform::resetRegistry();
+        m_dir.reset();
+    }
 
     void centredRegions_data()
     {
@@ -218,14 +224,73 @@ private slots:
         QCOMPARE(QImage(*path).size(), QSize(1024, 512));
     }
 
-    void cameraWithoutDeviceFails()
+    // The dialog shows the camera's live picture, painted by the view itself (offscreen: the software
+    // scene graph, where Qt Multimedia's VideoOutput draws nothing), and it moves with the camera's
+    // frames; "Fotoğraf Çek" answers with a copy of the picture taken, and the camera is released.
+    void cameraDialogShowsTheLivePictureAndTakesAPhoto()
     {
-        if (!QMediaDevices::videoInputs().isEmpty())
-            QSKIP("this machine has a camera");
+        core::ScopedManualScheduler clock;
+        auto camera =
+            std::make_shared<platform::TestCameraCapture>(platform::TestCameraOptions(), m_dir->filePath("camera"));
+        platform::provideInstance<platform::CameraCapture>(camera);
+        QmlViewFixture view;
+        platform::QuickImagePicker picker(output(), [&] { return view.window(); });
+        QCoro::Task<std::optional<QString>> pick = picker.pickImage(platform::ImageSource::Camera, {1024, 1024, 80});
+        QTRY_VERIFY(view.find(QStringLiteral("cameraDialogPreview")));
+        QQuickItem *preview = view.find(QStringLiteral("cameraDialogPreview"));
+        QTRY_VERIFY(view.isShown(preview) && preview->property("hasFrame").toBool());
+        const QImage first = view.grab();
+        const QRect area = test_support::windowRect(preview, first, 4);
+        QVERIFY2(test_support::greySpread(first, area) > 20, "a flat picture");
+        clock.advance(100); // the next frame of the test camera
+        QTRY_VERIFY(test_support::greyChange(first, view.grab(), area) > 0.5);
+
+        QQuickItem *shoot = view.find(QStringLiteral("cameraShootButton"));
+        QVERIFY(shoot);
+        QCOMPARE(shoot->property("text").toString(), QStringLiteral("Fotoğraf Çek"));
+        QTRY_VERIFY(shoot->isEnabled());
+        QVERIFY(view.click(shoot));
+        const std::optional<QString> path = awaitTask(std::move(pick));
+        QVERIFY(path.has_value());
+        QVERIFY(path->startsWith(output()));
+        QVERIFY(!QImage(*path).isNull());
+        QCOMPARE(camera->made.size(), 1);
+        QTRY_VERIFY(!camera->made.first() || !camera->made.first()->isInitialized());
+        QTRY_VERIFY(!view.findObject(QStringLiteral("cameraDialog")));
+    }
+
+    void cancelledCameraAnswersNothing()
+    {
+        core::ScopedManualScheduler clock;
+        platform::provideInstance<platform::CameraCapture>(
+            std::make_shared<platform::TestCameraCapture>(platform::TestCameraOptions(), m_dir->filePath("camera")));
+        QmlViewFixture view;
+        platform::QuickImagePicker picker(output(), [&] { return view.window(); });
+        QCoro::Task<std::optional<QString>> pick = picker.pickImage(platform::ImageSource::Camera, {1024, 1024, 80});
+        QTRY_VERIFY(view.find(QStringLiteral("cameraCancelButton")));
+        QCOMPARE(view.find(QStringLiteral("cameraCancelButton"))->property("text").toString(), QStringLiteral("İptal"));
+        QVERIFY(view.click(QStringLiteral("cameraCancelButton")));
+        QVERIFY(!awaitTask(std::move(pick)).has_value());
+    }
+
+    void cameraFailures()
+    {
+        core::ScopedManualScheduler clock;
+        platform::TestCameraOptions none;
+        none.cameraCount = 0;
+        platform::provideInstance<platform::CameraCapture>(
+            std::make_shared<platform::TestCameraCapture>(none, m_dir->filePath("camera")));
         QmlViewFixture view;
         platform::QuickImagePicker picker(output(), [&] { return view.window(); });
         QCOMPARE(failureOf(picker.pickImage(platform::ImageSource::Camera, {1024, 1024, 80})),
                  QStringLiteral("Exception: Kamera bulunamadı"));
+
+        platform::TestCameraOptions broken;
+        broken.initializeFailure = QStringLiteral("Kamera açılamadı");
+        platform::provideInstance<platform::CameraCapture>(
+            std::make_shared<platform::TestCameraCapture>(broken, m_dir->filePath("camera")));
+        QCOMPARE(failureOf(picker.pickImage(platform::ImageSource::Camera, {1024, 1024, 80})),
+                 QStringLiteral("Exception: Kamera açılamadı"));
     }
 
     void noWindowFails()

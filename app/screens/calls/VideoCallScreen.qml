@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvix
+import Tolvix.Video
 
 // The full-window screen of a video call. Layers, back to front: the remote video or the party's
 // avatar; the local preview; the top and bottom control bars; the connecting cover.

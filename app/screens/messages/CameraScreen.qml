@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvix
+import Tolvix.Video
 
 // The capture page: the live picture under the controls, the recording frame and label, and the
 // preview of a capture. The state object does the work; the animations are this view's own.

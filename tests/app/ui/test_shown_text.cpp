@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 #include <QtTest>
 
 #include "core/shown_text.h"
@@ -283,6 +284,30 @@ private slots:
             clusters.setPosition(kept.size());
             QVERIFY2(kept.isEmpty() || clusters.isAtBoundary() || name.at(kept.size()) == u' ', qPrintable(plain));
         }
+    }
+
+    // The quick replies' emoji pictures: in colour, and drawn once per emoji and size for every
+    // engine (the colour font decodes a PNG for each emoji it draws): a second request, from the
+    // same provider or another engine's, hands back the picture already drawn.
+    void emojiPicturesAreDrawnOnce()
+    {
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8("\U0001F44D")));
+        ui::EmojiImageProvider provider;
+        QSize size;
+        const QImage first = provider.requestImage(id, &size, QSize(48, 48));
+        QCOMPARE(size, QSize(48, 48));
+        int coloured = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                coloured += qAlpha(first.pixel(x, y)) > 200 && QColor(first.pixel(x, y)).hsvSaturation() > 100;
+        QVERIFY2(coloured > 48 * 48 / 8, "not drawn in colour");
+
+        QCOMPARE(provider.requestImage(id, &size, QSize(48, 48)).cacheKey(), first.cacheKey());
+        ui::EmojiImageProvider otherEngines;
+        QCOMPARE(otherEngines.requestImage(id, &size, QSize(48, 48)).cacheKey(), first.cacheKey());
+        const QImage larger = provider.requestImage(id, &size, QSize(96, 96));
+        QCOMPARE(larger.size(), QSize(96, 96));
+        QVERIFY(larger.cacheKey() != first.cacheKey());
     }
 
     void emojiRunsTakeTheColourFont_data()

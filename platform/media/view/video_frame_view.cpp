@@ -1,4 +1,4 @@
-#include "video_frame_view.h"
+#include "media/view/video_frame_view.h"
 
 #include <QPainter>
 #include <QPainterPath>
