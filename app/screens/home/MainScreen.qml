@@ -98,7 +98,9 @@ Item {
         focus: true
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
-        interactive: !shellState.isDesktop
+        // (Open, it closes on Escape on every platform: a drawer that is not interactive keeps
+        // its Escape.)
+        interactive: !shellState.isDesktop || opened
         // The theme's own surface: Material's drawer colour stays light in the dark theme, under
         // the theme's light texts.
         background: Rectangle { color: Theme.surface }
@@ -127,7 +129,8 @@ Item {
             }
             Repeater {
                 model: shellState.navigationItems
-                delegate: ItemDelegate {
+                // Rows reached with Tab, marked and chosen with Enter.
+                delegate: SheetRow {
                     id: drawerEntry
                     required property var modelData
                     required property int index
