@@ -32,12 +32,15 @@ Item {
         y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
         height: parent.height - y
         clip: true
+        // Out of use under the overlaid sidebar, as its barrier shows: Tab stays in the sidebar.
+        enabled: !areaBarrier.visible
         Component.onCompleted: shellState.areaHost = areaHost
     }
 
     // Over the area while the overlaid sidebar is open: a click beside the sidebar closes it. Like
     // an overlay's barrier it dims a layer that is out of use meanwhile, and is named like one.
     Rectangle {
+        id: areaBarrier
         objectName: "overlayBarrier"
         anchors.fill: parent
         z: 4
