@@ -98,7 +98,9 @@ Item {
     }
     function markFocusedControl(item: Item) {
         const control = item as T.Control
-        let marked = control !== null
+        // A container (a swipe view, a tab bar) takes an item put in it for one of its pages and
+        // keeps it after the container is gone: the mark never goes in, its pages are marked.
+        let marked = control !== null && (item as T.Container) === null
         // (A child may be gone already while the window closes.)
         for (let i = 0; marked && i < control.children.length; ++i) {
             const child = control.children[i]

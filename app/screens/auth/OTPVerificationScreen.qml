@@ -74,6 +74,8 @@ Page {
                         font.pixelSize: 22
                         font.bold: true
                         inputMethodHints: Qt.ImhDigitsOnly
+                        // A box takes digits alone: a letter typed is refused where it is typed.
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         color: Theme.onSurface
                         leftPadding: 0
                         rightPadding: 0

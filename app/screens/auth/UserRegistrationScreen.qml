@@ -96,6 +96,8 @@ Page {
     }
     component WizardPage: Flickable {
         default property alias fields: pageColumn.data
+        // Only the page shown takes the keyboard: Tab never goes to a page off to the side.
+        enabled: SwipeView.isCurrentItem
         contentWidth: width
         contentHeight: pageColumn.implicitHeight + 48
         clip: true
@@ -195,6 +197,8 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            // The pages change with the buttons below; Tab goes to the fields of the page shown.
+            activeFocusOnTab: false
             onCurrentIndexChanged: screenState.pageShown(currentIndex)
             Component.onCompleted: contentItem.highlightMoveDuration = 300
 

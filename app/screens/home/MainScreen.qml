@@ -32,12 +32,15 @@ Item {
         y: indicator.visible ? indicator.height + 2 * shell.indicatorMargin : 0
         height: parent.height - y
         clip: true
+        // Out of use under the overlaid sidebar, as its barrier shows: Tab stays in the sidebar.
+        enabled: !areaBarrier.visible
         Component.onCompleted: shellState.areaHost = areaHost
     }
 
     // Over the area while the overlaid sidebar is open: a click beside the sidebar closes it. Like
     // an overlay's barrier it dims a layer that is out of use meanwhile, and is named like one.
     Rectangle {
+        id: areaBarrier
         objectName: "overlayBarrier"
         anchors.fill: parent
         z: 4
@@ -98,7 +101,9 @@ Item {
         focus: true
         width: Math.min(300, shell.width * 0.8)
         height: shell.height
-        interactive: !shellState.isDesktop
+        // (Open, it closes on Escape on every platform: a drawer that is not interactive keeps
+        // its Escape.)
+        interactive: !shellState.isDesktop || opened
         // The theme's own surface: Material's drawer colour stays light in the dark theme, under
         // the theme's light texts.
         background: Rectangle { color: Theme.surface }
@@ -127,7 +132,8 @@ Item {
             }
             Repeater {
                 model: shellState.navigationItems
-                delegate: ItemDelegate {
+                // Rows reached with Tab, marked and chosen with Enter.
+                delegate: SheetRow {
                     id: drawerEntry
                     required property var modelData
                     required property int index

@@ -14,6 +14,10 @@ SwipeDelegate {
     objectName: "conversationTile"
     height: 76
     padding: 0
+    // Reached with Tab and opened with Enter, as with a click.
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     onClicked: conversations.openConversation(record.token)
     onPressAndHold: conversations._showConversationOptions(record.token)

@@ -75,7 +75,7 @@ Rectangle {
             spacing: 12
 
             // 1. Current-location card
-            ItemDelegate {
+            SheetRow {
                 objectName: "currentLocationCard"
                 Layout.fillWidth: true
                 implicitHeight: Math.max(72, implicitContentHeight + topPadding + bottomPadding)
@@ -162,7 +162,7 @@ Rectangle {
                     spacing: 6
                     model: pickerState.nearbyPlaces
                     ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
-                    delegate: ItemDelegate {
+                    delegate: SheetRow {
                         id: place
                         required property var modelData
                         required property int index

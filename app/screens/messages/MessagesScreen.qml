@@ -14,6 +14,9 @@ Item {
 
     MessagesScreenState { id: messages }
 
+    // The mark of a control on the primary-coloured bar: the shared mark is drawn in that colour.
+    component BarFocusMark: FocusMark { border.color: "white" }
+
     Rectangle {
         id: header
         objectName: "messagesAppBar"
@@ -61,18 +64,21 @@ Item {
             }
             ToolButton {
                 objectName: "searchButton"
+                BarFocusMark {}
                 visible: !messages.search.isSearching
                 contentItem: MaterialIcon { name: "search"; color: "white" }
                 onClicked: messages.search.startSearch()
             }
             ToolButton {
                 objectName: "clearSearchButton"
+                BarFocusMark {}
                 visible: messages.search.isSearching
                 contentItem: MaterialIcon { name: "clear"; color: "white" }
                 onClicked: { searchField.text = ""; messages.search.clearSearch() }
             }
             ToolButton {
                 objectName: "menuButton"
+                BarFocusMark {}
                 visible: !messages.search.isSearching
                 contentItem: MaterialIcon { name: "more_vert"; color: "white" }
                 onClicked: menu.open()
@@ -120,6 +126,7 @@ Item {
                     required property string modelData
                     required property int index
                     objectName: "tab" + index
+                    BarFocusMark {}
                     text: modelData
                     // In a narrow bar the label gives up its side padding before it is cut. Measured
                     // against the bar's box: the bar's own width follows its buttons.
@@ -144,12 +151,16 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
+        // The tabs above choose the page; Tab goes to the rows of the page shown.
+        activeFocusOnTab: false
         currentIndex: messages.currentTab
         onCurrentIndexChanged: messages.currentTab = currentIndex
 
+        // Only the page shown takes the keyboard: Tab never goes to a page off to the side.
         ListView {
             id: chatList
             objectName: "chatList"
+            enabled: SwipeView.isCurrentItem
             model: messages.conversations.tiles
             delegate: ConversationTile {
                 width: chatList.width
@@ -157,11 +168,12 @@ Item {
             }
         }
 
-        StatusesTab { statuses: messages.statuses }
+        StatusesTab { statuses: messages.statuses; enabled: SwipeView.isCurrentItem }
 
         ListView {
             id: callList
             objectName: "callList"
+            enabled: SwipeView.isCurrentItem
             model: messages.calls.callHistory
             delegate: ItemDelegate {
                 id: callTile
@@ -169,6 +181,7 @@ Item {
                 required property int index
                 width: callList.width
                 height: 72
+                focusPolicy: Qt.StrongFocus
                 contentItem: RowLayout {
                     spacing: 16
                     Rectangle {

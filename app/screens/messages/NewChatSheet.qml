@@ -110,6 +110,9 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "contactRow"
+                    // The row of someone not using the system does nothing: Tab goes to its
+                    // "Davet Et" button alone.
+                    focusPolicy: row.modelData.hasApp ? Qt.StrongFocus : Qt.NoFocus
                     width: list.width
                     implicitHeight: 64
                     onClicked: chooser.rowTapped(row.index)

@@ -64,7 +64,8 @@ Page {
         }
     }
 
-    component ActionTile: ItemDelegate {
+    // (A row: reached with Tab, marked, chosen with Enter.)
+    component ActionTile: SheetRow {
         id: tile
         property string iconName
         property string title
@@ -394,7 +395,7 @@ Page {
                         placeholder: modelData.placeholder
                     }
                 }
-                ItemDelegate {
+                SheetRow {
                     id: interestsTile
                     objectName: "interestsTile"
                     property bool expanded: false

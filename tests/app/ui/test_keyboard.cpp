@@ -82,6 +82,41 @@ Rectangle {
 }
 )";
 
+// A wizard's pages in a swipe view (a container: the items put in it become its pages), and a
+// tab bar on a second page.
+const char pagedForm[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    Column {
+        anchors.fill: parent
+        TextField { objectName: "beforePager"; width: 200 }
+        SwipeView {
+            objectName: "pager"; width: 300; height: 200; clip: true
+            Item { TextField { objectName: "pageField"; width: 200 } }
+            Item { TextField { width: 200 } }
+        }
+        TextButton { objectName: "afterPager"; text: "İleri" }
+    }
+}
+)";
+const char secondPager[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    TextField { objectName: "secondField"; width: 200 }
+    SwipeView {
+        objectName: "secondPager"; y: 60; width: 300; height: 200
+        Item {}
+        Item {}
+    }
+}
+)";
+
 QString writeTemporaryQml(const char *text)
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/KeyboardXXXXXX.qml"));
@@ -327,6 +362,27 @@ private slots:
         QCOMPARE(content->property("presses").toInt(), 2);
         QCOMPARE(page->property("pageKeys").toInt(), pageKeys);
         core::OverlayHost::instance().close();
+    }
+
+    // The focus mark that moves into the control Tab reaches never goes into a container (a swipe
+    // view, a tab bar): the container would take it for one of its pages or tabs, and once that
+    // page is gone the mark's next move reads the dead container.
+    void focusMarkStaysOutOfContainers()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(file(pagedForm)))));
+        QQuickItem *pager = view.find(QStringLiteral("pager"));
+        QVERIFY(view.typeText(QStringLiteral("beforePager"), QStringLiteral("a")));
+        view.pressKey(Qt::Key_Tab);
+        QVERIFY(pager->isAncestorOf(focusItem(view)));
+        QCOMPARE(pager->property("count").toInt(), 2);
+        // The wizard goes, and Tab reaches the pager of the next page while the first is gone.
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(file(secondPager)))));
+        QVERIFY(view.typeText(QStringLiteral("secondField"), QStringLiteral("a")));
+        view.pressKey(Qt::Key_Tab);
+        QQuickItem *second = view.find(QStringLiteral("secondPager"));
+        QVERIFY(second->isAncestorOf(focusItem(view)));
+        QCOMPARE(second->property("count").toInt(), 2);
     }
 
     // The control Tab reaches below the fold is scrolled into sight.
