@@ -68,26 +68,27 @@ Item {
         context: Qt.WindowShortcut
         onActivated: Navigator.escape()
     }
-    // While a dialog or a sheet is open, Tab and Shift+Tab go round its controls only: the first
-    // Tab from the content (which has the keyboard when it opens) reaches its first control, and
-    // the keyboard never goes to the page beneath.
+    // Tab and Shift+Tab go round the controls in sight (KeyboardFocus.moveFocus): while a dialog
+    // or a sheet is open, round its controls only: the first Tab from the content (which has the
+    // keyboard when it opens) reaches its first control, and the keyboard never goes to the page
+    // beneath.
     Shortcut {
         sequence: "Tab"
         context: Qt.WindowShortcut
-        enabled: OverlayHost.overlays.length > 0
         onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, true)
     }
     Shortcut {
         // (Shift+Backtab, as the keyboard sends it, is matched as Shift+Tab.)
         sequence: "Shift+Tab"
         context: Qt.WindowShortcut
-        enabled: OverlayHost.overlays.length > 0
         onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, false)
     }
     Component.onCompleted: KeyboardFocus.attach(host)
 
     // The focus mark of the control that has the keyboard from Tab or the arrow keys, for every
     // control that draws none of its own: it moves into that control, so it scrolls and clips with it.
+    // A container (a swiping view, a tab bar) is left without: it would lay the mark out as one of
+    // its pages.
     FocusMark {
         id: roamingMark
         objectName: "roamingFocusMark"
@@ -98,7 +99,7 @@ Item {
     }
     function markFocusedControl(item: Item) {
         const control = item as T.Control
-        let marked = control !== null
+        let marked = control !== null && (item as T.Container) === null
         // (A child may be gone already while the window closes.)
         for (let i = 0; marked && i < control.children.length; ++i) {
             const child = control.children[i]
