@@ -66,6 +66,8 @@ Page {
 
     component ActionTile: ItemDelegate {
         id: tile
+        // A row a person chooses: reached with Tab (an ItemDelegate is not by default).
+        focusPolicy: Qt.StrongFocus
         property string iconName
         property string title
         property string subtitle
@@ -396,6 +398,7 @@ Page {
                 }
                 ItemDelegate {
                     id: interestsTile
+                    focusPolicy: Qt.StrongFocus
                     objectName: "interestsTile"
                     property bool expanded: false
                     Layout.fillWidth: true
