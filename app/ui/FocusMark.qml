@@ -19,7 +19,9 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.primary
-    visible: mark.control !== null && mark.control.visualFocus
+    // Set while the mark is round a list Tab reached (a list tells no focus reason of its own).
+    property bool marksList: false
+    visible: mark.control !== null ? mark.control.visualFocus : mark.marksList
 
     Rectangle {
         anchors.fill: parent

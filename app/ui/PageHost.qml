@@ -75,15 +75,20 @@ Item {
     Shortcut {
         sequence: "Tab"
         context: Qt.WindowShortcut
-        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, true)
+        onActivated: host.tab(true)
     }
     Shortcut {
         // (Shift+Backtab, as the keyboard sends it, is matched as Shift+Tab.)
         sequence: "Shift+Tab"
         context: Qt.WindowShortcut
-        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, false)
+        onActivated: host.tab(false)
     }
     Component.onCompleted: KeyboardFocus.attach(host)
+    function tab(forward: bool) {
+        KeyboardFocus.moveFocus(host.Window.activeFocusItem, forward)
+        // A list Tab reached is one stop, its rows chosen with the arrow keys: the ring goes round it.
+        roamingMark.marksList = roamingMark.parent === host.Window.activeFocusItem && (roamingMark.parent as ListView) !== null
+    }
 
     // The focus mark of the control that has the keyboard from Tab or the arrow keys, for every
     // control that draws none of its own: it moves into that control, so it scrolls and clips with it.
@@ -105,7 +110,8 @@ Item {
             const child = control.children[i]
             marked = !child || child === roamingMark || child.objectName !== "focusMark"
         }
-        roamingMark.parent = marked ? control : host
+        roamingMark.marksList = false
+        roamingMark.parent = marked ? control : (item as ListView) ?? host
     }
     TapHandler {
         acceptedButtons: Qt.BackButton
