@@ -64,6 +64,27 @@ void revealInScrollAreas(QQuickItem *item)
             area->setProperty("contentY", target);
     }
 }
+// Whether a person can see item where it stands: not wholly outside an item above it that clips
+// it. What a scrolling area holds below or above its view is in sight (Tab scrolls it there), and
+// so is what is further along a sideways list; the pages of a swiping view beside the one shown
+// are not.
+bool inSight(const QQuickItem *item)
+{
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    bool scrolled = false; // inside a scrolling area: the clips above it cut nothing Tab cannot scroll to
+    for (const QQuickItem *above = item->parentItem(); above; above = above->parentItem()) {
+        const QQuickItem *holder = above->parentItem();
+        const bool pages = above->inherits("QQuickFlickable") && holder && holder->inherits("QQuickContainer");
+        const QRectF view = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+        if (pages && (box.right() <= view.left() || box.left() >= view.right()))
+            return false;
+        if (above->inherits("QQuickFlickable"))
+            scrolled = true;
+        else if (above->clip() && !scrolled && !box.intersects(view))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 KeyboardFocus::KeyboardFocus(SingletonKey) {}
@@ -87,20 +108,29 @@ QObject *KeyboardFocus::focusedPopup(const QQuickWindow *window)
 
 bool KeyboardFocus::moveFocus(QQuickItem *from, bool forward)
 {
+    // The top dialog or sheet, else the top page; a menu's own items keep Tab among them.
     QQuickItem *scope = topOverlayContent();
-    QQuickItem *start = from && (!scope || isInside(from, scope)) ? from : scope;
+    if (!scope && !popupOf(from) && Navigator::hasInstance())
+        scope = Navigator::instance().topItem();
+    QQuickItem *start = from && (!scope || isInside(from, scope)) ? from : scope ? scope : m_host.data();
     if (!start)
         return false;
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
     QQuickItem *first = nullptr;
     for (QQuickItem *item = start->nextItemInFocusChain(forward); item && item != first && item != start;
          item = item->nextItemInFocusChain(forward)) {
-        if (item != scope && (!scope || isInside(item, scope))) {
-            item->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (item != scope && (!scope || isInside(item, scope)) && (item->activeFocusOnTab() || isTextField(item))
+            && inSight(item)) {
+            item->forceActiveFocus(reason);
             return true;
         }
         if (!first)
             first = item;
     }
+    // The one control of the round keeps the keyboard, now as reached by Tab: a control the
+    // keyboard came to another way (a click, a dialog closing) shows its mark from here on.
+    if (start != scope && isControl(start) && start->hasActiveFocus() && start->property("focusReason").isValid())
+        start->setProperty("focusReason", reason);
     return false;
 }
 

@@ -584,3 +584,26 @@ bool core::OverlayHost::focusFirstField(QQuickItem *content)
         field->forceActiveFocus(Qt::OtherFocusReason);
     return field != nullptr;
 }
+
+bool core::OverlayHost::pressDefaultButton(QQuickItem *content)
+{
+    DialogScopeAttached *scope = content ? DialogScope::find(content) : nullptr;
+    QQuickItem *button = scope ? scope->defaultButton() : nullptr;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    QMetaObject::invokeMethod(button, "clicked");
+    return true;
+}
+
+void core::DialogScopeAttached::setDefaultButton(QQuickItem *button)
+{
+    if (m_defaultButton == button)
+        return;
+    m_defaultButton = button;
+    emit defaultButtonChanged();
+}
+
+core::DialogScopeAttached *core::DialogScope::find(QObject *item)
+{
+    return qobject_cast<DialogScopeAttached *>(qmlAttachedPropertiesObject<DialogScope>(item, false));
+}

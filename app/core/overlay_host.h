@@ -195,6 +195,9 @@ public:
     // Gives the keyboard to the first visible, enabled, editable text field of an overlay's
     // content, in reading order, so that typing starts there; false when it has none.
     Q_INVOKABLE static bool focusFirstField(QQuickItem *content);
+    // Presses the default button the dialog's content names (DialogScope, below), where it is
+    // shown and enabled; false when it names none or that one cannot be pressed.
+    Q_INVOKABLE static bool pressDefaultButton(QQuickItem *content);
 
     QList<OverlayEntry *> overlays() const { return m_overlays; }
     OverlayListModel *overlayModel() const { return m_overlayModel; }
@@ -265,6 +268,39 @@ private:
     bool m_unsettled = false; // moved since the last measure
     int m_movingFrames = 0;   // frames in a row with movement, unmeasured
     int m_clearanceMeasures = 0;
+};
+
+// What a dialog's keys act on, set on its content: Enter anywhere in the dialog (but in a
+// multi-line field, where it starts a line, or on a focused button, which it presses) presses
+// the default button, the one that confirms.
+//
+//   Item { DialogScope.defaultButton: saveButton; ... TextButton { id: saveButton } }
+class DialogScopeAttached : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QQuickItem *defaultButton READ defaultButton WRITE setDefaultButton NOTIFY defaultButtonChanged)
+public:
+    explicit DialogScopeAttached(QObject *parent) : QObject(parent) {}
+    QQuickItem *defaultButton() const { return m_defaultButton; }
+    void setDefaultButton(QQuickItem *button);
+signals:
+    void defaultButtonChanged();
+
+private:
+    QPointer<QQuickItem> m_defaultButton;
+};
+
+class DialogScope : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("DialogScope is an attached property")
+    QML_ATTACHED(core::DialogScopeAttached)
+public:
+    static DialogScopeAttached *qmlAttachedProperties(QObject *object) { return new DialogScopeAttached(object); }
+    // The scope set on item, or nullptr (it is not made by asking).
+    static DialogScopeAttached *find(QObject *item);
 };
 
 } // namespace core

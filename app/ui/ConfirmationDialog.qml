@@ -13,6 +13,7 @@ Item {
     property string verb: "Tamam"
     property bool destructive: false
     property string cancelLabel: "İptal"
+    DialogScope.defaultButton: verbButton
 
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 48
@@ -51,6 +52,7 @@ Item {
                 onClicked: OverlayHost.finish(dialog, false)
             }
             TextButton {
+                id: verbButton
                 objectName: "verbButton"
                 text: dialog.verb
                 textColor: dialog.destructive ? Theme.redInk : Theme.primary

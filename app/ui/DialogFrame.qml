@@ -7,6 +7,11 @@ Item {
     required property var entry
     readonly property Item content: entry ? entry.content : null
 
+    // Enter that nothing in the dialog took (a multi-line field starts a line with it, a focused
+    // button presses itself) presses the dialog's default button (DialogScope.defaultButton).
+    Keys.onReturnPressed: event => event.accepted = OverlayHost.pressDefaultButton(frame.content)
+    Keys.onEnterPressed: event => event.accepted = OverlayHost.pressDefaultButton(frame.content)
+
     Rectangle {
         id: card
         objectName: "dialogCard"

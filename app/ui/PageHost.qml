@@ -68,26 +68,32 @@ Item {
         context: Qt.WindowShortcut
         onActivated: Navigator.escape()
     }
-    // While a dialog or a sheet is open, Tab and Shift+Tab go round its controls only: the first
-    // Tab from the content (which has the keyboard when it opens) reaches its first control, and
-    // the keyboard never goes to the page beneath.
+    // Tab and Shift+Tab go round the controls in sight (KeyboardFocus.moveFocus): while a dialog
+    // or a sheet is open, round its controls only: the first Tab from the content (which has the
+    // keyboard when it opens) reaches its first control, and the keyboard never goes to the page
+    // beneath.
     Shortcut {
         sequence: "Tab"
         context: Qt.WindowShortcut
-        enabled: OverlayHost.overlays.length > 0
-        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, true)
+        onActivated: host.tab(true)
     }
     Shortcut {
         // (Shift+Backtab, as the keyboard sends it, is matched as Shift+Tab.)
         sequence: "Shift+Tab"
         context: Qt.WindowShortcut
-        enabled: OverlayHost.overlays.length > 0
-        onActivated: KeyboardFocus.moveFocus(host.Window.activeFocusItem, false)
+        onActivated: host.tab(false)
     }
     Component.onCompleted: KeyboardFocus.attach(host)
+    function tab(forward: bool) {
+        KeyboardFocus.moveFocus(host.Window.activeFocusItem, forward)
+        // A list Tab reached is one stop, its rows chosen with the arrow keys: the ring goes round it.
+        roamingMark.marksList = roamingMark.parent === host.Window.activeFocusItem && (roamingMark.parent as ListView) !== null
+    }
 
     // The focus mark of the control that has the keyboard from Tab or the arrow keys, for every
     // control that draws none of its own: it moves into that control, so it scrolls and clips with it.
+    // A container (a swiping view, a tab bar) is left without: it would lay the mark out as one of
+    // its pages.
     FocusMark {
         id: roamingMark
         objectName: "roamingFocusMark"
@@ -106,7 +112,8 @@ Item {
             const child = control.children[i]
             marked = !child || child === roamingMark || child.objectName !== "focusMark"
         }
-        roamingMark.parent = marked ? control : host
+        roamingMark.marksList = false
+        roamingMark.parent = marked ? control : (item as ListView) ?? host
     }
     TapHandler {
         acceptedButtons: Qt.BackButton

@@ -812,6 +812,8 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
     bool cut = false; // the round ended early: stuck, or out of the layer
     for (int step = 0; step < most; ++step) {
         const QHash<QQuickItem *, QString> textsBefore = fieldTexts(keys.window);
+        // (A control that keeps the keyboard, alone in the round, shows the mark it showed.)
+        QQuickItem *heldBefore = controlOf(keys.window->activeFocusItem(), controls);
         keys.press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         const QImage after = keys.picture();
         QQuickItem *focus = keys.window->activeFocusItem();
@@ -857,7 +859,8 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
             walk.faults.append({QStringLiteral("tab-out-of-view"), describeItem(control),
                                 QStringLiteral("%1 in sight of its box %2").arg(rectText(seen), rectText(box))});
         else if (!boxes.contains(control) || boxes.value(control) == box) {
-            if (changedPixels(before, after, markArea(control, size)) == 0 && !nearLivePicture(control))
+            if (control != heldBefore && changedPixels(before, after, markArea(control, size)) == 0
+                && !nearLivePicture(control))
                 walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),
                                     QStringLiteral("it looks the same with the keyboard as without")});
         } else {

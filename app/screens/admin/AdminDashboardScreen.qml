@@ -171,6 +171,7 @@ Page {
                         ]
                         delegate: ItemDelegate {
                             id: sidebarEntry
+                            focusPolicy: Qt.StrongFocus
                             objectName: "sidebar_" + (modelData.key || "dashboard")
                             required property var modelData
                             Layout.fillWidth: true

@@ -23,6 +23,7 @@ Item {
     FontMetrics { id: labelMetrics; font: labelProbe.font }
 
     implicitWidth: 440
+    DialogScope.defaultButton: closeButton
     implicitHeight: titleLabel.implicitHeight + rowsColumn.implicitHeight + closeButton.implicitHeight + 72
 
     Label {

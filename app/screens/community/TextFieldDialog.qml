@@ -20,6 +20,7 @@ Item {
     property int lines: 1
     property bool allowBlank: false
     property string confirmLabel: "Tamam"
+    DialogScope.defaultButton: confirmButton
     implicitWidth: 440
     implicitHeight: column.implicitHeight + 40
     // The text of the field shown: one line or several (read when asked: an area's text changes
@@ -62,7 +63,6 @@ Item {
             MaterialIcon { visible: dialog.icon.length > 0; x: 10; anchors.verticalCenter: parent.verticalCenter; name: dialog.icon; color: Theme.secondaryText }
             FieldRule.maximumLength: dialog.maxLength
             FieldRule.singleLine: true
-            onAccepted: dialog.confirm()
         }
         OutlinedTextArea {
             id: areaField
@@ -84,7 +84,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, null) }
-            TextButton { objectName: "confirmButton"; text: dialog.confirmLabel; onClicked: dialog.confirm() }
+            TextButton { id: confirmButton; objectName: "confirmButton"; text: dialog.confirmLabel; onClicked: dialog.confirm() }
         }
     }
 }

@@ -77,6 +77,7 @@ Rectangle {
             // 1. Current-location card
             SheetRow {
                 objectName: "currentLocationCard"
+                focusPolicy: Qt.StrongFocus
                 Layout.fillWidth: true
                 implicitHeight: Math.max(72, implicitContentHeight + topPadding + bottomPadding)
                 padding: 12
@@ -164,6 +165,7 @@ Rectangle {
                     ScrollBar.vertical: ScrollBar { id: placesScrollBar; objectName: "nearbyScrollBar" }
                     delegate: SheetRow {
                         id: place
+                        focusPolicy: Qt.StrongFocus
                         required property var modelData
                         required property int index
                         objectName: "nearbyPlace" + index

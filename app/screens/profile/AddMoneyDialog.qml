@@ -8,6 +8,7 @@ import Tolvix
 // "Bakiye Yükle": the account to transfer to, the amount and description, and the request.
 Item {
     id: dialog
+    DialogScope.defaultButton: requestApprovalButton
     objectName: "addMoneyDialog"
     property var form
     implicitWidth: 480
@@ -171,6 +172,7 @@ Item {
             spacing: 8
             TextButton { objectName: "addMoneyCancelButton"; text: "İptal"; onClicked: dialog.form.cancel() }
             FilledButton {
+                id: requestApprovalButton
                 objectName: "requestApprovalButton"
                 enabled: !!dialog.form && !dialog.form.isSubmitting
                 text: dialog.form && dialog.form.isSubmitting ? "" : "Onay İste"

@@ -9,6 +9,7 @@ import Tolvix
 // "Profili Düzenle": the working values of an EditProfileForm; the profile state saves them.
 Item {
     id: dialog
+    DialogScope.defaultButton: editSaveButton
     objectName: "editProfileDialog"
     property var form
     implicitWidth: 520
@@ -268,6 +269,7 @@ Item {
             spacing: 8
             TextButton { objectName: "editCancelButton"; text: "İptal"; onClicked: dialog.form.cancel() }
             FilledButton {
+                id: editSaveButton
                 objectName: "editSaveButton"
                 text: "Kaydet"
                 enabled: dialog.form && !dialog.form.isSaving

@@ -6,6 +6,7 @@ import Tolvix
 // "Para Gönder": not connected to anything yet; both buttons only close it.
 Item {
     id: dialog
+    DialogScope.defaultButton: transferSendButton
     objectName: "moneyTransferDialog"
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 48
@@ -39,7 +40,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { text: "İptal"; onClicked: OverlayHost.finish(dialog, null) }
-            FilledButton { objectName: "transferSendButton"; text: "Gönder"; onClicked: OverlayHost.finish(dialog, null) }
+            FilledButton { id: transferSendButton; objectName: "transferSendButton"; text: "Gönder"; onClicked: OverlayHost.finish(dialog, null) }
         }
     }
 }

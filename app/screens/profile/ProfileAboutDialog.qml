@@ -7,6 +7,7 @@ import Tolvix
 // licences of the components the application is built on.
 Item {
     id: dialog
+    DialogScope.defaultButton: closeAboutButton
     objectName: "profileAboutDialog"
     property bool showsLicences: false
     implicitWidth: 440
@@ -54,7 +55,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "showLicencesButton"; text: "Lisansları Görüntüle"; onClicked: dialog.showsLicences = true }
-            TextButton { objectName: "closeAboutButton"; text: "Kapat"; onClicked: OverlayHost.finish(dialog, null) }
+            TextButton { id: closeAboutButton; objectName: "closeAboutButton"; text: "Kapat"; onClicked: OverlayHost.finish(dialog, null) }
         }
     }
 

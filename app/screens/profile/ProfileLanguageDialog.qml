@@ -10,6 +10,9 @@ Item {
     id: dialog
     objectName: "profileLanguageDialog"
     property string selected
+    // Enter keeps the language chosen.
+    DialogScope.defaultButton: languages.checkedButton
+    ButtonGroup { id: languages }
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 48
     ColumnLayout {
@@ -24,6 +27,7 @@ Item {
                 required property string modelData
                 text: modelData
                 checked: modelData === dialog.selected
+                ButtonGroup.group: languages
                 onClicked: OverlayHost.finish(dialog, modelData)
             }
         }

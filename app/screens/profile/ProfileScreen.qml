@@ -67,6 +67,8 @@ Page {
     // (A row: reached with Tab, marked, chosen with Enter.)
     component ActionTile: SheetRow {
         id: tile
+        // A row a person chooses: reached with Tab (an ItemDelegate is not by default).
+        focusPolicy: Qt.StrongFocus
         property string iconName
         property string title
         property string subtitle
@@ -397,6 +399,7 @@ Page {
                 }
                 SheetRow {
                     id: interestsTile
+                    focusPolicy: Qt.StrongFocus
                     objectName: "interestsTile"
                     property bool expanded: false
                     Layout.fillWidth: true

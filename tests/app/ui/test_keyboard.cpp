@@ -47,6 +47,30 @@ Rectangle {
 }
 )";
 
+// Tool buttons on a page and on a bar in the primary colour, and a swiping view of two pages.
+const char markPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Rectangle {
+    color: Theme.surface
+    Column {
+        spacing: 8
+        ToolButton { objectName: "plainTool"; text: "Ara" }
+        Rectangle {
+            width: 300; height: 56; color: Theme.primary
+            ToolButton { objectName: "barTool"; anchors.centerIn: parent; contentItem: MaterialIcon { name: "call"; color: "white" } }
+        }
+        SwipeView {
+            objectName: "pager"; width: 300; height: 100; clip: true
+            Item { TextField { objectName: "shownPageField"; width: 200 } }
+            Item { TextField { objectName: "otherPageField"; width: 200 } }
+        }
+        TextButton { objectName: "lastButton"; text: "Son" }
+    }
+}
+)";
+
 // A dialog without fields: two buttons, the second counting its presses.
 const char buttonDialog[] = R"(
 import QtQuick
@@ -59,6 +83,28 @@ Item {
         anchors.centerIn: parent; spacing: 8
         TextButton { objectName: "firstButton"; text: "İptal" }
         TextButton { objectName: "secondButton"; text: "Kaldır"; onClicked: ++parent.parent.presses }
+    }
+}
+)";
+
+// A dialog naming its default button, with a one-line field and a multi-line one.
+const char defaultDialog[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvix
+Item {
+    implicitWidth: 360; implicitHeight: 260
+    property int saves: 0
+    DialogScope.defaultButton: saveButton
+    Column {
+        anchors.centerIn: parent; spacing: 8
+        OutlinedTextField { objectName: "nameField"; width: 300 }
+        OutlinedTextArea { objectName: "noteArea"; width: 300; height: 80 }
+        Row {
+            spacing: 8
+            TextButton { objectName: "cancelButton"; text: "İptal" }
+            TextButton { id: saveButton; objectName: "saveButton"; text: "Kaydet"; onClicked: ++parent.parent.parent.saves }
+        }
     }
 }
 )";
@@ -383,6 +429,70 @@ private slots:
         QQuickItem *second = view.find(QStringLiteral("secondPager"));
         QVERIFY(second->isAncestorOf(focusItem(view)));
         QCOMPARE(second->property("count").toInt(), 2);
+    }
+
+    // A tool button Tab reaches shows the mark, on the page as on a bar in the primary colour;
+    // Tab goes round the page of a swiping view shown, never to the page beside it, and the
+    // mark put into a control of the view leaves the view's pages as they are.
+    void tabMarksToolButtonsAndSkipsHiddenPages()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(file(markPage)))));
+        QQuickItem *plain = view.find(QStringLiteral("plainTool"));
+        QQuickItem *bar = view.find(QStringLiteral("barTool"));
+        const auto boxOf = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        };
+        const auto changed = [](const QImage &a, const QImage &b, const QRect &box) {
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    n += a.pixel(x, y) != b.pixel(x, y);
+            return n;
+        };
+        QStringList reached;
+        QImage before = view.grab();
+        for (int i = 0; i < 5; ++i) {
+            view.pressKey(Qt::Key_Tab);
+            const QImage after = view.grab();
+            QQuickItem *focus = focusItem(view);
+            QVERIFY(focus);
+            reached << focus->objectName();
+            if (focus == plain || focus == bar)
+                QVERIFY2(changed(before, after, boxOf(focus)) > 20, qPrintable(focus->objectName() + " shows no mark"));
+            before = after;
+        }
+        QVERIFY2(!reached.contains(QStringLiteral("otherPageField")), qPrintable(reached.join(u' ')));
+        QVERIFY2(reached.contains(QStringLiteral("lastButton")), qPrintable(reached.join(u' ')));
+        QCOMPARE(view.find(QStringLiteral("pager"))->property("count").toInt(), 2);
+    }
+
+    // Enter anywhere in a dialog presses its default button, but in a multi-line field, where it
+    // starts a line, and on another focused button, which it presses.
+    void enterPressesTheDialogsDefaultButton()
+    {
+        QmlViewFixture view;
+        QVERIFY(loadKeyPage(view));
+        QCoro::Task<QVariant> answer =
+            core::OverlayHost::instance().showDialog(Screen::url(QUrl::fromLocalFile(file(defaultDialog))));
+        QVERIFY(view.waitForText(QStringLiteral("Kaydet")));
+        QQuickItem *content = core::OverlayHost::instance().topOverlay()->content();
+        QCOMPARE(focusItem(view), view.find(QStringLiteral("nameField")));
+        view.typeAtCursor(QStringLiteral("Ada"));
+        view.pressKey(Qt::Key_Return);
+        QCOMPARE(content->property("saves").toInt(), 1);
+
+        QVERIFY(view.typeText(QStringLiteral("noteArea"), QStringLiteral("bir")));
+        view.pressKey(Qt::Key_Return);
+        QCOMPARE(content->property("saves").toInt(), 1);
+        QCOMPARE(view.find(QStringLiteral("noteArea"))->property("text").toString(), QStringLiteral("bir\n"));
+
+        QSignalSpy cancelled(view.find(QStringLiteral("cancelButton")), SIGNAL(clicked()));
+        view.find(QStringLiteral("cancelButton"))->forceActiveFocus(Qt::TabFocusReason);
+        view.pressKey(Qt::Key_Enter);
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(content->property("saves").toInt(), 1);
+        core::OverlayHost::instance().close();
     }
 
     // The control Tab reaches below the fold is scrolled into sight.
