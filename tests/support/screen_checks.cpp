@@ -814,6 +814,7 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         const QHash<QQuickItem *, QString> textsBefore = fieldTexts(keys.window);
         // (A control that keeps the keyboard, alone in the round, shows the mark it showed.)
         QQuickItem *heldBefore = controlOf(keys.window->activeFocusItem(), controls);
+        const QPointer<QQuickItem> focusBefore = keys.window->activeFocusItem();
         keys.press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         const QImage after = keys.picture();
         QQuickItem *focus = keys.window->activeFocusItem();
@@ -825,12 +826,15 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
                                     QStringLiteral("%1 changed its text from %2 to %3")
                                         .arg(keyName(forward), visibleQuoted(it.value()),
                                              visibleQuoted(it.key()->property("text").toString()))});
-        if (unjudged && boxes.value(unjudged) == unjudgedBox
+        // (Not while it still has the keyboard: Tab had nowhere else to take it.)
+        const bool unjudgedLeft = unjudged && control != unjudged.data();
+        if (unjudgedLeft && boxes.value(unjudged) == unjudgedBox
             && unjudged->mapRectToScene(QRectF(0, 0, unjudged->width(), unjudged->height())) == unjudgedBox
             && changedPixels(unjudgedShot, after, markArea(unjudged, size)) == 0 && !nearLivePicture(unjudged))
             walk.faults.append({QStringLiteral("focus-mark"), describeItem(unjudged),
                                 QStringLiteral("it looks the same with the keyboard as without")});
-        unjudged = nullptr;
+        if (unjudgedLeft)
+            unjudged = nullptr;
         if (!focus || !isInside(layer, focus)) {
             walk.faults.append(
                 {QStringLiteral("tab-leaves"), describeItem(control),
@@ -844,6 +848,9 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         });
         // (A control alone in the focus chain is a round of one: Tab comes back to it.)
         const bool alone = focus->nextItemInFocusChain(forward) == focus;
+        // Where Tab had nowhere else to go and left the keyboard as it was, no mark moves: there
+        // is no change to see (a lone field, a page with no control that holds the keyboard).
+        const bool stayed = alone && focus == focusBefore.data();
         if (!walk.reached.isEmpty() && walk.reached.last() == control && othersLeft && !alone) {
             walk.faults.append({QStringLiteral("tab-stuck"), describeItem(control),
                                 QStringLiteral("%1 leaves the keyboard where it was").arg(keyName(forward))});
@@ -858,7 +865,7 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         if (!shownAll(control) || seen.width() * seen.height() < box.width() * box.height() * 0.5 - 1)
             walk.faults.append({QStringLiteral("tab-out-of-view"), describeItem(control),
                                 QStringLiteral("%1 in sight of its box %2").arg(rectText(seen), rectText(box))});
-        else if (!boxes.contains(control) || boxes.value(control) == box) {
+        else if (!stayed && (!boxes.contains(control) || boxes.value(control) == box)) {
             if (control != heldBefore && changedPixels(before, after, markArea(control, size)) == 0
                 && !nearLivePicture(control))
                 walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),

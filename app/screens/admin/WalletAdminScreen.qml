@@ -215,6 +215,9 @@ Page {
             }
         }
 
+        // Tab goes from the tab bar into the page shown, and only into that one: the view itself
+        // is no stop (it would hand the keyboard to its page, which shows no mark), and each page's
+        // controls leave the Tab chain while the page is swiped away.
         SwipeView {
             id: pages
             objectName: "walletPages"
@@ -222,6 +225,7 @@ Page {
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
             clip: true
+            activeFocusOnTab: false
 
             // ---- "Ödeme İstekleri" ----
             WalletRequestList {
@@ -232,18 +236,39 @@ Page {
                 spacing: 12
                 bottomMargin: 16
                 model: wallet.isLoadingRequests ? [] : wallet.paymentRequests
+                keysReach: SwipeView.isCurrentItem
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Card {
+                // The list is one stop of Tab, its current request, then that request's buttons;
+                // Up and Down go from request to request (and the list scrolls to it).
+                // (The request that takes the keyboard then becomes the current one: the one that
+                // has it cannot leave the Tab chain before it has passed it on.)
+                function stepRequest(step: int) {
+                    const next = Math.max(0, Math.min(requestList.count - 1, requestList.currentIndex + step))
+                    if (!requestList.itemAtIndex(next))
+                        requestList.positionViewAtIndex(next, ListView.Contain)
+                    const card = requestList.itemAtIndex(next)
+                    if (card)
+                        card.forceActiveFocus(Qt.TabFocusReason)
+                }
+                delegate: Control {
                     id: requestCard
                     objectName: "requestCard"
                     required property var record
                     required property int index
                     readonly property color shade: root.colourOf(record.colour)
                     readonly property color ink: root.inkOf(record.colour)
+                    readonly property bool tabStop: ListView.isCurrentItem && requestList.keysReach
+                    focusPolicy: tabStop ? Qt.TabFocus : Qt.NoFocus
                     x: 16
                     width: requestList.width - 32
                     implicitHeight: requestColumn.implicitHeight
+                    padding: 0
                     clip: true
+                    background: Card {}
+                    // A button clicked in another request makes that one the current.
+                    onActiveFocusChanged: if (activeFocus) requestList.currentIndex = index
+                    Keys.onUpPressed: requestList.stepRequest(-1)
+                    Keys.onDownPressed: requestList.stepRequest(1)
                     ColumnLayout {
                         id: requestColumn
                         width: parent.width
@@ -348,6 +373,7 @@ Page {
                                 spacing: 12
                                 IconButton {
                                     objectName: "approveButton"
+                                    focusPolicy: requestCard.tabStop ? Qt.StrongFocus : Qt.ClickFocus
                                     visible: requestCard.record.canApprove
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
@@ -360,6 +386,7 @@ Page {
                                 }
                                 IconButton {
                                     objectName: "rejectButton"
+                                    focusPolicy: requestCard.tabStop ? Qt.StrongFocus : Qt.ClickFocus
                                     visible: requestCard.record.canReject
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
@@ -378,6 +405,8 @@ Page {
 
             // ---- "İşlemler" ----
             Item {
+                id: transactionsPage
+                readonly property bool keysReach: SwipeView.isCurrentItem
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 0
@@ -391,6 +420,7 @@ Page {
                         rowSpacing: 8
                         TextField {
                             objectName: "transactionSearch"
+                            activeFocusOnTab: transactionsPage.keysReach
                             Layout.fillWidth: true
                             placeholderText: "Telefon numarası ile ara..."
                             placeholderTextColor: Theme.secondaryText
@@ -410,6 +440,7 @@ Page {
                         }
                         IconButton {
                             objectName: "refreshTransactions"
+                            focusPolicy: transactionsPage.keysReach ? Qt.StrongFocus : Qt.ClickFocus
                             Layout.alignment: Qt.AlignRight
                             text: "Yenile"
                             iconName: "refresh"

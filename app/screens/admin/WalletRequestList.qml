@@ -6,6 +6,8 @@ import Tolvix
 // wallet screen does.
 ListView {
     required property WalletAdminScreenState walletState
+    // Whether Tab reaches the list's controls (false while its page is swiped away).
+    property bool keysReach: true
     header: Qt.createComponent("WalletRequestsHeader.qml")
     footer: Qt.createComponent("WalletRequestsFooter.qml")
 }

@@ -17,6 +17,7 @@ RowLayout {
     Item { Layout.fillWidth: true }
     ToolButton {
         objectName: "previousRequestPageButton"
+        focusPolicy: pagingRow.list && pagingRow.list.keysReach ? Qt.StrongFocus : Qt.ClickFocus
         enabled: pagingRow.wallet ? pagingRow.wallet.requestPage > 1 : false
         contentItem: MaterialIcon { name: "chevron_left"; color: parent.enabled ? Theme.onSurface : Theme.outline }
         onClicked: pagingRow.wallet.previousRequestPage()
@@ -28,6 +29,7 @@ RowLayout {
     }
     ToolButton {
         objectName: "nextRequestPageButton"
+        focusPolicy: pagingRow.list && pagingRow.list.keysReach ? Qt.StrongFocus : Qt.ClickFocus
         enabled: pagingRow.wallet ? pagingRow.wallet.requestPage < pagingRow.wallet.requestPageCount : false
         contentItem: MaterialIcon { name: "chevron_right"; color: parent.enabled ? Theme.onSurface : Theme.outline }
         onClicked: pagingRow.wallet.nextRequestPage()

@@ -458,7 +458,12 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
                 contentItem: MaterialIcon { name: "menu"; color: Theme.onSurface }
-                onClicked: screen.narrowColumnsOpen = true
+                // The button goes as the columns come back: it passes the keyboard to the screen
+                // (push-to-talk listens there), from where Tab goes on into the columns.
+                onClicked: {
+                    screen.narrowColumnsOpen = true
+                    screen.forceActiveFocus()
+                }
             }
         }
 

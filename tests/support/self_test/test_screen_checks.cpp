@@ -265,6 +265,28 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u',')));
     }
 
+    // Where Tab has nowhere else to go and leaves the keyboard where it is, no mark is missing:
+    // a page without a control that holds the keyboard itself, a lone field (here one that moves a
+    // little as it takes the keyboard, so that it is judged only once the keyboard leaves it).
+    void aLoneStopHasNoKeyFault_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::newRow("a page without a control")
+            << wrapped(R"(Rectangle { objectName: "start"; width: 400; height: 480; color: "white")"
+                       "\n"
+                       R"(    Label { anchors.centerIn: parent; text: "Yakında burada" } })");
+        QTest::newRow("a lone field") << wrapped(
+            R"(Item { width: 400; height: 480; Item { objectName: "start"; width: 10; height: 10 })"
+            "\n"
+            R"(    TextField { x: 16 + (activeFocus ? 4 : 0); y: 40; width: 300 } })");
+    }
+    void aLoneStopHasNoKeyFault()
+    {
+        QFETCH(QString, qml);
+        const QStringList found = keyFaultsOf(qml);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u',')));
+    }
+
     void contrastRatiosAreWcags()
     {
         QCOMPARE(qRound(test_support::contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255))), 21);

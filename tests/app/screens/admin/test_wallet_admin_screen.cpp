@@ -705,6 +705,83 @@ private slots:
         m_clock->advance(1000);
         QVERIFY(view.waitForText("Ödeme isteği onaylandı"));
     }
+
+    // The keyboard: the request list is one stop of Tab (its current request, then that request's
+    // buttons), Up and Down go from request to request and bring it into sight with its focus mark
+    // on it, and the pages swiped away are never reached.
+    void theKeyboardGoesThroughTheRequestsOneAtATime()
+    {
+        QByteArray requests = "[";
+        for (int i = 0; i < 8; ++i)
+            requests += QStringLiteral(R"(%1{"id":"r%2","amount":%3,"phoneNumber":"+90555000000%2"})")
+                            .arg(i ? "," : "")
+                            .arg(i)
+                            .arg(10 + i)
+                            .toUtf8();
+        serveRequests(requests + "]");
+        QmlViewFixture view(QSize(360, 480));
+        QVERIFY(view.loadPage(core::Screen::type("WalletAdminScreen")));
+        QVERIFY(view.waitForText("₺10.00", 8000));
+        QQuickWindow *window = view.window();
+        const auto focusedName = [&] {
+            QQuickItem *item = window->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        // The card the keyboard is in, or nullptr.
+        const auto focusedCard = [&]() -> QQuickItem * {
+            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+                if (item->objectName() == QLatin1String("requestCard"))
+                    return item;
+            return nullptr;
+        };
+        const auto tabRound = [&](const QString &from) {
+            view.find(from)->forceActiveFocus(Qt::TabFocusReason);
+            QStringList names;
+            for (int i = 0; i < 12 && (names.isEmpty() || names.last() != from); ++i) {
+                view.pressKey(Qt::Key_Tab);
+                names << focusedName();
+            }
+            return names;
+        };
+        const QStringList round{"tabRequests",   "tabTransactions", "tabStatistics", "requestCard",
+                                "approveButton", "rejectButton",    "walletBack"};
+        QCOMPARE(tabRound("walletBack"), round);
+
+        // The current request has the mark a person sees, and the arrow keys move it.
+        view.find("tabStatistics")->forceActiveFocus(Qt::TabFocusReason);
+        view.pressKey(Qt::Key_Tab);
+        QQuickItem *card = focusedCard();
+        QVERIFY(card && card == window->activeFocusItem());
+        QCOMPARE(card->property("index").toInt(), 0);
+        QQuickItem *mark = view.find("roamingFocusMark");
+        QVERIFY(mark && mark->parentItem() == card && mark->isVisible());
+        for (int i = 0; i < 7; ++i)
+            view.pressKey(Qt::Key_Down);
+        card = focusedCard();
+        QVERIFY(card && card == window->activeFocusItem());
+        QCOMPARE(card->property("index").toInt(), 7);
+        QVERIFY(mark->parentItem() == card && mark->isVisible());
+        QQuickItem *list = view.find("requestList");
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QTRY_VERIFY(shown.contains(card->mapRectToScene(QRectF(0, 0, card->width(), card->height()))));
+        view.pressKey(Qt::Key_Up);
+        QCOMPARE(focusedCard()->property("index").toInt(), 6);
+        // Tab goes into that request's buttons, then out of the list.
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QString("approveButton"));
+        QCOMPARE(focusedCard()->property("index").toInt(), 6);
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QString("rejectButton"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QString("walletBack"));
+
+        // On the transactions tab Tab goes round that page and leaves the requests alone.
+        QVERIFY(view.click("tabTransactions"));
+        QTRY_VERIFY(view.isReachable(view.find("refreshTransactions")));
+        QCOMPARE(tabRound("walletBack"),
+                 (QStringList{"tabRequests", "tabTransactions", "tabStatistics", "transactionSearch",
+                              "refreshTransactions", "walletBack"}));
+    }
 };
 
 QTEST_MAIN(TestWalletAdminScreen)

@@ -1257,6 +1257,14 @@ private slots:
             QVERIFY(!view.isShown(view.find("joinButton")));
             QVERIFY(view.click("channel_voice_general"));
             QTRY_VERIFY(insideWindow(view, "joinButton"));
+            // The button goes as the columns come back and leaves the keyboard to what is shown
+            // (it took the keyboard when clicked); Tab goes on into the columns.
+            QVERIFY(view.click("showColumnsButton"));
+            QTRY_VERIFY(insideWindow(view, "channel_voice_general"));
+            QQuickItem *focused = view.window()->activeFocusItem();
+            QVERIFY(focused && focused->isVisible());
+            view.pressKey(Qt::Key_Tab);
+            QCOMPARE(view.window()->activeFocusItem(), view.find("serverMenuButton"));
         }
     }
 

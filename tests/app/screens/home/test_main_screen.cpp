@@ -185,6 +185,22 @@ private slots:
         QCOMPARE(app->ui().find("areaHost")->childItems().size(), 1);
     }
 
+    // The marketplace has no control: it holds the keyboard itself while it is shown, so that the
+    // keys stay in the signed-in frame once the area shown before (which had them) is gone.
+    void theMarketplaceHoldsTheKeyboard()
+    {
+        QVERIFY(openShell());
+        shell->_selectTab(1);
+        QVERIFY(app->ui().waitForText("Herkese Açık Topluluklar"));
+        shell->_selectTab(2);
+        QVERIFY(app->ui().waitForText("Pazaryeri - E-ticaret ürünleri burada listelenecek"));
+        QQuickItem *marketplace = app->ui().find("marketplaceScreen");
+        QVERIFY(marketplace);
+        QTRY_COMPARE(app->ui().window()->activeFocusItem(), marketplace);
+        app->ui().pressKey(Qt::Key_Tab);
+        QCOMPARE(app->ui().window()->activeFocusItem(), marketplace);
+    }
+
     void refusedPopGoesHomeThenAsks()
     {
         core::Navigator &navigator = core::Navigator::instance();
