@@ -46,10 +46,11 @@ int characterStartAtOrBefore(const QString &text, int position)
     return std::max(0, int(finder.toPreviousBoundary()));
 }
 
-void cutToLimit(FieldText &kept, int limit)
+void cutToLimit(FieldText &kept, int limit, int keptWhole)
 {
     const int excess = int(kept.text.size()) - limit;
-    const int start = characterStartAtOrBefore(kept.text, kept.cursor - excess);
+    const int start =
+        std::max(characterStartAtOrBefore(kept.text, kept.cursor - excess), std::min(keptWhole, kept.cursor));
     kept.text.remove(start, kept.cursor - start);
     kept.cursor = start;
     // With the cursor near the beginning there was not enough before it: the end goes.
@@ -77,7 +78,7 @@ void editInto(QObject *field, const QString &from, const QString &to)
 
 } // namespace
 
-FieldText keptText(const QString &text, int cursor, const FieldRuleOptions &options)
+FieldText keptText(const QString &text, int cursor, const FieldRuleOptions &options, const QString &before)
 {
     cursor = std::clamp(cursor, 0, int(text.size()));
     const auto shape = [&options](const QString &part) {
@@ -86,8 +87,12 @@ FieldText keptText(const QString &text, int cursor, const FieldRuleOptions &opti
     };
     FieldText kept{shape(text), 0};
     kept.cursor = std::min(int(shape(text.left(cursor)).size()), int(kept.text.size()));
-    if (options.maximumLength > 0 && kept.text.size() > options.maximumLength)
-        cutToLimit(kept, options.maximumLength);
+    if (options.maximumLength > 0 && kept.text.size() > options.maximumLength) {
+        qsizetype same = 0;
+        while (same < before.size() && same < kept.text.size() && before.at(same) == kept.text.at(same))
+            ++same;
+        cutToLimit(kept, options.maximumLength, int(same));
+    }
     return kept;
 }
 
@@ -140,7 +145,8 @@ void FieldRule::apply()
     if (m_applying || !m_field)
         return;
     const QString text = m_field->property("text").toString();
-    const FieldText kept = keptText(text, m_field->property("cursorPosition").toInt(), options());
+    const FieldText kept = keptText(text, m_field->property("cursorPosition").toInt(), options(), m_kept);
+    m_kept = kept.text;
     if (kept.text == text)
         return;
     const QScopedValueRollback guard(m_applying, true);

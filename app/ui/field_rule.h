@@ -36,8 +36,10 @@ struct FieldText
 
 // What a field keeps of text with its cursor at cursor: rewritten, line breaks turned into
 // spaces where the field is one line, then cut to the limit by leaving out what was typed last
-// (the characters just before the cursor), never half a character.
-FieldText keptText(const QString &text, int cursor, const FieldRuleOptions &options);
+// (the characters just before the cursor), never half a character. What the field held before
+// the edit (before) stays whole in front of what was typed: a mark typed at the limit that would
+// join the letter before it goes alone, not with that letter.
+FieldText keptText(const QString &text, int cursor, const FieldRuleOptions &options, const QString &before = {});
 
 class FieldRule : public QObject
 {
@@ -73,6 +75,7 @@ private:
     bool m_singleLine = false;
     QJSValue m_rewrite;
     bool m_applying = false;
+    QString m_kept; // what the field held after the last edit
 };
 
 } // namespace ui

@@ -78,6 +78,32 @@ private slots:
         QCOMPARE(result.text, kept.text);
         QCOMPARE(result.cursor, kept.cursor);
     }
+
+    // Typed a key at a time at the limit, what the field held stays: a joiner or a combining mark
+    // that would join the last kept letter is left out alone, and the letter stays.
+    void whatWasThereStaysAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        const QString joiner(QChar(0x200D));
+        QTest::newRow("a joiner") << joiner;
+        QTest::newRow("a combining accent") << QString(QChar(0x0301));
+        QTest::newRow("a joiner and a woman") << joiner + QString::fromUtf8("👩");
+    }
+    void whatWasThereStaysAtTheLimit()
+    {
+        QFETCH(QString, typed);
+        const QString full = QString(49, u'a') + u'n';
+        const FieldRuleOptions options{50, true, {}};
+        QString held = full;
+        // One key at a time, as the field gets them: each edit is judged against what it held.
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const qsizetype length = typed.at(i).isHighSurrogate() ? 2 : 1;
+            const QString edited = held + typed.mid(i, length);
+            held = ui::keptText(edited, int(edited.size()), options, held).text;
+            i += length - 1;
+        }
+        QCOMPARE(held, full);
+    }
 };
 
 QTEST_MAIN(TestFieldRule)
