@@ -122,6 +122,11 @@ bool KeyboardFocus::moveFocus(QQuickItem *from, bool forward)
         if (item != scope && (!scope || isInside(item, scope)) && (item->activeFocusOnTab() || isTextField(item))
             && inSight(item)) {
             item->forceActiveFocus(reason);
+            // A list or another scope hands the keyboard on to the item it holds focused: that
+            // control is reached by Tab as well, and shows its mark.
+            QQuickItem *now = item->window() ? item->window()->activeFocusItem() : nullptr;
+            if (now && now != item && isControl(now) && now->property("focusReason").isValid())
+                now->setProperty("focusReason", reason);
             return true;
         }
         if (!first)

@@ -5,9 +5,11 @@ import QtQuick.Layouts
 import Tolvix
 
 // A title and rows of choices (icon, title, subtitle); a row answers its value, "İptal" nothing.
+// Enter on a focused row chooses it; Enter elsewhere is "İptal", which chooses nothing.
 Item {
     id: dialog
     objectName: "choiceDialog"
+    DialogScope.defaultButton: dialog.showCancel ? cancelButton : null
     property var screenState: null
     property string title
     property var rows: []
@@ -43,6 +45,7 @@ Item {
             }
         }
         TextButton {
+            id: cancelButton
             visible: dialog.showCancel
             Layout.alignment: Qt.AlignRight
             objectName: "cancelButton"
