@@ -113,7 +113,10 @@ Item {
             marked = !child || child === roamingMark || child.objectName !== "focusMark"
         }
         roamingMark.marksList = false
-        roamingMark.parent = marked ? control : (item as ListView) ?? host
+        // A list is marked only where it is a Tab stop of its own: a menu's or a popup's list sizes
+        // itself to what it holds, and a mark inside it would lay it out again without end.
+        const list = item as ListView
+        roamingMark.parent = marked ? control : list !== null && list.activeFocusOnTab ? list : host
     }
     TapHandler {
         acceptedButtons: Qt.BackButton
