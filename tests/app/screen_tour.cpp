@@ -277,9 +277,19 @@ struct Tour
         waited.start();
         for (;;) {
             if (!QTest::qWaitFor(rested, int(std::max<qint64>(1, restCeilingMs - waited.elapsed())))) {
-                note(QStringLiteral("the window did not come to rest within %1 s").arg(restCeilingMs / 1000));
+                note(QStringLiteral("the window did not come to rest within %1 s (%2)")
+                         .arg(restCeilingMs / 1000)
+                         .arg(QStringList{animations.hasRested() ? QString() : QStringLiteral("an animation runs"),
+                                          pageSliding() ? QStringLiteral("a page slides") : QString(),
+                                          popupMoving() ? QStringLiteral("a popup moves") : QString(),
+                                          loading && progressShown() ? QStringLiteral("a progress shows") : QString()}
+                                  .filter(QRegularExpression(QStringLiteral(".")))
+                                  .join(QStringLiteral(", "))));
                 break;
             }
+            // At rest with the clock still running: only a looping animation runs (a progress
+            // turning), and it ticks while any frame is drawn.
+            const bool looping = animations.isRunning();
             const qint64 framesBefore = animations.frames();
             if (!drawFrames(app.ui().window(), 1)) {
                 note(QStringLiteral("the window drew no frame"));
@@ -287,6 +297,14 @@ struct Tour
             }
             if (animations.frames() == framesBefore && rested())
                 break;
+            if (looping) {
+                // One more tick ends whatever the frame started (a tick is a minute).
+                const qint64 drawn = animations.frames();
+                if (!QTest::qWaitFor([&] { return animations.frames() > drawn || !animations.isRunning(); },
+                                     int(std::max<qint64>(1, restCeilingMs - waited.elapsed()))))
+                    note(QStringLiteral("the animation clock stopped while a looping animation ran"));
+                break;
+            }
             animations.changed();
         }
         app.ui().settle();

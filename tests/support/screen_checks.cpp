@@ -702,6 +702,39 @@ bool reachedThroughList(QQuickItem *control, const QList<QPointer<QQuickItem>> &
                        [&](QQuickItem *r) { return r && (r == list || isAncestor(list, r)); });
 }
 
+// The pixels that differ between two boxes of one size in one picture.
+int changedPixelsBetween(const QImage &picture, const QRect &a, const QRect &b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = picture.pixel(a.left() + x, a.top() + y), q = picture.pixel(b.left() + x, b.top() + y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+// The same control of another row of the control's list, wholly in the window and without the
+// keyboard: what the control looks like without it. The row the keyboard just left is taken last
+// (its style may still be fading out its own sign of the focus).
+QQuickItem *unfocusedTwin(QQuickItem *control, const QList<QQuickItem *> &controls, const QQuickItem *left)
+{
+    QQuickItem *list = listOf(control);
+    const QRect window(QPoint(), control->window()->size());
+    QQuickItem *twin = nullptr;
+    for (QQuickItem *other : controls) {
+        if (other == control || other->hasActiveFocus() || listOf(other) != list
+            || other->objectName() != control->objectName() || other->size() != control->size()
+            || !window.contains(other->mapRectToScene(QRectF(0, 0, other->width(), other->height())).toAlignedRect()))
+            continue;
+        if (other != left)
+            return other;
+        twin = other;
+    }
+    return twin;
+}
+
 QString keyName(bool forward)
 {
     return forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
@@ -815,6 +848,8 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         // (A control that keeps the keyboard, alone in the round, shows the mark it showed.)
         QQuickItem *heldBefore = controlOf(keys.window->activeFocusItem(), controls);
         const QPointer<QQuickItem> focusBefore = keys.window->activeFocusItem();
+        const QRectF heldBox =
+            heldBefore ? heldBefore->mapRectToScene(QRectF(0, 0, heldBefore->width(), heldBefore->height())) : QRectF();
         keys.press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         const QImage after = keys.picture();
         QQuickItem *focus = keys.window->activeFocusItem();
@@ -865,7 +900,15 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
         if (!shownAll(control) || seen.width() * seen.height() < box.width() * box.height() * 0.5 - 1)
             walk.faults.append({QStringLiteral("tab-out-of-view"), describeItem(control),
                                 QStringLiteral("%1 in sight of its box %2").arg(rectText(seen), rectText(box))});
-        else if (!stayed && (!boxes.contains(control) || boxes.value(control) == box)) {
+        else if (QQuickItem *twin = nullptr; !stayed && heldBefore && heldBefore != control && listOf(control)
+                 && heldBox == box && (twin = unfocusedTwin(control, keyboardControls(layer), heldBefore))) {
+            // The list scrolled by a row: the control stands where the row before it stood with its
+            // mark, so the two pictures of that place are alike either way. It is held against its
+            // twin in another row.
+            if (changedPixelsBetween(after, markArea(control, size), markArea(twin, size)) == 0)
+                walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),
+                                    QStringLiteral("it looks the same with the keyboard as without")});
+        } else if (!stayed && (!boxes.contains(control) || boxes.value(control) == box)) {
             if (control != heldBefore && changedPixels(before, after, markArea(control, size)) == 0
                 && !nearLivePicture(control))
                 walk.faults.append({QStringLiteral("focus-mark"), describeItem(control),
