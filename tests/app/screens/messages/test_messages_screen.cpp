@@ -892,6 +892,67 @@ private slots:
 
     // A tile swiped away to the left through the view deletes its conversation, and the tile's
     // parts go without a warning.
+    // The ⋮ menu opens, answers and opens again, by mouse and by keyboard: the window keeps drawing
+    // and laying out within a frame's time (a focus mark put inside the menu's own list laid the menu
+    // out again without end).
+    void theMenuOpensAgainAfterAnEntry()
+    {
+        QmlViewFixture &ui = app->ui();
+        QQuickItem *page = ui.loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        WarningCapture warnings;
+        auto *menu = page->findChild<QObject *>("messagesMenu");
+        QVERIFY(menu);
+        const auto opened = [&] { return menu->property("opened").toBool(); };
+        const auto answersAtOnce = [&] {
+            QElapsedTimer took;
+            took.start();
+            ui.settle();
+            return drawFrames(ui.window(), 3) && took.elapsed() < 2000;
+        };
+        for (int round = 0; round < 3; ++round) {
+            // By mouse: "Ayarlar", then its question's "İptal".
+            QVERIFY(ui.click("menuButton"));
+            QVERIFY(QTest::qWaitFor(opened, 3000));
+            QVERIFY(answersAtOnce());
+            QVERIFY(ui.click("menu_settings"));
+            QTRY_COMPARE(topOverlay(), QStringLiteral("ConfirmationDialog"));
+            QVERIFY(ui.click("cancelButton"));
+            QVERIFY(pumpUntil([&] { return !overlays().topOverlay(); }));
+            QVERIFY(answersAtOnce());
+            // By keyboard: Tab to the button, Space opens the menu, Down ×4 reaches "Ayarlar",
+            // Enter asks, Escape closes the question, and the keyboard is back on the button.
+            QQuickItem *button = ui.find("menuButton");
+            for (int tab = 0; tab < 12 && ui.window()->activeFocusItem() != button; ++tab)
+                ui.pressKey(Qt::Key_Tab);
+            QCOMPARE(ui.window()->activeFocusItem(), button);
+            ui.pressKey(Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor(opened, 3000));
+            QVERIFY(answersAtOnce());
+            for (int down = 0; down < 4; ++down) {
+                ui.pressKey(Qt::Key_Down);
+                QVERIFY(answersAtOnce());
+            }
+            ui.pressKey(Qt::Key_Return);
+            QTRY_COMPARE(topOverlay(), QStringLiteral("ConfirmationDialog"));
+            QVERIFY(answersAtOnce());
+            // (The menu holds Escape until it has faded out.)
+            QVERIFY(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+            ui.pressKey(Qt::Key_Escape);
+            QVERIFY(pumpUntil([&] { return !overlays().topOverlay(); }));
+            QVERIFY(answersAtOnce());
+            QTRY_COMPARE(ui.window()->activeFocusItem(), button);
+            ui.pressKey(Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor(opened, 3000));
+            QVERIFY(answersAtOnce());
+            ui.pressKey(Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !opened(); }, 3000));
+            QVERIFY(answersAtOnce());
+            QTRY_COMPARE(ui.window()->activeFocusItem(), button);
+        }
+        QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join('\n')));
+    }
+
     void swipingATileAwayWarnsOfNothing()
     {
         QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
