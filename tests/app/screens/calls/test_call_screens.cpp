@@ -444,10 +444,24 @@ private slots:
             return test_support::greySpread(first, area) > 20;
         };
         WAIT_FOR(varied());
+        if (shownVideo == "share") {
+            // The shared screen (a noise pattern, most of it new in every frame) takes the
+            // camera's place (scrolling bars) once its first frames arrive.
+            QImage before = view->grab();
+            bool renewed = false; // (kept: the wait asks once more after it is met)
+            const auto noise = [&] {
+                const QImage now = view->grab();
+                renewed = renewed || test_support::changedShare(before, now, area) > 0.5;
+                before = now;
+                return renewed;
+            };
+            WAIT_FOR(noise());
+            return;
+        }
         WAIT_FOR(test_support::greyChange(first, view->grab(), area) > 2);
-        // The shared screen (a noise pattern) in place of the camera (scrolling bars).
+        // The camera's bars move on, most of the picture stays.
         const double changed = test_support::changedShare(first, view->grab(), area);
-        QVERIFY2(shownVideo == "share" ? changed > 0.5 : changed < 0.5, qPrintable(QString::number(changed)));
+        QVERIFY2(changed < 0.5, qPrintable(QString::number(changed)));
     }
 
     void videoScreenForAnAudioCall()
