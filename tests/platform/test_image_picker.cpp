@@ -239,9 +239,15 @@ private slots:
         QTRY_VERIFY(view.find(QStringLiteral("cameraDialogPreview")));
         QQuickItem *preview = view.find(QStringLiteral("cameraDialogPreview"));
         QTRY_VERIFY(view.isShown(preview) && preview->property("hasFrame").toBool());
-        const QImage first = view.grab();
-        const QRect area = test_support::windowRect(preview, first, 4);
-        QVERIFY2(test_support::greySpread(first, area) > 20, "a flat picture");
+        // (Once the dialog has faded in: while it does, the picture is washed out.)
+        QImage first;
+        QRect area;
+        const auto varied = [&] {
+            first = view.grab();
+            area = test_support::windowRect(preview, first, 4);
+            return test_support::greySpread(first, area) > 20;
+        };
+        QTRY_VERIFY2(varied(), "a flat picture");
         clock.advance(100); // the next frame of the test camera
         QTRY_VERIFY(test_support::greyChange(first, view.grab(), area) > 0.5);
 

@@ -18,6 +18,7 @@
 #include "foundation/scheduler.h"
 #include "services/admin_service.h"
 #include "backend_test_fixture.h"
+#include "store_write_lock.h"
 
 using namespace backend;
 using nlohmann::ordered_json;
@@ -1098,11 +1099,16 @@ private slots:
                     .add({{"text", "spam"}, {"senderId", "u1"}, {"createdAt", FieldValue::serverTimestamp()}}));
             paths << "/api/admin/messages/" + AdminService::pathSegment("c1/" + messages.last().id())->toUtf8();
         }
+        const QByteArray token = idToken();
+        // The store's writes wait behind another connection's write lock, so both requests are
+        // still in flight when the server stops, however fast the machine answers.
+        StoreWriteLock lock(m_backend->databaseFile());
+        QVERIFY(lock.isHeld());
         AdminServer::Request deletion;
         deletion.method = "DELETE";
         deletion.rawPath = paths[0];
         deletion.localPort = m_server->port();
-        deletion.headers.insert("admin-token", idToken());
+        deletion.headers.insert("admin-token", token);
         deletion.body = R"({"reason":"spam"})";
         QCoro::Task<AdminServer::Response> deleting = m_server->handle(deletion);
 
@@ -1110,12 +1116,13 @@ private slots:
         std::unique_ptr<QTcpSocket> client = connectRaw();
         QVERIFY(client);
         const QByteArray body = R"({"reason":"spam"})";
-        client->write("DELETE " + paths[1] + " HTTP/1.1\r\nadmin-token: " + idToken()
+        client->write("DELETE " + paths[1] + " HTTP/1.1\r\nadmin-token: " + token
                       + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         QVERIFY(client->waitForBytesWritten(5000));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsBeingAnswered(), 1, 10000);
 
         m_server.reset();
+        lock.release();
         QCOMPARE(awaitTask(std::move(deleting)).status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
         WalletStore records;
