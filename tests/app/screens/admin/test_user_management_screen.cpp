@@ -1,11 +1,10 @@
 // The administrator's user list against the real store: local filtering, the server's order,
 // ban / unban / delete by document id with their dialogs, one decision per press, filters that
 // outlive a reload and results that arrive after the screen is gone.
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 
+#include "store_write_lock.h"
 #include "core/theme.h"
 #include "await_task.h"
 #include "backend_test_fixture.h"
@@ -36,38 +35,6 @@ QString cardText(const QVariantList &cards, const QString &id, const QString &ke
             return card.toMap().value(key).toString();
     return "<no card>";
 }
-
-// Holds the store's write lock through a connection of its own, as another writer would: the
-// store's next write waits (up to its busy timeout) until release(), so a call stays on its way
-// however fast the store answers otherwise. Reads behind that write wait too.
-class StoreWriteLock
-{
-public:
-    explicit StoreWriteLock(const QString &databaseFile)
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "writeLock");
-        raw.setDatabaseName(databaseFile);
-        m_locked = raw.open() && QSqlQuery(raw).exec("BEGIN IMMEDIATE");
-    }
-    ~StoreWriteLock() { release(); }
-    bool locked() const { return m_locked; }
-    void release()
-    {
-        if (!QSqlDatabase::contains("writeLock"))
-            return;
-        {
-            QSqlDatabase raw = QSqlDatabase::database("writeLock");
-            if (m_locked)
-                QSqlQuery(raw).exec("ROLLBACK");
-            raw.close();
-        }
-        QSqlDatabase::removeDatabase("writeLock");
-        m_locked = false;
-    }
-
-private:
-    bool m_locked = false;
-};
 
 } // namespace
 
@@ -364,7 +331,7 @@ private slots:
         state->handleUserAction("ban", "doc-ali");
         QVERIFY(view->waitForText("Ali Yılmaz Banla"));
         StoreWriteLock lock(f->backend->databaseFile());
-        QVERIFY(lock.locked());
+        QVERIFY(lock.isHeld());
         state->confirmBan(7, "bir");
         QVERIFY(state->actionRunning());
         view->settle();
@@ -385,7 +352,7 @@ private slots:
         state->handleUserAction("ban", "doc-ali");
         QCOMPARE(overlays().overlays().size(), 1);
         StoreWriteLock lock(f->backend->databaseFile());
-        QVERIFY(lock.locked());
+        QVERIFY(lock.isHeld());
         state->confirmBan(7, "geç");
         state->reload();
         QVERIFY(state->actionRunning() && state->isLoading());
