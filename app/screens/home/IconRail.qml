@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tolvix
 
 // The main screen's sidebar on other platforms: the icon rail (or the strip) that opens the drawer.

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tolvix
 
 // A horizontal strip of chosen people: a coloured circle with the first letter, a red cross that

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tolvix
 
 // The coloured band at the top of the messages area's sheets: close button, centred title and an
