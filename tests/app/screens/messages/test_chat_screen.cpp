@@ -1087,6 +1087,47 @@ private slots:
         QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
+    // An emoji is chosen by keyboard alone: the arrow keys move a mark over the grid, Enter and
+    // Space put the marked emoji at the end of the message; a letter typed then goes on into the
+    // message, and the Space after it is a space again.
+    void viewEmojiGridByKeyboardAlone()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(chat);
+        auto *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(ui.find("emojiButton")->hasActiveFocus());
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(ui.find("emojiGrid")->height(), 250.0);
+        QQuickItem *mark = ui.find("emojiMark");
+        QVERIFY2(!mark || !mark->isVisible(), "a mark shows before any arrow key was pressed");
+
+        // The first arrow marks the first emoji; then two to the right and one down: row 2, column 3.
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+            QTest::keyClick(ui.window(), key);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTRY_COMPARE(chat->messageText(), ChatScreenState::emojis().at(10));
+        QVERIFY(mark);
+        QTRY_VERIFY(mark->isVisible());
+        QQuickItem *cell = ui.find("emoji_10");
+        const QRectF cellRect = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        const QPointF markCentre = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+        QVERIFY2(cellRect.contains(markCentre), "the mark is not on the emoji the arrows reached");
+        QTest::keyClick(ui.window(), Qt::Key_Left);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(chat->messageText(), ChatScreenState::emojis().at(10) + ChatScreenState::emojis().at(9));
+        QVERIFY(chat->messageRecords().isEmpty());
+        QVERIFY(chat->showEmojiGrid());
+
+        QTest::keyClick(ui.window(), 'a');
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(chat->messageText(),
+                     ChatScreenState::emojis().at(10) + ChatScreenState::emojis().at(9) + QStringLiteral("a "));
+        QVERIFY2(!mark->isVisible(), "the mark stays while the keys go to the message");
+    }
+
     // After a button of the input bar the keys typed next go on into the message: Space adds a
     // space and does not press the button again.
     void viewKeysAfterAButtonReachTheMessage_data()
