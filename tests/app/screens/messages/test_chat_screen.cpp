@@ -1253,6 +1253,36 @@ private slots:
         QCOMPARE(chat->messageText(), QStringLiteral("abe"));
     }
 
+    // The whole text of a long message opens by keyboard alone: Shift+Tab from the message field
+    // reaches the bubble's "Tamamını göster", which shows its focus mark, and Space opens the view.
+    void viewWholeTextOpensByKeyboard()
+    {
+        f->signIn();
+        QString whole;
+        while (whole.size() <= core::maxBubbleLength + 100)
+            whole += QStringLiteral("kelime ");
+        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 1; }));
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        QQuickItem *link = bubblePart(ui, chat->messageRecords().at(0), "wholeTextLink");
+        QVERIFY(link);
+        QVERIFY(QTest::qWaitFor([&] { return ui.isShown(link); }));
+        for (int presses = 0; presses < 12 && !link->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(link->hasActiveFocus(), "Shift+Tab never reaches the link to the whole text");
+        auto *mark = link->findChild<QQuickItem *>("focusMark");
+        QVERIFY2(mark && mark->isVisible(), "the link Tab reached shows no focus mark");
+
+        ui.pressKey(Qt::Key_Space);
+        QObject *view = ui.findObject("wholeTextView");
+        QVERIFY(view);
+        QTRY_VERIFY(view->property("opened").toBool());
+        QCOMPARE(chat->messageText(), QString());
+    }
+
     // After the chat's menu closes (Escape, or a choice that opens a dialog which then closes), the
     // keys typed go to the message field again.
     void viewKeyboardComesBackAfterTheMenu_data()
