@@ -15,7 +15,8 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ItemDelegate {
+        // Rows reached with Tab, marked and chosen with Enter or Space.
+        SheetRow {
             id: ownRow
             objectName: "ownStatusRow"
             Layout.fillWidth: true
@@ -138,7 +139,7 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: tab.statuses.recentStatuses
-            delegate: ItemDelegate {
+            delegate: SheetRow {
                 id: statusTile
                 required property var record
                 readonly property color bg: record.backgroundColor !== undefined ? record.backgroundColor : Theme.primaryContainer

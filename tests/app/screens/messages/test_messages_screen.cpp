@@ -644,6 +644,29 @@ private slots:
         QCOMPARE(QColor(storedStory().value("backgroundColor").toString()), chosen);
     }
 
+    // One's own status is opened by keyboard alone: Tab reaches the "Anlığım" row, which shows its
+    // focus mark, and Space opens the viewer.
+    void viewOwnStatusRowReachedByKeyboard()
+    {
+        signIn({{"uid", "u1"}, {"firstName", "Işıl"}});
+        QmlViewFixture &ui = app->ui();
+        QQuickItem *page = ui.loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        auto *screen = page->findChild<MessagesScreenState *>();
+        awaitTask(screen->statuses()->_createTextStatus("Günaydın", QColor(0xFF2196F3u)));
+        QVERIFY(ui.click("tab1"));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = ui.find("ownStatusRow")) && ui.isShown(row));
+        for (int presses = 0; presses < 10 && !row->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Tab);
+        QVERIFY2(row->hasActiveFocus(), "Tab never reaches the own status row");
+        auto *mark = row->findChild<QQuickItem *>("focusMark");
+        QVERIFY2(mark && mark->isVisible(), "the row Tab reached shows no focus mark");
+        ui.pressKey(Qt::Key_Space);
+        QVERIFY(ui.waitForPages());
+        QTRY_COMPARE(topScreen(), QStringLiteral("StatusViewer"));
+    }
+
     void simulatedPhotoStatus()
     {
         state = std::make_unique<MessagesScreenState>();
