@@ -1005,6 +1005,33 @@ private slots:
         QCOMPARE(chat->messageRecords().at(1)->text("text"), QStringLiteral("👍"));
     }
 
+    // The quick replies by keyboard alone: the row is one Tab stop, the arrow keys move the mark from
+    // chip to chip and Enter or Space sends the marked one.
+    void viewQuickRepliesByKeyboard()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QQuickItem *strip = ui.find("quickReplies");
+        QTRY_VERIFY(ui.find("messageInput")->hasActiveFocus());
+        for (int presses = 0; presses < 8 && !strip->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(strip->hasActiveFocus(), "Shift+Tab never reaches the quick replies");
+        for (int step = 0; step < 7; ++step)
+            ui.pressKey(Qt::Key_Right);
+        auto *mark = ui.find("quickReply_7")->findChild<QQuickItem *>("quickReplyMark");
+        QVERIFY2(mark && mark->isVisible(), "the chip the arrows reached is not marked");
+        QVERIFY(!ui.find("quickReply_6")->findChild<QQuickItem *>("quickReplyMark")->isVisible());
+        ui.pressKey(Qt::Key_Return);
+        ui.pressKey(Qt::Key_Left);
+        ui.pressKey(Qt::Key_Space);
+        QTRY_COMPARE(chat->messageRecords().size(), 2);
+        QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("Tamam"));
+        QCOMPARE(chat->messageRecords().at(1)->text("text"), QStringLiteral("Teşekkürler"));
+        QCOMPARE(chat->messageText(), QString());
+    }
+
     // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
     // answered, leaves, comes back and finds the message again.
     void phoneSignedInPersonFindsTheChatAgain()
