@@ -655,6 +655,7 @@ private slots:
         auto *screen = page->findChild<MessagesScreenState *>();
         awaitTask(screen->statuses()->_createTextStatus("Günaydın", QColor(0xFF2196F3u)));
         QVERIFY(ui.click("tab1"));
+        QTRY_COMPARE(screen->currentTab(), 1);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = ui.find("ownStatusRow")) && ui.isShown(row));
         for (int presses = 0; presses < 10 && !row->hasActiveFocus(); ++presses)
