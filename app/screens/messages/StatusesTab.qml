@@ -15,17 +15,18 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // The own row, reached with Tab, marked and chosen with Enter or Space, and beside it (not
-        // inside it: a control in a control is no Tab stop of its own) the camera button.
+        // The own row, reached with Tab, marked and chosen with Enter or Space, and at its right end,
+        // beside it (a control in a control is no Tab stop of its own), the camera button.
         Item {
             Layout.fillWidth: true
             implicitHeight: 80
             SheetRow {
                 id: ownRow
                 objectName: "ownStatusRow"
-                anchors.fill: parent
-                // The camera button lies over its right end.
-                rightPadding: cameraButton.width + 24
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: cameraButton.left
                 onClicked: tab.statuses.ownStatusRowTapped()
                 contentItem: RowLayout {
                     spacing: 16

@@ -658,6 +658,8 @@ private slots:
         QTRY_COMPARE(screen->currentTab(), 1);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = ui.find("ownStatusRow")) && ui.isShown(row));
+        // (The pages slide: the row is in the window once the slide has ended.)
+        QTRY_VERIFY(row->mapToScene(QPointF(0, 0)).x() < ui.window()->width() / 2);
         for (int presses = 0; presses < 10 && !row->hasActiveFocus(); ++presses)
             ui.pressKey(Qt::Key_Tab);
         QVERIFY2(row->hasActiveFocus(), "Tab never reaches the own status row");
