@@ -4,12 +4,25 @@ import QtQuick
 import QtQuick.Controls.Material
 import Tolvix
 
-// The quick replies above the messages: emoji chips first, then text chips.
+// The quick replies above the messages: emoji chips first, then text chips. The row is one Tab
+// stop: the arrow keys mark a chip and Enter or Space sends it.
 ListView {
     id: strip
     objectName: "quickReplies"
     property var replies: []
     signal replyChosen(string reply)
+    activeFocusOnTab: true
+    currentIndex: 0
+    // The marked chip stays in sight as the arrows move the mark.
+    highlightFollowsCurrentItem: true
+    highlightMoveDuration: 0
+    Keys.onReturnPressed: chooseCurrent()
+    Keys.onEnterPressed: chooseCurrent()
+    Keys.onSpacePressed: chooseCurrent()
+    function chooseCurrent() {
+        if (currentIndex >= 0 && currentIndex < replies.length)
+            replyChosen(replies[currentIndex])
+    }
     visible: replies.length > 0
     orientation: ListView.Horizontal
     spacing: 8
@@ -57,6 +70,13 @@ ListView {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: strip.replyChosen(chip.modelData)
+        }
+        FocusMark {
+            objectName: "quickReplyMark"
+            control: null
+            anchors.margins: -3
+            radius: chip.radius + 3
+            marksList: strip.activeFocus && chip.ListView.isCurrentItem
         }
     }
 }

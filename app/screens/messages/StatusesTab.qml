@@ -15,62 +15,74 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ItemDelegate {
-            id: ownRow
-            objectName: "ownStatusRow"
+        // The own row, reached with Tab, marked and chosen with Enter or Space, and at its right end,
+        // beside it (a control in a control is no Tab stop of its own), the camera button.
+        Item {
             Layout.fillWidth: true
             implicitHeight: 80
-            onClicked: tab.statuses.ownStatusRowTapped()
-            contentItem: RowLayout {
-                spacing: 16
-                Item {
-                    width: 60; height: 60
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 30
-                        color: "transparent"
-                        border.color: Theme.blue
-                        border.width: 2
+            SheetRow {
+                id: ownRow
+                objectName: "ownStatusRow"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: cameraButton.left
+                onClicked: tab.statuses.ownStatusRowTapped()
+                contentItem: RowLayout {
+                    spacing: 16
+                    Item {
+                        width: 60; height: 60
                         Rectangle {
                             anchors.fill: parent
-                            anchors.margins: 4
-                            radius: width / 2
-                            color: Theme.primaryContainer
-                            Label {
-                                anchors.centerIn: parent
-                                text: "B"
-                                font.bold: true
-                                font.pixelSize: 22
-                                color: Theme.onPrimaryContainer
+                            radius: 30
+                            color: "transparent"
+                            border.color: Theme.blue
+                            border.width: 2
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: 4
+                                radius: width / 2
+                                color: Theme.primaryContainer
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: "B"
+                                    font.bold: true
+                                    font.pixelSize: 22
+                                    color: Theme.onPrimaryContainer
+                                }
                             }
                         }
+                        Rectangle {
+                            width: 20; height: 20; radius: 10
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            color: Theme.blueFill
+                            border.color: Theme.surface
+                            border.width: 2
+                            MaterialIcon { anchors.centerIn: parent; name: "add"; size: 14; color: "white" }
+                        }
                     }
-                    Rectangle {
-                        width: 20; height: 20; radius: 10
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        color: Theme.blueFill
-                        border.color: Theme.surface
-                        border.width: 2
-                        MaterialIcon { anchors.centerIn: parent; name: "add"; size: 14; color: "white" }
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label { Layout.fillWidth: true; text: "Anlığım"; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
-                    Label {
-                        objectName: "ownStatusSubtitle"
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: tab.statuses.hasOwnStatus ? "Dokunarak görüntüle" : "Dokunarak ekle"
-                        color: Theme.secondaryText
+                        spacing: 2
+                        Label { Layout.fillWidth: true; text: "Anlığım"; font.bold: true; font.pixelSize: 16; color: Theme.onSurface }
+                        Label {
+                            objectName: "ownStatusSubtitle"
+                            Layout.fillWidth: true
+                            text: tab.statuses.hasOwnStatus ? "Dokunarak görüntüle" : "Dokunarak ekle"
+                            color: Theme.secondaryText
+                        }
                     }
                 }
-                ToolButton {
-                    objectName: "statusCameraButton"
-                    contentItem: MaterialIcon { name: "photo_camera"; color: Theme.primary }
-                    onClicked: tab.statuses._showAddStatusDialog()
-                }
+            }
+            ToolButton {
+                id: cameraButton
+                objectName: "statusCameraButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: MaterialIcon { name: "photo_camera"; color: Theme.primary }
+                onClicked: tab.statuses._showAddStatusDialog()
             }
         }
 
@@ -138,7 +150,7 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: tab.statuses.recentStatuses
-            delegate: ItemDelegate {
+            delegate: SheetRow {
                 id: statusTile
                 required property var record
                 readonly property color bg: record.backgroundColor !== undefined ? record.backgroundColor : Theme.primaryContainer

@@ -47,16 +47,24 @@ Item {
             spacing: 8
             Repeater {
                 model: dialog.swatches
-                Rectangle {
+                // A Tab stop of its own (a click leaves the keyboard in the text); Space chooses it.
+                AbstractButton {
+                    id: swatch
                     required property var modelData
                     required property int index
+                    readonly property color color: modelData
                     objectName: "swatch" + index
-                    width: 40; height: 40; radius: 20
-                    color: modelData
-                    // The ring of the chosen colour, in the text colour: seen on the light and the dark surface.
-                    border.color: Theme.onSurface
-                    border.width: dialog.selected === index ? 3 : 0
-                    MouseArea { anchors.fill: parent; onClicked: dialog.selected = parent.index }
+                    width: 40; height: 40
+                    focusPolicy: Qt.TabFocus
+                    background: Rectangle {
+                        radius: 20
+                        color: swatch.color
+                        // The ring of the chosen colour, in the text colour: seen on the light and the dark surface.
+                        border.color: Theme.onSurface
+                        border.width: dialog.selected === swatch.index ? 3 : 0
+                    }
+                    FocusMark { anchors.margins: -4; radius: 24 }
+                    onClicked: dialog.selected = index
                 }
             }
         }

@@ -1005,6 +1005,33 @@ private slots:
         QCOMPARE(chat->messageRecords().at(1)->text("text"), QStringLiteral("👍"));
     }
 
+    // The quick replies by keyboard alone: the row is one Tab stop, the arrow keys move the mark from
+    // chip to chip and Enter or Space sends the marked one.
+    void viewQuickRepliesByKeyboard()
+    {
+        f->signIn();
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        QmlViewFixture &ui = f->app->ui();
+        QQuickItem *strip = ui.find("quickReplies");
+        QTRY_VERIFY(ui.find("messageInput")->hasActiveFocus());
+        for (int presses = 0; presses < 8 && !strip->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(strip->hasActiveFocus(), "Shift+Tab never reaches the quick replies");
+        for (int step = 0; step < 7; ++step)
+            ui.pressKey(Qt::Key_Right);
+        auto *mark = ui.find("quickReply_7")->findChild<QQuickItem *>("quickReplyMark");
+        QVERIFY2(mark && mark->isVisible(), "the chip the arrows reached is not marked");
+        QVERIFY(!ui.find("quickReply_6")->findChild<QQuickItem *>("quickReplyMark")->isVisible());
+        ui.pressKey(Qt::Key_Return);
+        ui.pressKey(Qt::Key_Left);
+        ui.pressKey(Qt::Key_Space);
+        QTRY_COMPARE(chat->messageRecords().size(), 2);
+        QCOMPARE(chat->messageRecords().at(0)->text("text"), QStringLiteral("Tamam"));
+        QCOMPARE(chat->messageRecords().at(1)->text("text"), QStringLiteral("Teşekkürler"));
+        QCOMPARE(chat->messageText(), QString());
+    }
+
     // The main road: a person signed in by SMS code opens a chat, writes, sees it delivered and
     // answered, leaves, comes back and finds the message again.
     void phoneSignedInPersonFindsTheChatAgain()
@@ -1085,6 +1112,47 @@ private slots:
         QTRY_VERIFY(!chat->messageRecords().isEmpty());
         QCOMPARE(chat->messageRecords().last()->text("text"), QStringLiteral("Selam 😀😃a"));
         QTRY_COMPARE(input->property("text").toString(), QString());
+    }
+
+    // An emoji is chosen by keyboard alone: the arrow keys move a mark over the grid, Enter and
+    // Space put the marked emoji at the end of the message; a letter typed then goes on into the
+    // message, and the Space after it is a space again.
+    void viewEmojiGridByKeyboardAlone()
+    {
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(chat);
+        auto *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(ui.find("emojiButton")->hasActiveFocus());
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(ui.find("emojiGrid")->height(), 250.0);
+        QQuickItem *mark = ui.find("emojiMark");
+        QVERIFY2(!mark || !mark->isVisible(), "a mark shows before any arrow key was pressed");
+
+        // The first arrow marks the first emoji; then two to the right and one down: row 2, column 3.
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+            QTest::keyClick(ui.window(), key);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTRY_COMPARE(chat->messageText(), ChatScreenState::emojis().at(10));
+        QVERIFY(mark);
+        QTRY_VERIFY(mark->isVisible());
+        QQuickItem *cell = ui.find("emoji_10");
+        const QRectF cellRect = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        const QPointF markCentre = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+        QVERIFY2(cellRect.contains(markCentre), "the mark is not on the emoji the arrows reached");
+        QTest::keyClick(ui.window(), Qt::Key_Left);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(chat->messageText(), ChatScreenState::emojis().at(10) + ChatScreenState::emojis().at(9));
+        QVERIFY(chat->messageRecords().isEmpty());
+        QVERIFY(chat->showEmojiGrid());
+
+        QTest::keyClick(ui.window(), 'a');
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_COMPARE(chat->messageText(),
+                     ChatScreenState::emojis().at(10) + ChatScreenState::emojis().at(9) + QStringLiteral("a "));
+        QVERIFY2(!mark->isVisible(), "the mark stays while the keys go to the message");
     }
 
     // After a button of the input bar the keys typed next go on into the message: Space adds a
@@ -1210,6 +1278,36 @@ private slots:
         QTRY_VERIFY(input->hasActiveFocus());
         ui.typeAtCursor("e");
         QCOMPARE(chat->messageText(), QStringLiteral("abe"));
+    }
+
+    // The whole text of a long message opens by keyboard alone: Shift+Tab from the message field
+    // reaches the bubble's "Tamamını göster", which shows its focus mark, and Space opens the view.
+    void viewWholeTextOpensByKeyboard()
+    {
+        f->signIn();
+        QString whole;
+        while (whole.size() <= core::maxBubbleLength + 100)
+            whole += QStringLiteral("kelime ");
+        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(pump([&] { return chat->messageRecords().size() == 1; }));
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        QQuickItem *link = bubblePart(ui, chat->messageRecords().at(0), "wholeTextLink");
+        QVERIFY(link);
+        QVERIFY(QTest::qWaitFor([&] { return ui.isShown(link); }));
+        for (int presses = 0; presses < 12 && !link->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(link->hasActiveFocus(), "Shift+Tab never reaches the link to the whole text");
+        auto *mark = link->findChild<QQuickItem *>("focusMark");
+        QVERIFY2(mark && mark->isVisible(), "the link Tab reached shows no focus mark");
+
+        ui.pressKey(Qt::Key_Space);
+        QObject *view = ui.findObject("wholeTextView");
+        QVERIFY(view);
+        QTRY_VERIFY(view->property("opened").toBool());
+        QCOMPARE(chat->messageText(), QString());
     }
 
     // After the chat's menu closes (Escape, or a choice that opens a dialog which then closes), the

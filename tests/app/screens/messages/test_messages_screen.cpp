@@ -615,6 +615,61 @@ private slots:
         QVERIFY(log.contains("✅ Text status saved to Firebase"));
     }
 
+    // A text status is made by keyboard alone: Tab goes from the text on to the background colours,
+    // each showing its focus mark, Space chooses one, and the status is shared on it.
+    void viewTextStatusColourChosenByKeyboard()
+    {
+        signIn({{"uid", "u1"}, {"firstName", "Işıl"}});
+        QmlViewFixture &ui = app->ui();
+        QQuickItem *page = ui.loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        auto *screen = page->findChild<MessagesScreenState *>();
+        screen->statuses()->_showTextStatusDialog();
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = ui.find("statusTextField")) && field->hasActiveFocus());
+        ui.typeAtCursor(QStringLiteral("Günaydın"));
+        QQuickItem *swatch = ui.find("swatch3");
+        QVERIFY(swatch);
+        for (int presses = 0; presses < 8 && !swatch->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Tab);
+        QVERIFY2(swatch->hasActiveFocus(), "Tab never reaches the fourth background colour");
+        auto *mark = swatch->findChild<QQuickItem *>("focusMark");
+        QVERIFY2(mark && mark->isVisible(), "the colour Tab reached shows no focus mark");
+        ui.pressKey(Qt::Key_Space);
+        const QColor chosen = swatch->property("color").value<QColor>();
+        QVERIFY(chosen != QColor(0xFF2196F3u)); // not the first colour, chosen when the dialog opens
+        QVERIFY(ui.click("statusShare"));
+        QTRY_VERIFY(!storedStory().isEmpty());
+        QCOMPARE(storedStory().value("content").toString(), QStringLiteral("Günaydın"));
+        QCOMPARE(QColor(storedStory().value("backgroundColor").toString()), chosen);
+    }
+
+    // One's own status is opened by keyboard alone: Tab reaches the "Anlığım" row, which shows its
+    // focus mark, and Space opens the viewer.
+    void viewOwnStatusRowReachedByKeyboard()
+    {
+        signIn({{"uid", "u1"}, {"firstName", "Işıl"}});
+        QmlViewFixture &ui = app->ui();
+        QQuickItem *page = ui.loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        auto *screen = page->findChild<MessagesScreenState *>();
+        awaitTask(screen->statuses()->_createTextStatus("Günaydın", QColor(0xFF2196F3u)));
+        QVERIFY(ui.click("tab1"));
+        QTRY_COMPARE(screen->currentTab(), 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = ui.find("ownStatusRow")) && ui.isShown(row));
+        // (The pages slide: the row is in the window once the slide has ended.)
+        QTRY_VERIFY(row->mapToScene(QPointF(0, 0)).x() < ui.window()->width() / 2);
+        for (int presses = 0; presses < 10 && !row->hasActiveFocus(); ++presses)
+            ui.pressKey(Qt::Key_Tab);
+        QVERIFY2(row->hasActiveFocus(), "Tab never reaches the own status row");
+        auto *mark = row->findChild<QQuickItem *>("focusMark");
+        QVERIFY2(mark && mark->isVisible(), "the row Tab reached shows no focus mark");
+        ui.pressKey(Qt::Key_Space);
+        QVERIFY(ui.waitForPages());
+        QTRY_COMPARE(topScreen(), QStringLiteral("StatusViewer"));
+    }
+
     void simulatedPhotoStatus()
     {
         state = std::make_unique<MessagesScreenState>();
