@@ -386,6 +386,66 @@ private slots:
         }
     }
 
+    // With the keyboard alone (Space is push-to-talk here, so Enter chooses): Tab reaches the rail's
+    // buttons, the channels and the directory's cards, each marked while it has the keyboard, and
+    // Enter does what a click does: it picks a community and a channel, opens the community menu
+    // and a card's join dialog.
+    void keyboardAloneReachesRailChannelsAndCards()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        QVERIFY(s);
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        const auto markShown = [&](QQuickItem *item) {
+            QQuickItem *mark = findBelow(item, [](QQuickItem *i) { return i->objectName().endsWith("ocusMark"); });
+            return mark && mark->isVisible() && mark->width() > item->width() / 2;
+        };
+        // Tabs on until name has the keyboard, as a person presses Tab until the mark is there.
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 20 && focusedName() != name; ++i)
+                view.pressKey(Qt::Key_Tab);
+            return focusedName() == name;
+        };
+        const auto enter = [&](const QString &name) {
+            if (!tabTo(name))
+                return false;
+            if (!markShown(view.find(name)))
+                return false;
+            view.pressKey(Qt::Key_Return);
+            return true;
+        };
+
+        QVERIFY2(enter("railButton_main_server"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(s->rail()->property("selectedServerId").toString(), QStringLiteral("main_server"));
+        QCOMPARE(s->mainView(), QStringLiteral("welcome"));
+
+        QVERIFY2(enter("channel_general_text"), qPrintable("Tab reached " + focusedName()));
+        // (A single tap is one that no second tap follows within the double-tap interval.)
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QTRY_COMPARE(s->mainView(), QStringLiteral("chat"));
+        QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+
+        QVERIFY2(enter("serverMenuButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(topName(), QStringLiteral("ServerMenuSheet"));
+        overlays().close();
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        QVERIFY2(enter("homeButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(s->mainView(), QStringLiteral("directory"));
+        QVERIFY2(enter("communityCard_public2"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(topName(), QStringLiteral("PublicJoinDialog"));
+        QVERIFY(view.waitForText("💻 Teknoloji Hub topluluğuna katıl"));
+        overlays().close();
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        QVERIFY2(enter("addCommunityButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_VERIFY(overlays().topOverlay());
+    }
+
     // Space talks with push-to-talk on the community screen, and not while a sheet or a dialog is
     // open above it.
     void spaceDoesNotTalkUnderASheetOrDialog()
