@@ -446,6 +446,40 @@ private slots:
         QTRY_VERIFY(overlays().topOverlay());
     }
 
+    // The create dialog by keyboard alone: Tab goes from the description to the two privacy
+    // choices, each marked, and Space chooses "Gizli Topluluk", so a secret community can be
+    // made without a mouse.
+    void createDialogPrivacyByKeyboard()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = openScreen(view);
+        QVERIFY(s);
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        s->rail()->showAddCommunityDialog();
+        QVERIFY(view.click("choice_create"));
+        QVERIFY(view.waitForText("Gizlilik Ayarları"));
+        QVERIFY(view.typeText("communityNameField", "Gece Kulübü"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("communityDescriptionField"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("openChoice"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("secretChoice"));
+        QQuickItem *secret = view.find("secretChoice");
+        QQuickItem *mark = findBelow(secret, [](QQuickItem *i) { return i->objectName() == "focusMark"; });
+        QVERIFY2(mark && mark->isVisible(), "the reached choice shows no focus mark");
+        view.pressKey(Qt::Key_Space);
+        QVERIFY(secret->property("checked").toBool());
+        QVERIFY(!view.find("openChoice")->property("checked").toBool());
+        QVERIFY(view.click("createButton"));
+        QTRY_COMPARE(s->rail()->servers().last()->name, QStringLiteral("Gece Kulübü"));
+        QVERIFY(s->rail()->servers().last()->isPrivate);
+        QVERIFY(view.waitForText("Topluluk Oluşturuldu!"));
+    }
+
     // Space talks with push-to-talk on the community screen, and not while a sheet or a dialog is
     // open above it.
     void spaceDoesNotTalkUnderASheetOrDialog()
