@@ -7,6 +7,8 @@ import Tolvix
 Item {
     id: dialog
     objectName: "createCommunityDialog"
+    // Enter, with no button of its own focused, answers as this button does.
+    DialogScope.defaultButton: createButton
     property var screenState: null
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 40

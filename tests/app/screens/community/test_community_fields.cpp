@@ -480,6 +480,44 @@ private slots:
         QVERIFY(view.waitForText("Topluluk Oluşturuldu!"));
     }
 
+    // Enter answers a dialog of the area as its main button does when no button of the dialog has
+    // the keyboard: a directory card's "Katıl", the create dialog's "Oluştur" (from the name
+    // field), the invite code's "Tamam" and the leave dialog's "Ayrıl".
+    void enterAnswersTheDialogs()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        QVERIFY(s);
+        const int before = int(s->rail()->servers().size());
+        QVERIFY(view.click("communityCard_public3"));
+        QTRY_COMPARE(topName(), QStringLiteral("PublicJoinDialog"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(int(s->rail()->servers().size()), before + 1);
+        QCOMPARE(s->rail()->servers().last()->id, QStringLiteral("public3"));
+        QVERIFY(view.waitForText("🎮 Oyuncular Birliği topluluğuna katıldınız!"));
+
+        s->rail()->showAddCommunityDialog();
+        QVERIFY(view.click("choice_create"));
+        QVERIFY(view.waitForText("Gizlilik Ayarları"));
+        QVERIFY(view.click("secretChoice"));
+        QVERIFY(view.typeText("communityNameField", "Şehir Kulübü"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(topName(), QStringLiteral("InviteCodeDialog"));
+        QCOMPARE(s->rail()->servers().last()->name, QStringLiteral("Şehir Kulübü"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        const int joined = int(s->rail()->servers().size());
+        s->channels()->showServerMenu();
+        QTRY_COMPARE(topName(), QStringLiteral("ServerMenuSheet"));
+        QVERIFY(view.click("menu_leave"));
+        QTRY_COMPARE(topName(), QStringLiteral("LeaveCommunityDialog"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(int(s->rail()->servers().size()), joined - 1);
+        QCOMPARE(s->rail()->selectedServerIdText(), QString());
+    }
+
     // Space talks with push-to-talk on the community screen, and not while a sheet or a dialog is
     // open above it.
     void spaceDoesNotTalkUnderASheetOrDialog()
