@@ -518,6 +518,44 @@ private slots:
         QCOMPARE(s->rail()->selectedServerIdText(), QString());
     }
 
+    // The channel management sheet by keyboard: Tab reaches a channel's drag handle, marked, and
+    // the arrow keys move that channel a place down and up again, the handle keeping the keyboard.
+    void channelsReorderWithTheArrowKeys()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = openScreen(view);
+        QVERIFY(s);
+        const auto order = [&] {
+            QStringList ids;
+            for (const auto &channel : s->rail()->servers().first()->channels)
+                ids << channel->id;
+            return ids;
+        };
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        s->channels()->showChannelManagement();
+        QTRY_COMPARE(topName(), QStringLiteral("ChannelManagementSheet"));
+        QVERIFY(view.waitForText("Kanal Yönetimi"));
+        const QString handle = QStringLiteral("dragHandle_general_text");
+        for (int i = 0; i < 8 && focusedName() != handle; ++i)
+            view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), handle);
+        QQuickItem *mark = view.find("roamingFocusMark");
+        QVERIFY2(mark && mark->isVisible() && mark->parentItem() == view.find(handle),
+                 "the handle shows no focus mark");
+
+        view.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(order(), (QStringList{"voice_general", "general_text"}));
+        QTRY_COMPARE(focusedName(), handle);
+        view.pressKey(Qt::Key_Down); // already last
+        QCOMPARE(order(), (QStringList{"voice_general", "general_text"}));
+        view.pressKey(Qt::Key_Up);
+        QTRY_COMPARE(order(), (QStringList{"general_text", "voice_general"}));
+        QTRY_COMPARE(focusedName(), handle);
+    }
+
     // Space talks with push-to-talk on the community screen, and not while a sheet or a dialog is
     // open above it.
     void spaceDoesNotTalkUnderASheetOrDialog()
