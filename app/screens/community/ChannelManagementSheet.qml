@@ -29,6 +29,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             interactive: false
+            // No current row: the list would hand the keyboard to it whenever the rows move.
+            currentIndex: -1
             model: sheet.rows
             delegate: Item {
                 id: row
@@ -55,10 +57,21 @@ Item {
                             Label { text: row.record.name; textFormat: Text.PlainText; color: Theme.onSurface; elide: Text.ElideRight; Layout.fillWidth: true }
                             Label { text: row.record.subtitle; font.pixelSize: 12; color: Theme.secondaryText }
                         }
-                        MaterialIcon {
-                            objectName: "dragHandle"
-                            name: "drag_handle"
-                            color: Theme.secondaryText
+                        // Dragged with the pointer, or reached with Tab and moved a place up or
+                        // down with the arrow keys.
+                        Control {
+                            objectName: "dragHandle_" + row.record.id
+                            focusPolicy: Qt.StrongFocus
+                            padding: 6
+                            contentItem: MaterialIcon { name: "drag_handle"; color: Theme.secondaryText }
+                            Keys.onUpPressed: {
+                                if (row.index > 0)
+                                    sheet.channels.moveChannel(row.index, row.index - 1)
+                            }
+                            Keys.onDownPressed: {
+                                if (row.index < sheet.rows.count - 1)
+                                    sheet.channels.moveChannel(row.index, row.index + 2)
+                            }
                             DragHandler {
                                 id: drag
                                 target: null

@@ -51,23 +51,32 @@ Item {
             FontMetrics { id: nameLine; font.bold: true }
             FontMetrics { id: descriptionLine; font.pixelSize: 12 }
             model: directory.screenState.rail.publicCommunities
+            // Every card of the short directory is made, also those scrolled out of sight, so that
+            // Tab reaches each one (and scrolls it into sight).
+            cacheBuffer: 4000
             delegate: Item {
                 id: entry
                 required property var modelData
                 width: grid.cellWidth
                 height: grid.cellHeight
-                Rectangle {
+                // Clicked, or reached with Tab and chosen with Enter (Space is the push-to-talk key
+                // of the Communities screen).
+                AbstractButton {
                     objectName: "communityCard_" + entry.modelData.id
                     anchors.fill: parent
                     anchors.rightMargin: 12
                     anchors.bottomMargin: 12
-                    radius: 12
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.outlineVariant
-                    ColumnLayout {
-                        anchors.fill: parent
-                        anchors.margins: 12
+                    focusPolicy: Qt.StrongFocus
+                    padding: 12
+                    onClicked: directory.screenState.rail.joinPublicCommunity(entry.modelData.id)
+                    background: Rectangle {
+                        radius: 12
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.outlineVariant
+                    }
+                    FocusMark { radius: 10 }
+                    contentItem: ColumnLayout {
                         spacing: 4
                         RowLayout {
                             Layout.fillWidth: true
@@ -82,16 +91,19 @@ Item {
                             spacing: 4
                             MaterialIcon { name: "people"; size: 16; color: Theme.secondaryText }
                             Label { Layout.fillWidth: true; text: directory.screenState.rail.memberCountText(entry.modelData.memberCount) + " üye"; font.pixelSize: 12; color: Theme.secondaryText; elide: Text.ElideRight }
-                            Rectangle {
-                                implicitWidth: chip.implicitWidth + 12
-                                implicitHeight: 20
-                                radius: 10
-                                color: Theme.primaryContainer
-                                Label { id: chip; anchors.centerIn: parent; text: entry.modelData.category; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.onPrimaryContainer }
+                            Label {
+                                leftPadding: 6
+                                rightPadding: 6
+                                Layout.preferredHeight: 20
+                                verticalAlignment: Text.AlignVCenter
+                                text: entry.modelData.category
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: Theme.onPrimaryContainer
+                                background: Rectangle { radius: 10; color: Theme.primaryContainer }
                             }
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: directory.screenState.rail.joinPublicCommunity(entry.modelData.id) }
                 }
             }
         }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tolvix
 
 // The Communities area: the community rail, the selected community's channel column and the main
@@ -94,8 +95,21 @@ Rectangle {
         }
     }
     TapHandler { onTapped: screen.forceActiveFocus() }
+    // Space is the push-to-talk key on this screen, so Enter is the key that presses the focused
+    // button (a rail button, a channel, a tool button of the column or of the voice channel).
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        const button = screen.Window.activeFocusItem as T.AbstractButton
+        if (button === null || !button.enabled || !screen.holds(button))
+            return
+        button.clicked()
+        event.accepted = true
+    }
 
-    component RailButton: Item {
+    // A button of the rail: clicked, or reached with Tab and chosen with Enter (Space is the
+    // push-to-talk key here).
+    component RailButton: AbstractButton {
         id: rb
         property string label
         property string tip
@@ -103,8 +117,13 @@ Rectangle {
         property bool dot: false
         property int fontSize: 20
         signal tapped()
+        onClicked: rb.tapped()
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
         implicitWidth: 60
         implicitHeight: 48
+        background: Item {}
+        contentItem: Item {}
         Rectangle {
             id: face
             anchors.centerIn: parent
@@ -135,14 +154,12 @@ Rectangle {
                 y: -3
             }
         }
-        HoverHandler { id: hover }
-        readonly property alias hovered: hover.hovered
         // Only for a pointer moved onto the button: not for one at rest that a click left where
         // this button then came (the rail shown by the columns button) or that the window opened
         // under, and not after a click on it. PointerActivity is read first so that it is made with
         // the button and counts the moves from then on.
-        readonly property bool tipWanted: PointerActivity.movedSincePress && hover.hovered
-                                          && !clickArea.pressed && OverlayHost.overlays.length === 0
+        readonly property bool tipWanted: PointerActivity.movedSincePress && rb.hovered
+                                          && !rb.pressed && OverlayHost.overlays.length === 0
         // Beside the rail, not over the neighbouring buttons; each button has its own, so moving
         // to the next one hides this one; none stays over a dialog.
         ToolTip {
@@ -154,7 +171,7 @@ Rectangle {
             delay: 400
             text: rb.tip
         }
-        MouseArea { id: clickArea; anchors.fill: parent; onClicked: rb.tapped() }
+        FocusMark { anchors.margins: 4 }
     }
 
     component Badge: Rectangle {
@@ -298,18 +315,29 @@ Rectangle {
                                         required property var record
                                         Layout.fillWidth: true
                                         spacing: 0
-                                        Rectangle {
+                                        // Clicked, or reached with Tab and chosen with Enter.
+                                        AbstractButton {
+                                            id: channelRow
                                             objectName: "channel_" + channel.record.id
                                             Layout.fillWidth: true
                                             Layout.leftMargin: 6
                                             Layout.rightMargin: 6
                                             implicitHeight: 34
-                                            radius: 6
-                                            color: channel.record.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
-                                            RowLayout {
-                                                anchors.fill: parent
-                                                anchors.leftMargin: 8
-                                                anchors.rightMargin: 8
+                                            focusPolicy: Qt.StrongFocus
+                                            leftPadding: 8
+                                            rightPadding: 8
+                                            // Each press counts: two within the interval are a double tap.
+                                            function press() {
+                                                if (screen.narrow && channel.record.selected && screen.channelShown)
+                                                    screen.narrowColumnsOpen = false // back to the shown channel
+                                                screen.channels.channelPressed(channel.record.id)
+                                            }
+                                            onClicked: channelRow.press()
+                                            background: Rectangle {
+                                                radius: 6
+                                                color: channel.record.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12) : "transparent"
+                                            }
+                                            contentItem: RowLayout {
                                                 spacing: 6
                                                 MaterialIcon { name: channel.record.icon; size: 18; color: channel.record.selected ? Theme.primary : Theme.secondaryText }
                                                 Label {
@@ -322,15 +350,13 @@ Rectangle {
                                                 }
                                                 Badge { count: channel.record.badge }
                                             }
+                                            // The press, not the release, counts for the mouse: a double tap is
+                                            // two presses within the interval.
                                             MouseArea {
                                                 anchors.fill: parent
-                                                // Each press counts: two within the interval are a double tap.
-                                                onPressed: {
-                                                    if (screen.narrow && channel.record.selected && screen.channelShown)
-                                                        screen.narrowColumnsOpen = false // back to the shown channel
-                                                    screen.channels.channelPressed(channel.record.id)
-                                                }
+                                                onPressed: channelRow.press()
                                             }
+                                            FocusMark {}
                                         }
                                         Repeater {
                                             model: channel.record.members

@@ -7,15 +7,20 @@ import Tolvix
 Item {
     id: dialog
     objectName: "createCommunityDialog"
+    // Enter, with no button of its own focused, answers as this button does.
+    DialogScope.defaultButton: createButton
     property var screenState: null
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 40
 
     // A choice with its subtitle; the radio sits at the right, beside the texts, not over them.
+    // Tab reaches it (a delegate takes no focus of its own) and Space chooses it.
     component PrivacyChoice: RadioDelegate {
         id: choice
         property string subtitle
         Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        FocusMark {}
         contentItem: ColumnLayout {
             spacing: 2
             Label {

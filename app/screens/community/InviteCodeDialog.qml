@@ -7,6 +7,8 @@ import Tolvix
 Item {
     id: dialog
     objectName: "inviteCodeDialog"
+    // Enter, with no button of its own focused, answers as this button does.
+    DialogScope.defaultButton: okButton
     property var screenState: null
     property string communityName
     property string code
@@ -39,7 +41,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "copyButton"; text: "Kopyala"; onClicked: dialog.screenState.rail.copyInviteCode(dialog.code) }
-            TextButton { objectName: "okButton"; text: "Tamam"; onClicked: OverlayHost.finish(dialog, null) }
+            TextButton { id: okButton; objectName: "okButton"; text: "Tamam"; onClicked: OverlayHost.finish(dialog, null) }
         }
     }
 }

@@ -7,6 +7,8 @@ import Tolvix
 Item {
     id: dialog
     objectName: "leaveCommunityDialog"
+    // Enter, with no button of its own focused, answers as this button does.
+    DialogScope.defaultButton: leaveButton
     property var screenState: null
     property string communityName
     implicitWidth: 460
@@ -27,7 +29,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, false) }
-            TextButton { objectName: "leaveButton"; text: "Ayrıl"; textColor: Theme.redInk; onClicked: OverlayHost.finish(dialog, true) }
+            TextButton { id: leaveButton; objectName: "leaveButton"; text: "Ayrıl"; textColor: Theme.redInk; onClicked: OverlayHost.finish(dialog, true) }
         }
     }
 }

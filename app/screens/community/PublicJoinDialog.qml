@@ -7,6 +7,8 @@ import Tolvix
 Item {
     id: dialog
     objectName: "publicJoinDialog"
+    // Enter, with no button of its own focused, answers as this button does.
+    DialogScope.defaultButton: joinButton
     property var screenState: null
     property var entry: ({})
     implicitWidth: 440
@@ -28,7 +30,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             TextButton { objectName: "cancelButton"; text: "İptal"; onClicked: OverlayHost.finish(dialog, null) }
-            TextButton { objectName: "joinButton"; text: "Katıl"; onClicked: OverlayHost.finish(dialog, true) }
+            TextButton { id: joinButton; objectName: "joinButton"; text: "Katıl"; onClicked: OverlayHost.finish(dialog, true) }
         }
     }
 }

@@ -386,6 +386,176 @@ private slots:
         }
     }
 
+    // With the keyboard alone (Space is push-to-talk here, so Enter chooses): Tab reaches the rail's
+    // buttons, the channels and the directory's cards, each marked while it has the keyboard, and
+    // Enter does what a click does: it picks a community and a channel, opens the community menu
+    // and a card's join dialog.
+    void keyboardAloneReachesRailChannelsAndCards()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        QVERIFY(s);
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        const auto markShown = [&](QQuickItem *item) {
+            QQuickItem *mark = findBelow(item, [](QQuickItem *i) { return i->objectName().endsWith("ocusMark"); });
+            return mark && mark->isVisible() && mark->width() > item->width() / 2;
+        };
+        // Tabs on until name has the keyboard, as a person presses Tab until the mark is there.
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 20 && focusedName() != name; ++i)
+                view.pressKey(Qt::Key_Tab);
+            return focusedName() == name;
+        };
+        const auto enter = [&](const QString &name) {
+            if (!tabTo(name))
+                return false;
+            if (!markShown(view.find(name)))
+                return false;
+            view.pressKey(Qt::Key_Return);
+            return true;
+        };
+
+        QVERIFY2(enter("railButton_main_server"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(s->rail()->property("selectedServerId").toString(), QStringLiteral("main_server"));
+        QCOMPARE(s->mainView(), QStringLiteral("welcome"));
+
+        QVERIFY2(enter("channel_general_text"), qPrintable("Tab reached " + focusedName()));
+        // (A single tap is one that no second tap follows within the double-tap interval.)
+        f->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QTRY_COMPARE(s->mainView(), QStringLiteral("chat"));
+        QVERIFY(view.waitForText("genel kanalında mesaj gönder... (Enter ile gönder)"));
+
+        QVERIFY2(enter("serverMenuButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(topName(), QStringLiteral("ServerMenuSheet"));
+        overlays().close();
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        QVERIFY2(enter("homeButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(s->mainView(), QStringLiteral("directory"));
+        QVERIFY2(enter("communityCard_public2"), qPrintable("Tab reached " + focusedName()));
+        QTRY_COMPARE(topName(), QStringLiteral("PublicJoinDialog"));
+        QVERIFY(view.waitForText("💻 Teknoloji Hub topluluğuna katıl"));
+        overlays().close();
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        QVERIFY2(enter("addCommunityButton"), qPrintable("Tab reached " + focusedName()));
+        QTRY_VERIFY(overlays().topOverlay());
+    }
+
+    // The create dialog by keyboard alone: Tab goes from the description to the two privacy
+    // choices, each marked, and Space chooses "Gizli Topluluk", so a secret community can be
+    // made without a mouse.
+    void createDialogPrivacyByKeyboard()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = openScreen(view);
+        QVERIFY(s);
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        s->rail()->showAddCommunityDialog();
+        QVERIFY(view.click("choice_create"));
+        QVERIFY(view.waitForText("Gizlilik Ayarları"));
+        QVERIFY(view.typeText("communityNameField", "Gece Kulübü"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("communityDescriptionField"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("openChoice"));
+        view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("secretChoice"));
+        QQuickItem *secret = view.find("secretChoice");
+        QQuickItem *mark = findBelow(secret, [](QQuickItem *i) { return i->objectName() == "focusMark"; });
+        QVERIFY2(mark && mark->isVisible(), "the reached choice shows no focus mark");
+        view.pressKey(Qt::Key_Space);
+        QVERIFY(secret->property("checked").toBool());
+        QVERIFY(!view.find("openChoice")->property("checked").toBool());
+        QVERIFY(view.click("createButton"));
+        QTRY_COMPARE(s->rail()->servers().last()->name, QStringLiteral("Gece Kulübü"));
+        QVERIFY(s->rail()->servers().last()->isPrivate);
+        QVERIFY(view.waitForText("Topluluk Oluşturuldu!"));
+    }
+
+    // Enter answers a dialog of the area as its main button does when no button of the dialog has
+    // the keyboard: a directory card's "Katıl", the create dialog's "Oluştur" (from the name
+    // field), the invite code's "Tamam" and the leave dialog's "Ayrıl".
+    void enterAnswersTheDialogs()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        QQuickItem *page = view.loadPage(core::Screen::type("CommunityScreen"));
+        auto *s = page ? page->property("communityState").value<CommunityScreenState *>() : nullptr;
+        QVERIFY(s);
+        const int before = int(s->rail()->servers().size());
+        QVERIFY(view.click("communityCard_public3"));
+        QTRY_COMPARE(topName(), QStringLiteral("PublicJoinDialog"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(int(s->rail()->servers().size()), before + 1);
+        QCOMPARE(s->rail()->servers().last()->id, QStringLiteral("public3"));
+        QVERIFY(view.waitForText("🎮 Oyuncular Birliği topluluğuna katıldınız!"));
+
+        s->rail()->showAddCommunityDialog();
+        QVERIFY(view.click("choice_create"));
+        QVERIFY(view.waitForText("Gizlilik Ayarları"));
+        QVERIFY(view.click("secretChoice"));
+        QVERIFY(view.typeText("communityNameField", "Şehir Kulübü"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(topName(), QStringLiteral("InviteCodeDialog"));
+        QCOMPARE(s->rail()->servers().last()->name, QStringLiteral("Şehir Kulübü"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!overlays().topOverlay());
+
+        const int joined = int(s->rail()->servers().size());
+        s->channels()->showServerMenu();
+        QTRY_COMPARE(topName(), QStringLiteral("ServerMenuSheet"));
+        QVERIFY(view.click("menu_leave"));
+        QTRY_COMPARE(topName(), QStringLiteral("LeaveCommunityDialog"));
+        view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE(int(s->rail()->servers().size()), joined - 1);
+        QCOMPARE(s->rail()->selectedServerIdText(), QString());
+    }
+
+    // The channel management sheet by keyboard: Tab reaches a channel's drag handle, marked, and
+    // the arrow keys move that channel a place down and up again, the handle keeping the keyboard.
+    void channelsReorderWithTheArrowKeys()
+    {
+        QmlViewFixture view(QSize(1100, 860));
+        CommunityScreenState *s = openScreen(view);
+        QVERIFY(s);
+        const auto order = [&] {
+            QStringList ids;
+            for (const auto &channel : s->rail()->servers().first()->channels)
+                ids << channel->id;
+            return ids;
+        };
+        const auto focusedName = [&] {
+            QQuickItem *item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        s->channels()->showChannelManagement();
+        QTRY_COMPARE(topName(), QStringLiteral("ChannelManagementSheet"));
+        QVERIFY(view.waitForText("Kanal Yönetimi"));
+        const QString handle = QStringLiteral("dragHandle_general_text");
+        for (int i = 0; i < 8 && focusedName() != handle; ++i)
+            view.pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), handle);
+        QQuickItem *mark = view.find("roamingFocusMark");
+        QVERIFY2(mark && mark->isVisible() && mark->parentItem() == view.find(handle),
+                 "the handle shows no focus mark");
+
+        view.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(order(), (QStringList{"voice_general", "general_text"}));
+        QTRY_COMPARE(focusedName(), handle);
+        view.pressKey(Qt::Key_Down); // already last
+        QCOMPARE(order(), (QStringList{"voice_general", "general_text"}));
+        view.pressKey(Qt::Key_Up);
+        QTRY_COMPARE(order(), (QStringList{"general_text", "voice_general"}));
+        QTRY_COMPARE(focusedName(), handle);
+    }
+
     // Space talks with push-to-talk on the community screen, and not while a sheet or a dialog is
     // open above it.
     void spaceDoesNotTalkUnderASheetOrDialog()

@@ -1263,8 +1263,9 @@ private slots:
             QTRY_VERIFY(insideWindow(view, "channel_voice_general"));
             QQuickItem *focused = view.window()->activeFocusItem();
             QVERIFY(focused && focused->isVisible());
+            // (The rail's first button is the columns' first stop.)
             view.pressKey(Qt::Key_Tab);
-            QCOMPARE(view.window()->activeFocusItem(), view.find("serverMenuButton"));
+            QCOMPARE(view.window()->activeFocusItem(), view.find("homeButton"));
         }
     }
 
