@@ -694,10 +694,11 @@ private slots:
         const qsizetype open = overlays().overlays().size();
         app->ui().pressKey(Qt::Key_Return);
         QTRY_COMPARE(overlays().overlays().size(), open + 1);
-        // Escape closes the picker and the keyboard goes back to the date box.
+        // Escape closes the picker and the keyboard goes back to the date box, marked as before.
         app->ui().pressKey(Qt::Key_Escape);
         QTRY_COMPARE(overlays().overlays().size(), open);
         QTRY_COMPARE(app->ui().window()->activeFocusItem(), app->ui().find("birthDateBox"));
+        QTRY_VERIFY2(marked(app->ui().find("birthDateBox")), "the date box shows no focus after the picker");
     }
 
     // What is typed or chosen in the dialog lands in the form: a one-line field, the biography and
