@@ -240,7 +240,9 @@ void KeyboardFocus::restoreFocus()
     for (qsizetype i = m_history.size() - 1; i >= 0; --i) {
         QQuickItem *item = m_history[i];
         if (item && item->isVisible() && item->isEnabled() && isInside(item, area)) {
-            item->forceActiveFocus(Qt::OtherFocusReason);
+            // A control is remembered only when the keyboard reached it: back from a dialog or
+            // menu it shows its mark again, as it did when the person left it.
+            item->forceActiveFocus(isTextField(item) ? Qt::OtherFocusReason : Qt::TabFocusReason);
             return;
         }
     }

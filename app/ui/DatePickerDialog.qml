@@ -6,10 +6,12 @@ import Tolvix
 // A calendar for one day between firstDate and lastDate, opened with OverlayHost.showDialog.
 // Dates go in and out as "yyyy-MM-dd" text (no time of day, so no time zone can shift them); the
 // result is the chosen day, or null when dismissed. The month/year title opens a year list, so
-// that a day decades back is a few clicks away.
+// that a day decades back is a few clicks away. With the keyboard: the arrow keys on the days move
+// the chosen day (Up and Down a week, Page Up and Page Down a month) and Enter takes it.
 Item {
     id: picker
     objectName: "datePickerDialog"
+    DialogScope.defaultButton: okButton
     property string initialDate
     property string firstDate
     property string lastDate
@@ -59,6 +61,15 @@ Item {
     function choose(day) {
         if (selectable(day))
             selected = day
+    }
+    // Moves the chosen day by days or months, to the first or last day at most, and shows its month.
+    function moveSelection(days, months) {
+        const wanted = new Date(selected.getFullYear(), selected.getMonth() + months, 1)
+        const lastOfMonth = new Date(wanted.getFullYear(), wanted.getMonth() + 1, 0).getDate()
+        wanted.setDate(Math.min(selected.getDate(), lastOfMonth) + days)
+        selected = clampDay(wanted)
+        shownYear = selected.getFullYear()
+        shownMonth = selected.getMonth()
     }
     function accept() { OverlayHost.finish(picker, dayText(selected)) }
     function cancel() { OverlayHost.finish(picker, null) }
@@ -174,6 +185,16 @@ Item {
             // qmllint enable type
             year: picker.shownYear
             month: picker.shownMonth
+            Keys.onLeftPressed: picker.moveSelection(-1, 0)
+            Keys.onRightPressed: picker.moveSelection(1, 0)
+            Keys.onUpPressed: picker.moveSelection(-7, 0)
+            Keys.onDownPressed: picker.moveSelection(7, 0)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                    picker.moveSelection(0, event.key === Qt.Key_PageUp ? -1 : 1)
+                    event.accepted = true
+                }
+            }
             delegate: Item {
                 id: cell
                 required property int day
@@ -224,6 +245,7 @@ Item {
                 onClicked: picker.cancel()
             }
             TextButton {
+                id: okButton
                 objectName: "okButton"
                 text: "Tamam"
                 onClicked: picker.accept()

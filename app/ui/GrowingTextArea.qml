@@ -23,6 +23,9 @@ ScrollView {
     // The keyboard given to the view goes on to its field.
     onActiveFocusChanged: if (activeFocus) field.forceActiveFocus()
 
+    // While its text fits, a wheel turned over it scrolls the page or dialog that holds it.
+    wheelEnabled: contentHeight > availableHeight + 0.5
+
     FontMetrics { id: metrics; font: field.font }
     OutlinedTextArea {
         id: field

@@ -61,13 +61,14 @@ Item {
             }
         }
         FieldNameLabel { objectName: "reasonFieldName"; name: reason.placeholderText; typed: reason.text.length > 0 }
-        OutlinedTextArea {
+        // Two lines that grow with a longer reason and then scroll: the buttons stay on the dialog.
+        GrowingTextArea {
             id: reason
-            objectName: "reasonField"
+            area.objectName: "reasonField"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.max(implicitHeight, 2 * 22 + 32)
+            minimumLines: 2
+            maximumLines: 4
             placeholderText: "Askıya Alma Nedeni"
-            wrapMode: TextEdit.Wrap
         }
         FieldNameLabel { objectName: "durationFieldName"; name: duration.placeholderText; typed: duration.text.length > 0 }
         TextField {

@@ -79,13 +79,14 @@ Item {
             }
         }
         FieldNameLabel { objectName: "reasonFieldName"; name: reason.placeholderText; typed: reason.text.length > 0 }
-        OutlinedTextArea {
+        // Two lines that grow with a longer reason and then scroll: the buttons stay on the dialog.
+        GrowingTextArea {
             id: reason
-            objectName: "reasonField"
+            area.objectName: "reasonField"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.max(implicitHeight, 2 * 22 + 32)
+            minimumLines: 2
+            maximumLines: 4
             placeholderText: "Silme Nedeni (İsteğe bağlı)"
-            wrapMode: TextEdit.Wrap
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -33,12 +33,13 @@ Item {
             Layout.fillWidth: true
             spacing: 4
             Label { text: "Ban Sebebi"; font.pixelSize: 12; color: Theme.secondaryText }
-            OutlinedTextArea {
+            // Three lines that grow with a longer reason and then scroll, keeping the cursor in sight.
+            GrowingTextArea {
                 id: reason
-                objectName: "banReasonField"
+                area.objectName: "banReasonField"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 3 * 22 + 24
-                wrapMode: TextEdit.Wrap
+                minimumLines: 3
+                maximumLines: 5
             }
         }
         ColumnLayout {

@@ -133,14 +133,20 @@ Item {
                     MaterialIcon { name: "payments"; color: Theme.primary; x: 12; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Label { text: "Açıklama (Telefon numaranızı yazın)"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-                OutlinedTextArea {
-                    objectName: "descriptionField"
+                // Two lines that grow with a longer text and then scroll, keeping the cursor in sight.
+                Item {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 72
-                    placeholderText: dialog.form ? dialog.form.descriptionHint : ""
-                    wrapMode: TextEdit.Wrap
-                    leftPadding: 44
-                    onTextChanged: if (dialog.form) dialog.form.description = text
+                    implicitHeight: descriptionArea.implicitHeight
+                    GrowingTextArea {
+                        id: descriptionArea
+                        anchors.fill: parent
+                        area.objectName: "descriptionField"
+                        area.leftPadding: 44
+                        minimumLines: 2
+                        maximumLines: 4
+                        placeholderText: dialog.form ? dialog.form.descriptionHint : ""
+                        onTextChanged: if (dialog.form) dialog.form.description = text
+                    }
                     MaterialIcon { name: "phone"; color: Theme.primary; x: 12; y: 14 }
                 }
                 Rectangle {

@@ -254,6 +254,29 @@ Page {
         }
     }
 
+    // A control of the list that the keyboard reaches under the floating button is scrolled up
+    // clear of it (once the keyboard's own scrolling into view is done): its mark is never hidden.
+    function revealAboveConnectButton() {
+        const item = root.Window.activeFocusItem
+        let inside = item
+        while (inside && inside !== list.contentItem)
+            inside = inside.parent
+        if (!inside)
+            return
+        const box = item.mapToItem(root, 0, 0, item.width, item.height)
+        const overlap = box.y + box.height + 8 - connectButton.y
+        const coversIt = box.x + box.width > connectButton.x && overlap > 0
+        if (!coversIt)
+            return
+        const lowest = list.originY + list.contentHeight + list.bottomMargin - list.height
+        list.contentY = Math.min(lowest, list.contentY + overlap)
+    }
+    Timer { id: revealLater; interval: 0; onTriggered: root.revealAboveConnectButton() }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { revealLater.restart() }
+    }
+
     RoundButton {
         id: connectButton
         objectName: "connectNewDeviceButton"

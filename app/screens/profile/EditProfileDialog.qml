@@ -41,20 +41,39 @@ Item {
         // The label stays readable once the field has text.
         Label { visible: field.text.length > 0; text: field.label; x: 44; y: 0; font.pixelSize: 11; color: Theme.primary }
     }
-    component FormArea: OutlinedTextArea {
-        id: area
+    // A few lines that grow with the text and then scroll, keeping the cursor in sight; the icon
+    // and the name stay at the frame's top while the text scrolls under them.
+    component FormArea: Item {
+        id: areaBox
         property string label
         property string key
+        property string fieldName
         Layout.fillWidth: true
-        Layout.preferredHeight: 96
-        placeholderText: label
-        wrapMode: TextEdit.Wrap
-        text: dialog.form ? dialog.form[key] : ""
-        onTextChanged: if (dialog.form && dialog.form[key] !== text) dialog.store(key, text)
-        leftPadding: 44
-        topPadding: 20
+        implicitHeight: growing.implicitHeight
+        GrowingTextArea {
+            id: growing
+            anchors.fill: parent
+            area.objectName: areaBox.fieldName
+            area.leftPadding: 44
+            // Even paddings: the field keeps the cursor in sight with its bottom padding as if it
+            // were its top one.
+            area.topPadding: 20
+            area.bottomPadding: 20
+            minimumLines: 3
+            maximumLines: 6
+            placeholderText: areaBox.label
+            text: dialog.form ? dialog.form[areaBox.key] : ""
+            onTextChanged: if (dialog.form && dialog.form[areaBox.key] !== text) dialog.store(areaBox.key, text)
+        }
         MaterialIcon { name: "info"; color: Theme.primary; x: 12; y: 18 }
-        Label { visible: area.text.length > 0; text: area.label; x: 44; y: 2; font.pixelSize: 11; color: Theme.primary }
+        Rectangle {
+            visible: growing.text.length > 0
+            x: 42; y: 2
+            width: areaName.implicitWidth + 4
+            height: areaName.implicitHeight
+            color: Theme.surface
+            Label { id: areaName; x: 2; text: areaBox.label; font.pixelSize: 11; color: Theme.primary }
+        }
     }
     component ChoiceBox: ComboBox {
         id: box
@@ -200,7 +219,7 @@ Item {
                 SectionTitle { text: "Temel Bilgiler" }
                 FormField { objectName: "firstNameField"; label: "Ad"; icon: "person"; key: "firstName" }
                 FormField { objectName: "lastNameField"; label: "Soyad"; icon: "person"; key: "lastName" }
-                FormArea { objectName: "bioField"; label: "Biyografi"; key: "bio" }
+                FormArea { fieldName: "bioField"; label: "Biyografi"; key: "bio" }
                 FormField { objectName: "emailField"; label: "E-posta"; icon: "email"; key: "email"; inputMethodHints: Qt.ImhEmailCharactersOnly }
 
                 SectionTitle { text: "Doğum Tarihi" }

@@ -2,6 +2,7 @@
 #include <QImageReader>
 #include <QtTest>
 
+#include "await_task.h"
 #include "core/assets.h"
 #include "core/navigator.h"
 #include "core/overlay_host.h"
@@ -224,6 +225,52 @@ private slots:
         QVERIFY(view.click(year));
         QVERIFY(view.waitForText(QStringLiteral("Mayıs 1990  \u25BE")));
         core::OverlayHost::instance().close();
+    }
+
+    // A day is chosen with the keys alone: Tab reaches the days, the arrow keys move the chosen
+    // day (a week with Up and Down, into the month before or after as they cross its edge, never
+    // past the last day), and Enter takes the chosen day.
+    void dayIsChosenWithTheKeys()
+    {
+        QmlViewFixture view;
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QCoro::Task<QVariant> picking = core::OverlayHost::instance().showDialog(
+            Screen::file(QStringLiteral("ui/DatePickerDialog.qml"),
+                         {{"initialDate", "1990-05-12"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
+        QVERIFY(view.waitForText(QStringLiteral("12 Mayıs 1990")));
+        view.settle();
+        QQuickItem *grid = view.find(QStringLiteral("monthGrid"));
+        QVERIFY(grid);
+        for (int press = 0; press < 8 && !grid->hasActiveFocus(); ++press)
+            view.pressKey(Qt::Key_Tab);
+        QVERIFY(grid->hasActiveFocus());
+        view.pressKey(Qt::Key_Right);
+        QVERIFY(view.waitForText(QStringLiteral("13 Mayıs 1990")));
+        view.pressKey(Qt::Key_Down);
+        QVERIFY(view.waitForText(QStringLiteral("20 Mayıs 1990")));
+        for (int press = 0; press < 3; ++press)
+            view.pressKey(Qt::Key_Up);
+        QVERIFY(view.waitForText(QStringLiteral("29 Nisan 1990")));
+        QVERIFY(view.waitForText(QStringLiteral("Nisan 1990  \u25BE")));
+        view.pressKey(Qt::Key_Left);
+        QVERIFY(view.waitForText(QStringLiteral("28 Nisan 1990")));
+        view.pressKey(Qt::Key_Return);
+        QCOMPARE(test_support::awaitTask(std::move(picking)).toString(), QStringLiteral("1990-04-28"));
+
+        // The last day is the end: Right there stays on it.
+        QCoro::Task<QVariant> latest = core::OverlayHost::instance().showDialog(
+            Screen::file(QStringLiteral("ui/DatePickerDialog.qml"),
+                         {{"initialDate", "2026-12-17"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
+        QVERIFY(view.waitForText(QStringLiteral("17 Aralık 2026")));
+        view.settle();
+        grid = view.find(QStringLiteral("monthGrid"));
+        for (int press = 0; press < 8 && !grid->hasActiveFocus(); ++press)
+            view.pressKey(Qt::Key_Tab);
+        QVERIFY(grid->hasActiveFocus());
+        view.pressKey(Qt::Key_Right);
+        view.pressKey(Qt::Key_Down);
+        view.pressKey(Qt::Key_Return);
+        QCOMPARE(test_support::awaitTask(std::move(latest)).toString(), QStringLiteral("2026-12-17"));
     }
 
     // A control's tooltip goes when a dialog covers the window, without the pointer moving.

@@ -704,6 +704,39 @@ private slots:
                  QByteArray(R"({"reason":"Admin tarafından askıya alındı","duration":"12"})"));
     }
 
+    // A long reason in the delete dialog grows the field a few lines and then scrolls: the
+    // cursor stays inside the field and "Sil" on the dialog of a small window.
+    void longDeleteReasonKeepsTheButtonInSight()
+    {
+        m_server->respond("/api/admin/messages", 200,
+                          page(Json::array({{{"type", "message_sent"}, {"content", "selam"}, {"messageId", "m1"}}})));
+        QmlViewFixture view(QSize(360, 480));
+        view.loadPage(core::Screen::type("MessageModerationScreen"));
+        QVERIFY(view.waitForText("selam", 8000));
+        auto *state = view.find<MessageModerationScreenState>("messageState");
+        QVERIFY(state);
+        state->triggerMenu(0, "delete");
+        QVERIFY(view.waitForText("Mesajı Sil"));
+        QQuickItem *area = view.find("reasonField");
+        QVERIFY(area);
+        auto *frame = area->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        area->forceActiveFocus(Qt::MouseFocusReason);
+        for (int sentence = 1; sentence <= 10; ++sentence) {
+            view.typeAtCursor(QStringLiteral(" Kanalda üst üste aynı bağlantıyı paylaştı %1.").arg(sentence));
+            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
+            const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
+                                    .arg(sentence)
+                                    .arg(cursor.top())
+                                    .arg(cursor.bottom())
+                                    .arg(box.top())
+                                    .arg(box.bottom())));
+        }
+        QVERIFY(view.isReachable(view.find("confirmButton")));
+    }
+
     void messageViewShowsCardsErrorAndEmpty()
     {
         m_server->respond("/api/admin/messages", 200,

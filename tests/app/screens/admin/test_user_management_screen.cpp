@@ -231,6 +231,43 @@ private slots:
         QCOMPARE(state->bannedCount(), 3);
     }
 
+    // A long ban reason: the field grows a few lines and then scrolls, so the cursor stays inside
+    // its frame and "Banla" stays on the dialog, wide and narrow.
+    void longReasonKeepsTheCursorAndTheButtonInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1100x860") << QSize(1100, 860);
+        QTest::newRow("360x480") << QSize(360, 480);
+    }
+    void longReasonKeepsTheCursorAndTheButtonInSight()
+    {
+        QFETCH(QSize, size);
+        view.reset(); // the old fixture lets go of the overlays before the new one takes them
+        view = std::make_unique<QmlViewFixture>(size);
+        UserManagementScreenState *state = openScreen();
+        QVERIFY(state);
+        state->handleUserAction("ban", "doc-ali");
+        QVERIFY(view->waitForText("Ali Yılmaz Banla"));
+        QQuickItem *area = view->find("banReasonField");
+        QVERIFY(area);
+        auto *frame = area->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        area->forceActiveFocus(Qt::MouseFocusReason);
+        for (int sentence = 1; sentence <= 10; ++sentence) {
+            view->typeAtCursor(QStringLiteral(" Grupta tekrar tekrar reklam paylaştı, uyarıldı %1.").arg(sentence));
+            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
+            const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
+                                    .arg(sentence)
+                                    .arg(cursor.top())
+                                    .arg(cursor.bottom())
+                                    .arg(box.top())
+                                    .arg(box.bottom())));
+        }
+        QVERIFY(view->isReachable(view->find("banConfirmButton")));
+    }
+
     void failureKeepsTheDialogOpen()
     {
         UserManagementScreenState *state = openScreen();

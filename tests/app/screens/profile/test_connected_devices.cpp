@@ -298,6 +298,50 @@ private slots:
         QVERIFY(!barBox.intersects(connect->mapRectToScene(QRectF(0, 0, connect->width(), connect->height()))));
     }
 
+    // In a small window the list scrolls each control Tab reaches clear of the floating "Yeni
+    // Cihaz Bağla" button: a card's menu button is never focused under it.
+    void tabKeepsTheFocusedControlClearOfTheFloatingButton()
+    {
+        signIn();
+        for (const char *device : {"linux_1", "linux_2"})
+            awaitTask(console()
+                          .doc("user_sessions/" + uid + "_" + device)
+                          .set({{"uid", uid},
+                                {"deviceId", device},
+                                {"platform", "Linux"},
+                                {"isWeb", false},
+                                {"isActive", true},
+                                {"lastActivity", QVariant::fromValue(backend::Timestamp(app->clock.nowMs()))}}));
+        app->ui().window()->resize(360, 480);
+        QVERIFY(openScreen());
+        QVERIFY(app->ui().waitForText("Aktif Oturumlar (3)"));
+        app->ui().settle();
+        QQuickItem *connect = app->ui().find("connectNewDeviceButton");
+        QVERIFY(connect);
+        const QRectF floating = connect->mapRectToScene(QRectF(0, 0, connect->width(), connect->height()));
+        QStringList reached;
+        for (int press = 0; press < 12; ++press) {
+            app->ui().pressKey(Qt::Key_Tab);
+            QVERIFY(drawFrames(app->ui().window(), 2));
+            QQuickItem *focused = app->ui().window()->activeFocusItem();
+            QVERIFY(focused);
+            reached << focused->objectName();
+            if (focused == connect)
+                continue;
+            const auto box = [focused] {
+                return focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            };
+            QTRY_VERIFY2(!box().intersects(floating),
+                         qPrintable(QStringLiteral("%1 at %2..%3 under the button at %4..%5")
+                                        .arg(focused->objectName())
+                                        .arg(box().top())
+                                        .arg(box().bottom())
+                                        .arg(floating.top())
+                                        .arg(floating.bottom())));
+        }
+        QVERIFY2(reached.contains("deviceMenuButton_linux_2"), qPrintable(reached.join(',')));
+    }
+
     // The two ways to connect a device as their options read, each with its subtitle; the scanner
     // option opens the scanner.
     void newDeviceDialogOffersItsTwoWays()

@@ -637,8 +637,10 @@ private slots:
                 scroll = item;
         QVERIFY(scroll);
         QQuickItem *bar = nullptr;
+        // The form's own bar (a growing field in it has one of its own).
         for (QQuickItem *child : scroll->findChildren<QQuickItem *>())
-            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical
+                && child->parentItem() == scroll)
                 bar = child;
         QVERIFY(bar);
         const auto box = [](QQuickItem *item) {
@@ -692,10 +694,11 @@ private slots:
         const qsizetype open = overlays().overlays().size();
         app->ui().pressKey(Qt::Key_Return);
         QTRY_COMPARE(overlays().overlays().size(), open + 1);
-        // Escape closes the picker and the keyboard goes back to the date box.
+        // Escape closes the picker and the keyboard goes back to the date box, marked as before.
         app->ui().pressKey(Qt::Key_Escape);
         QTRY_COMPARE(overlays().overlays().size(), open);
         QTRY_COMPARE(app->ui().window()->activeFocusItem(), app->ui().find("birthDateBox"));
+        QTRY_VERIFY2(marked(app->ui().find("birthDateBox")), "the date box shows no focus after the picker");
     }
 
     // What is typed or chosen in the dialog lands in the form: a one-line field, the biography and
@@ -784,6 +787,56 @@ private slots:
 
     // The account rows of the add-money dialog wrap in their own space: no label is drawn over
     // its value, the next row or the amount field, wide or narrow.
+    // The biography and the payment description take a long text: the field grows a few lines and
+    // then scrolls, so the cursor and the line being typed stay inside the field's frame, and
+    // the last words typed are in sight, wide and narrow.
+    void longTextKeepsTheCursorInItsField_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QSize>("window");
+        for (const QSize &size : {QSize(1100, 860), QSize(360, 480)}) {
+            const QString at = QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable("biography" + at)) << "edit"
+                                                        << "bioField" << size;
+            QTest::newRow(qPrintable("description" + at)) << "money"
+                                                          << "descriptionField" << size;
+        }
+    }
+    void longTextKeepsTheCursorInItsField()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QSize, window);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        QVERIFY(openPage());
+        QVERIFY(dialog == "edit" ? static_cast<QObject *>(openEditDialog()) : openAddMoney());
+        QVERIFY(app->ui().waitForText(dialog == "edit" ? "Profili Düzenle" : "Hesap Bilgileri"));
+        QVERIFY(app->ui().scrollIntoView(field));
+        QQuickItem *area = app->ui().find(field);
+        QVERIFY(area);
+        auto *frame = area->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        area->forceActiveFocus(Qt::MouseFocusReason);
+        const auto sceneBox = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        for (int sentence = 1; sentence <= 8; ++sentence) {
+            app->ui().typeAtCursor(QStringLiteral(" Şişli'de oturuyorum, numaram +90555 %1.").arg(sentence));
+            drawFrames(app->ui().window(), 2);
+            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
+            const QRectF box = sceneBox(frame);
+            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
+                                    .arg(sentence)
+                                    .arg(cursor.top())
+                                    .arg(cursor.bottom())
+                                    .arg(box.top())
+                                    .arg(box.bottom())));
+        }
+        QVERIFY(area->property("text").toString().endsWith(QStringLiteral("+90555 8.")));
+    }
+
     void addMoneyTextsDoNotOverlap_data()
     {
         QTest::addColumn<QSize>("window");
@@ -870,7 +923,7 @@ private slots:
         QQuickItem *bar = nullptr;
         for (QQuickItem *child : scroll->findChildren<QQuickItem *>())
             if (QByteArray(child->metaObject()->className()).contains("ScrollBar")
-                && child->property("orientation").toInt() == Qt::Vertical)
+                && child->property("orientation").toInt() == Qt::Vertical && child->parentItem() == scroll)
                 bar = child;
         QVERIFY(bar);
         QVERIFY(bar->isVisible() || window.height() > 600);
