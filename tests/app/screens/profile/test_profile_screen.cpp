@@ -817,6 +817,11 @@ private slots:
         QVERIFY(area);
         auto *frame = area->property("background").value<QQuickItem *>();
         QVERIFY(frame);
+        // Where the field draws its lines: inside its frame, within its paddings.
+        const auto textBox = [area](const QRectF &frameBox) {
+            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
+                                     1 - area->property("bottomPadding").toReal());
+        };
         area->forceActiveFocus(Qt::MouseFocusReason);
         const auto sceneBox = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -826,7 +831,7 @@ private slots:
             drawFrames(app->ui().window(), 2);
             const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
             const QRectF box = sceneBox(frame);
-            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+            QVERIFY2(textBox(box).contains(cursor),
                      qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
                                     .arg(sentence)
                                     .arg(cursor.top())
