@@ -842,6 +842,30 @@ private slots:
         QVERIFY(area->property("text").toString().endsWith(QStringLiteral("+90555 8.")));
     }
 
+    // The about dialog's texts stand inside its card's margins in a narrow window: the legal
+    // notice wraps rather than running into the card's edge.
+    void aboutTextsKeepTheCardsMargins()
+    {
+        app->view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        QVERIFY(openPage());
+        state->showAboutDialog();
+        QVERIFY(app->ui().waitForText("Tolvix; mesajlaşma, topluluklar, sesli kanallar ve aramaları tek bir "
+                                      "uygulamada buluşturan bir iletişim platformudur."));
+        app->ui().settle();
+        QQuickItem *card = app->ui().find("dialogCard");
+        QVERIFY(card);
+        const qreal inner = card->mapToScene(QPointF(card->width(), 0)).x() - 24;
+        for (const char *text : {"Tolvix", "1.0.0", "© 2025 Tolvix. Tüm hakları saklıdır."}) {
+            QQuickItem *label = app->ui().findText(text);
+            QVERIFY2(label, text);
+            const qreal drawnRight =
+                label->mapToScene(QPointF(std::max(label->width(), label->property("contentWidth").toReal()), 0)).x();
+            QVERIFY2(
+                drawnRight <= inner + 0.5,
+                qPrintable(QStringLiteral("%1 ends at %2, the margin at %3").arg(text).arg(drawnRight).arg(inner)));
+        }
+    }
+
     void addMoneyTextsDoNotOverlap_data()
     {
         QTest::addColumn<QSize>("window");
