@@ -720,6 +720,42 @@ private slots:
         QCOMPARE(form->gender, QStringLiteral("Kadın"));
     }
 
+    // The photo and a chip's remove sign are reached with the keys as well: Shift+Tab from the
+    // first name reaches the avatar, Space there opens the photo sheet; Tab reaches a language's
+    // remove sign, marked, and Space removes the language.
+    void photoAndChipRemovalByKeyboard()
+    {
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"languages", QStringList{"Rusça"}}});
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        QVERIFY(form);
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        app->ui().find("firstNameField")->forceActiveFocus(Qt::TabFocusReason);
+        app->ui().pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QQuickItem *avatar = app->ui().find("editAvatar");
+        QVERIFY(avatar);
+        QTRY_COMPARE(app->ui().window()->activeFocusItem(), avatar);
+        const qsizetype open = overlays().overlays().size();
+        app->ui().pressKey(Qt::Key_Space);
+        QVERIFY(app->ui().waitForText("Galeri"));
+        QCOMPARE(overlays().overlays().size(), open + 1);
+        overlays().close();
+        QTRY_COMPARE(overlays().overlays().size(), open);
+
+        QQuickItem *remove = app->ui().find("removeChip_Rusça");
+        QVERIFY(remove);
+        QStringList reached;
+        for (int press = 0; press < 20 && app->ui().window()->activeFocusItem() != remove; ++press) {
+            app->ui().pressKey(Qt::Key_Tab);
+            reached << app->ui().window()->activeFocusItem()->objectName();
+        }
+        QVERIFY2(app->ui().window()->activeFocusItem() == remove, qPrintable(reached.join(',')));
+        QVERIFY(remove->property("visualFocus").toBool());
+        app->ui().pressKey(Qt::Key_Space);
+        QTRY_VERIFY(form->languages.isEmpty());
+    }
+
     void photoThenCancelStoresNothing()
     {
         saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
