@@ -289,6 +289,8 @@ bool Navigator::back()
         return true;
     if (OverlayHost::hasInstance() && OverlayHost::instance().dismissTop())
         return true;
+    if (keepDraft())
+        return true;
     return maybePop();
 }
 
@@ -305,7 +307,26 @@ bool Navigator::escape()
         return true;
     if (!canPop() || topRefusesPop(false))
         return false;
+    if (keepDraft())
+        return true;
     return pop();
+}
+
+bool Navigator::keepDraft() const
+{
+    QQuickItem *draft = nullptr;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *node) {
+        if (PopScopeAttached *scope = PopScope::find(node);
+            scope && scope->draft() && !scope->draft()->property("text").toString().isEmpty())
+            draft = scope->draft();
+        for (QQuickItem *child : node->childItems())
+            visit(child);
+    };
+    if (QQuickItem *item = topItem())
+        visit(item);
+    if (draft)
+        draft->forceActiveFocus(Qt::OtherFocusReason);
+    return draft != nullptr;
 }
 
 bool Navigator::closeOpenPanel() const
@@ -462,6 +483,14 @@ void PopScopeAttached::setCanPop(bool canPop)
         return;
     m_canPop = canPop;
     emit canPopChanged();
+}
+
+void PopScopeAttached::setDraft(QQuickItem *draft)
+{
+    if (m_draft == draft)
+        return;
+    m_draft = draft;
+    emit draftChanged();
 }
 
 void PanelScopeAttached::setOpen(bool open)

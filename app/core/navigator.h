@@ -111,12 +111,14 @@ public:
     Q_INVOKABLE bool maybePop(const QVariant &result = {});
     bool canPop() const { return m_pages.size() > 1; }
     // The user's pop request (Alt+Left, the mouse back button): a text field that has the keyboard
-    // keeps it (it does nothing); else it closes the open menu or the top dialog or sheet, else
-    // maybePop(). True when something closed or the request was used.
+    // keeps it (it does nothing); else it closes the open menu or the top dialog or sheet, else it
+    // takes the keyboard to the page's draft that holds text, else maybePop(). True when something
+    // closed or the request was used.
     Q_INVOKABLE bool back();
     // Escape closes the topmost open thing and nothing more: the open menu, else the top dialog or
     // sheet, else an open panel of the page (PanelScope). Else a text field that has the keyboard
-    // and holds text keeps it; else it pops a pushed page that allows it. It never leaves an area:
+    // and holds text keeps it, and so does the page's draft that holds text (the keyboard goes to
+    // it); else it pops a pushed page that allows it. It never leaves an area:
     // a page that refuses pops (an area's root, the shell) is not asked.
     Q_INVOKABLE bool escape();
 
@@ -166,6 +168,9 @@ private:
     bool closeOpenPanel() const;
     // Closes the open menu (or popup) that has the keyboard; false when none has it.
     bool closeFocusedPopup() const;
+    // Gives the keyboard to the top page's draft field (PopScope.draft) when it holds text; false
+    // when there is none to keep.
+    bool keepDraft() const;
     QQuickWindow *window() const;
     std::size_t keptDepth(const PagePredicate &keep) const;
 
@@ -189,17 +194,25 @@ class PopScopeAttached : public QObject
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool canPop READ canPop WRITE setCanPop NOTIFY canPopChanged)
+    // The page's text field whose typed text the back keys keep (a message being written): while
+    // it holds text, Escape and Alt+Left take the keyboard to it in place of leaving the page. The
+    // page's own back control still leaves it.
+    Q_PROPERTY(QQuickItem *draft READ draft WRITE setDraft NOTIFY draftChanged)
 public:
     explicit PopScopeAttached(QObject *parent) : QObject(parent) {}
     bool canPop() const { return m_canPop; }
     void setCanPop(bool canPop);
+    QQuickItem *draft() const { return m_draft; }
+    void setDraft(QQuickItem *draft);
 signals:
     void canPopChanged();
+    void draftChanged();
     // A pop request was refused because canPop is false.
     void popRefused();
 
 private:
     bool m_canPop = true;
+    QPointer<QQuickItem> m_draft;
 };
 
 // A panel of a page that Escape closes before anything else of the page (an emoji grid): set on the

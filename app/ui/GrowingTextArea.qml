@@ -26,6 +26,29 @@ ScrollView {
     // While its text fits, a wheel turned over it scrolls the page or dialog that holds it.
     wheelEnabled: contentHeight > availableHeight + 0.5
 
+    // The line with the cursor stays inside the field's paddings, where its text is drawn (the
+    // style's own scrolling lets it sink into the bottom padding, where a new line goes undrawn),
+    // also when the text grows a line after the cursor moved.
+    function keepCursorInSight() {
+        const flick = view.contentItem as Flickable
+        if (!flick || !field.activeFocus)
+            return
+        const cursor = field.cursorRectangle
+        const top = cursor.y - field.topPadding
+        const bottom = cursor.y + cursor.height + field.bottomPadding
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.max(0, Math.min(bottom, flick.contentHeight) - flick.height)
+    }
+    Connections {
+        target: field
+        function onCursorRectangleChanged() { view.keepCursorInSight() }
+        function onImplicitHeightChanged() { view.keepCursorInSight() }
+    }
+    onHeightChanged: keepCursorInSight()
+    onContentHeightChanged: keepCursorInSight()
+
     FontMetrics { id: metrics; font: field.font }
     OutlinedTextArea {
         id: field

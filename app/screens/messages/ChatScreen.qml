@@ -17,6 +17,10 @@ Rectangle {
     readonly property alias chatState: chat
     color: Theme.background
 
+    // A message being written is kept from the back keys: with the keyboard on a button beside
+    // it, Escape and Alt+Left take the keyboard back to it (the back arrow still leaves).
+    PopScope.draft: input
+
     // A chat opens ready for typing: the keyboard focus the page gets goes on to the input.
     StackView.onActivated: input.forceActiveFocus()
     onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()

@@ -53,10 +53,14 @@ Item {
                     required property var modelData
                     required property int index
                     readonly property color color: modelData
+                    // The disc's ring, as the dialog's checks read it.
+                    readonly property alias border: disc.border
                     objectName: "swatch" + index
                     width: 40; height: 40
                     focusPolicy: Qt.TabFocus
-                    background: Rectangle {
+                    Rectangle {
+                        id: disc
+                        anchors.fill: parent
                         radius: 20
                         color: swatch.color
                         // The ring of the chosen colour, in the text colour: seen on the light and the dark surface.

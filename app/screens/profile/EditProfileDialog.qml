@@ -112,11 +112,16 @@ Item {
                         anchors.centerIn: parent
                         spacing: 4
                         Label { text: chip.modelData; textFormat: Text.PlainText; color: Theme.onSecondaryContainer; anchors.verticalCenter: parent.verticalCenter }
-                        MaterialIcon {
+                        // Reached with Tab too; Space or Enter removes the item.
+                        AbstractButton {
                             objectName: "removeChip_" + chip.modelData
-                            name: "close"; size: 16; color: Theme.onSecondaryContainer
+                            focusPolicy: Qt.StrongFocus
+                            implicitWidth: 20
+                            implicitHeight: 20
                             anchors.verticalCenter: parent.verticalCenter
-                            MouseArea { anchors.fill: parent; onClicked: editor.removeItem(chip.modelData) }
+                            contentItem: MaterialIcon { name: "close"; size: 16; color: Theme.onSecondaryContainer }
+                            onClicked: editor.removeItem(chip.modelData)
+                            FocusMark { anchors.margins: -2; radius: 10 }
                         }
                     }
                 }
@@ -169,12 +174,18 @@ Item {
             ColumnLayout {
                 width: scroll.availableWidth
                 spacing: 8
-                Item {
+                // Clicked, or reached with Tab and pressed with Space or Enter: the photo sheet.
+                AbstractButton {
+                    id: editAvatar
                     objectName: "editAvatar"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     implicitWidth: 100
                     implicitHeight: 100
+                    focusPolicy: Qt.StrongFocus
+                    onClicked: dialog.form.pickPhoto()
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    FocusMark { anchors.margins: -4; radius: 54 }
                     Rectangle {
                         anchors.fill: parent
                         radius: 50
@@ -207,7 +218,6 @@ Item {
                         anchors.bottom: parent.bottom
                         MaterialIcon { anchors.centerIn: parent; name: "camera_alt"; size: 16; color: Theme.onPrimary }
                     }
-                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.form.pickPhoto() }
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter

@@ -35,14 +35,23 @@ Item {
         anchors.top: parent.top
         anchors.margins: 24
         spacing: 12
+        // As wide as the dialog's margins allow: in a narrow window the notice wraps inside them.
         RowLayout {
+            Layout.fillWidth: true
             spacing: 16
             AppLogo { Layout.preferredWidth: 56; Layout.preferredHeight: 56 }
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
                 Label { text: "Tolvix"; font.pixelSize: 22; color: Theme.onSurface }
                 Label { text: "1.0.0"; color: Theme.onSurfaceVariant }
-                Label { text: "© 2025 Tolvix. Tüm hakları saklıdır."; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                Label {
+                    Layout.fillWidth: true
+                    text: "© 2025 Tolvix. Tüm hakları saklıdır."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
         Label {

@@ -252,12 +252,17 @@ private slots:
         QVERIFY(area);
         auto *frame = area->property("background").value<QQuickItem *>();
         QVERIFY(frame);
+        // Where the field draws its lines: inside its frame, within its paddings.
+        const auto textBox = [area](const QRectF &frameBox) {
+            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
+                                     1 - area->property("bottomPadding").toReal());
+        };
         area->forceActiveFocus(Qt::MouseFocusReason);
         for (int sentence = 1; sentence <= 10; ++sentence) {
             view->typeAtCursor(QStringLiteral(" Grupta tekrar tekrar reklam paylaştı, uyarıldı %1.").arg(sentence));
             const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
             const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
-            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+            QVERIFY2(textBox(box).contains(cursor),
                      qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
                                     .arg(sentence)
                                     .arg(cursor.top())

@@ -1247,6 +1247,45 @@ private slots:
         QCOMPARE(input->property("text").toString(), QStringLiteral("f1f2f3"));
     }
 
+    // A message being written is not thrown away by a back key pressed on a button beside it: the
+    // keyboard goes back to the field with the draft as typed, and the chat stays. With the field
+    // empty the same key leaves the chat.
+    void viewBackKeysKeepTheDraft_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void viewBackKeysKeepTheDraft()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QmlViewFixture &ui = f->app->ui();
+        QVERIFY(ui.loadPage(core::Screen::type("MarketplaceScreen")));
+        ChatScreenState *chat = f->open();
+        QVERIFY(chat);
+        const int depth = core::Navigator::instance().depth();
+        QQuickItem *input = ui.find("messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        ui.typeAtCursor("Yarın İzmir'e gidiyorum");
+        ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(ui.find("emojiButton")->hasActiveFocus());
+
+        ui.pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), depth);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QCOMPARE(input->property("text").toString(), QStringLiteral("Yarın İzmir'e gidiyorum"));
+
+        input->setProperty("text", QString());
+        ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(ui.find("emojiButton")->hasActiveFocus());
+        ui.pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(ui.waitForPages());
+        QCOMPARE(core::Navigator::instance().depth(), depth - 1);
+    }
+
     // The whole-text view holds the keyboard while open: letters and Enter reach neither the
     // field nor the send road behind it; Escape closes it and gives the keyboard back to the field.
     void viewWholeTextHoldsTheKeyboard()

@@ -720,6 +720,42 @@ private slots:
         QCOMPARE(form->gender, QStringLiteral("Kadın"));
     }
 
+    // The photo and a chip's remove sign are reached with the keys as well: Shift+Tab from the
+    // first name reaches the avatar, Space there opens the photo sheet; Tab reaches a language's
+    // remove sign, marked, and Space removes the language.
+    void photoAndChipRemovalByKeyboard()
+    {
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}, {"languages", QStringList{"Rusça"}}});
+        QVERIFY(openPage());
+        EditProfileForm *form = openEditDialog();
+        QVERIFY(form);
+        QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        app->ui().settle();
+        app->ui().find("firstNameField")->forceActiveFocus(Qt::TabFocusReason);
+        app->ui().pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QQuickItem *avatar = app->ui().find("editAvatar");
+        QVERIFY(avatar);
+        QTRY_COMPARE(app->ui().window()->activeFocusItem(), avatar);
+        const qsizetype open = overlays().overlays().size();
+        app->ui().pressKey(Qt::Key_Space);
+        QVERIFY(app->ui().waitForText("Galeri"));
+        QCOMPARE(overlays().overlays().size(), open + 1);
+        overlays().close();
+        QTRY_COMPARE(overlays().overlays().size(), open);
+
+        QQuickItem *remove = app->ui().find("removeChip_Rusça");
+        QVERIFY(remove);
+        QStringList reached;
+        for (int press = 0; press < 20 && app->ui().window()->activeFocusItem() != remove; ++press) {
+            app->ui().pressKey(Qt::Key_Tab);
+            reached << app->ui().window()->activeFocusItem()->objectName();
+        }
+        QVERIFY2(app->ui().window()->activeFocusItem() == remove, qPrintable(reached.join(',')));
+        QVERIFY(remove->property("visualFocus").toBool());
+        app->ui().pressKey(Qt::Key_Space);
+        QTRY_VERIFY(form->languages.isEmpty());
+    }
+
     void photoThenCancelStoresNothing()
     {
         saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
@@ -817,6 +853,11 @@ private slots:
         QVERIFY(area);
         auto *frame = area->property("background").value<QQuickItem *>();
         QVERIFY(frame);
+        // Where the field draws its lines: inside its frame, within its paddings.
+        const auto textBox = [area](const QRectF &frameBox) {
+            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
+                                     1 - area->property("bottomPadding").toReal());
+        };
         area->forceActiveFocus(Qt::MouseFocusReason);
         const auto sceneBox = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -826,7 +867,7 @@ private slots:
             drawFrames(app->ui().window(), 2);
             const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
             const QRectF box = sceneBox(frame);
-            QVERIFY2(box.adjusted(0, 1, 0, -1).contains(cursor),
+            QVERIFY2(textBox(box).contains(cursor),
                      qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
                                     .arg(sentence)
                                     .arg(cursor.top())
@@ -835,6 +876,30 @@ private slots:
                                     .arg(box.bottom())));
         }
         QVERIFY(area->property("text").toString().endsWith(QStringLiteral("+90555 8.")));
+    }
+
+    // The about dialog's texts stand inside its card's margins in a narrow window: the legal
+    // notice wraps rather than running into the card's edge.
+    void aboutTextsKeepTheCardsMargins()
+    {
+        app->view = std::make_unique<QmlViewFixture>(QSize(360, 480));
+        QVERIFY(openPage());
+        state->showAboutDialog();
+        QVERIFY(app->ui().waitForText("Tolvix; mesajlaşma, topluluklar, sesli kanallar ve aramaları tek bir "
+                                      "uygulamada buluşturan bir iletişim platformudur."));
+        app->ui().settle();
+        QQuickItem *card = app->ui().find("dialogCard");
+        QVERIFY(card);
+        const qreal inner = card->mapToScene(QPointF(card->width(), 0)).x() - 24;
+        for (const char *text : {"Tolvix", "1.0.0", "© 2025 Tolvix. Tüm hakları saklıdır."}) {
+            QQuickItem *label = app->ui().findText(text);
+            QVERIFY2(label, text);
+            const qreal drawnRight =
+                label->mapToScene(QPointF(std::max(label->width(), label->property("contentWidth").toReal()), 0)).x();
+            QVERIFY2(
+                drawnRight <= inner + 0.5,
+                qPrintable(QStringLiteral("%1 ends at %2, the margin at %3").arg(text).arg(drawnRight).arg(inner)));
+        }
     }
 
     void addMoneyTextsDoNotOverlap_data()
