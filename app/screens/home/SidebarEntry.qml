@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Tolvix
 
 // One area in the desktop sidebar: icon, and in a wide sidebar its label and description. Area 1
-// ("Topluluklar") is marked with a star badge and, when selected, a gradient.
-Item {
+// ("Topluluklar") is marked with a star badge and, when selected, a gradient. A Tab stop: Space
+// or Enter chooses the area, as a click does.
+AbstractButton {
     id: entry
     required property var modelData
     required property int index
@@ -18,6 +19,10 @@ Item {
 
     objectName: "sidebarEntry" + index
     height: wide && modelData.description.length > 0 ? 60 : 48
+    focusPolicy: Qt.TabFocus
+    onClicked: entry.mainState._selectTab(entry.index)
+    Keys.onReturnPressed: entry.clicked()
+    Keys.onEnterPressed: entry.clicked()
 
     Rectangle {
         id: background
@@ -94,8 +99,8 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        onClicked: entry.mainState._selectTab(entry.index)
+    FocusMark {
+        anchors.fill: background
+        radius: background.radius
     }
 }

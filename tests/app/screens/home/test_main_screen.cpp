@@ -186,7 +186,8 @@ private slots:
     }
 
     // The marketplace has no control: it holds the keyboard itself while it is shown, so that the
-    // keys stay in the signed-in frame once the area shown before (which had them) is gone.
+    // keys stay in the signed-in frame once the area shown before (which had them) is gone; Tab
+    // goes on to the sidebar's strip, the way out of the area.
     void theMarketplaceHoldsTheKeyboard()
     {
         QVERIFY(openShell());
@@ -198,7 +199,73 @@ private slots:
         QVERIFY(marketplace);
         QTRY_COMPARE(app->ui().window()->activeFocusItem(), marketplace);
         app->ui().pressKey(Qt::Key_Tab);
-        QCOMPARE(app->ui().window()->activeFocusItem(), marketplace);
+        QCOMPARE(app->ui().window()->activeFocusItem(), app->ui().find("sidebarStrip"));
+    }
+
+    // Every area is reached by keyboard alone: Tab comes to the sidebar's strip, which brightens;
+    // Enter or Space opens the sidebar with the keyboard on the selected area's entry; Tab goes
+    // down the entries, each with its mark; Space or Enter chooses one; and once the keyboard goes
+    // on into the area, the sidebar closes again.
+    void everyAreaIsReachedByKeyboard()
+    {
+        QmlViewFixture &ui = app->ui();
+        QVERIFY(openShell());
+        QQuickItem *strip = ui.find("sidebarStrip");
+        QQuickItem *sidebar = ui.find("desktopSidebar");
+        QVERIFY(strip && sidebar);
+        const QRect stripBox = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height())).toAlignedRect();
+        const QImage unfocused = ui.grab().copy(stripBox);
+        const auto focusOnStrip = [&] {
+            for (int tab = 0; tab < 80 && ui.window()->activeFocusItem() != strip; ++tab)
+                ui.pressKey(Qt::Key_Tab);
+            return ui.window()->activeFocusItem() == strip;
+        };
+        QVERIFY(focusOnStrip());
+        ui.settle();
+        QVERIFY2(ui.grab().copy(stripBox) != unfocused, "the strip looks the same with the keyboard as without");
+
+        // Each area in turn: from the strip, Enter or Space opens the sidebar with the keyboard on
+        // the selected area's entry; Tab or Shift+Tab goes to another entry, Space or Enter shows
+        // its area, and once the keyboard is in the area the sidebar closes behind it.
+        const struct
+        {
+            Qt::Key open;
+            int tabs; // from the selected entry; below 0 Shift+Tab
+            Qt::Key choose;
+            int area;
+        } steps[] = {{Qt::Key_Return, 1, Qt::Key_Space, 1},
+                     {Qt::Key_Space, 2, Qt::Key_Return, 3},
+                     {Qt::Key_Return, -1, Qt::Key_Space, 2},
+                     {Qt::Key_Space, -2, Qt::Key_Return, 0}};
+        for (const auto &step : steps) {
+            QVERIFY(focusOnStrip());
+            const int from = shell->selectedIndex();
+            ui.pressKey(step.open);
+            QTRY_COMPARE(sidebar->width(), 260.0);
+            QCOMPARE(ui.window()->activeFocusItem(), ui.find(QStringLiteral("sidebarEntry%1").arg(from)));
+            for (int tab = 0; tab < std::abs(step.tabs); ++tab)
+                ui.pressKey(step.tabs > 0 ? Qt::Key_Tab : Qt::Key_Backtab,
+                            step.tabs > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+            QQuickItem *entry = ui.find(QStringLiteral("sidebarEntry%1").arg(step.area));
+            QCOMPARE(ui.window()->activeFocusItem(), entry);
+            QVERIFY(entry->property("visualFocus").toBool());
+            ui.pressKey(step.choose);
+            QTRY_COMPARE(shell->selectedIndex(), step.area);
+            // (An area that does not take the keyboard leaves it on the entry: Tab goes on into it,
+            // past the entries below it and the footer's button.)
+            ui.settle();
+            for (int tab = 0; tab < 6 && sidebar->isAncestorOf(ui.window()->activeFocusItem()); ++tab)
+                ui.pressKey(Qt::Key_Tab);
+            QTRY_VERIFY2(!shell->isSidebarExpanded(), qPrintable(QString::number(step.area) + QDebug::toString(ui.window()->activeFocusItem())));
+            QVERIFY(!sidebar->isAncestorOf(ui.window()->activeFocusItem()));
+            QTRY_COMPARE(sidebar->width(), 4.0);
+            QVERIFY(ui.window()->activeFocusItem() != strip);
+        }
+        QVERIFY(ui.waitForText("Mesajlar"));
+        // Shift+Tab also comes back to the strip from the area's first control.
+        for (int tab = 0; tab < 80 && ui.window()->activeFocusItem() != strip; ++tab)
+            ui.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(ui.window()->activeFocusItem(), strip);
     }
 
     void refusedPopGoesHomeThenAsks()
