@@ -256,7 +256,8 @@ private slots:
             ui.settle();
             for (int tab = 0; tab < 6 && sidebar->isAncestorOf(ui.window()->activeFocusItem()); ++tab)
                 ui.pressKey(Qt::Key_Tab);
-            QTRY_VERIFY2(!shell->isSidebarExpanded(), qPrintable(QString::number(step.area) + QDebug::toString(ui.window()->activeFocusItem())));
+            QTRY_VERIFY2(!shell->isSidebarExpanded(),
+                         qPrintable(QString::number(step.area) + QDebug::toString(ui.window()->activeFocusItem())));
             QVERIFY(!sidebar->isAncestorOf(ui.window()->activeFocusItem()));
             QTRY_COMPARE(sidebar->width(), 4.0);
             QVERIFY(ui.window()->activeFocusItem() != strip);
