@@ -1008,6 +1008,58 @@ private slots:
         QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join('\n')));
     }
 
+    // A sheet opened from the ⋮ menu holds the keyboard in its first field once the menu has
+    // faded out, by mouse and by keyboard: what is typed at once lands there, not behind it.
+    void aSheetFromTheMenuTakesWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("downs"); // from the menu's top, by keyboard
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("new group") << "new_group" << 1 << "NewGroupSheet"
+                                   << "groupNameField";
+        QTest::newRow("bulk message") << "bulk_message" << 3 << "BulkMessageSheet"
+                                      << "bulkMessageField";
+    }
+    void aSheetFromTheMenuTakesWhatIsTyped()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, downs);
+        QFETCH(QString, sheet);
+        QFETCH(QString, field);
+        QmlViewFixture &ui = app->ui();
+        QQuickItem *page = ui.loadPage(core::Screen::type("MessagesScreen"));
+        QVERIFY(page);
+        auto *menu = page->findChild<QObject *>("messagesMenu");
+        QVERIFY(menu);
+        for (const bool keyboard : {false, true}) {
+            if (keyboard) {
+                QQuickItem *button = ui.find("menuButton");
+                for (int tab = 0; tab < 12 && ui.window()->activeFocusItem() != button; ++tab)
+                    ui.pressKey(Qt::Key_Tab);
+                QCOMPARE(ui.window()->activeFocusItem(), button);
+                ui.pressKey(Qt::Key_Space);
+                QTRY_VERIFY(menu->property("opened").toBool());
+                for (int down = 0; down < downs; ++down)
+                    ui.pressKey(Qt::Key_Down);
+                ui.pressKey(Qt::Key_Return);
+            } else {
+                QVERIFY(ui.click("menuButton"));
+                QTRY_VERIFY(menu->property("opened").toBool());
+                QVERIFY(ui.click("menu_" + entry));
+            }
+            QTRY_COMPARE(topOverlay(), sheet);
+            QVERIFY(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+            ui.settle();
+            QQuickItem *typedInto = ui.find(field);
+            QVERIFY(typedInto);
+            ui.typeAtCursor(QStringLiteral("Selam İğdır"));
+            QTRY_COMPARE(typedInto->property("text").toString(), QStringLiteral("Selam İğdır"));
+            overlays().close();
+            QVERIFY(pumpUntil([&] { return !overlays().topOverlay(); }));
+        }
+    }
+
     void swipingATileAwayWarnsOfNothing()
     {
         QQuickItem *page = app->ui().loadPage(core::Screen::type("MessagesScreen"));
