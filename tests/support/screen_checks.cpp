@@ -931,6 +931,24 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward)
     return walk;
 }
 
+QString cursorOutsideItsLines(QQuickItem *area)
+{
+    auto *frame = area->property("background").value<QQuickItem *>();
+    if (!frame)
+        return QStringLiteral("the field has no frame");
+    const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    const QRectF lines =
+        box.adjusted(0, area->property("topPadding").toReal() - 1, 0, 1 - area->property("bottomPadding").toReal());
+    const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
+    if (lines.contains(cursor))
+        return {};
+    return QStringLiteral("cursor %1..%2, frame %3..%4")
+        .arg(cursor.top())
+        .arg(cursor.bottom())
+        .arg(box.top())
+        .arg(box.bottom());
+}
+
 QList<ScreenFault> cursorFaults(QQuickItem *field)
 {
     QList<ScreenFault> faults;

@@ -93,6 +93,9 @@ KeyWalk tabRound(const KeyDriver &keys, QQuickItem *layer, bool forward);
 QList<ScreenFault> typingFaults(const KeyDriver &keys, QQuickItem *field, const QString &text);
 // The cursor-outside check alone, on the field as it stands.
 QList<ScreenFault> cursorFaults(QQuickItem *field);
+// Empty when the cursor of a multi-line field stands where the field draws its lines: inside its
+// frame (its background), within its top and bottom paddings; else where each stands.
+QString cursorOutsideItsLines(QQuickItem *area);
 // The text typed into fields: Turkish capitals, an emoji sequence, right-to-left words, and again
 // until it is wider than width pixels at font.
 QString mixedText(const QFont &font, qreal width);

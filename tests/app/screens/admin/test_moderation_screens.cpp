@@ -13,6 +13,7 @@
 #include "http_fixture_server.h"
 #include "log_capture.h"
 #include "qml_view_fixture.h"
+#include "screen_checks.h"
 #include "foundation/scheduler.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/community_management_screen.h"
@@ -719,25 +720,11 @@ private slots:
         QVERIFY(view.waitForText("Mesajı Sil"));
         QQuickItem *area = view.find("reasonField");
         QVERIFY(area);
-        auto *frame = area->property("background").value<QQuickItem *>();
-        QVERIFY(frame);
-        // Where the field draws its lines: inside its frame, within its paddings.
-        const auto textBox = [area](const QRectF &frameBox) {
-            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
-                                     1 - area->property("bottomPadding").toReal());
-        };
         area->forceActiveFocus(Qt::MouseFocusReason);
         for (int sentence = 1; sentence <= 10; ++sentence) {
             view.typeAtCursor(QStringLiteral(" Kanalda üst üste aynı bağlantıyı paylaştı %1.").arg(sentence));
-            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
-            const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
-            QVERIFY2(textBox(box).contains(cursor),
-                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
-                                    .arg(sentence)
-                                    .arg(cursor.top())
-                                    .arg(cursor.bottom())
-                                    .arg(box.top())
-                                    .arg(box.bottom())));
+            const QString outside = test_support::cursorOutsideItsLines(area);
+            QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("sentence %1: ").arg(sentence) + outside));
         }
         QVERIFY(view.isReachable(view.find("confirmButton")));
     }

@@ -13,6 +13,7 @@
 #include "core/screen.h"
 #include "backend/firestore.h"
 #include "qml_view_fixture.h"
+#include "screen_checks.h"
 #include "screens/admin/user_management_screen.h"
 
 using namespace backend;
@@ -250,25 +251,11 @@ private slots:
         QVERIFY(view->waitForText("Ali Yılmaz Banla"));
         QQuickItem *area = view->find("banReasonField");
         QVERIFY(area);
-        auto *frame = area->property("background").value<QQuickItem *>();
-        QVERIFY(frame);
-        // Where the field draws its lines: inside its frame, within its paddings.
-        const auto textBox = [area](const QRectF &frameBox) {
-            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
-                                     1 - area->property("bottomPadding").toReal());
-        };
         area->forceActiveFocus(Qt::MouseFocusReason);
         for (int sentence = 1; sentence <= 10; ++sentence) {
             view->typeAtCursor(QStringLiteral(" Grupta tekrar tekrar reklam paylaştı, uyarıldı %1.").arg(sentence));
-            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
-            const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
-            QVERIFY2(textBox(box).contains(cursor),
-                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
-                                    .arg(sentence)
-                                    .arg(cursor.top())
-                                    .arg(cursor.bottom())
-                                    .arg(box.top())
-                                    .arg(box.bottom())));
+            const QString outside = test_support::cursorOutsideItsLines(area);
+            QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("sentence %1: ").arg(sentence) + outside));
         }
         QVERIFY(view->isReachable(view->find("banConfirmButton")));
     }

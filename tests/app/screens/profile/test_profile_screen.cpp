@@ -18,6 +18,7 @@
 #include "services/admin_service.h"
 #include "services/session_manager.h"
 #include "services/user_service.h"
+#include "screen_checks.h"
 #include "startup_fixture.h"
 
 using test_support::awaitTask;
@@ -851,29 +852,12 @@ private slots:
         QVERIFY(app->ui().scrollIntoView(field));
         QQuickItem *area = app->ui().find(field);
         QVERIFY(area);
-        auto *frame = area->property("background").value<QQuickItem *>();
-        QVERIFY(frame);
-        // Where the field draws its lines: inside its frame, within its paddings.
-        const auto textBox = [area](const QRectF &frameBox) {
-            return frameBox.adjusted(0, area->property("topPadding").toReal() - 1, 0,
-                                     1 - area->property("bottomPadding").toReal());
-        };
         area->forceActiveFocus(Qt::MouseFocusReason);
-        const auto sceneBox = [](QQuickItem *item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        };
         for (int sentence = 1; sentence <= 8; ++sentence) {
             app->ui().typeAtCursor(QStringLiteral(" Şişli'de oturuyorum, numaram +90555 %1.").arg(sentence));
             drawFrames(app->ui().window(), 2);
-            const QRectF cursor = area->mapRectToScene(area->property("cursorRectangle").toRectF());
-            const QRectF box = sceneBox(frame);
-            QVERIFY2(textBox(box).contains(cursor),
-                     qPrintable(QStringLiteral("sentence %1: cursor %2..%3, frame %4..%5")
-                                    .arg(sentence)
-                                    .arg(cursor.top())
-                                    .arg(cursor.bottom())
-                                    .arg(box.top())
-                                    .arg(box.bottom())));
+            const QString outside = test_support::cursorOutsideItsLines(area);
+            QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("sentence %1: ").arg(sentence) + outside));
         }
         QVERIFY(area->property("text").toString().endsWith(QStringLiteral("+90555 8.")));
     }
