@@ -110,6 +110,18 @@ class TestChatScreen : public QObject
         awaitTask(f->app->backend->console().collection("chats/" + chatId + "/messages").add(document));
     }
 
+    // Signs in and opens a chat that holds one message longer than a bubble shows whole.
+    ChatScreenState *openWithOneLongMessage()
+    {
+        f->signIn();
+        QString whole;
+        while (whole.size() <= core::maxBubbleLength + 100)
+            whole += QStringLiteral("kelime ");
+        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
+        ChatScreenState *chat = f->open();
+        return pump([&] { return chat->messageRecords().size() == 1; }) ? chat : nullptr;
+    }
+
 private slots:
     void init() { f = std::make_unique<ChatFixture>(); }
     void cleanup() { f.reset(); }
@@ -1290,14 +1302,9 @@ private slots:
     // field nor the send road behind it; Escape closes it and gives the keyboard back to the field.
     void viewWholeTextHoldsTheKeyboard()
     {
-        f->signIn();
-        QString whole;
-        while (whole.size() <= core::maxBubbleLength + 100)
-            whole += QStringLiteral("kelime ");
-        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
-        ChatScreenState *chat = f->open();
+        ChatScreenState *chat = openWithOneLongMessage();
+        QVERIFY(chat);
         QmlViewFixture &ui = f->app->ui();
-        QVERIFY(pump([&] { return chat->messageRecords().size() == 1; }));
         QQuickItem *input = ui.find("messageInput");
         QTRY_VERIFY(input->hasActiveFocus());
         ui.typeAtCursor("ab");
@@ -1323,14 +1330,9 @@ private slots:
     // reaches the bubble's "Tamamını göster", which shows its focus mark, and Space opens the view.
     void viewWholeTextOpensByKeyboard()
     {
-        f->signIn();
-        QString whole;
-        while (whole.size() <= core::maxBubbleLength + 100)
-            whole += QStringLiteral("kelime ");
-        addStored(chatOfUid9, {{"text", whole}, {"createdAt", QDateTime::currentDateTime()}});
-        ChatScreenState *chat = f->open();
+        ChatScreenState *chat = openWithOneLongMessage();
+        QVERIFY(chat);
         QmlViewFixture &ui = f->app->ui();
-        QVERIFY(pump([&] { return chat->messageRecords().size() == 1; }));
         QQuickItem *input = ui.find("messageInput");
         QTRY_VERIFY(input->hasActiveFocus());
         QQuickItem *link = bubblePart(ui, chat->messageRecords().at(0), "wholeTextLink");
