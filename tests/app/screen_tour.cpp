@@ -61,6 +61,7 @@
 #include "services/user_service.h"
 #include "startup_fixture.h"
 #include "real_window.h"
+#include "instant_animations.h"
 #include "screen_checks.h"
 #include "screens/admin/user_management_screen.h"
 #include "wrapping_texts.h"
@@ -144,43 +145,14 @@ constexpr int restCeilingMs = 60000;
 // that every animation (a transition, a Behavior, a popup's fade) ends at its first frame, whatever
 // the machine's load. The window has rested once no animation runs, or once a looping one has been
 // moved three minutes on since the last change (every other one has ended by then).
-class TourAnimations : public QAnimationDriver
+class TourAnimations : public InstantAnimations
 {
 public:
-    TourAnimations()
-    {
-        m_frame.setInterval(16);
-        QObject::connect(&m_frame, &QTimer::timeout, this, [this] {
-            m_elapsed += frameStepMs;
-            ++m_frames;
-            advance();
-        });
-        install();
-    }
-    ~TourAnimations() override { uninstall(); }
-    qint64 elapsed() const override { return m_elapsed; }
-    qint64 frames() const { return m_frames; }
     // Marks a change to the window (a key, a view opened): what it started is waited for.
-    void changed() { m_changedAt = m_frames; }
-    bool hasRested() const { return !isRunning() || m_frames - m_changedAt >= 3; }
-
-protected:
-    void start() override
-    {
-        QAnimationDriver::start();
-        m_frame.start();
-    }
-    void stop() override
-    {
-        m_frame.stop();
-        QAnimationDriver::stop();
-    }
+    void changed() { m_changedAt = frames(); }
+    bool hasRested() const { return !isRunning() || frames() - m_changedAt >= 3; }
 
 private:
-    static constexpr qint64 frameStepMs = 60'000;
-    QTimer m_frame;
-    qint64 m_elapsed = 0;
-    qint64 m_frames = 0;
     qint64 m_changedAt = 0;
 };
 

@@ -17,6 +17,7 @@ public:
         m_frame.setInterval(16);
         QObject::connect(&m_frame, &QTimer::timeout, this, [this] {
             m_elapsed += frameStepMs;
+            ++m_frames;
             advance();
         });
         install();
@@ -24,11 +25,12 @@ public:
     ~InstantAnimations() override { uninstall(); }
 
     qint64 elapsed() const override { return m_elapsed; }
+    // The frames the clock has moved on so far.
+    qint64 frames() const { return m_frames; }
 
 protected:
     void start() override
     {
-        m_elapsed = 0;
         QAnimationDriver::start();
         m_frame.start();
     }
@@ -42,4 +44,5 @@ private:
     static constexpr qint64 frameStepMs = 60'000;
     QTimer m_frame;
     qint64 m_elapsed = 0;
+    qint64 m_frames = 0;
 };
