@@ -630,15 +630,20 @@ Page {
             anchors.rightMargin: 4
             anchors.top: parent.top
             anchors.topMargin: 4
+            // A button only takes Space of itself; Enter presses it as well, as everywhere else.
             ToolButton {
                 objectName: "editProfileButton"
                 contentItem: MaterialIcon { name: "edit"; color: "white" }
                 onClicked: screenState.showEditProfileDialog()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
             ToolButton {
                 objectName: "moreOptionsButton"
                 contentItem: MaterialIcon { name: "more_vert"; color: "white" }
                 onClicked: screenState.showMoreOptionsMenu()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }

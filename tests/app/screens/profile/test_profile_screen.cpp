@@ -757,6 +757,36 @@ private slots:
         QTRY_VERIFY(form->languages.isEmpty());
     }
 
+    // The app bar's buttons answer Enter as well as Space: a person who reached the pencil or the
+    // menu with Tab and presses Enter gets the edit dialog or the menu, as with a click.
+    void appBarButtonsTakeEnter_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("edit, Return") << "editProfileButton" << int(Qt::Key_Return);
+        QTest::newRow("edit, keypad Enter") << "editProfileButton" << int(Qt::Key_Enter);
+        QTest::newRow("menu, Return") << "moreOptionsButton" << int(Qt::Key_Return);
+    }
+    void appBarButtonsTakeEnter()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
+        QVERIFY(openPage());
+        app->ui().settle();
+        QQuickItem *pressed = app->ui().find(button);
+        QVERIFY(pressed);
+        pressed->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(app->ui().window()->activeFocusItem(), pressed);
+        const qsizetype open = overlays().overlays().size();
+        app->ui().pressKey(Qt::Key(key));
+        QTRY_COMPARE(overlays().overlays().size(), open + 1);
+        if (button == QLatin1String("editProfileButton"))
+            QVERIFY(app->ui().waitForText("Profili Düzenle"));
+        overlays().close();
+        QTRY_COMPARE(overlays().overlays().size(), open);
+    }
+
     void photoThenCancelStoresNothing()
     {
         saveRecord({{"uid", "u1"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}});
