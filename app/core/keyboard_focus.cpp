@@ -106,6 +106,12 @@ QObject *KeyboardFocus::focusedPopup(const QQuickWindow *window)
     return window ? popupOf(window->activeFocusItem()) : nullptr;
 }
 
+void KeyboardFocus::reveal(QQuickItem *item)
+{
+    if (item)
+        revealInScrollAreas(item);
+}
+
 bool KeyboardFocus::moveFocus(QQuickItem *from, bool forward)
 {
     // The top dialog or sheet, else the top page; a menu's own items keep Tab among them.

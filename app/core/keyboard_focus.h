@@ -27,6 +27,10 @@ public:
     // dialog or sheet is open, to one of its own controls only. False when there is none.
     Q_INVOKABLE bool moveFocus(QQuickItem *from, bool forward);
 
+    // Scrolls every scrolling area that holds item until it is in sight (a field that grew as
+    // it was typed into, as Tab does for a control it reaches).
+    Q_INVOKABLE void reveal(QQuickItem *item);
+
     // A field that takes typed text (single- or multi-line, not read-only).
     static bool isTextField(const QQuickItem *item);
     // The text field that has the keyboard in window, or nullptr.

@@ -46,7 +46,12 @@ ScrollView {
         function onCursorRectangleChanged() { view.keepCursorInSight() }
         function onImplicitHeightChanged() { view.keepCursorInSight() }
     }
-    onHeightChanged: keepCursorInSight()
+    // Grown by a line typed, it stays in sight of the page or dialog that scrolls it.
+    onHeightChanged: {
+        keepCursorInSight()
+        if (field.activeFocus)
+            KeyboardFocus.reveal(view)
+    }
     onContentHeightChanged: keepCursorInSight()
 
     FontMetrics { id: metrics; font: field.font }

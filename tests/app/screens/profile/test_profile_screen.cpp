@@ -892,6 +892,37 @@ private slots:
         QVERIFY(area->property("text").toString().endsWith(QStringLiteral("+90555 8.")));
     }
 
+    // As the field grows, the dialog scrolls with it: the line being typed stays in sight of the
+    // dialog, not below its edge, wide and narrow.
+    void grownFieldKeepsTheCursorInSightOfTheDialog_data() { longTextKeepsTheCursorInItsField_data(); }
+    void grownFieldKeepsTheCursorInSightOfTheDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QSize, window);
+        app->view = std::make_unique<QmlViewFixture>(window);
+        QVERIFY(openPage());
+        QVERIFY(dialog == "edit" ? static_cast<QObject *>(openEditDialog()) : openAddMoney());
+        QVERIFY(app->ui().waitForText(dialog == "edit" ? "Profili Düzenle" : "Hesap Bilgileri"));
+        // Reached by Tab, as a person at the keyboard does: the dialog scrolls it into sight.
+        QQuickItem *area = app->ui().find(field);
+        QVERIFY(area);
+        for (int tab = 0; tab < 30 && !area->hasActiveFocus(); ++tab)
+            app->ui().pressKey(Qt::Key_Tab);
+        QVERIFY(area->hasActiveFocus());
+        app->ui().settle();
+        for (int sentence = 1; sentence <= 8; ++sentence) {
+            app->ui().typeAtCursor(QStringLiteral(" Şişli'de oturuyorum, numaram +90555 %1.").arg(sentence));
+            app->ui().settle();
+            drawFrames(app->ui().window(), 2);
+            const QList<test_support::ScreenFault> faults = test_support::cursorFaults(area);
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(QStringLiteral("sentence %1: %2")
+                                    .arg(sentence)
+                                    .arg(faults.isEmpty() ? QString() : faults.first().detail)));
+        }
+    }
+
     // The about dialog's texts stand inside its card's margins in a narrow window: the legal
     // notice wraps rather than running into the card's edge.
     void aboutTextsKeepTheCardsMargins()
