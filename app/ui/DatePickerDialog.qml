@@ -126,6 +126,9 @@ Item {
             visible: picker.choosingYear
             Layout.fillWidth: true
             Layout.preferredHeight: 280
+            // In a low window the list gives up height, so that the buttons stay on the card.
+            Layout.fillHeight: true
+            Layout.minimumHeight: 144
             clip: true
             cellWidth: width / 3
             cellHeight: 48
@@ -179,6 +182,9 @@ Item {
             visible: !picker.choosingYear
             Layout.fillWidth: true
             Layout.preferredHeight: 240
+            // In a low window its six rows close up, so that the buttons stay on the card.
+            Layout.fillHeight: true
+            Layout.minimumHeight: 168
             // Qt 6.4's type descriptions leave out QLocale, so the linter cannot type this binding.
             // qmllint disable type
             locale: picker.trLocale

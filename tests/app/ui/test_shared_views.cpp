@@ -227,6 +227,26 @@ private slots:
         core::OverlayHost::instance().close();
     }
 
+    // In a low window the calendar fits its card: every day and both buttons stand inside the
+    // window, where a click or the keyboard's mark reaches them.
+    void calendarFitsALowWindow()
+    {
+        QmlViewFixture view(QSize(360, 480));
+        QVERIFY(view.loadPage(Screen::url(QUrl::fromLocalFile(m_samplePage))));
+        QCoro::Task<QVariant> picking = core::OverlayHost::instance().showDialog(
+            Screen::file(QStringLiteral("ui/DatePickerDialog.qml"),
+                         {{"initialDate", "1990-05-12"}, {"firstDate", "1900-01-01"}, {"lastDate", "2026-12-17"}}));
+        QVERIFY(view.waitForText(QStringLiteral("12 Mayıs 1990")));
+        view.settle();
+        for (const char *name : {"cancelButton", "okButton", "day-1990-05-01", "day-1990-05-31"}) {
+            QQuickItem *item = view.find(QString::fromLatin1(name));
+            QVERIFY2(item && view.isReachable(item), name);
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(QRectF(0, 0, 360, 480).contains(box), name);
+        }
+        core::OverlayHost::instance().close();
+    }
+
     // A day is chosen with the keys alone: Tab reaches the days, the arrow keys move the chosen
     // day (a week with Up and Down, into the month before or after as they cross its edge, never
     // past the last day), and Enter takes the chosen day.
